@@ -6,8 +6,11 @@
 #include <QEvent>
 #include <QHash>
 #include <QLocale>
+#include <QThread>
 #include <QWidget>
 #include <algorithm>
+#include <mutex>
+#include <vector>
 
 #include "data/app_languages.hpp"
 
@@ -127,6 +130,12 @@ bool AppLocalizationsDelegate::isSupported(const AppLocale& locale) const {
 
 namespace {
 
+// Installed on the UI thread at start-up; a fault may be reported from any thread.
+std::mutex& scopeFaultMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
 ScopeFaultReporter& scopeFaultReporter() {
     static ScopeFaultReporter reporter;
     return reporter;
@@ -134,15 +143,27 @@ ScopeFaultReporter& scopeFaultReporter() {
 
 // How a widget is named in a report: its key, else its class, with the keys of the first
 // named ancestors so that the builder can be found.
+// Off the UI thread only the widget's class is read: its ancestors may be the UI thread's.
 QString describe(const QWidget* widget) {
     if (widget == nullptr) return QStringLiteral("(null)");
+    const QCoreApplication* app = QCoreApplication::instance();
+    if (app && QThread::currentThread() != app->thread())
+        return QString::fromLatin1(widget->metaObject()->className()) + QStringLiteral(" (thread ") +
+               QThread::currentThread()->objectName() + u')';
     QStringList names;
     for (const QWidget* w = widget; w && names.size() < 3; w = w->parentWidget()) {
         const QString name = w->objectName();
         if (!name.isEmpty())
             names.append(name);
-        else if (w == widget)
+        else if (w == widget || !w->parentWidget())  // the widget, and the window it is in
             names.append(QString::fromLatin1(w->metaObject()->className()));
+    }
+    // An unnamed widget outside every window is found by the first named widget it holds.
+    if (names.size() == 1 && widget->objectName().isEmpty() && !widget->parentWidget()) {
+        for (const QObject* child : widget->findChildren<QObject*>()) {
+            if (!child->objectName().isEmpty() && child->isWidgetType())
+                return names.front() + QStringLiteral(" > ") + child->objectName();
+        }
     }
     return names.join(QStringLiteral(" < "));
 }
@@ -150,6 +171,7 @@ QString describe(const QWidget* widget) {
 }  // namespace
 
 ScopeFaultReporter setScopeFaultReporter(ScopeFaultReporter reporter) {
+    std::lock_guard lock(scopeFaultMutex());
     ScopeFaultReporter previous = std::move(scopeFaultReporter());
     scopeFaultReporter() = std::move(reporter);
     return previous;
@@ -157,18 +179,59 @@ ScopeFaultReporter setScopeFaultReporter(ScopeFaultReporter reporter) {
 
 void reportScopeFault(const QString& scope, const QWidget* widget) {
     const QString name = describe(widget);
-    if (const ScopeFaultReporter& reporter = scopeFaultReporter()) {
+    ScopeFaultReporter reporter;
+    {
+        std::lock_guard lock(scopeFaultMutex());
+        reporter = scopeFaultReporter();
+    }
+    if (reporter) {
         reporter(scope, name);
         return;
     }
     qWarning().noquote() << "tarvello: no" << scope << "scope above widget" << name;
 }
 
+namespace {
+
+struct Published {
+    std::mutex mutex;
+    std::shared_ptr<const AppLocalizations> current;
+    std::vector<std::shared_ptr<const AppLocalizations>> kept;  // every one handed out, for good
+};
+
+Published& published() {
+    static Published* p = new Published;  // never torn down: widgets may ask during exit
+    return *p;
+}
+
+}  // namespace
+
 const AppLocalizations& AppLocalizations::of(const QWidget* widget) {
-    if (LocalizationScope* scope = LocalizationScope::nearest(widget)) return scope->catalogue();
+    // Scopes live on the UI thread: a widget elsewhere (a fault of its own) does not walk them.
+    const QCoreApplication* app = QCoreApplication::instance();
+    const bool onUiThread = !app || QThread::currentThread() == app->thread();
+    if (onUiThread) {
+        if (LocalizationScope* scope = LocalizationScope::nearest(widget)) return scope->catalogue();
+    }
     reportScopeFault(QStringLiteral("localization"), widget);
+    // The interface language the learner chose, not English by accident.
+    if (std::shared_ptr<const AppLocalizations> current = LocalizationScope::published()) return *current;
     static const AppLocalizationsEn english;
     return english;
+}
+
+void LocalizationScope::publish() {
+    published_ = true;
+    Published& p = tarvello::app::published();
+    std::lock_guard lock(p.mutex);
+    p.current = catalogue_;
+    if (std::find(p.kept.begin(), p.kept.end(), catalogue_) == p.kept.end()) p.kept.push_back(catalogue_);
+}
+
+std::shared_ptr<const AppLocalizations> LocalizationScope::published() {
+    Published& p = tarvello::app::published();
+    std::lock_guard lock(p.mutex);
+    return p.current;
 }
 
 LocalizationScope::LocalizationScope(QWidget* root, const AppLocale& locale)
@@ -190,6 +253,7 @@ void LocalizationScope::setLocale(const AppLocale& locale) {
     auto catalogue = delegate_.load(locale);
     locale_ = locale;
     catalogue_ = std::move(catalogue);
+    if (published_) publish();
     retranslate_();
 }
 

@@ -78,6 +78,13 @@ class LocalizationScope : public QObject {
     // The scope on `widget` or its nearest ancestor, or null.
     static LocalizationScope* nearest(const QWidget* widget);
 
+    // Makes this scope's catalogue, now and after each change of locale, the process's
+    // current one: what a widget outside every scope reads (the root view publishes its own).
+    void publish();
+    // The catalogue published last; null before any. Safe from any thread; a catalogue once
+    // published stays alive, so the reference `AppLocalizations::of` hands out never dangles.
+    static std::shared_ptr<const AppLocalizations> published();
+
   private:
     void retranslate_();
 
@@ -85,6 +92,7 @@ class LocalizationScope : public QObject {
     AppLocale locale_;
     AppLocalizationsDelegate delegate_;
     std::shared_ptr<const AppLocalizations> catalogue_;
+    bool published_ = false;
     Subscription uiLanguageSubscription_;
 };
 

@@ -2,8 +2,10 @@
 
 // A widget that asks for the catalogue where no localisation scope is above it is a fault of
 // the code that built it. The lookup (`AppLocalizations::of`) reports it here and answers
-// with English, so the learner sees a screen rather than the end of the program. The
-// default reporter writes a warning; the App's start-up routes it into the capture log.
+// with the catalogue the root view published (English only before there is one), so the
+// learner sees a screen in their language rather than the end of the program. The default
+// reporter writes a warning; the App's start-up routes it into the capture log. Reports may
+// come from any thread.
 
 #include <QString>
 

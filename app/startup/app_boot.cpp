@@ -511,6 +511,8 @@ QWidget* makeAppExerciseCatalog(AppServices& s, SettingsStore* store, QWidget* p
             [&s] { return ErrorLibrary::open(s.account, *s.messenger); }, workspace.targetLanguage,
             workspace.key, appExerciseBankChecks());
     };
+    const QString language = workspace.targetLanguage;
+    page.hasTwisters = [language] { return appExerciseBankChecks().twisterCoverage(language); };
     page.launcherTable = &appExerciseLaunchers();
     page.provisionalNoneOnly = provisionalNoneOnly;
     page.scrolls = scrolls;
@@ -1448,37 +1450,85 @@ QFuture<bool> runCurriculumStep(AppServices& s, SettingsStore* store, QWidget* c
         promise->addResult(yes);
         promise->finish();
     };
-    thenOn(launchExerciseSpec(context, sessions.first(), appExerciseLaunchers(), options), loop,
-           [&s, workspace, block, started, answer](QFuture<ExerciseOutcome> outcome) {
-               bool completed = false;
-               try {
-                   completed = !outcome.isCanceled() && outcome.result() == ExerciseOutcome::completed;
-               } catch (...) {
-               }
-               CaptureLog::instance().log(
-                   QStringLiteral("curriculum.step.finished"),
-                   {{"step", block.curriculumStepId.value_or(QString())}, {"completed", completed}});
-               if (!completed) return answer(false);
-               auto recorded = std::make_shared<bool>(false);
-               QFuture<void> lesson = withLibrary(s, [&s, workspace, block, started, recorded](
-                                                         const std::shared_ptr<ErrorLibrary>& library) {
-                   WorkoutService service(library, workspace.key, workspace.targetLanguage);
-                   service.setAccountKey(s.account.key());
-                   return service.completePathLesson(block, QDateTime::currentDateTimeUtc(), started)
-                       .then([recorded](bool done) { *recorded = done; });
-               });
-               thenOn(lesson, QCoreApplication::instance(), [answer, recorded](QFuture<void> f) {
-                   try {
-                       f.waitForFinished();
-                   } catch (const std::exception& e) {
-                       CaptureLog::instance().log(QStringLiteral("curriculum.step.record_failed"),
-                                                  {{"error", QString::fromUtf8(e.what())}});
-                       return answer(false);
-                   }
-                   answer(*recorded);
-               });
-           });
+    QPointer<QWidget> where(context);
+    thenOn(
+        launchExerciseSpec(context, sessions.first(), appExerciseLaunchers(), options), loop,
+        [&s, store, where, unit, step, workspace, block, started, answer](QFuture<ExerciseOutcome> outcome) {
+            bool completed = false;
+            bool unavailable = false;
+            try {
+                completed = !outcome.isCanceled() && outcome.result() == ExerciseOutcome::completed;
+                unavailable = !outcome.isCanceled() && outcome.result() == ExerciseOutcome::unavailable;
+            } catch (...) {
+            }
+            CaptureLog::instance().log(
+                QStringLiteral("curriculum.step.finished"),
+                {{"step", block.curriculumStepId.value_or(QString())}, {"completed", completed}});
+            if (unavailable && where) {
+                // A step with nothing to practise says so and hands over to the next step of
+                // its unit, rather than leaving the learner where they were.
+                const AppLocalizations& texts = AppLocalizations::of(where);
+                const QString language = LauncherWorkspace::fromSettings(store).targetLanguage;
+                const std::optional<ExerciseKind> kind =
+                    step.kindId ? exerciseKindById(mapLegacyExerciseKindId(*step.kindId)) : std::nullopt;
+                const QString label = kind ? exerciseKindLabel(texts, *kind, language) : QString();
+                TvSnackBar::show(where, (label.isEmpty() ? QString() : label + QStringLiteral(" · ")) +
+                                            texts.exerciseCatalogNoContent());
+                qsizetype at = 0;
+                while (at < unit.steps.size() && unit.steps[at].id != step.id) ++at;
+                for (qsizetype i = at + 1; i < unit.steps.size(); ++i) {
+                    if (unit.steps[i].state == CurriculumStepState::completed) continue;
+                    CaptureLog::instance().log(QStringLiteral("curriculum.step.skipped"),
+                                               {{"step", step.id}, {"next", unit.steps[i].id}});
+                    thenOn(runCurriculumStep(s, store, where, unit, unit.steps[i]),
+                           QCoreApplication::instance(), [answer](QFuture<bool> next) {
+                               bool done = false;
+                               try {
+                                   done = !next.isCanceled() && next.result();
+                               } catch (...) {
+                               }
+                               answer(done);
+                           });
+                    return;
+                }
+            }
+            if (!completed) return answer(false);
+            auto recorded = std::make_shared<bool>(false);
+            QFuture<void> lesson = withLibrary(
+                s, [&s, workspace, block, started, recorded](const std::shared_ptr<ErrorLibrary>& library) {
+                    WorkoutService service(library, workspace.key, workspace.targetLanguage);
+                    service.setAccountKey(s.account.key());
+                    return service.completePathLesson(block, QDateTime::currentDateTimeUtc(), started)
+                        .then([recorded](bool done) { *recorded = done; });
+                });
+            thenOn(lesson, QCoreApplication::instance(), [answer, recorded](QFuture<void> f) {
+                try {
+                    f.waitForFinished();
+                } catch (const std::exception& e) {
+                    CaptureLog::instance().log(QStringLiteral("curriculum.step.record_failed"),
+                                               {{"error", QString::fromUtf8(e.what())}});
+                    return answer(false);
+                }
+                answer(*recorded);
+            });
+        });
     return promise->future();
+}
+
+// The home destination's curriculum continue card; `onStart` runs as a step starts.
+QWidget* makeHomeContinueSlot(AppServices& s, SettingsStore* store, QWidget* parent,
+                              std::function<void()> onStart) {
+    auto slot = std::make_shared<QPointer<QWidget>>();
+    CurriculumContinueSlot::Env c;
+    c.settings = store;
+    c.openLibrary = [&s] { return ErrorLibrary::open(s.account, *s.messenger); };
+    c.launchStep = [&s, store, slot, onStart](const CurriculumUnit& unit, const CurriculumStep& step) {
+        if (onStart) onStart();
+        return runCurriculumStep(s, store, *slot, unit, step);
+    };
+    auto* made = new CurriculumContinueSlot(std::move(c), parent);
+    *slot = made;
+    return made;
 }
 
 // Runs one block of today's workout through the exercise kinds' launchers; completes once the
@@ -1597,6 +1647,7 @@ void showRootView(AppServices& s, QWidget* window) {
                 w.service = service;
                 w.workout = in.workout;
                 w.launchBlock = in.launchBlock;
+                w.openBlockId = in.openBlockId;
                 w.dailyMinutes = in.dailyTargetMinutes;
                 w.readActivity = [&s](const DailyActivityTargets& targets) {
                     return DailyActivityReader([&s] { return ErrorLibrary::open(s.account, *s.messenger); })
@@ -1688,8 +1739,10 @@ void showRootView(AppServices& s, QWidget* window) {
             e->onDeviceCoachingAvailable = &s.coachingAvailable;
             // The home destination's cards over the learner's database; the hero card's start
             // runs the shell's start of today's workout.
-            e->homeCards = [&s, store, rewards](QWidget* parent,
-                                                std::function<QFuture<void>()> start) -> QWidget* {
+            e->homeCards =
+                [&s, store, rewards](
+                    QWidget* parent,
+                    std::function<QFuture<void>(const std::optional<QString>&)> start) -> QWidget* {
                 HomeCardsEnv c;
                 c.openLibrary = [&s] { return ErrorLibrary::open(s.account, *s.messenger); };
                 c.closeLibrary = [](const std::shared_ptr<ErrorLibrary>& library) {
@@ -1703,7 +1756,9 @@ void showRootView(AppServices& s, QWidget* window) {
                     service.setAccountKey(s.account.key());
                     return service.loadToday(store ? store->dailyLoopTargetMinutes.value() : 15);
                 };
-                c.startWorkout = std::move(start);
+                c.startWorkout = [start] { return start(std::nullopt); };
+                // A route chip opens today's workout on its block, which the workout books.
+                c.openBlock = [start](const WorkoutBlock& block) { (void)start(block.id); };
                 c.openXpHistory = [rewards, store](QWidget* context) {
                     (void)showXpHistorySheet(context, rewards,
                                              LauncherWorkspace::fromSettings(store).targetLanguage);
@@ -2051,22 +2106,12 @@ void showRootView(AppServices& s, QWidget* window) {
                 return made;
             };
             e->homeContinueCard = [&s, store](QWidget* parent) -> QWidget* {
-                auto slot = std::make_shared<QPointer<QWidget>>();
-                CurriculumContinueSlot::Env c;
-                c.settings = store;
-                c.openLibrary = [&s] { return ErrorLibrary::open(s.account, *s.messenger); };
-                c.launchStep = [&s, store, slot](const CurriculumUnit& unit, const CurriculumStep& step) {
-                    return runCurriculumStep(s, store, *slot, unit, step);
-                };
-                auto* made = new CurriculumContinueSlot(std::move(c), parent);
-                *slot = made;
-                return made;
+                return makeHomeContinueSlot(s, store, parent, {});
             };
             // The home destination: the dashboard over the learner's database, with the hero
             // cards, the path's continue card and the model upgrades placed in its body.
             // The factories are copied: the shell runs on a copy of this environment.
-            e->homeScreen = [&s, store, cards = e->homeCards, continueCard = e->homeContinueCard](
-                                QWidget* parent, HomeShellOps ops) -> QWidget* {
+            e->homeScreen = [&s, store, cards = e->homeCards](QWidget* parent, HomeShellOps ops) -> QWidget* {
                 auto screen = std::make_shared<QPointer<QWidget>>();
                 HomeScreen::Env h;
                 h.settings = store;
@@ -2097,14 +2142,18 @@ void showRootView(AppServices& s, QWidget* window) {
                              appSoundsServices(*s.messenger, s.account, store, appExerciseLaunchers())});
                 };
                 c.onOpenPitch = [nav] { nav(NavItem::myPitch, QStringLiteral("pitch")); };
-                c.onReadText = [nav, ops] {
-                    ops.recordHomeCard(QStringLiteral("passage"), QStringLiteral("Read a text"),
-                                       QStringLiteral("script_picker"));
-                    nav(NavItem::library, std::nullopt);
-                };
                 c.onOpenHistory = [nav] { nav(NavItem::history, std::nullopt); };
                 c.onOpenErrors = [nav] { nav(NavItem::errors, std::nullopt); };
-                c.onOpenErrorsTab = [nav](const QString&) { nav(NavItem::errors, std::nullopt); };
+                c.onOpenErrorsTab = [nav](const QString& tab) {
+                    // The errors screen takes the asked tab when it shows.
+                    static const QHash<QString, ErrorsTab> tabs{
+                        {QStringLiteral("commonWords"), ErrorsTab::commonWords},
+                        {QStringLiteral("words"), ErrorsTab::words},
+                        {QStringLiteral("sounds"), ErrorsTab::sounds},
+                        {QStringLiteral("grammar"), ErrorsTab::grammar}};
+                    if (tabs.contains(tab)) errorsTabRequest().set(tabs.value(tab));
+                    nav(NavItem::errors, std::nullopt);
+                };
                 const auto shelfWith = [&s, store, screen](bool finder, bool generator) {
                     if (*screen)
                         pushShellScreen(*screen, NavItem::home,
@@ -2113,6 +2162,22 @@ void showRootView(AppServices& s, QWidget* window) {
                                                             .openGeneratorOnStart = generator}));
                 };
                 c.onFindText = [shelfWith] { shelfWith(true, false); };
+                // "Read a text": the reading exercise, which asks for its text in the script picker.
+                c.onReadText = [ops, screen, shelfWith] {
+                    ops.recordHomeCard(QStringLiteral("passage"), QStringLiteral("Read a text"),
+                                       QStringLiteral("script_picker"));
+                    const std::optional<ExerciseKind> passage =
+                        exerciseKindById(QStringLiteral("read.passage"));
+                    if (!*screen || !passage) return;
+                    ExerciseLaunchOptions options;
+                    options.askForConfiguration = true;
+                    options.openScriptShelf = [shelfWith](bool finder, bool generator) {
+                        shelfWith(finder, generator);
+                        return QtFuture::makeReadyFuture();
+                    };
+                    (void)launchExerciseSpec(*screen, ExerciseSpec::standalone(*passage),
+                                             appExerciseLaunchers(), options);
+                };
                 c.onGenerateText = [shelfWith] { shelfWith(false, true); };
                 c.onOpenLibrary = [nav] { nav(NavItem::library, std::nullopt); };
                 c.onAllExercises = [nav] { nav(NavItem::drills, std::nullopt); };
@@ -2122,8 +2187,17 @@ void showRootView(AppServices& s, QWidget* window) {
                     return ops.startWorkout();
                 };
                 if (cards)
-                    h.heroCards = [cards, ops](QWidget* p) -> QWidget* { return cards(p, ops.startWorkout); };
-                h.continueCard = continueCard;
+                    h.heroCards = [cards, ops](QWidget* p) -> QWidget* {
+                        return cards(p, [ops](const std::optional<QString>& blockId) {
+                            return blockId ? ops.startBlock(*blockId) : ops.startWorkout();
+                        });
+                    };
+                h.continueCard = [&s, store, ops](QWidget* p) {
+                    return makeHomeContinueSlot(s, store, p, [ops] {
+                        ops.recordHomeCard(QStringLiteral("path-step"), QStringLiteral("Start path step"),
+                                           QStringLiteral("curriculum_step"));
+                    });
+                };
                 h.modelUpgrades = [&s, store](QWidget* p) { return makeAppModelUpgrades(s, store, p); };
                 auto* made = new HomeScreen(std::move(h), parent);
                 *screen = made;

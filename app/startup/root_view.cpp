@@ -129,6 +129,9 @@ RootView::RootView(RootEnv env, QWidget* parent) : QWidget(parent), env_(std::mo
     scopes_ = std::make_unique<AppScopes>(
         this, interfaceLocale(store ? store->uiLanguage.value() : QStringLiteral("en")),
         tokens::ThemeSwitch::Config{.mode = store ? store->themeMode.value() : tokens::ThemeMode::system});
+    // A widget built outside the window (a fault, logged) still shows the learner's language
+    // and theme.
+    scopes_->publish();
     texts_ = &scopes_->texts();
     theme_ = &scopes_->theme();
     setAutoFillBackground(true);

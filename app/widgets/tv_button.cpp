@@ -1,6 +1,7 @@
 #include "widgets/tv_button.hpp"
 
 #include "tv_design_tokens/theme_scope.hpp"
+#include "widgets/ui_thread.hpp"
 
 #include <QHBoxLayout>
 #include <QMenu>
@@ -70,6 +71,7 @@ QFont labelFont(TvButtonSize size) {
 }  // namespace
 
 TvButton::TvButton(Config config, QWidget* parent) : QAbstractButton(parent) {
+    requireUiThread(this, "constructed", "TvButton");
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
     connect(this, &QAbstractButton::clicked, this, [this] {
@@ -269,6 +271,11 @@ bool TvPopupButton::openMenu() {
 
 void TvPopupButton::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton) openMenu();
+}
+
+void TvButton::setVisible(bool visible) {
+    requireUiThread(this, visible ? "shown" : "hidden");
+    QAbstractButton::setVisible(visible);
 }
 
 }  // namespace tarvello::app

@@ -26,6 +26,8 @@ const char* toString(TvButtonSize size);
 class TvButton final : public QAbstractButton {
     Q_OBJECT
   public:
+    // Widgets belong to the UI thread; showing one elsewhere is caught (widgets/ui_thread.hpp).
+    void setVisible(bool visible) override;
     struct Config {
         std::function<void()> onPressed;  // empty: the button is disabled
         QString label;

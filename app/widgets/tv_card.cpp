@@ -1,4 +1,5 @@
 #include "widgets/tv_card.hpp"
+#include "widgets/ui_thread.hpp"
 
 #include <QPainter>
 #include <QVBoxLayout>
@@ -6,6 +7,7 @@
 namespace tarvello::app {
 
 TvCard::TvCard(Config config, QWidget* child, QWidget* parent) : QWidget(parent) {
+    requireUiThread(this, "constructed", "TvCard");
     layout_ = new QVBoxLayout(this);
     layout_->setSpacing(0);
     setConfig(std::move(config));
@@ -49,6 +51,11 @@ void TvCard::paintEvent(QPaintEvent*) {
     p.setPen(QPen(tokens::color(borderColor()), 1));
     p.setBrush(tokens::color(fillColor()));
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), r, r);
+}
+
+void TvCard::setVisible(bool visible) {
+    requireUiThread(this, visible ? "shown" : "hidden");
+    QWidget::setVisible(visible);
 }
 
 }  // namespace tarvello::app

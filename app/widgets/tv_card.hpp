@@ -16,6 +16,8 @@ namespace tarvello::app {
 
 class TvCard final : public QWidget {
   public:
+    // Widgets belong to the UI thread; showing one elsewhere is caught (widgets/ui_thread.hpp).
+    void setVisible(bool visible) override;
     struct Config {
         QMargins padding{20, 20, 20, 20};
         ColorRole color;                     // plain only; the scheme's surface when empty

@@ -38,6 +38,8 @@ DialogLimits dialogLimits(QSize screen, int width, std::optional<int> maxHeight,
 
 class TvDialog final : public QWidget {
   public:
+    // Widgets belong to the UI thread; showing one elsewhere is caught (widgets/ui_thread.hpp).
+    void setVisible(bool visible) override;
     struct Config {
         int width = 480;  // the widest the card may be
         std::optional<int> maxHeight;

@@ -1,6 +1,7 @@
 #include "widgets/tv_search_field.hpp"
 
 #include "widgets/tv_dialog.hpp"
+#include "widgets/ui_thread.hpp"
 
 #include <QKeyEvent>
 #include <QPainter>
@@ -25,6 +26,7 @@ TvSearchField::Metrics TvSearchField::metricsFor(TvButtonSize size) {
 }
 
 TvSearchField::TvSearchField(Config config, QWidget* parent) : QWidget(parent), config_(std::move(config)) {
+    requireUiThread(this, "constructed", "TvSearchField");
     const Metrics m = metricsFor(config_.size);
     edit_ = new QLineEdit(this);
     edit_->setObjectName(config_.fieldKey);
@@ -130,6 +132,11 @@ bool TvSearchField::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void TvSearchField::setVisible(bool visible) {
+    requireUiThread(this, visible ? "shown" : "hidden");
+    QWidget::setVisible(visible);
 }
 
 }  // namespace tarvello::app

@@ -16,6 +16,8 @@ namespace tarvello::app {
 
 class TvSearchField final : public QWidget {
   public:
+    // Widgets belong to the UI thread; showing one elsewhere is caught (widgets/ui_thread.hpp).
+    void setVisible(bool visible) override;
     struct Config {
         QString hint;
         std::function<void(const QString&)> onChanged;

@@ -1,4 +1,6 @@
 #include "widgets/tv_text.hpp"
+#include "util/core/sentence_case.hpp"
+#include "widgets/ui_thread.hpp"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -19,6 +21,7 @@ ColorRole fixedColor(QRgb argb) {
 }
 
 TvText::TvText(Config config, QWidget* parent) : QWidget(parent) {
+    requireUiThread(this, "constructed", "TvText");
     setConfig(std::move(config));
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
@@ -51,7 +54,7 @@ void TvText::setText(const QString& text) {
 }
 
 QString TvText::shownText() const {
-    return config_.upperCase ? config_.text.toUpper() : config_.text;
+    return config_.upperCase ? upperCaseKeepingIpa(config_.text) : config_.text;
 }
 
 QColor TvText::currentColor() const {
@@ -132,6 +135,11 @@ void TvText::paintEvent(QPaintEvent*) {
         p.drawText(r, static_cast<int>(config_.alignment & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter,
                    part.trimmed());
     }
+}
+
+void TvText::setVisible(bool visible) {
+    requireUiThread(this, visible ? "shown" : "hidden");
+    QWidget::setVisible(visible);
 }
 
 }  // namespace tarvello::app

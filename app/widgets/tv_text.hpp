@@ -21,6 +21,8 @@ ColorRole fixedColor(QRgb argb);
 
 class TvText final : public QWidget {
   public:
+    // Widgets belong to the UI thread; showing one elsewhere is caught (widgets/ui_thread.hpp).
+    void setVisible(bool visible) override;
     struct Config {
         QString text;
         tokens::TvTextStyle style;

@@ -6,7 +6,7 @@ SCOWL size levels) and the real espeak-ng, deterministically: the same packages 
 bytes. The build checks that the committed assets under assets/ equal this script's output.
 
     scripts/content/generate.py --reference-tool build/app/data/content/tv_content_reference \
-        --out assets
+        --catalogue-tool build/app/services/exercises/tv_content_catalogue --out assets
 
 The reference tool is built from the App's own tables: it names, per drill language, the
 characters the App's IPA check allows and the sounds of the language's inventory, so every
@@ -18,7 +18,8 @@ Written (paths under --out):
   sounds/pinyin/                        one eSpeak NG Mandarin render per pinyin chart unit
   common_vocabulary/common_vocabulary.<locale>.json
                                         the most frequent SCOWL size level, with IPA
-  minimal_pairs.<lang>.json            word pairs whose phones differ in one place, by contrast
+  minimal_pairs.<lang>.json            word pairs whose phones differ in one place, by contrast: of the
+                                        drill words, or of a hunspell word list for the other languages
   onboarding_examples/                 one eSpeak NG render per word of those pairs, and its manifest
   pitch_accent/pitch_accent.ja-JP.json no entries: no reviewed pitch-accent data is packaged
   training_manifest.json                one item per drill set, with its source's licence
@@ -33,21 +34,27 @@ Written (paths under --out):
                                         phrases of hunspell nouns with exactly one liaison site
                                         (the App's own finder), both readings' IPA from eSpeak NG
   scripts/scripts.<lang>.json           the hand-written reading scripts, then tongue twisters (short
-                                        fortune sentences where one sound repeats) and passages for
-                                        the levels the hand-written scripts lack, with their sound hits
+                                        fortune sentences where one sound repeats, enough per sound
+                                        for a session) and passages for the levels the hand-written
+                                        scripts lack, with their sound hits
   minimal_pairs.<lang>.json (length)   for the length languages: word pairs that differ in one
-                                        sound's length only
+                                        sound's length only (a doubled consonant, a long vowel letter)
   stress/stress.<lang>.json             words cut into syllables by the hyphenation patterns, with
                                         the syllable eSpeak NG stresses
   syllables/manifest.json, syllables/<lang>/
                                         the syllable grids: the kana chart, Hangul initials by vowels
                                         and consonant-vowel syllables, one eSpeak NG render each
+  content_catalogue.json                per target language, the content needs the banks above fill, by
+                                        the App's own resolution (tv_content_catalogue): what the App
+                                        declares, so no path step is offered that opens nothing
   content_assets.qrc                    the Qt resource list of everything above
 """
 
 import argparse
 import array
+import concurrent.futures
 import fnmatch
+import functools
 import json
 import os
 import re
@@ -120,6 +127,9 @@ FREEFORM_LICENCES = {
     "wdutch": ("BSD or CC-BY-3.0 (OpenTaal)", "OpenTaal distributes its word list under"),
     "espeak-ng-data": ("GPL-3+", "either version 3 of the License"),
     "fortunes-min": ("BSD-3-clause (fortune-mod)", "This program falls under the BSD copyright"),
+    "fortunes-it": ("public domain (fortunes-it)", "Consider this package freeware (public domain)"),
+    "fortunes-br": ("GPL-2+ (fortunes-br)", "under the terms of the GNU General Public License"),
+    "myspell-et": ("LGPL-2.1 (myspell-et)", "GNU Lesser General Public License as published by"),
 }
 
 
@@ -128,6 +138,7 @@ def fail(message):
     sys.exit(1)
 
 
+@functools.lru_cache(maxsize=None)
 def package_version(package):
     try:
         out = subprocess.run(["dpkg-query", "-W", "-f", "${Version}", package], check=True,
@@ -202,6 +213,9 @@ def scowl_level(variant, level):
 # --------------------------------------------------------------------------------------
 # eSpeak NG
 
+ESPEAK_BATCH = 64
+
+
 def espeak(voice, words, mode):
     """One line of espeak-ng output per word: "--ipa" or "-x" (mnemonics), "_" between phones."""
     if not words:
@@ -216,7 +230,11 @@ def espeak(voice, words, mode):
         return lines
     if len(words) == 1:
         return [lines[0] if lines else ""]
-    # A word that eSpeak split or joined: halve until each answer lines up with its word.
+    # A word that eSpeak split or joined: small batches first, then halve until each answer
+    # lines up with its word (halving a long list reads it again at every level).
+    if len(words) > ESPEAK_BATCH:
+        return [line for i in range(0, len(words), ESPEAK_BATCH) for line in
+                espeak(voice, words[i:i + ESPEAK_BATCH], mode)]
     half = len(words) // 2
     return espeak(voice, words[:half], mode) + espeak(voice, words[half:], mode)
 
@@ -254,8 +272,10 @@ STRESS_LETTERS = (4, 10)
 IPA_VOWELS = set("aeiouyæɑɐəɚɛɜɔøœʊʌɪʏɤɯɒɨɵɘɞɶʉ")
 CYRILLIC_VOWELS = set("АаЕеЁёИиІіЇїОоУуЫыЭэЄєЮюЯя")
 ACUTE_VOWELS = set("ÁáÉéÍíÓóÚúÝý")
+GREEK_VOWELS = set("αεηιουωάέήίόύώϊϋΐΰ")
 
 
+@functools.lru_cache(maxsize=None)
 def latin_vowel_letter(c):
     # The App's own test of a Latin vowel letter (Latin-1 and Latin Extended-A vowels).
     u = ord(c.lower()) if c.isascii() else ord(c)
@@ -389,9 +409,24 @@ def sample_entries(entries, limit):
 # Length pairs
 
 # Languages whose words differ in a short against a long sound, with a word list to find them in.
+# "doubled": a consonant letter written twice is the long one (Italian geminates); "long": the
+# written long vowel and its short counterpart, letter by letter.
 LENGTH_SOURCES = {
     "it-IT": {"package": "witalian", "path": "/usr/share/dict/italian", "voice": "it",
-              "letters": "a-zàèéìòù"},
+              "letters": "a-zàèéìòù", "doubled": True},
+    "cs-CZ": {"package": "hunspell-cs", "path": "/usr/share/hunspell/cs_CZ.dic", "voice": "cs",
+              "letters": "a-záčďéěíňóřšťúůýž", "long": {"á": "a", "é": "e", "í": "i", "ó": "o", "ú": "u",
+                                                        "ů": "u", "ý": "y"}, "upstream": "cs_CZ.dic"},
+    "hu-HU": {"package": "hunspell-hu", "path": "/usr/share/hunspell/hu_HU.dic", "voice": "hu",
+              "letters": "a-záéíóöőúüű", "long": {"í": "i", "ó": "o", "ő": "ö", "ú": "u", "ű": "ü"}},
+    "sk-SK": {"package": "hunspell-sk", "path": "/usr/share/hunspell/sk_SK.dic", "voice": "sk",
+              "letters": "a-záäčďéíĺľňóôŕšťúýž", "long": {"á": "a", "é": "e", "í": "i", "ó": "o", "ú": "u",
+                                                          "ý": "y"}},
+    "lv-LV": {"package": "hunspell-lv", "path": "/usr/share/hunspell/lv_LV.dic", "voice": "lv",
+              "letters": "a-zāčēģīķļņšūž", "long": {"ā": "a", "ē": "e", "ī": "i", "ū": "u"}},
+    "lt-LT": {"package": "hunspell-lt", "path": "/usr/share/hunspell/lt_LT.dic", "voice": "lt",
+              "letters": "aąbcčdeęėfghiįyjklmnoprsštuųūvzž", "long": {"ū": "u", "y": "i", "ų": "u", "į": "i"},
+              "upstream": "dictionaries/lt_LT/lt_LT.dic"},
 }
 LENGTH_AFFRICATES = ("tɕ", "dʑ", "ts", "dz", "tʃ", "dʒ")
 
@@ -440,14 +475,20 @@ def build_length_pairs(language, source, tool):
         fail("the reference tool failed: %s" % e)
     allowed = set(line for line in listed.split("\n") if line)
     shape = re.compile(r"^[%s]{3,8}$" % source["letters"])
-    words = set(w for w in read_lines(source["path"]) if shape.match(w))
+    words = set(w for w in list_words(source["path"]) if shape.match(w))
     candidates = []
+    long_letters = source.get("long", {})
     for word in sorted(words):
-        for i in range(len(word) - 1):
-            if word[i] == word[i + 1] and not latin_vowel_letter(word[i]):
+        for i in range(len(word)):
+            if source.get("doubled") and i + 1 < len(word) and word[i] == word[i + 1] and \
+                    not latin_vowel_letter(word[i]):
                 single = word[:i] + word[i + 1:]
                 if single in words:
                     candidates.append((single, word))
+            if word[i] in long_letters:
+                short = word[:i] + long_letters[word[i]] + word[i + 1:]
+                if short in words:
+                    candidates.append((short, word))
     flat = sorted(set(w for pair in candidates for w in pair))
     ipa = dict(zip(flat, (line.replace("_", "") for line in espeak(source["voice"], flat, "--ipa"))))
     by_sound = {}
@@ -467,7 +508,7 @@ def build_length_pairs(language, source, tool):
             "contrast": [sound, sound + "ː"],
             "level": "A1",
             "source": provenance,
-            "license": package_licence(source["package"]),
+            "license": package_licence(source["package"], source.get("upstream")),
             "status": "production",
             "kind": "length",
             "pairs": [{"left": a, "right": b, "leftIpa": ipa[a], "rightIpa": ipa[b]} for a, b in chosen],
@@ -493,6 +534,14 @@ PHRASE_SOURCES = {
     "pl-PL": {"package": "fortunes-pl", "paths": ["pl"], "voice": "pl"},
     "pt-BR": {"package": "fortunes-br", "paths": ["brasil"], "voice": "pt-br"},
     "ru-RU": {"package": "fortunes-ru", "paths": ["ru"], "voice": "ru"},
+    # The regional variants read their language's phrases in their own voice; their placement
+    # diagnostic is their language's.
+    "de-AT": {"package": "fortunes-de", "paths": ["de"], "voice": "de", "diagnostic": False},
+    "en-AU": {"package": "fortunes-min", "paths": ["fortunes", "literature", "riddles"], "voice": "en-gb",
+              "scripts": "en-US", "diagnostic": False},
+    "en-GB": {"package": "fortunes-min", "paths": ["fortunes", "literature", "riddles"], "voice": "en-gb",
+              "scripts": "en-US", "diagnostic": False},
+    "es-MX": {"package": "fortunes-es", "paths": ["es"], "voice": "es-419", "diagnostic": False},
 }
 PHRASES_PER_LANGUAGE = 160
 PHRASE_WORDS = (3, 8)
@@ -531,6 +580,7 @@ def fortune_texts(paths):
             yield " ".join(lines)
 
 
+COMMITTED_ASSETS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets")
 _COMMITTED_SCRIPTS = {}
 
 
@@ -540,8 +590,11 @@ def committed_scripts(language):
         return _COMMITTED_SCRIPTS[language]
     path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets", "scripts",
                         "scripts.%s.json" % language)
-    with open(path, encoding="utf-8") as f:
-        _COMMITTED_SCRIPTS[language] = json.load(f)
+    try:
+        with open(path, encoding="utf-8") as f:
+            _COMMITTED_SCRIPTS[language] = json.load(f)
+    except FileNotFoundError:  # a language whose scripts are all generated
+        _COMMITTED_SCRIPTS[language] = {"version": FORMAT_VERSION, "language": language, "scripts": []}
     return _COMMITTED_SCRIPTS[language]
 
 
@@ -556,12 +609,12 @@ def script_texts(language):
             yield script["body"]
 
 
-def candidate_phrases(texts):
+def candidate_phrases(texts, lengths=PHRASE_WORDS):
     seen = set()
     for text in texts:
         for sentence in SENTENCE_END.split(" ".join(text.split())):
             words = WORD_RE.findall(sentence)
-            if not (PHRASE_WORDS[0] <= len(words) <= PHRASE_WORDS[1]):
+            if not (lengths[0] <= len(words) <= lengths[1]):
                 continue
             if not PHRASE_SHAPE.match(sentence) or "\ufffd" in sentence:
                 continue
@@ -675,17 +728,43 @@ BOUNDARY_NOUN = re.compile(r"^[a-zàâæçéèêëîïôœùûüÿ]{3,10}$")
 BOUNDARY_PUNCT = ",;:.!?«»\"()"
 
 
+BOUNDARY_PLURAL = {"les", "des", "mes", "ses", "nos", "vos", "ces", "aux", "deux"}
+
+
 def boundary_nouns(path):
-    """The nouns of a hunspell dictionary whose entries carry a word class ("po:nom")."""
-    nouns = set()
+    """The nouns of a hunspell dictionary whose entries carry a word class ("po:nom"): word →
+    (gender, plural form or None). The plural is the "s" form the entry's flags allow, or the
+    word itself for an invariable noun ending in s, x or z."""
+    nouns = {}
     for line in read_lines(path)[1:]:
         fields = line.split()
         if not fields or "po:nom" not in fields:
             continue
-        word = fields[0].split("/")[0]
-        if BOUNDARY_NOUN.match(word):
-            nouns.add(word)
-    return sorted(nouns)
+        word, _, flags = fields[0].partition("/")
+        if not BOUNDARY_NOUN.match(word):
+            continue
+        gender = "mas" if "is:mas" in fields else "fem" if "is:fem" in fields else "epi"
+        plural = None
+        if flags.startswith("S.") and not word.endswith(("s", "x", "z")):
+            plural = word + "s"
+        elif "is:inv" in fields and word.endswith(("s", "x", "z")):
+            plural = word
+        if word not in nouns or (plural and not nouns[word][1]):
+            nouns[word] = (gender, plural)
+    return nouns
+
+
+def boundary_noun_phrase(determiner, noun, gender, plural):
+    """The determiner and the noun in the form it agrees with, or None: a plural determiner
+    takes the plural, "un" a masculine noun, "mon" and "son" a noun that starts with a vowel
+    letter (as in "mon amie")."""
+    if determiner in BOUNDARY_PLURAL:
+        return "%s %s" % (determiner, plural) if plural else None
+    if determiner == "un":
+        return "un %s" % noun if gender in ("mas", "epi") else None
+    if gender == "fem" and noun[0] == "h":
+        return None
+    return "%s %s" % (determiner, noun)
 
 
 def boundary_candidates(source):
@@ -705,10 +784,11 @@ def boundary_candidates(source):
                 seen.add(sentence)
                 yield sentence, script.get("level", "B1")
     nouns = boundary_nouns(source["path"])
-    vowel_or_h = [n for n in nouns if n[0] in "aeiouyàâéèêëîïôœùûüh"]
     for determiner in BOUNDARY_DETERMINERS:
-        for noun in sample(vowel_or_h, BOUNDARY_NOUNS):
-            text = "%s %s" % (determiner, noun)
+        agreeing = sorted(n for n, (gender, plural) in nouns.items() if n[0] in "aeiouyàâéèêëîïôœùûüh" and
+                          boundary_noun_phrase(determiner, n, gender, plural))
+        for noun in sample(agreeing, BOUNDARY_NOUNS):
+            text = boundary_noun_phrase(determiner, noun, *nouns[noun])
             level = PHRASE_LEVELS[min(3, max(0, len(noun) - 4) // 2)]
             yield text, level
 
@@ -786,12 +866,20 @@ def build_boundary(language, source, tool):
 
 # Per language: the fortune databases the generated scripts are cut from, and the voice.
 SCRIPT_SOURCES = {
+    "cs-CZ": {"package": "fortunes-cs", "paths": ["cs"], "voice": "cs", "prefix": "cs"},
+    "de-DE": {"package": "fortunes-de", "paths": ["de"], "voice": "de", "prefix": "de"},
     "en-US": {"package": "fortunes-min", "paths": ["fortunes", "literature", "riddles"], "voice": "en-us",
               "prefix": "en"},
+    "es-ES": {"package": "fortunes-es", "paths": ["es"], "voice": "es", "prefix": "es"},
+    "it-IT": {"package": "fortunes-it", "paths": ["it"], "voice": "it", "prefix": "it"},
+    "pl-PL": {"package": "fortunes-pl", "paths": ["pl"], "voice": "pl", "prefix": "pl"},
+    "pt-BR": {"package": "fortunes-br", "paths": ["brasil"], "voice": "pt-br", "prefix": "pt"},
+    "ru-RU": {"package": "fortunes-ru", "paths": ["ru"], "voice": "ru", "prefix": "ru"},
 }
-TWISTERS_PER_LANGUAGE = 24
+TWISTERS_PER_SOUND = 8  # "Train a sound" asks for up to eight
 TWISTER_MAX_WORDS = 12
-TWISTER_MIN_REPEATS = 4
+TWISTER_CANDIDATES = 1500  # sentences read per language
+TWISTER_MIN_REPEATS = 3
 PASSAGES_PER_LEVEL = 2
 PASSAGE_WORDS = (25, 70)
 READING_WORDS_PER_MINUTE = 165
@@ -868,19 +956,33 @@ def build_scripts(language, source):
     texts = list(fortune_texts(source["paths"]))
     frequency = Counter(w.lower() for t in texts for w in WORD_RE.findall(t))
     # Twisters: short sentences where one sound comes back again and again.
-    candidates = [p for p in candidate_phrases(texts)
-                  if len(WORD_RE.findall(p)) <= TWISTER_MAX_WORDS and not re.search(r"\d", p)]
+    candidates = sample([p for p in candidate_phrases(texts, (PHRASE_WORDS[0], TWISTER_MAX_WORDS))
+                         if not re.search(r"\d", p)], TWISTER_CANDIDATES)
     rows = phone_rows(source["voice"], candidates)
-    dense = []
+    # Per consonant, the lines densest in it where it counts as the line's sound (at least half
+    # the hits of the line's most repeated sound), until each has enough for one session.
+    by_sound = {}
     for text, row in zip(candidates, rows):
         hits = sound_hits(row)
         if not hits:
             continue
-        sound, top = next(iter(hits.items()))
-        if top >= TWISTER_MIN_REPEATS and is_consonant(sound):
-            dense.append((-top / float(len(row)), text, hits))
-    dense.sort(key=lambda d: (d[0], d[1]))
-    for i, (_, text, hits) in enumerate(dense[:TWISTERS_PER_LANGUAGE]):
+        top = max(hits.values())
+        threshold = min(top, max(2, (top + 1) // 2))
+        for sound, n in hits.items():
+            if is_consonant(sound) and n >= TWISTER_MIN_REPEATS and n >= threshold:
+                by_sound.setdefault(sound, []).append((-n / float(len(row)), text, hits))
+    picked = {}
+    for sound in sorted(by_sound):
+        have = sum(1 for hits in picked.values() if sound in hits and
+                   hits[sound] >= min(max(hits.values()), max(2, (max(hits.values()) + 1) // 2)))
+        for density, text, hits in sorted(by_sound[sound]):
+            if have >= TWISTERS_PER_SOUND:
+                break
+            if text not in picked:
+                picked[text] = hits
+                have += 1
+    dense = sorted((-max(h.values()) / float(len(WORD_RE.findall(t))), t, h) for t, h in picked.items())
+    for i, (_, text, hits) in enumerate(dense):
         level = phrase_level(WORD_RE.findall(text), frequency)
         scripts.append(script_entry("%s.twister.%03d" % (source["prefix"], i + 1), title_of(text), text, "twister",
                                     level, hits, source))
@@ -1154,6 +1256,82 @@ def build_minimal_pairs(language, entries, provenance, licence):
     return {"version": FORMAT_VERSION, "language": language, "sets": sets}
 
 
+# Languages without drill sentences whose minimal pairs come from a word list alone: the
+# package, the list, the eSpeak NG voice and the letters of a plain lower-case word. No example
+# clips are rendered for these: the App speaks their words with its own voice.
+PAIR_SOURCES = {
+    "cs-CZ": {"package": "hunspell-cs", "path": "/usr/share/hunspell/cs_CZ.dic", "voice": "cs",
+              "letters": "a-záčďéěíňóřšťúůýž", "upstream": "cs_CZ.dic"},
+    "da-DK": {"package": "hunspell-da", "path": "/usr/share/hunspell/da_DK.dic", "voice": "da",
+              "letters": "a-zæøå"},
+    "de-DE": {"package": "wngerman", "path": "/usr/share/dict/ngerman", "voice": "de", "letters": "a-zäöüß"},
+    "el-GR": {"package": "hunspell-el", "path": "/usr/share/hunspell/el_GR.dic", "voice": "el",
+              "letters": "α-ωάέήίόύώϊϋΐΰ"},
+    "es-ES": {"package": "hunspell-es", "path": "/usr/share/hunspell/es_ES.dic", "voice": "es",
+              "letters": "a-záéíóúñü"},
+    "et-EE": {"package": "myspell-et", "path": "/usr/share/hunspell/et_EE.dic", "voice": "et",
+              "letters": "a-zäöõüšž"},
+    "hr-HR": {"package": "hunspell-hr", "path": "/usr/share/hunspell/hr_HR.dic", "voice": "hr",
+              "letters": "a-zčćđšž"},
+    "hu-HU": {"package": "hunspell-hu", "path": "/usr/share/hunspell/hu_HU.dic", "voice": "hu",
+              "letters": "a-záéíóöőúüű"},
+    "it-IT": {"package": "witalian", "path": "/usr/share/dict/italian", "voice": "it", "letters": "a-zàèéìòù"},
+    "lv-LV": {"package": "hunspell-lv", "path": "/usr/share/hunspell/lv_LV.dic", "voice": "lv",
+              "letters": "a-zāčēģīķļņšūž"},
+    "nb-NO": {"package": "hunspell-no", "path": "/usr/share/hunspell/nb_NO.dic", "voice": "nb",
+              "letters": "a-zæøå"},
+    "pl-PL": {"package": "hunspell-pl", "path": "/usr/share/hunspell/pl_PL.dic", "voice": "pl",
+              "letters": "a-ząćęłńóśźż"},
+    "pt-BR": {"package": "hunspell-pt-br", "path": "/usr/share/hunspell/pt_BR.dic", "voice": "pt-br",
+              "letters": "a-záâãàçéêíóôõú"},
+    "pt-PT": {"package": "hunspell-pt-pt", "path": "/usr/share/hunspell/pt_PT.dic", "voice": "pt",
+              "letters": "a-záâãàçéêíóôõú"},
+    "ro-RO": {"package": "hunspell-ro", "path": "/usr/share/hunspell/ro_RO.dic", "voice": "ro",
+              "letters": "a-zăâîșț"},
+    "sk-SK": {"package": "hunspell-sk", "path": "/usr/share/hunspell/sk_SK.dic", "voice": "sk",
+              "letters": "a-záäčďéíĺľňóôŕšťúýž"},
+    "sl-SI": {"package": "hunspell-sl", "path": "/usr/share/hunspell/sl_SI.dic", "voice": "sl",
+              "letters": "a-zčšž"},
+    "sv-SE": {"package": "hunspell-sv", "path": "/usr/share/hunspell/sv_SE.dic", "voice": "sv",
+              "letters": "a-zåäö"},
+    "tr-TR": {"package": "hunspell-tr", "path": "/usr/share/hunspell/tr_TR.dic", "voice": "tr",
+              "letters": "a-zçğıöşü"},
+    "uk-UA": {"package": "hunspell-uk", "path": "/usr/share/hunspell/uk_UA.dic", "voice": "uk",
+              "letters": "а-щьюяєіїґ"},
+}
+PAIR_CANDIDATES = 4000  # words phonemised per pair language
+
+
+def list_words(path):
+    return hunspell_words(path) if path.endswith(".dic") else read_lines(path)
+
+
+def allowed_characters(tool, language):
+    try:
+        listed = subprocess.run([tool, "--allowed", language], check=True, capture_output=True, text=True).stdout
+    except (OSError, subprocess.CalledProcessError) as e:
+        fail("the reference tool failed: %s" % e)
+    return set(line for line in listed.split("\n") if line)
+
+
+def build_word_pairs(language, source, tool):
+    """Minimal pairs of plain lower-case words of the list, read by eSpeak NG, whose IPA the
+    App's check allows; they differ in exactly one of eSpeak's own phones."""
+    # Short words: the most of them have a partner one sound away.
+    shape = re.compile(r"^[%s]{3,6}$" % source["letters"])
+    words = [w for w in sample([w for w in list_words(source["path"]) if shape.match(w)], PAIR_CANDIDATES)
+             if vowel_nuclei(w) >= 1 or any(c in GREEK_VOWELS for c in w)]
+    allowed = allowed_characters(tool, language)
+    entries = []
+    for word, line in zip(words, espeak(source["voice"], words, "--ipa")):
+        e = Phonemised(word, line, "")
+        if e.phones and not any(c in e.ipa for c in "( -") and allowed_ipa(e.ipa, allowed):
+            entries.append(e)
+    provenance = source_label(source["package"]) + "; " + source_label("espeak-ng-data")
+    licence = package_licence(source["package"], source.get("upstream")) + "; " + package_licence("espeak-ng-data")
+    return build_minimal_pairs(language, entries, provenance, licence)
+
+
 def render_example(voice, word, target, work):
     raw = os.path.join(work, "example.wav")
     try:
@@ -1283,7 +1461,8 @@ OWNED_DIRS = ("sounds", "common_vocabulary", "articulation", "onboarding_example
 def owned_files(out):
     owned = []
     for name in sorted(os.listdir(out)) if os.path.isdir(out) else []:
-        if re.match(r"^(drill_content|minimal_pairs)\..+\.json$", name) or name in ("training_manifest.json", "content_assets.qrc"):
+        if re.match(r"^(drill_content|minimal_pairs)\..+\.json$", name) or \
+                name in ("training_manifest.json", "content_assets.qrc", "content_catalogue.json"):
             owned.append(name)
     for language in sorted(SCRIPT_SOURCES):
         relative = "scripts/scripts.%s.json" % language
@@ -1300,6 +1479,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--out", required=True, help="the assets folder to write into")
     parser.add_argument("--reference-tool", required=True, help="tv_content_reference from the build")
+    parser.add_argument("--catalogue-tool", required=True, help="tv_content_catalogue from the build")
     args = parser.parse_args()
     os.environ["LC_ALL"] = "C.UTF-8"
     for tool in ("espeak-ng", "sox", "dpkg-query"):
@@ -1318,7 +1498,7 @@ def main():
     for d in OWNED_DIRS:
         shutil.rmtree(os.path.join(out, d), ignore_errors=True)
     written = []
-    sounds, pool, training, articulation = [], {}, [], []
+    sounds, pool, training, articulation, drill_pairs = [], {}, [], [], {}
     examples = {"entries": {}, "unrenderable": {}, "unavailablePairs": {}}
     with tempfile.TemporaryDirectory() as work:
         for language in sorted(DRILL_SOURCES):
@@ -1328,7 +1508,7 @@ def main():
                                                                             args.reference_tool)
             write(out, "drill_content.%s.json" % language, dump(catalog), written)
             pairs = build_minimal_pairs(language, entries, provenance, licence)
-            write(out, "minimal_pairs.%s.json" % language, dump(pairs), written)
+            drill_pairs[language] = pairs["sets"]
             render_examples(language, source["voice"], pairs, out, work, examples, written)
             by_symbol = {s["symbol"]: s for s in lang_ref["sounds"]}
             for phoneme in catalog["phonemes"]:
@@ -1380,19 +1560,35 @@ def main():
         bank = build_phrases(language, PHRASE_SOURCES[language])
         if bank["phrases"]:  # a language without a source ships no bank
             write(out, "phrases/phrases.%s.json" % language, dump(bank), written)
-            write(out, "diagnostic/diagnostic.%s.json" % language,
-                  dump(build_diagnostic(language, PHRASE_SOURCES[language], bank)), written)
+            if PHRASE_SOURCES[language].get("diagnostic", True):
+                write(out, "diagnostic/diagnostic.%s.json" % language,
+                      dump(build_diagnostic(language, PHRASE_SOURCES[language], bank)), written)
 
     for language in sorted(BOUNDARY_SOURCES):
         write(out, "boundary/boundary.%s.json" % language,
               dump(build_boundary(language, BOUNDARY_SOURCES[language], args.reference_tool)), written)
     # The scripts are compiled in with the prosody assets, not this resource list.
-    for language in sorted(SCRIPT_SOURCES):
-        write(out, "scripts/scripts.%s.json" % language, dump(build_scripts(language, SCRIPT_SOURCES[language])), [])
-    for language in sorted(LENGTH_SOURCES):
-        pairs = build_length_pairs(language, LENGTH_SOURCES[language], args.reference_tool)
-        if pairs["sets"]:  # a language without pairs ships no length sets
-            write(out, "minimal_pairs.%s.json" % language, dump(pairs), written)
+    with concurrent.futures.ThreadPoolExecutor(max_workers=min(4, os.cpu_count() or 2)) as pool:
+        scripts = list(pool.map(lambda language: build_scripts(language, SCRIPT_SOURCES[language]),
+                                sorted(SCRIPT_SOURCES)))
+    for language, bundle in zip(sorted(SCRIPT_SOURCES), scripts):
+        write(out, "scripts/scripts.%s.json" % language, dump(bundle), [])
+    # Word pairs of the languages without drill sentences, with their length sets in one file.
+    def pair_sets(language):
+        sets = list(drill_pairs.get(language, []))
+        if language in PAIR_SOURCES:
+            sets += build_word_pairs(language, PAIR_SOURCES[language], args.reference_tool)["sets"]
+        if language in LENGTH_SOURCES:
+            sets += build_length_pairs(language, LENGTH_SOURCES[language], args.reference_tool)["sets"]
+        return sets
+    # eSpeak NG runs in processes of its own: the languages are read side by side.
+    pair_languages = sorted(set(drill_pairs) | set(PAIR_SOURCES) | set(LENGTH_SOURCES))
+    with concurrent.futures.ThreadPoolExecutor(max_workers=min(4, os.cpu_count() or 2)) as pool:
+        built = list(pool.map(pair_sets, pair_languages))
+    for language, sets in zip(pair_languages, built):
+        if sets:  # a language without pairs ships no pair file
+            write(out, "minimal_pairs.%s.json" % language,
+                  dump({"version": FORMAT_VERSION, "language": language, "sets": sets}), written)
     for language in sorted(STRESS_SOURCES):
         write(out, "stress/stress.%s.json" % language,
               dump(build_stress_corpus(language, STRESS_SOURCES[language])), written)
@@ -1402,6 +1598,16 @@ def main():
     with tempfile.TemporaryDirectory() as work:
         syllables.build(out, work, written, args.reference_tool, espeak, source_label("espeak-ng-data"),
                         package_licence("espeak-ng-data"))
+
+    # What the banks just written hold per language, by the App's own resolution: the catalogue
+    # the App declares, so nothing is declared that does not ship.
+    try:
+        # Banks this script does not write (the hand-written scripts) are read where they are committed.
+        listed = subprocess.run([args.catalogue_tool, out, COMMITTED_ASSETS], check=True, capture_output=True).stdout
+        catalogue = json.loads(listed)
+    except (OSError, subprocess.CalledProcessError, ValueError) as e:
+        fail("the catalogue tool failed: %s" % e)
+    write(out, "content_catalogue.json", dump(catalogue), written)
 
     files = sorted(written)
     qrc = ['<!DOCTYPE RCC>', '<RCC version="1.0">', '  <qresource prefix="/assets">']

@@ -158,7 +158,7 @@ QFuture<std::optional<Capture>> CaptureWriter::persist(
     if (hasAudio) {
         const QString stem = QString::number(startedAt.toMSecsSinceEpoch());
         audio = thenOn(env.capturesDir(true), loop, [stem, pcmChunks](const QString& folder) {
-                    return QtConcurrent::run([folder, stem, pcmChunks] {
+                    return runOffUiThread([folder, stem, pcmChunks] {
                         return std::optional<QString>(writeWavExclusive(folder, stem, pcmChunks));
                     });
                 }).unwrap();
@@ -270,7 +270,7 @@ QFuture<QString> CaptureWriter::writeTempWav(const QList<QByteArray>& pcmChunks)
     const QString stem = QStringLiteral("_preview-%1").arg(env_.now().toMSecsSinceEpoch());
     return thenOn(env_.capturesDir(true), QCoreApplication::instance(),
                   [stem, pcmChunks](const QString& folder) {
-                      return QtConcurrent::run(
+                      return runOffUiThread(
                           [folder, stem, pcmChunks] { return writeWavExclusive(folder, stem, pcmChunks); });
                   })
         .unwrap();
@@ -278,14 +278,14 @@ QFuture<QString> CaptureWriter::writeTempWav(const QList<QByteArray>& pcmChunks)
 
 QFuture<void> CaptureWriter::deletePreviewWav(const std::optional<QString>& path) {
     if (!path || path->isEmpty()) return QtFuture::makeReadyFuture();
-    return QtConcurrent::run([p = *path] { QFile::remove(p); });
+    return runOffUiThread([p = *path] { QFile::remove(p); });
 }
 
 QFuture<int> CaptureWriter::sweepStale() const {
     const QDateTime cutoff = env_.now().addSecs(-kPreviewMaxAgeS);
     return thenOn(env_.capturesDir(false), QCoreApplication::instance(),
                   [cutoff](const QString& folder) {
-                      return QtConcurrent::run([folder, cutoff] {
+                      return runOffUiThread([folder, cutoff] {
                           int deleted = 0;
                           const QDir dir(folder);
                           if (folder.isEmpty() || !dir.exists()) return 0;

@@ -59,8 +59,9 @@ Strings quotedTexts(const std::string& explanation) {
 
 bool containsWholeWord(const std::string& text, const std::string& term) {
     const QRegularExpression re(QStringLiteral("\\b") +
-                                QRegularExpression::escape(QString::fromStdString(term)) +
-                                QStringLiteral("\\b"));
+                                    QRegularExpression::escape(QString::fromStdString(term)) +
+                                    QStringLiteral("\\b"),
+                                QRegularExpression::UseUnicodePropertiesOption);
     return re.match(QString::fromStdString(text)).hasMatch();
 }
 

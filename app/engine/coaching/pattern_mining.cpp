@@ -17,6 +17,7 @@
 #include "engine/dao/error_library.hpp"
 #include "engine/records/analyze_response.hpp"
 #include "engine/takes/word_normalization.hpp"
+#include "util/core/then_on.hpp"
 
 namespace tarvello::app {
 namespace {
@@ -279,11 +280,11 @@ QFuture<std::vector<PronunciationPattern>> PatternStore::patternsForRollingDays(
     const std::optional<std::string> workspace =
         QString::fromStdString(workspaceId).trimmed().isEmpty() ? std::nullopt : std::optional(workspaceId);
     // The mining itself runs on a pool thread, so a month of takes never stalls the UI thread.
-    return library_->queryCapturesForPatterns(targetLanguage, now, workspace)
-        .then(QtFuture::Launch::Async,
-              [nativeLanguage, targetLanguage, now](const std::vector<Capture>& takes) {
-                  return materializePatterns(takes, nativeLanguage, targetLanguage, now);
-              });
+    return deliverOnUiThread(library_->queryCapturesForPatterns(targetLanguage, now, workspace)
+                                 .then(QtFuture::Launch::Async, [nativeLanguage, targetLanguage,
+                                                                 now](const std::vector<Capture>& takes) {
+                                     return materializePatterns(takes, nativeLanguage, targetLanguage, now);
+                                 }));
 }
 
 QFuture<PrioritizationResult> PatternStore::prioritizedForRollingDays(const std::string& nativeLanguage,

@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "util/core/then_on.hpp"
 #include "util/ipa/language_code.hpp"
 
 namespace tarvello::app {
@@ -130,7 +131,7 @@ void PhonemeCoachingContent::loadFrom(const QByteArray& json) {
 }
 
 QFuture<void> PhonemeCoachingContent::ensureLoaded(const AssetLoader& loader) {
-    return QtConcurrent::run([loader] {
+    return runOffUiThread([loader] {
         QByteArray text;
         try {
             text = loader(QString::fromLatin1(kPhonemeCoachingAsset));

@@ -135,6 +135,7 @@ QFuture<void> AppDatabase::hardResetIfPreReset(const QString& path) {
     QFuture<void> future = promise->future();
     promise->start();
     shared().resets.emplace_back(path, future);
+    // worker-future: only the open below continues it, through thenOn.
     QThreadPool::globalInstance()->start([promise, path] {
         try {
             hardResetIfPreLayout(path);
@@ -249,7 +250,11 @@ void AppDatabase::submit(std::function<void(Connection&)> body, std::function<vo
             // The worker ends before this object goes, so `this` is alive while the job runs.
             publish(c->takeChanges());
         }
-        done();
+        // The answer is finished on the UI thread, after the change notice: whatever its
+        // caller continues with (`then(f)` too) runs there, never on the worker.
+        QCoreApplication* app = QCoreApplication::instance();
+        if (!app) return done();
+        QMetaObject::invokeMethod(app, std::move(done), Qt::QueuedConnection);
     });
 }
 

@@ -31,7 +31,8 @@ class UsageDao;
 
 // The open learner database of one file. A file path has one shared instance per process, whose
 // only SQLite connection lives on its own worker thread; every operation is asynchronous and its
-// result arrives through a QFuture (continue with `thenOn(future, context, …)` to get back to the UI thread).
+// result arrives through a QFuture that is finished on the UI thread, so every continuation of it
+// runs there (`thenOn(future, context, …)` when the continuation's owner may go first).
 // Opening, closing and the shared cache belong to the UI thread.
 class AppDatabase : public QObject {
     Q_OBJECT

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "data/ipa_validation.hpp"
+#include "data/prosody/scripts/script_words.hpp"
 #include "engine/scoring/decoder_witness_policy.hpp"
 #include "util/ipa/ipa_display.hpp"
 
@@ -108,12 +109,13 @@ std::pair<int, QString> markerVerdict(bool same, bool cannot, const Marker& m) {
                 QString::fromStdString(m.expectedIpa)};
 }
 
-const Marker* markerForWord(const QList<Marker>& markers, int index, const QString& word) {
+const Marker* markerForWord(const QList<Marker>& markers, int index, const QString& word,
+                            const QString& language) {
     for (const auto& m : markers)
         if (m.wordIndex == index) return &m;
-    const QString lower = word.toLower();
+    const QString lower = lowerCaseIn(word, language);
     for (const auto& m : markers)
-        if (QString::fromStdString(m.word).toLower() == lower) return &m;
+        if (lowerCaseIn(QString::fromStdString(m.word), language) == lower) return &m;
     return nullptr;
 }
 
@@ -181,7 +183,7 @@ QList<DrillScoreRow> fallbackScoreRows(const AnalyzeResponse& analysis, const Pr
         const QStringList segs = splitIpa(sw.ipa[i]);
         for (qsizetype j = 0; j < segs.size(); ++j) {
             if (segs[j] != target) continue;
-            if (const Marker* m = markerForWord(analysis.accentMarkers, int(i), word)) {
+            if (const Marker* m = markerForWord(analysis.accentMarkers, int(i), word, language)) {
                 const QString heard = substitutionFor(*m, target);
                 const auto [score, note] = markerVerdict(sameLearnerToken(target, heard, language),
                                                          cannotName(language, target, heard), *m);
@@ -211,9 +213,9 @@ std::vector<PhoSeg> userSegs(const std::vector<PhoSeg>& expected, const QList<Ma
     std::vector<PhoSeg> out;
     for (const auto& seg : expected) {
         const Marker* marker = nullptr;
-        const QString lower = seg.word.value_or(QString()).toLower();
+        const QString lower = lowerCaseIn(seg.word.value_or(QString()), language);
         for (const auto& m : markers)
-            if (QString::fromStdString(m.word).toLower() == lower) {
+            if (lowerCaseIn(QString::fromStdString(m.word), language) == lower) {
                 marker = &m;
                 break;
             }
@@ -301,14 +303,7 @@ bool isUnobservablePhone(const QString& phone) {
 }
 
 QStringList drillSentenceWords(const QString& text) {
-    QString kept;
-    for (const QChar c : text) {
-        const ushort u = c.unicode();
-        const bool ascii =
-            (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u == '_';
-        if (ascii || c.isSpace() || u == '-') kept.append(c);
-    }
-    return kept.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+    return writtenWords(text);
 }
 
 std::vector<PhoSeg> segsFromSentence(const DrillSentence& sentence, const QString& target) {

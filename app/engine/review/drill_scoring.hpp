@@ -50,7 +50,8 @@ QStringList splitIpa(const QString& ipa);
 
 bool isUnobservablePhone(const QString& phone);
 
-// Sentence words as shown on rows: only ASCII word characters, blanks and "-" survive.
+// Sentence words as shown on rows: the sentence's written words in any script, punctuation
+// dropped (see writtenWords).
 QStringList drillSentenceWords(const QString& text);
 
 std::vector<PhoSeg> segsFromSentence(const DrillSentence& sentence, const QString& target);

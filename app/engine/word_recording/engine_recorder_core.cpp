@@ -2,6 +2,7 @@
 
 #include "engine/client/engine_errors.hpp"
 #include "services/audio/live_mic_quality.hpp"
+#include "util/core/then_on.hpp"
 #include "util/wav/wav_utils.hpp"
 
 #include <QDir>
@@ -487,7 +488,7 @@ LevelStream EngineRecorderCore::amplitude() {
 }
 
 QFuture<RecordingQuality> EngineRecorderCore::readRecordingQuality(const QString& path) {
-    return QtConcurrent::run([path] {
+    return runOffUiThread([path] {
         try {
             const RecordingQuality q = app::readRecordingQuality(path);
             return q == RecordingQuality::unreadable ? RecordingQuality::ok : q;
@@ -498,7 +499,7 @@ QFuture<RecordingQuality> EngineRecorderCore::readRecordingQuality(const QString
 }
 
 QFuture<bool> EngineRecorderCore::hasAudibleWav(const QString& path) {
-    return QtConcurrent::run([path] {
+    return runOffUiThread([path] {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly)) return false;
         try {

@@ -7,6 +7,9 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include <mutex>
+#include <thread>
+
 #include "l10n/localization.hpp"
 #include "l10n/scope_faults.hpp"
 #include "qt_print.hpp"
@@ -100,6 +103,39 @@ TEST_F(LocalizationScopeTest, OfFindsTheNearestScopeThroughWindowsAndFallsBackTo
     EXPECT_EQ(AppLocalizations::of(orphanChild).localeName(), "en");
     EXPECT_EQ(AppLocalizations::of(nullptr).localeName(), "en");
     EXPECT_EQ(faults, QStringList({"localization: QLabel < orphan", "localization: (null)"}));
+    setScopeFaultReporter(previous);
+}
+
+// A widget outside every scope (built before it was parented, or on a worker) reads the
+// catalogue the root published, in the learner's language, and the fault is still reported,
+// from whichever thread it happened on.
+TEST(LocalizationFallback, OutsideEveryScopeTheRootsPublishedCatalogueAnswers) {
+    QWidget window;
+    LocalizationScope root(&window, AppLocale::fromTag(u"de"));
+    root.publish();
+    QStringList faults;
+    std::mutex faultsMutex;
+    const ScopeFaultReporter previous =
+        setScopeFaultReporter([&](const QString& scope, const QString& widget) {
+            std::lock_guard lock(faultsMutex);
+            faults << scope + ": " + widget;
+        });
+    QWidget orphan;
+    orphan.setObjectName("training-set-screen");
+    const AppLocalizations& before = AppLocalizations::of(&orphan);
+    EXPECT_EQ(before.localeName(), "de");
+    EXPECT_EQ(before.navHome(), AppLocalizations::of(&window).navHome());
+
+    root.setLocale(AppLocale::fromTag(u"fr"));  // the published catalogue follows the root
+    EXPECT_EQ(AppLocalizations::of(&orphan).localeName(), "fr");
+    EXPECT_EQ(before.localeName(), "de") << "a catalogue handed out stays alive";
+
+    QString onWorker;
+    std::thread worker([&onWorker] { onWorker = AppLocalizations::of(nullptr).localeName(); });
+    worker.join();
+    EXPECT_EQ(onWorker, "fr");
+    EXPECT_EQ(faults, QStringList({"localization: training-set-screen", "localization: training-set-screen",
+                                   "localization: (null)"}));
     setScopeFaultReporter(previous);
 }
 }  // namespace

@@ -1,5 +1,7 @@
 #include "screens/context/input_mic_chip.hpp"
 
+#include <QThread>
+
 #include "l10n/localization.hpp"
 #include "screens/context/context_glyphs.hpp"
 #include "screens/context/context_sheet.hpp"
@@ -12,6 +14,7 @@
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QPainter>
+#include <QThread>
 #include <QWidgetAction>
 
 #include <cmath>
@@ -226,14 +229,36 @@ InputMicChip::InputMicChip(SettingsStore& store, MicDevicesEnv env, std::functio
     tl->addWidget(warning_);
     tl->addWidget(new GlyphMark(ContextGlyph::unfold, trailing_));
     trailing_->setAttribute(Qt::WA_TransparentForMouseEvents);
-    statusSub_ = micInputStatus().listen([this](const MicInputStatusSnapshot&) { refresh(); });
-    labelSub_ = store_->micDeviceName.listen([this](const std::optional<QString>&) { refresh(); });
-    qualitySub_ = liveMicQuality().listen([this](const LiveMicQualitySnapshot&) { refresh(); });
+    // The status and quality may be published from an audio thread: the chip redraws on its own.
+    const auto refreshHere = [this] {
+        if (QThread::currentThread() == thread())
+            refresh();
+        else
+            QMetaObject::invokeMethod(
+                this, [this] { refresh(); }, Qt::QueuedConnection);
+    };
+    statusSub_ = micInputStatus().listen([refreshHere](const MicInputStatusSnapshot&) { refreshHere(); });
+    labelSub_ = store_->micDeviceName.listen([refreshHere](const std::optional<QString>&) { refreshHere(); });
+    qualitySub_ = liveMicQuality().listen([refreshHere](const LiveMicQualitySnapshot&) { refreshHere(); });
     refresh();
 }
 
+void InputMicChip::showEvent(QShowEvent* event) {
+    if (textsPending_) {
+        textsPending_ = false;
+        refresh();
+    }
+    QWidget::showEvent(event);
+}
+
 void InputMicChip::refresh() {
-    const AppLocalizations& texts = AppLocalizations::of(parentWidget() ? parentWidget() : this);
+    // The sidebar builds the chip before the sidebar is in the window: until the chip is shown
+    // its texts wait for the window's scope.
+    if (!isVisible() && LocalizationScope::nearest(this) == nullptr) {
+        textsPending_ = true;
+        return;
+    }
+    const AppLocalizations& texts = AppLocalizations::of(this);
     const LiveMicQualitySnapshot quality = liveMicQuality().value();
     view_ = resolveMicChipView(texts, micInputStatus().value(), store_->micDeviceName.value());
     detailLine_ = micChipDetailLine(texts, view_, quality);

@@ -86,6 +86,7 @@ class InputMicChip final : public QWidget {
   protected:
     void resizeEvent(QResizeEvent*) override;
     void changeEvent(QEvent*) override;
+    void showEvent(QShowEvent*) override;
 
   private:
     void refresh();
@@ -103,6 +104,7 @@ class InputMicChip final : public QWidget {
     MicChipView view_;
     QString detailLine_;
     bool menuOpen_ = false;
+    bool textsPending_ = false;  // built before it was inside the window: its texts wait
     QMenu* menu_ = nullptr;
     Subscription statusSub_, labelSub_, qualitySub_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -30,6 +30,7 @@
 #include "screens/home/nav_items.hpp"
 #include "services/library_events/library_events.hpp"
 #include "services/settings/settings_store.hpp"
+#include "util/core/sentence_case.hpp"
 #include "util/core/then_on.hpp"
 #include "util/ipa/language_code.hpp"
 #include "widgets/review/feedback_display_policy.hpp"
@@ -105,7 +106,7 @@ std::vector<std::optional<double>> semitonePitch(const std::vector<double>& f0) 
 }
 
 QLabel* caption(const QString& text, QWidget* parent, const char* name = nullptr) {
-    auto* label = new QLabel(text.toUpper(), parent);
+    auto* label = new QLabel(upperCaseKeepingIpa(text), parent);
     if (name) label->setObjectName(name);
     QFont f = label->font();
     f.setPointSizeF(f.pointSizeF() * 0.85);

@@ -1,5 +1,6 @@
 #include "screens/home/routed_shell.hpp"
 #include "util/core/then_on.hpp"
+#include "widgets/ui_thread.hpp"
 
 #include <QGraphicsOpacityEffect>
 #include <QPromise>
@@ -31,6 +32,7 @@ ShellNavigator* ShellNavigator::of(const QWidget* widget) {
 }
 
 void ShellNavigator::setRoot(QWidget* root) {
+    requireUiThread(root, "set as the root page");
     if (count() > 0) delete widget(0);
     insertWidget(0, root);
     if (pages_.empty()) setCurrentIndex(0);
@@ -67,6 +69,7 @@ void ShellNavigator::animate(QWidget* page, bool in) {
 }
 
 QFuture<PageResult> ShellNavigator::push(QWidget* page) {
+    requireUiThread(page, "pushed");
     auto promise = std::make_shared<QPromise<PageResult>>();
     promise->start();
     pages_.push_back({page, promise});

@@ -3,6 +3,7 @@
 #include <QPainter>
 
 #include "tv_design_tokens/theme_scope.hpp"
+#include "util/core/sentence_case.hpp"
 
 namespace tarvello::app {
 
@@ -49,7 +50,7 @@ void HomePill::setText(const QString& text) {
 }
 
 QString HomePill::shownText() const {
-    return config_.upperCase ? config_.text.toUpper() : config_.text;
+    return config_.upperCase ? upperCaseKeepingIpa(config_.text) : config_.text;
 }
 
 QFont HomePill::font() const {

@@ -23,6 +23,7 @@ ReadingPracticeScreen::ReadingPracticeScreen(ReadingPracticeScreenConfig config,
     c.onTakeScored = [self](const std::optional<Capture>& capture, const StitchedResult& result) {
         if (!self) return;
         self->lastScore_ = result.overallScore;
+        self->saved_ = true;
         if (self->config_.onSaved) {
             auto saved = self->config_.onSaved(capture, result);
             (void)saved.onFailed([] {});
@@ -41,7 +42,8 @@ ReadingPracticeScreen::ReadingPracticeScreen(ReadingPracticeScreenConfig config,
         self->reviewing_ = reviewing;
         if (!self->finished_) self->rebuild();
     };
-    take_ = config_.makeTake ? config_.makeTake(std::move(c), nullptr) : new QWidget;
+    // Built under this screen, where the window's texts are found; the scaffold places it.
+    take_ = config_.makeTake ? config_.makeTake(std::move(c), this) : new QWidget(this);
     take_->setObjectName(QStringLiteral("reading-take"));
     scaffold_ = new PracticeSessionScaffold({}, this);
     layout->addWidget(scaffold_);
@@ -95,7 +97,8 @@ void ReadingPracticeScreen::rebuild() {
     c.hasWork = true;
     c.finished = finished_;
     c.settings = config_.settings;
-    if (reviewing_ && !finished_) c.finishOnClose = [this] { finish(); };
+    // With a take stored, leaving ends the session with it (not while a take is running).
+    if ((reviewing_ || (saved_ && !recording_)) && !finished_) c.finishOnClose = [this] { finish(); };
     c.hidesHeaderInFocusLayout = recording_;
     if (finished_) {
         c.body = buildSummary();

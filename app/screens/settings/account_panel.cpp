@@ -29,17 +29,7 @@ namespace {
 // Every take into the archive at `path`, off the UI thread; the archive streams each take's
 // audio from its file, so memory does not follow the size of the history.
 QFuture<void> writeArchive(const QString& path, std::vector<Capture> takes) {
-    auto promise = std::make_shared<QPromise<void>>();
-    promise->start();
-    QThreadPool::globalInstance()->start([promise, path, takes = std::move(takes)] {
-        try {
-            TakeExport::exportAllTakes(path, takes);
-        } catch (...) {
-            promise->setException(std::current_exception());
-        }
-        promise->finish();
-    });
-    return promise->future();
+    return runOffUiThread([path, takes = std::move(takes)] { TakeExport::exportAllTakes(path, takes); });
 }
 
 std::optional<QString> defaultSaveDialog(QWidget* over, const QString& title, const QString& fileName) {

@@ -58,12 +58,8 @@ std::optional<viz::FractionRange> zoomWindowForWord(const std::vector<viz::PhoSe
 }
 
 QString zoomIpaForWord(const DrillSentence& sentence, const QString& word) {
-    static const QRegularExpression strip(QStringLiteral("[^\\w\\s-]"),
-                                          QRegularExpression::UseUnicodePropertiesOption);
     static const QRegularExpression blanks(QStringLiteral("\\s+"));
-    QString cleaned = sentence.text;
-    cleaned.remove(strip);
-    const QStringList words = cleaned.split(blanks, Qt::SkipEmptyParts);
+    const QStringList words = drillSentenceWords(sentence.text);
     const QStringList ipa = sentence.ipa.split(blanks, Qt::SkipEmptyParts);
     for (qsizetype i = 0; i < std::min(words.size(), ipa.size()); ++i)
         if (words[i].compare(word, Qt::CaseInsensitive) == 0) return ipa[i];

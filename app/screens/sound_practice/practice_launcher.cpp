@@ -140,6 +140,17 @@ QFuture<QStringList> choosePracticeFocusPhonemes(const ErrorLibraryOpener& open,
               });
 }
 
+QStringList withStarterSounds(const QStringList& sounds, const DrillCatalog& catalogue) {
+    for (const QString& sound : sounds)
+        if (!catalogue.drillSentencesFor(sound, 1).isEmpty()) return sounds;
+    // A new learner has no slips and maybe no predicted sounds: the catalogue's first two
+    // sounds are the language's starters, as the daily tasks take them.
+    QStringList out = sounds;
+    for (int i = 0; i < std::min<qsizetype>(2, catalogue.phonemes.size()); ++i)
+        out << catalogue.phonemes[i].symbol;
+    return cleanSoundSymbols(out).mid(0, kFocusPhonemes);
+}
+
 PracticeLauncher::PracticeLauncher(PracticeLauncherEnv env)
     : env_(std::make_shared<const PracticeLauncherEnv>(std::move(env))) {}
 
@@ -180,10 +191,11 @@ OutcomeFuture PracticeLauncher::launchTopErrors(QWidget* context, bool askPlan,
     const std::optional<QString> accent = settings ? std::optional(settings->accent.value()) : std::nullopt;
     QPointer<QWidget> guard(context);
     const PracticeLauncher self = *this;
-    const QFuture<QStringList> chosen =
-        choosePracticeFocusPhonemes(env_->openLibrary, workspaceOf(settings), accent);
+    const ActiveWorkspace workspace = workspaceOf(settings);
+    const QFuture<QStringList> chosen = choosePracticeFocusPhonemes(env_->openLibrary, workspace, accent);
+    auto env = env_;
     return thenOn(chosen, uiLoop(),
-                  [self, guard, askPlan, count](QFuture<QStringList> done) -> OutcomeFuture {
+                  [self, guard, askPlan, count, env, workspace](QFuture<QStringList> done) -> OutcomeFuture {
                       QStringList sounds;
                       try {
                           sounds = done.result();
@@ -193,7 +205,21 @@ OutcomeFuture PracticeLauncher::launchTopErrors(QWidget* context, bool askPlan,
                           return QtFuture::makeReadyFuture(ExerciseOutcome::unavailable);
                       }
                       if (!guard) return QtFuture::makeReadyFuture(ExerciseOutcome::unavailable);
-                      return self.launchSounds(guard, sounds, askPlan, count);
+                      const QFuture<DrillCatalog> loaded = guardedLoad<DrillCatalog>(
+                          [&] { return DrillContentRepository(workspace.l2Code, env->assets).load(); });
+                      return thenOn(loaded, uiLoop(),
+                                    [self, guard, askPlan, count, sounds](QFuture<DrillCatalog> catalogue) {
+                                        QStringList drilled = sounds;
+                                        try {
+                                            drilled = withStarterSounds(sounds, catalogue.result());
+                                        } catch (...) {
+                                            // No drill content: the sounds go to the drill as they are.
+                                        }
+                                        if (!guard)
+                                            return QtFuture::makeReadyFuture(ExerciseOutcome::unavailable);
+                                        return self.launchSounds(guard, drilled, askPlan, count);
+                                    })
+                          .unwrap();
                   })
         .unwrap();
 }
@@ -228,8 +254,9 @@ QFuture<void> PracticeLauncher::launchMinimalPairs(QWidget* context, const QStri
                           showNothingToPractise(guard);
                           return QtFuture::makeReadyFuture();
                       }
-                      auto* screen = new MinimalPairPracticeScreen(*chosen, language,
-                                                                   pairScreenEnv(*env, settingsOf(guard)));
+                      // Built inside the window, where its texts and theme are found.
+                      auto* screen = new MinimalPairPracticeScreen(
+                          *chosen, language, pairScreenEnv(*env, settingsOf(guard)), guard);
                       return toVoid(pushShellScreen(guard, NavItem::drills, screen));
                   })
         .unwrap();
@@ -244,10 +271,13 @@ QFuture<void> PracticeLauncher::launchSet(QWidget* context, const TrainingSet& s
     auto screen = std::make_shared<QPointer<QWidget>>();
     const PracticeLauncher self = *this;
     const QString language = set.language;
-    *screen =
-        new TrainingSetScreen({.set = set, .start = [self, screen, language](const TrainingSetItem& item) {
-                                   if (*screen) (void)self.launchItem(*screen, item, language);
-                               }});
+    // Built inside the window, where its texts and theme are found.
+    *screen = new TrainingSetScreen({.set = set,
+                                     .start =
+                                         [self, screen, language](const TrainingSetItem& item) {
+                                             if (*screen) (void)self.launchItem(*screen, item, language);
+                                         }},
+                                    context);
     return toVoid(pushShellScreen(context, NavItem::drills, *screen));
 }
 
@@ -262,7 +292,7 @@ QFuture<void> PracticeLauncher::launchItem(QWidget* context, const TrainingSetIt
         case TrainingSetItemKind::minimalPair: {
             if (!item.pairSet) return QtFuture::makeReadyFuture();
             auto* screen = new MinimalPairPracticeScreen(*item.pairSet, language,
-                                                         pairScreenEnv(*env_, settingsOf(context)));
+                                                         pairScreenEnv(*env_, settingsOf(context)), context);
             return toVoid(pushShellScreen(context, NavItem::drills, screen));
         }
         case TrainingSetItemKind::phonemeDrill: {

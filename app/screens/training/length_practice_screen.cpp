@@ -164,7 +164,8 @@ QFuture<void> LengthPracticeScreen::takeAnalysed(const SentenceAttemptAnalysis& 
     lastScore_ = score;
     lastObservation_ = observation;
     if (observation.isAvailable()) measured_[current.takeKey()] = observation;
-    results_[index_] = score.status != SentenceStatus::unscored;
+    // The summary's check means the verdict shown was "Clear": a "Not quite" take never gets one.
+    results_[index_] = score.status == SentenceStatus::passed;
     rebuild();
     return config_.onSpoken ? config_.onSpoken(current, score, observation) : QtFuture::makeReadyFuture();
 }

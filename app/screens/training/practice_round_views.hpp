@@ -40,6 +40,7 @@ inline QString targetLocaleName(const QString& language) {
 class ResultMark final : public QWidget {
   public:
     explicit ResultMark(bool passed) : passed_(passed) { setFixedSize(18, 18); }
+    bool passed() const { return passed_; }
 
   protected:
     void paintEvent(QPaintEvent*) override {

@@ -292,6 +292,8 @@ QFuture<ExerciseOutcome> showWordPracticeSession(
             if (!guard) return out.complete(ExerciseOutcome::unavailable);
             const int available = int(candidates.size() + common.size());
             const int count = std::min(options.sessionWordLimit.value_or(kSessionWordLimit), available);
+            // A prescribed session (a path step) with no word to practise has nothing to open.
+            if (options.prescribedCoachCount && count < 1) return out.complete(ExerciseOutcome::unavailable);
             QFuture<std::optional<WordPracticePlan>> plan;
             if (!options.prescribedCoachCount)
                 plan = shared->pickPlan(guard, targetLanguage, shared->languageCheck, count);

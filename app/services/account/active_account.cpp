@@ -13,6 +13,7 @@
 #include <type_traits>
 
 #include "util/core/atomic_file.hpp"
+#include "util/core/then_on.hpp"
 
 namespace tarvello::app {
 namespace {
@@ -47,22 +48,7 @@ QString shortHash(const QString& text) {
 
 template <typename T>
 QFuture<T> offThread(std::function<T()> work) {
-    auto promise = std::make_shared<QPromise<T>>();
-    QFuture<T> future = promise->future();
-    promise->start();
-    QThreadPool::globalInstance()->start([promise, work = std::move(work)] {
-        try {
-            if constexpr (std::is_void_v<T>) {
-                work();
-            } else {
-                promise->addResult(work());
-            }
-        } catch (...) {
-            promise->setException(std::current_exception());
-        }
-        promise->finish();
-    });
-    return future;
+    return runOffUiThread(std::move(work));
 }
 
 }  // namespace

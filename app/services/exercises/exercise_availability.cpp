@@ -6,12 +6,16 @@
 #include "services/exercises/phrase_bank.hpp"
 #include "services/exercises/reading_sets.hpp"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPromise>
 #include <QSet>
 #include <algorithm>
 #include <memory>
 
 #include "data/content/common_vocabulary.hpp"
+#include "data/content/content_assets.hpp"
 #include "data/content/drill_content.hpp"
 #include "data/content/minimal_pairs.hpp"
 #include "data/content/sound_bank.hpp"
@@ -26,57 +30,56 @@
 namespace tarvello::app {
 namespace {
 
-using Codes = QSet<QString>;
+// The needs whose content ships, per canonical target-language code: written by the content
+// script from the banks it wrote, so what is declared is what ships. Read once.
+struct ShippedCatalogue {
+    QHash<QString, QSet<ExerciseContentNeed>> needs;
+    QHash<QString, QString> boundaryPhenomena;
+};
 
-const Codes& scriptLanguages() {
-    static const Codes codes{"ar-EG", "ar-SA", "cs-CZ", "da-DK", "de-DE", "el-GR", "en-US", "es-ES", "et-EE",
-                             "fi-FI", "fr-FR", "hr-HR", "hu-HU", "it-IT", "ja-JP", "ko-KR", "lt-LT", "lv-LV",
-                             "nb-NO", "nl-NL", "pl-PL", "pt-BR", "pt-PT", "ro-RO", "ru-RU", "sk-SK", "sl-SI",
-                             "sv-SE", "tr-TR", "uk-UA", "zh-CN", "zh-HK", "zh-TW"};
-    return codes;
+ShippedCatalogue parseShippedCatalogue(const QByteArray& text) {
+    ShippedCatalogue out;
+    const QJsonObject languages =
+        QJsonDocument::fromJson(text).object().value(QLatin1String("languages")).toObject();
+    QHash<QString, ExerciseContentNeed> byName;
+    for (ExerciseContentNeed need : allExerciseContentNeeds())
+        byName.insert(exerciseContentNeedName(need), need);
+    for (auto it = languages.begin(); it != languages.end(); ++it) {
+        const QJsonObject entry = it.value().toObject();
+        QSet<ExerciseContentNeed>& needs = out.needs[it.key()];
+        for (const QJsonValue& name : entry.value(QLatin1String("needs")).toArray())
+            if (const auto need = byName.constFind(name.toString()); need != byName.cend())
+                needs.insert(*need);
+        const QString phenomenon = entry.value(QLatin1String("boundaryPhenomenon")).toString();
+        if (!phenomenon.isEmpty()) out.boundaryPhenomena.insert(it.key(), phenomenon);
+    }
+    return out;
 }
 
-// The locales a common-vocabulary bundle may exist for.
-const Codes& commonVocabularyLanguages() {
-    static const Codes codes(commonVocabularyLocales().begin(), commonVocabularyLocales().end());
-    return codes;
+const ShippedCatalogue& shippedCatalogue() {
+    static const ShippedCatalogue catalogue = [] {
+        try {
+            return parseShippedCatalogue(
+                contentAssetLoader()(QStringLiteral("assets/content_catalogue.json")));
+        } catch (...) {
+            return ShippedCatalogue{};  // no catalogue: nothing is declared beyond `none`
+        }
+    }();
+    return catalogue;
 }
 
-Codes without(const Codes& codes, const Codes& dropped) {
-    Codes kept = codes;
-    kept.subtract(dropped);
-    return kept;
+bool ships(const QString& code, ExerciseContentNeed need) {
+    return shippedCatalogue().needs.value(canonicalTargetLanguageCode(code)).contains(need);
 }
 
-const Codes& phraseLanguages() {
-    static const Codes codes = without(commonVocabularyLanguages(), {"ja-JP", "ko-KR", "zh-CN", "zh-TW"});
-    return codes;
+// Resolution asks the banks themselves; these fixed facts of a language only say which banks
+// can apply to it, so resolving never reads the shipped catalogue it is the source of.
+bool isCommonVocabularyLocale(const QString& code) {
+    return commonVocabularyLocales().contains(canonicalTargetLanguageCode(code));
 }
 
-const Codes& minimalPairLanguages() {
-    static const Codes codes = without(commonVocabularyLanguages(), {"en-AU", "en-GB"});
-    return codes;
-}
-
-const Codes& syllableStarterLanguages() {
-    static const Codes codes =
-        without(scriptLanguages(), {"ja-JP", "ko-KR", "nb-NO", "zh-CN", "zh-HK", "zh-TW"});
-    return codes;
-}
-
-const Codes& drillLanguages() {
-    static const Codes codes{"en-US", "fr-FR", "lt-LT", "nl-NL", "ru-RU"};
-    return codes;
-}
-
-const Codes& lengthContrastLanguages() {
-    static const Codes codes{"cs-CZ", "fi-FI", "hu-HU", "it-IT", "ja-JP", "lt-LT", "lv-LV", "sk-SK"};
-    return codes;
-}
-
-const Codes& stressCorpusLanguages() {
-    static const Codes codes{"de-DE", "en-US", "it-IT", "nl-NL", "ru-RU"};
-    return codes;
+bool mayHaveStressCorpus(const QString& code) {
+    return languageHasLexicalStress(drillAssetLanguage(code));
 }
 
 QFuture<bool> ready(bool value) {
@@ -126,7 +129,7 @@ ExerciseAvailability availabilityOf(const Resolution& r) {
     try {
         kana = languageHasKanaChart(code);
         syllableGrid = r.answers[syllables] && languageHasSyllableBank(code);
-        commonVocabulary = languageHasCommonVocabulary(code) && r.answers[vocabulary];
+        commonVocabulary = isCommonVocabularyLocale(code) && r.answers[vocabulary];
     } catch (...) {
         // Without a registry no catalogue fact holds; the loaded banks still answer.
     }
@@ -195,48 +198,47 @@ QString normalizeContentLanguage(const QString& code) {
 }
 
 bool languageHasScripts(const QString& code) {
-    return scriptLanguages().contains(normalizeContentLanguage(code));
+    return ships(code, ExerciseContentNeed::readingScripts);
 }
 
 bool languageHasCommonVocabulary(const QString& code) {
-    return commonVocabularyLanguages().contains(canonicalTargetLanguageCode(code));
+    return ships(code, ExerciseContentNeed::errorHistory);
 }
 
 bool languageHasPathSafePhrases(const QString& code) {
-    return phraseLanguages().contains(canonicalTargetLanguageCode(code)) ||
-           phraseLanguages().contains(normalizeContentLanguage(code));
+    return ships(code, ExerciseContentNeed::phrases);
 }
 
 bool languageHasMinimalPairs(const QString& code) {
-    return minimalPairLanguages().contains(normalizeContentLanguage(code)) ||
-           minimalPairLanguages().contains(canonicalTargetLanguageCode(code));
+    return ships(code, ExerciseContentNeed::minimalPairs);
 }
 
 bool languageHasDrills(const QString& code) {
-    const QString content = normalizeContentLanguage(code);
-    return drillLanguages().contains(content) || scriptLanguages().contains(content);
+    return ships(code, ExerciseContentNeed::soundDrills);
 }
 
 bool languageHasSyllableStarters(const QString& code) {
-    return syllableStarterLanguages().contains(normalizeContentLanguage(code));
+    return ships(code, ExerciseContentNeed::syllableStarters);
 }
 
 bool languageHasLengthContrasts(const QString& code) {
-    return lengthContrastLanguages().contains(normalizeContentLanguage(code));
+    return ships(code, ExerciseContentNeed::lengthContrasts);
 }
 
 bool languageHasStressCorpus(const QString& code) {
-    const QString drillLanguage = drillAssetLanguage(code);
-    return languageHasLexicalStress(drillLanguage) && stressCorpusLanguages().contains(drillLanguage);
+    return ships(code, ExerciseContentNeed::stressCorpus);
 }
 
 std::optional<QString> boundaryPhenomenonFor(const QString& code) {
-    if (normalizeContentLanguage(code) == QLatin1String("fr-FR")) return QStringLiteral("liaison");
-    return std::nullopt;
+    if (!ships(code, ExerciseContentNeed::boundaryPack)) return std::nullopt;
+    const auto& phenomena = shippedCatalogue().boundaryPhenomena;
+    const auto it = phenomena.constFind(canonicalTargetLanguageCode(code));
+    if (it == phenomena.cend()) return std::nullopt;
+    return *it;
 }
 
 bool languageHasBoundaryPack(const QString& code) {
-    return boundaryPhenomenonFor(code).has_value();
+    return ships(code, ExerciseContentNeed::boundaryPack);
 }
 
 bool languageHasPinyinChart(const QString& code) {
@@ -254,63 +256,62 @@ bool languageHasSyllableBank(const QString& code) {
 }
 
 ExerciseAvailability declaredExerciseAvailability(const QString& code) {
-    using N = ExerciseContentNeed;
-    return ExerciseAvailability(
-        {{N::none, true},
-         {N::readingScripts, languageHasScripts(code)},
-         {N::soundDrills, languageHasDrills(code)},
-         {N::minimalPairs, languageHasMinimalPairs(code)},
-         {N::phrases, languageHasPathSafePhrases(code)},
-         {N::errorHistory, languageHasCommonVocabulary(code)},
-         {N::syllableBank, languageHasSyllableBank(code) && !languageHasKanaChart(code)},
-         {N::syllableStarters, languageHasSyllableStarters(code)},
-         {N::pinyinUnits, languageHasPinyinChart(code)},
-         {N::kanaUnits, languageHasKanaChart(code)},
-         {N::boundaryPack, languageHasBoundaryPack(code)},
-         {N::stressCorpus, languageHasStressCorpus(code)},
-         {N::lengthContrasts, languageHasLengthContrasts(code)}});
+    QHash<ExerciseContentNeed, bool> needs;
+    for (ExerciseContentNeed need : allExerciseContentNeeds())
+        needs.insert(need, need == ExerciseContentNeed::none || ships(code, need));
+    return ExerciseAvailability(std::move(needs));
 }
 
 ExerciseBankChecks ExerciseBankChecks::shipped() {
+    return reading({}, {});
+}
+
+ExerciseBankChecks ExerciseBankChecks::reading(const AssetLoader& content, const AssetLoader& scripts) {
     ExerciseBankChecks c;
-    c.readingScripts = [](const QString& language) {
-        return ScriptRepository::loadForLanguage(language).then(
-            QtFuture::Launch::Sync, [](const QList<BundledScript>& scripts) {
+    const AssetLoader scriptLoader = scripts ? scripts : ScriptRepository::defaultLoader();
+    c.readingScripts = [scriptLoader](const QString& language) {
+        return ScriptRepository::loadForLanguage(language, scriptLoader)
+            .then(QtFuture::Launch::Sync, [](const QList<BundledScript>& scripts) {
                 // The placement diagnostic is no text to read for practice.
                 return std::any_of(scripts.begin(), scripts.end(), [](const BundledScript& s) {
                     return s.type != QLatin1String("diagnostic");
                 });
             });
     };
-    c.twisterCoverage = [](const QString& language) {
-        return ScriptRepository::loadForLanguage(language).then(
-            QtFuture::Launch::Sync,
-            [](const QList<BundledScript>& scripts) { return !app::twisterCoverage(scripts).isEmpty(); });
+    c.twisterCoverage = [scriptLoader](const QString& language) {
+        return ScriptRepository::loadForLanguage(language, scriptLoader)
+            .then(QtFuture::Launch::Sync, [](const QList<BundledScript>& scripts) {
+                return !app::twisterCoverage(scripts).isEmpty();
+            });
     };
-    c.drillPhonemes = [](const QString& language) {
-        return DrillContentRepository(language).load().then(
-            QtFuture::Launch::Sync, [](const DrillCatalog& catalog) { return !catalog.phonemes.isEmpty(); });
+    c.drillPhonemes = [content](const QString& language) {
+        return DrillContentRepository(language, content)
+            .load()
+            .then(QtFuture::Launch::Sync,
+                  [](const DrillCatalog& catalog) { return !catalog.phonemes.isEmpty(); });
     };
-    c.minimalPairSets = [](const QString& language) {
-        return MinimalPairRepository(language).load().then(
-            QtFuture::Launch::Sync,
-            [](const MinimalPairCatalog& catalog) { return !catalog.sets.isEmpty(); });
+    c.minimalPairSets = [content](const QString& language) {
+        return MinimalPairRepository(language, content)
+            .load()
+            .then(QtFuture::Launch::Sync,
+                  [](const MinimalPairCatalog& catalog) { return !catalog.sets.isEmpty(); });
     };
-    c.lengthSets = [](const QString& language) {
-        return MinimalPairRepository(language).load().then(
-            QtFuture::Launch::Sync,
-            [](const MinimalPairCatalog& catalog) { return !catalog.lengthSets().isEmpty(); });
+    c.lengthSets = [content](const QString& language) {
+        return MinimalPairRepository(language, content)
+            .load()
+            .then(QtFuture::Launch::Sync,
+                  [](const MinimalPairCatalog& catalog) { return !catalog.lengthSets().isEmpty(); });
     };
-    c.phraseEntries = [](const QString& language) {
-        return PhraseBankRepository().load(language).then(
+    c.phraseEntries = [content](const QString& language) {
+        return PhraseBankRepository(content).load(language).then(
             QtFuture::Launch::Sync, [](const PhraseBank& bank) { return !bank.isEmpty(); });
     };
-    c.boundaryItems = [](const QString& language) {
-        return BoundaryBankRepository().load(language).then(
+    c.boundaryItems = [content](const QString& language) {
+        return BoundaryBankRepository(content).load(language).then(
             QtFuture::Launch::Sync, [](const BoundaryBank& bank) { return !bank.isEmpty(); });
     };
-    c.pinyinClips = [](const QString&) {
-        return SoundBank::load().then(QtFuture::Launch::Sync, [](const SoundBank& bank) {
+    c.pinyinClips = [content](const QString&) {
+        return SoundBank::load(content).then(QtFuture::Launch::Sync, [](const SoundBank& bank) {
             for (const PinyinChartCell& cell : allPinyinChartCells()) {
                 if (bank.pinyinUnitAsset(cell.unitId)) return true;
                 if (cell.phoneme && bank.assetFor(*cell.phoneme, QStringLiteral("zh"))) return true;
@@ -318,22 +319,22 @@ ExerciseBankChecks ExerciseBankChecks::shipped() {
             return false;
         });
     };
-    c.syllables = [](const QString& language) {
-        return SyllableBankRepository().load(language).then(
+    c.syllables = [content](const QString& language) {
+        return SyllableBankRepository(content).load(language).then(
             QtFuture::Launch::Sync, [](const SyllableGrid& grid) { return !grid.isEmpty(); });
     };
-    c.syllableStarters = [](const QString& language) {
+    c.syllableStarters = [content](const QString& language) {
         // Kana and Hangul grids hold consonants too, but those languages practise their charts.
-        if (!holds([&] { return languageHasSyllableStarters(language); })) return ready(false);
-        return SyllableBankRepository().load(language).then(
+        if (holds([&] { return languageHasSyllableBank(language); })) return ready(false);
+        return SyllableBankRepository(content).load(language).then(
             QtFuture::Launch::Sync, [](const SyllableGrid& grid) { return bankHasStarters(grid); });
     };
-    c.stressWords = [](const QString& language) {
-        return StressBankRepository().load(language).then(
+    c.stressWords = [content](const QString& language) {
+        return StressBankRepository(content).load(language).then(
             QtFuture::Launch::Sync, [](const StressBank& bank) { return !bank.words.isEmpty(); });
     };
-    c.commonVocabulary = [](const QString& language) {
-        auto repository = std::make_shared<CommonVocabularyRepository>();
+    c.commonVocabulary = [content](const QString& language) {
+        auto repository = std::make_shared<CommonVocabularyRepository>(content);
         return repository->load(language).then(
             QtFuture::Launch::Sync, [repository](const std::optional<CommonVocabularyBundle>& bundle) {
                 return bundle && !bundle->words.isEmpty();
@@ -370,7 +371,7 @@ QFuture<ExerciseAvailability> resolveExerciseAvailability(const QString& code, b
         check(&ExerciseBankChecks::boundaryItems),
         [](Resolution& s) {
             const QString language = s.language;
-            if (!holds([&] { return languageHasStressCorpus(language); })) return ready(false);
+            if (!holds([&] { return mayHaveStressCorpus(language); })) return ready(false);
             return guarded(s.checks.stressWords, drillAssetLanguage(language));
         },
         [](Resolution& s) {
@@ -380,7 +381,7 @@ QFuture<ExerciseAvailability> resolveExerciseAvailability(const QString& code, b
         },
         [](Resolution& s) {
             const QString language = s.language;
-            if (!holds([&] { return languageHasCommonVocabulary(language); })) return ready(false);
+            if (!holds([&] { return isCommonVocabularyLocale(language); })) return ready(false);
             return guarded(s.checks.commonVocabulary, language);
         },
     };

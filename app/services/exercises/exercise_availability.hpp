@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 
+#include "data/language_registry.hpp"
 #include "services/exercises/exercise_kind.hpp"
 
 namespace tarvello::app {
@@ -35,8 +36,9 @@ class ExerciseAvailability {
     QHash<ExerciseContentNeed, bool> needs_;
 };
 
-// Content catalogue. Every predicate needs the loaded language registry and fails with its
-// state error before; an unknown code matches no set.
+// Content catalogue: what ships per language, as the content script found it in the banks it
+// wrote (assets/content_catalogue.json). Every predicate needs the loaded language registry and
+// fails with its state error before; an unknown code has no content.
 
 // The canonical code, with "en-GB" and "en-AU" read as "en-US" and "de-AT" as "de-DE".
 QString normalizeContentLanguage(const QString& code);
@@ -78,6 +80,9 @@ struct ExerciseBankChecks {
 
     // The banks that ship in this build, read from the App's assets.
     static ExerciseBankChecks shipped();
+    // The banks as `content` and `scripts` read them (an empty loader: the App's own assets);
+    // the content script resolves freshly written banks this way.
+    static ExerciseBankChecks reading(const AssetLoader& content, const AssetLoader& scripts);
 };
 
 // Loads each bank of the language, one after another in a fixed order, and never fails.

@@ -642,11 +642,11 @@ bool ArtifactModelDownloadService::verifyNow(const RuntimeModelArtifact& artifac
 
 QFuture<bool> ArtifactModelDownloadService::verify(const RuntimeModelArtifact& artifact,
                                                    const QString& dir) const {
-    return QtConcurrent::run([artifact, dir] { return verifyNow(artifact, dir); });
+    return runOffUiThread([artifact, dir] { return verifyNow(artifact, dir); });
 }
 
 QFuture<void> ArtifactModelDownloadService::remove(const QString& dir) const {
-    return QtConcurrent::run([dir] {
+    return runOffUiThread([dir] {
         removeTree(dir + QStringLiteral(".download"));
         removeTree(dir);
     });

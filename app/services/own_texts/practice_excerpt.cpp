@@ -154,8 +154,9 @@ bool looksLikeCatalogueCopy(const QString& paragraph) {
     for (const QChar c : lower)
         if (c == u'=' || c == u'*' || c == u'_') ++marks;
     if (marks >= 7) return true;
-    return countMatches(re("\\b(prix|price|édition|edition|tome)\\b", RE::CaseInsensitiveOption), lower) >=
-               3 &&
+    return countMatches(re("\\b(prix|price|édition|edition|tome)\\b",
+                           RE::CaseInsensitiveOption | RE::UseUnicodePropertiesOption),
+                        lower) >= 3 &&
            volumes >= 1;
 }
 

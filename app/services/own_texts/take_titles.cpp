@@ -33,8 +33,9 @@ QString finaliseTitle(const QString& title, int max) {
 }
 
 bool looksEnglish(const QString& text) {
-    static const QRegularExpression words(QStringLiteral(
-        "\\b(the|and|with|for|from|about|small|short|brown|farm|this|that|they|their|your|our|are|is)\\b"));
+    static const QRegularExpression words(QStringLiteral("\\b(the|and|with|for|from|about|small|short|brown|"
+                                                         "farm|this|that|they|their|your|our|are|is)\\b"),
+                                          QRegularExpression::UseUnicodePropertiesOption);
     int n = 0;
     for (auto it = words.globalMatch(text.toLower()); it.hasNext() && n < 2; it.next()) ++n;
     return n >= 2;
@@ -42,8 +43,10 @@ bool looksEnglish(const QString& text) {
 
 bool looksFrench(const QString& text) {
     static const QRegularExpression letters(QStringLiteral("[àâçéèêëîïôùûüÿœæ]"));
-    static const QRegularExpression words(QStringLiteral(
-        "\\b(il|elle|nous|vous|ils|elles|des|les|une|s'agit|avec|pour|dans|ayant|leur|leurs|qui|que)\\b"));
+    static const QRegularExpression words(
+        QStringLiteral(
+            "\\b(il|elle|nous|vous|ils|elles|des|les|une|s'agit|avec|pour|dans|ayant|leur|leurs|qui|que)\\b"),
+        QRegularExpression::UseUnicodePropertiesOption);
     const QString lower = text.toLower();
     return lower.contains(letters) || lower.contains(words);
 }

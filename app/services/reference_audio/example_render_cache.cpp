@@ -113,21 +113,21 @@ QFuture<void> ExampleRenderCache::ensureLoaded() {
     if (load_) return *load_;
     Completer<void> done;
     load_ = done.future();
-    QFuture<Loaded> read = QtConcurrent::run(&writer_, [path = filePath_] { return readFile(path); });
-    thenOn(read, this, [this, done](QFuture<Loaded> finished) {
-        Loaded entries;
-        try {
-            entries = finished.result();
-        } catch (...) {
-        }
-        for (auto& [key, response] : entries) {
-            if (entries_.contains(key)) continue;  // put while the load ran: the newer render wins
-            order_.push_back(key);
-            entries_.insert(key, std::make_shared<const SynthesizeResponse>(std::move(response)));
-        }
-        loaded_ = true;
-        done.complete();
-    });
+    thenOn(QtConcurrent::run(&writer_, [path = filePath_] { return readFile(path); }), this,
+           [this, done](QFuture<Loaded> finished) {
+               Loaded entries;
+               try {
+                   entries = finished.result();
+               } catch (...) {
+               }
+               for (auto& [key, response] : entries) {
+                   if (entries_.contains(key)) continue;  // put while the load ran: the newer render wins
+                   order_.push_back(key);
+                   entries_.insert(key, std::make_shared<const SynthesizeResponse>(std::move(response)));
+               }
+               loaded_ = true;
+               done.complete();
+           });
     return *load_;
 }
 

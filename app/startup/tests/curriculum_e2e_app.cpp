@@ -4,6 +4,7 @@
 // real practice session runner (its rows and attempts are real); everything around it — the
 // home card, the curriculum screen, the bubble, the lesson's measuring and recording, the
 // reload — is the App's. Test-only code.
+#include <QJsonArray>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -18,6 +19,7 @@
 #include "services/workout/workout_measure.hpp"
 #include "startup/app_boot.hpp"
 #include "startup/tests/whole_app_steps.hpp"
+#include "widgets/notice/snack_bar.hpp"
 #include "widgets/practice_session/practice_session_runner.hpp"
 #include "widgets/practice_session/session_debrief_flow.hpp"
 #include "widgets/tv_text.hpp"
@@ -281,6 +283,90 @@ class CurriculumDriver final : public wholeapp::StepDriver {
     QString phase_, goneAt_;
 };
 
+// Walks the first ten steps of the learner's path with the App's own exercise launchers: each
+// step is started from the curriculum screen as its bubble starts it, its exercise page must
+// open (a step with nothing to practise shows a notice instead and counts as not started), and
+// the page is left again before the next step.
+class PathWalkDriver final : public wholeapp::StepDriver {
+  public:
+    static constexpr int kSteps = 10;
+
+    explicit PathWalkDriver(QWidget* window) : StepDriver(window, QStringLiteral("path-walk")) {
+        window_->resize(1280, 860);
+        steps_.append(Step{"home", [this] { return navigator() && shown("home-shell"); },
+                           [this] { clickOn(shown("nav-curriculum")); }, 90'000, 1200});
+        steps_.append(Step{"path",
+                           [this] { return screen() && screen()->shownPath() && !stepsOf().isEmpty(); },
+                           [this] {
+                               walk_ = stepsOf().mid(0, kSteps);
+                               shoot("path-1280");
+                           },
+                           30'000, 1500});
+        for (int i = 0; i < kSteps; ++i) {
+            steps_.append(
+                Step{QStringLiteral("start-%1").arg(i + 1),
+                     [this] { return screen() && navigator() && navigator()->pageCount() == pages_; },
+                     [this, i] {
+                         if (i >= walk_.size()) return;
+                         if (auto* bar = TvSnackBar::shownIn(window_)) bar->hide();
+                         pages_ = navigator()->pageCount();
+                         screen()->startStep(walk_[i].first, walk_[i].second);
+                     },
+                     60'000, 600});
+            steps_.append(Step{
+                QStringLiteral("open-%1").arg(i + 1),
+                [this, i] {
+                    if (i >= walk_.size()) return true;
+                    const TvSnackBar* bar = TvSnackBar::shownIn(window_);
+                    return navigator()->pageCount() > pages_ || (bar && bar->isVisible());
+                },
+                [this, i] {
+                    if (i >= walk_.size()) return;
+                    const CurriculumStep& step = walk_[i].second;
+                    QWidget* top = navigator()->pageCount() > pages_ ? navigator()->topPage() : nullptr;
+                    const QString kind = step.kindId.value_or(QString());
+                    opened_.append(QJsonObject{
+                        {"step", step.id}, {"kind", kind}, {"page", top ? top->objectName() : QString()}});
+                    shoot(QStringLiteral("step-%1-%2").arg(i + 1).arg(QString(kind).replace('.', '-')));
+                    if (top) navigator()->pop();
+                },
+                60'000, 1500});
+        }
+        steps_.append(Step{"end", [this] { return screen() && navigator()->pageCount() == pages_; },
+                           [this] {
+                               shoot("path-after-1280");
+                               finish({});
+                           },
+                           30'000, 900});
+    }
+
+  private:
+    using Walked = QPair<CurriculumUnit, CurriculumStep>;
+
+    QJsonObject result() const override {
+        QJsonArray opened;
+        for (const QJsonObject& o : opened_) opened.append(o);
+        return {{"opened", opened}, {"pathSteps", static_cast<qint64>(stepsOf().size())}};
+    }
+    QList<Walked> stepsOf() const {
+        QList<Walked> out;
+        if (!screen() || !screen()->shownPath()) return out;
+        for (const CurriculumUnit& unit : screen()->shownPath()->units)
+            for (const CurriculumStep& step : unit.steps) out.append({unit, step});
+        return out;
+    }
+    ShellNavigator* navigator() const { return window_ ? window_->findChild<ShellNavigator*>() : nullptr; }
+    QWidget* shown(const QString& name) const { return shownNamed(window_, name); }
+    CurriculumScreen* screen() const { return dynamic_cast<CurriculumScreen*>(shown("curriculum-screen")); }
+    static void clickOn(QWidget* target) {
+        if (target) QTest::mouseClick(target, Qt::LeftButton, {}, target->rect().center());
+    }
+
+    QList<Walked> walk_;
+    QList<QJsonObject> opened_;
+    int pages_ = 0;
+};
+
 }  // namespace
 
 QObject* attachWorkoutDriver(QWidget* window);
@@ -288,6 +374,14 @@ QObject* attachWorkoutDriver(QWidget* window);
 }  // namespace tarvello::app
 
 extern "C" __attribute__((visibility("default"))) int tarvello_app_main(void* messenger, QWidget* content) {
+    // The path walk starts the App's own exercises; the other drivers run the stand-in.
+    if (qEnvironmentVariable("E2E_DRIVER") == u"walk") {
+        tarvello::app::startTarvelloApp(static_cast<tarvello::channels::BinaryMessenger*>(messenger),
+                                        content);
+        auto* walker = new tarvello::app::PathWalkDriver(content->window());
+        walker->setParent(content->window());
+        return 0;
+    }
     tarvello::app::installStandIns(tarvello::app::appExerciseLaunchers());
     tarvello::app::pinExerciseLaunchers();
     tarvello::app::startTarvelloApp(static_cast<tarvello::channels::BinaryMessenger*>(messenger), content);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QTemporaryDir>
 
@@ -97,6 +98,50 @@ TEST_P(CurriculumInTheApp, TheCurrentStepStartsFromItsBubbleAndThePathComesBackW
 }
 
 INSTANTIATE_TEST_SUITE_P(Themes, CurriculumInTheApp, ::testing::Values("light", "dark"));
+
+// A learner of the language walks the first ten steps of their path with the App's own exercises:
+// every step opens its exercise page (none only shows the notice of missing content).
+class PathWalkInTheApp : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(PathWalkInTheApp, EachOfTheFirstTenStepsOpensItsExercise) {
+    wholeapp::PrivateDisplay display;
+    ASSERT_FALSE(display.display().isEmpty()) << "Xvfb did not start";
+    QTemporaryDir root(QDir::tempPath() + QStringLiteral("/tarvello-path-walk-XXXXXX"));
+    ASSERT_TRUE(root.isValid());
+    QProcessEnvironment env = wholeapp::launchEnvironment(
+        root.path(), display.display(), qEnvironmentVariable("TV_ENGINED_PROGRAM"), QString());
+    ASSERT_TRUE(wholeapp::seedLocalModels(
+        root.path(), QStringLiteral(TARVELLO_SOURCE_ROOT "/assets/model_distribution.json")));
+    const QString language = QString::fromLatin1(GetParam());
+    {
+        PreferenceStore prefs(root.filePath("data/tarvello/preferences.json"));
+        prefs.setBool(QStringLiteral("onboarding.complete"), true).waitForFinished();
+        prefs.setString(QStringLiteral("settings.themeMode"), QStringLiteral("light")).waitForFinished();
+        prefs.setString(QStringLiteral("settings.l1Language"), QStringLiteral("de")).waitForFinished();
+        prefs.setString(QStringLiteral("settings.l2Language"), language).waitForFinished();
+    }
+    const QString shots = qEnvironmentVariable("TARVELLO_E2E_SHOTS_DIR");
+    env.insert("E2E_PREFIX", root.filePath("prefix"));
+    env.insert("E2E_SHOTS", (shots.isEmpty() ? root.filePath("shots") : shots) + QLatin1Char('/') + language);
+    QDir().mkpath(env.value("E2E_SHOTS"));
+    env.insert("E2E_RESULT", root.filePath("walk.json"));
+    env.insert("E2E_THEME", QStringLiteral("light"));
+    env.insert("E2E_DRIVER", QStringLiteral("walk"));
+    wholeapp::Launch l =
+        wholeapp::launchSelf(env, root.filePath("walk.json"), root.filePath("data"), 240'000);
+    ASSERT_EQ(l.exitCode, 0) << wholeapp::why(l);
+    ASSERT_EQ(l.result.value("failedAt").toString(), QString()) << wholeapp::why(l);
+    const QJsonArray opened = l.result.value("opened").toArray();
+    ASSERT_EQ(opened.size(), 10) << wholeapp::why(l);
+    for (const QJsonValue& v : opened) {
+        const QJsonObject o = v.toObject();
+        EXPECT_FALSE(o.value("page").toString().isEmpty())
+            << o.value("step").toString().toStdString() << " (" << o.value("kind").toString().toStdString()
+            << ") opened nothing";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Learners, PathWalkInTheApp, ::testing::Values("fr-FR", "en-US"));
 
 }  // namespace
 

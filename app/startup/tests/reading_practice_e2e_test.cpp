@@ -4,13 +4,17 @@
 // followed live and analysed by the real `engined --stream` with the phone-exact recogniser
 // stand-ins; the take is saved, reviewed, the summary shows its score and the debrief follows.
 // The light run then reads a warm-up of another text and speaks freely. The test side reads the
-// sessions and their one attempt each from the learner's SQLite file. Screenshots of the take,
+// sessions and their one attempt each from the learner's SQLite file; then today's workout runs its
+// real reading block, read aloud the same way, to its summary and close. The dark run shows the
+// interface in German, and no run may build a widget off the UI thread or outside the window's
+// texts. Screenshots of the take,
 // the review (wide and narrow) and the debrief go to screenshots/reading_practice.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -20,7 +24,10 @@
 
 #include "data/prosody/scripts/bundled_script.hpp"
 #include "engine/dao/error_library.hpp"
+#include "engine/dao/reward_dao.hpp"
+#include "engine/dao/workspace_keys.hpp"
 #include "engine/db/app_database.hpp"
+#include "l10n/app_localizations.hpp"
 #include "services/exercises/reading_scripts.hpp"
 #include "services/prefs/preference_store.hpp"
 #include "startup/tests/whole_app_host.hpp"
@@ -30,6 +37,7 @@
 #include "testsupport/e2e/private_servers.hpp"
 #include "testsupport/e2e/settled_result.hpp"
 #include "util/wav/wav_utils.hpp"
+#include "widgets/tv_text.hpp"
 
 namespace {
 
@@ -67,11 +75,23 @@ void click(QWidget* w) {
         QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
 }
 
+// On through the debrief; a take below the pass mark ends on "Try again", which the learner
+// here declines with the close button.
+void nextDebriefPage() {
+    QWidget* primary = shownNamed("debrief-primary");
+    if (primary && primary->accessibleName() == QLatin1String("Try again"))
+        click(shownNamed("debrief-close"));
+    else
+        click(primary);
+}
+
 class ReadingDriver : public wholeapp::StepDriver {
   public:
     explicit ReadingDriver(QWidget* window) : StepDriver(window, QStringLiteral("reading")) {
         window_->resize(1280, 860);
         const QStringList flows = qEnvironmentVariable("E2E_FLOWS").split('|');
+        const QString workoutWav = qEnvironmentVariable("E2E_WORKOUT_WAV");
+        if (!workoutWav.isEmpty()) addWorkout(workoutWav);
         add(
             "home", [] { return shownNamed("home-shell") && shownNamed("nav-library"); },
             [] { click(shownNamed("nav-library")); }, 90'000);
@@ -86,7 +106,10 @@ class ReadingDriver : public wholeapp::StepDriver {
             add(
                 "start-" + name, [kind] { return shownNamed("exercise-start-" + kind); },
                 [this, kind, first] {
-                    if (first) shoot("catalogue-1280");
+                    if (first) {
+                        shoot("catalogue-1280");
+                        startLabel_ = labelOf("exercise-start-" + kind);
+                    }
                     click(shownNamed("exercise-start-" + kind));
                 },
                 60'000, 1500);
@@ -98,6 +121,7 @@ class ReadingDriver : public wholeapp::StepDriver {
                         click(shownNamed("script-picker-card-" + scriptId));
                     },
                     30'000, 1200);
+            if (name == qEnvironmentVariable("E2E_CUT")) addCutTake(name, wav);
             add(
                 "ready-" + name,
                 [] {
@@ -125,6 +149,9 @@ class ReadingDriver : public wholeapp::StepDriver {
                 "review-" + name, [] { return shownNamed("live-take-continue"); },
                 [this, name] {
                     shoot(name + "-review-1280");
+                    // The card's accessible name leads with its number.
+                    if (QWidget* card = shownNamed("first-take-score-chip"))
+                        cards_[name] = card->accessibleName().section(QStringLiteral(" · "), 0, 0);
                     window_->resize(390, 844);
                 },
                 180'000, 2500);
@@ -143,21 +170,32 @@ class ReadingDriver : public wholeapp::StepDriver {
                     // The summary is built at once and the debrief comes straight over it (its
                     // pictures are the reading screen's gallery).
                     if (anyNamed("reading-summary-row") && anyNamed("reading-summary-done")) ++summaries_;
+                    for (QWidget* top : QApplication::topLevelWidgets())
+                        for (QWidget* row :
+                             top->findChildren<QWidget*>(QStringLiteral("reading-summary-row")))
+                            if (auto* score =
+                                    row->findChild<TvText*>(QStringLiteral("practice-summary-score")))
+                                summaryScores_[name] = score->shownText();
                 },
                 20'000, 800);
             add(
                 "debrief-" + name, [] { return shownNamed("debrief-primary"); },
                 [this, name] {
                     ++debriefs_;
+                    noteRewardPage(name);
                     shoot(name + "-debrief-1280");
-                    click(shownNamed("debrief-primary"));
+                    nextDebriefPage();
                 },
                 60'000, 1500);
             for (int page = 2; page <= 6; ++page)
                 add(
                     "debrief-" + name + "-" + QString::number(page),
                     [] { return shownNamed("debrief-primary") || !shownNamed("reading-practice-screen"); },
-                    [] { click(shownNamed("debrief-primary")); }, 30'000, 1200);
+                    [this, name] {
+                        noteRewardPage(name);
+                        nextDebriefPage();
+                    },
+                    30'000, 1200);
             add(
                 "left-" + name,
                 [kind] {
@@ -170,14 +208,152 @@ class ReadingDriver : public wholeapp::StepDriver {
     }
 
   private:
+    // Today's workout from the home screen's hero card: its reading block is the real "Read a
+    // passage" (the one whose text statistics come from the learner's database), read aloud to
+    // its summary and debrief and closed, back on the workout screen with the block done.
+    void addWorkout(const QString& wav) {
+        add(
+            "workout-hero", [] { return shownNamed("home-shell") && shownNamed("workout-hero-cta"); },
+            [] { click(shownNamed("workout-hero-cta")); }, 90'000, 1500);
+        add(
+            "workout-open",
+            [] {
+                QWidget* row = anyNamed("workout-plan-row-reading");
+                return shownNamed("workout-block-start") && row &&
+                       row->findChild<QWidget*>("workout-plan-open");
+            },
+            [this] {
+                shoot("workout-1280");
+                click(shownNamed("workout-block-start"));
+            },
+            60'000, 1500);
+        add(
+            "workout-reading",
+            [] {
+                QWidget* record = shownNamed("live-take-record");
+                return shownNamed("script-picker-card-" + kPassageId) ||
+                       (shownNamed("reading-practice-screen") && record && record->isEnabled());
+            },
+            [] { click(shownNamed("script-picker-card-" + kPassageId)); }, 180'000, 1500);
+        add(
+            "workout-ready",
+            [] {
+                QWidget* record = shownNamed("live-take-record");
+                return shownNamed("reading-practice-screen") && record && record->isEnabled();
+            },
+            [this] {
+                shoot("workout-reading-1280");
+                click(shownNamed("live-take-record"));
+            },
+            180'000, 1500);
+        add(
+            "workout-recording", [] { return shownNamed("capture-recording-bottom-stop"); },
+            [this, wav] {
+                speaker_.start("paplay", {"--device", qEnvironmentVariable("E2E_SINK"), wav});
+            },
+            30'000, 300);
+        add(
+            "workout-spoken", [this] { return speaker_.state() == QProcess::NotRunning; },
+            [] { click(shownNamed("capture-recording-bottom-stop")); }, 60'000, 1500);
+        add(
+            "workout-review", [] { return shownNamed("live-take-continue"); },
+            [this] {
+                click(shownNamed("live-take-continue"));
+                if (anyNamed("reading-summary-row") && anyNamed("reading-summary-done")) ++workoutSummaries_;
+            },
+            180'000, 2500);
+        // The debrief is closed at once; the workout screen comes back.
+        add(
+            "workout-debrief", [] { return shownNamed("debrief-close"); },
+            [this] {
+                shoot("workout-debrief-1280");
+                click(shownNamed("debrief-close"));
+            },
+            60'000, 1500);
+        // A finished block may offer a challenge first; the learner declines it.
+        add(
+            "workout-offer", [] { return shownNamed("challenge-decline") || shownNamed("workout-screen"); },
+            [] { click(shownNamed("challenge-decline")); }, 30'000, 1200);
+        add(
+            "workout-back",
+            [] {
+                QWidget* row = anyNamed("workout-plan-row-reading");
+                return !shownNamed("reading-practice-screen") && shownNamed("workout-screen") && row &&
+                       row->findChild<QWidget*>("workout-plan-done");
+            },
+            [this] {
+                workoutReadingDone_ = true;
+                shoot("workout-after-reading-1280");
+                QTest::keyClick(shownNamed("workout-screen"), Qt::Key_Escape);
+            },
+            60'000, 1500);
+        // Leaving the rest of the plan for later is confirmed; the home screen comes back.
+        add(
+            "workout-leave",
+            [] { return shownNamed("workout-leave-dialog-confirm") || !shownNamed("workout-screen"); },
+            [] { click(shownNamed("workout-leave-dialog-confirm")); }, 20'000, 800);
+    }
+
+    static QString labelOf(const QString& name) {
+        auto* b = qobject_cast<QAbstractButton*>(anyNamed(name));
+        return b ? b->text() : QString();
+    }
+
+    // A first take stopped a few seconds in, reviewed, and thrown away by a retake.
+    void addCutTake(const QString& name, const QString& wav) {
+        add(
+            "cut-ready-" + name,
+            [] {
+                QWidget* record = shownNamed("live-take-record");
+                return shownNamed("reading-practice-screen") && record && record->isEnabled();
+            },
+            [] { click(shownNamed("live-take-record")); }, 180'000, 1500);
+        add(
+            "cut-recording-" + name, [] { return shownNamed("capture-recording-bottom-stop"); },
+            [this, wav] {
+                speaker_.start("paplay", {"--device", qEnvironmentVariable("E2E_SINK"), wav});
+            },
+            30'000, 300);
+        add(
+            "cut-stop-" + name, [] { return true; },
+            [this] {
+                speaker_.kill();
+                speaker_.waitForFinished(5'000);
+                click(shownNamed("capture-recording-bottom-stop"));
+            },
+            10'000, 4000);
+        add(
+            "cut-review-" + name, [] { return shownNamed("live-take-retake"); },
+            [this, name] {
+                shoot(name + "-cut-review-1280");
+                click(shownNamed("live-take-retake"));
+            },
+            180'000, 2500);
+    }
+    void noteRewardPage(const QString& name) {
+        if (shownNamed("debrief-xp-burst") && !rewardPages_.contains(name)) rewardPages_.append(name);
+    }
     void add(const QString& name, std::function<bool()> ready, std::function<void()> act,
              int timeoutMs = 20'000, int settleMs = 600) {
         steps_.append(Step{name, std::move(ready), std::move(act), timeoutMs, settleMs});
     }
-    QJsonObject result() const override { return {{"summaries", summaries_}, {"debriefs", debriefs_}}; }
+    QJsonObject result() const override {
+        return {{"summaries", summaries_},
+                {"debriefs", debriefs_},
+                {"startLabel", startLabel_},
+                {"workoutSummaries", workoutSummaries_},
+                {"workoutReadingDone", workoutReadingDone_},
+                {"cards", cards_},
+                {"summaryScores", summaryScores_},
+                {"rewardPages", QJsonArray::fromStringList(rewardPages_)}};
+    }
 
     QProcess speaker_;
-    int summaries_ = 0, debriefs_ = 0;
+    QStringList rewardPages_;
+    int summaries_ = 0, debriefs_ = 0, workoutSummaries_ = 0;
+    QString startLabel_;
+    bool workoutReadingDone_ = false;
+    QJsonObject cards_, summaryScores_;  // by flow: the take card's and the summary row's number
 };
 
 bool writeFile(const QString& path, const QByteArray& bytes) {
@@ -219,6 +395,23 @@ struct Stored {
     std::vector<ExerciseAttemptRow> attempts;
 };
 
+// The "session_completed" XP lines of the ledger: one per rewarded session.
+int sessionXpLines(const QString& dataHome) {
+    const QString file = QDir(dataHome).filePath(QStringLiteral("tarvello/") + AppDatabase::fileName());
+    std::shared_ptr<AppDatabase> db = e2e::settledResult(AppDatabase::openAt(file));
+    if (!db) return -1;
+    int lines = 0;
+    for (const std::optional<std::string>& workspace :
+         {std::optional(workspaceSegment("en-US")), std::optional<std::string>()})
+        for (const RewardTransactionRow& row :
+             e2e::settledResult(RewardDao(*db).transactions("en-US", workspace)))
+            if (row.assetId == kPathXpAsset && row.reason == "session_completed" && row.amount > 0) ++lines;
+    QFuture<void> closing = AppDatabase::closeAllShared();
+    db.reset();
+    e2e::settle(closing, 60'000);
+    return lines;
+}
+
 std::vector<Stored> storedSessions(const QString& dataHome) {
     const QString file = QDir(dataHome).filePath(QStringLiteral("tarvello/") + AppDatabase::fileName());
     std::shared_ptr<AppDatabase> db = e2e::settledResult(AppDatabase::openAt(file));
@@ -235,6 +428,31 @@ std::vector<Stored> storedSessions(const QString& dataHome) {
     db.reset();
     e2e::settle(closing, 60'000);
     return out;
+}
+
+// A take of `days` ago in the learner's database, as a learner who practised then has.
+bool seedTakeDaysAgo(const QString& dataHome, int days) {
+    const QString file = QDir(dataHome).filePath(QStringLiteral("tarvello/") + AppDatabase::fileName());
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    std::shared_ptr<AppDatabase> db = e2e::settledResult(AppDatabase::openAt(file));
+    if (!db) return false;
+    const std::int64_t at = QDateTime::currentDateTimeUtc().addDays(-days).toMSecsSinceEpoch();
+    const CapturesCompanion take{.syncId = "seeded-take",
+                                 .title = "Morning reading",
+                                 .startedAt = at,
+                                 .durationS = 60.0,
+                                 .transcriptJson = "{}",
+                                 .workspaceId = workspaceSegment("en-US"),
+                                 .l1Code = "de",
+                                 .l2Code = "en-US",
+                                 .createdAt = at,
+                                 .updatedAt = at};
+    const std::int64_t id = e2e::settledResult(
+        db->run<std::int64_t>([take](Connection& c) { return c.insert(Captures(), take); }));
+    QFuture<void> closing = AppDatabase::closeAllShared();
+    db.reset();
+    e2e::settle(closing, 60'000);
+    return id > 0;
 }
 
 std::optional<BundledScript> shippedScript(const QString& id) {
@@ -282,6 +500,14 @@ TEST_P(ReadingPracticeInTheApp, ATakeIsReadScoredStoredSummarisedAndDebriefed) {
         prefs.setString(QStringLiteral("settings.themeMode"), theme).waitForFinished();
         prefs.setString(QStringLiteral("settings.l1Language"), QStringLiteral("de")).waitForFinished();
         prefs.setString(QStringLiteral("settings.l2Language"), QStringLiteral("en-US")).waitForFinished();
+        // The dark run shows the interface in German: every screen on its way finds the
+        // catalogue of the window. The light one comes back after two days, so today's workout
+        // opens with reading a passage.
+        if (!allFlows)
+            prefs.setString(QStringLiteral("settings.uiLanguage"), QStringLiteral("de")).waitForFinished();
+    }
+    if (allFlows) {
+        ASSERT_TRUE(seedTakeDaysAgo(root.filePath("data"), 2));
     }
     QStringList flowSpecs;
     for (const Flow& f : flows) flowSpecs << QStringList{f.name, f.kind, f.scriptId, f.wav}.join(',');
@@ -295,31 +521,75 @@ TEST_P(ReadingPracticeInTheApp, ATakeIsReadScoredStoredSummarisedAndDebriefed) {
     env.insert("E2E_THEME", theme);
     env.insert("E2E_FLOWS", flowSpecs.join('|'));
     env.insert("E2E_SINK", PrivatePulse::kSink);
+    // The light run then takes today's workout, whose reading block reads the passage again.
+    if (allFlows) env.insert("E2E_WORKOUT_WAV", flows.front().wav);
+    if (allFlows) env.insert("E2E_CUT", "passage");
     const wholeapp::Launch l = wholeapp::launchSelf(env, root.filePath("reading.json"), root.filePath("data"),
-                                                    allFlows ? 600'000 : 300'000);
+                                                    allFlows ? 720'000 : 300'000);
     (void)pulse.pactl({"unload-module", "module-remap-source"});
     ASSERT_EQ(l.exitCode, 0) << wholeapp::why(l);
     ASSERT_EQ(l.result.value("failedAt").toString(), QString()) << wholeapp::why(l);
     EXPECT_EQ(l.result.value("debriefs").toInt(), flows.size());
     EXPECT_EQ(l.result.value("summaries").toInt(), flows.size()) << "each take's summary row came first";
+    // Widgets were built on the UI thread only (the check is on in the host: the test's
+    // environment), and every one of them found the window's texts.
+    EXPECT_FALSE(l.stderrText.contains(QStringLiteral("different thread"))) << wholeapp::why(l);
+    const QStringList scopeFaults = l.log.split('\n').filter(QStringLiteral("app.scope.missing"));
+    EXPECT_TRUE(scopeFaults.isEmpty()) << scopeFaults.join('\n').toStdString();
+    if (allFlows) {
+        EXPECT_TRUE(l.result.value("workoutReadingDone").toBool()) << wholeapp::why(l);
+        EXPECT_EQ(l.result.value("workoutSummaries").toInt(), 1) << wholeapp::why(l);
+    } else {
+        EXPECT_EQ(l.result.value("startLabel").toString(), AppLocalizationsDe().exerciseCatalogStart());
+    }
+
+    // Every session earned its XP once, the passage after a cut first take too, and showed it.
+    QStringList rewarded;
+    for (const QJsonValue& v : l.result.value("rewardPages").toArray()) rewarded << v.toString();
+    EXPECT_TRUE(rewarded.contains("passage")) << rewarded.join(',').toStdString();
+    // The light run's workout block is a session of its own.
+    EXPECT_EQ(sessionXpLines(root.filePath("data")), flows.size() + (allFlows ? 1 : 0));
 
     const std::vector<Stored> sessions = storedSessions(root.filePath("data"));
-    QStringList kinds;
+    QStringList kinds, passageTitles;
     for (const Stored& s : sessions) {
         kinds << s.kind;
-        ASSERT_EQ(s.attempts.size(), 1u) << s.kind.toStdString();
-        const ExerciseAttemptRow& a = s.attempts.front();
+        ASSERT_FALSE(s.attempts.empty()) << s.kind.toStdString();
+        const ExerciseAttemptRow& a = s.attempts.back();
+        const QString target = QString::fromStdString(a.target.value_or(""));
+        // The workout's block reads a text of its own choosing, while the learner reads the
+        // picked one aloud: that take is stored, but has no score to match.
+        const bool workoutBlock = s.kind == "read_passage" && target != passage->script.title;
+        // The cut take and its retake are the passage's two attempts, the retake the better.
+        const bool cut = allFlows && s.kind == "read_passage" && !workoutBlock;
+        ASSERT_EQ(s.attempts.size(), cut ? 2u : 1u) << s.kind.toStdString();
+        if (cut) {
+            EXPECT_GT(s.attempts.back().score.value_or(0), s.attempts.front().score.value_or(0));
+        }
         ASSERT_TRUE(a.payload);
         ASSERT_TRUE(a.payload->count("evidence")) << s.kind.toStdString();
         EXPECT_EQ(a.payload->at("evidence"), "production") << s.kind.toStdString();
+        if (workoutBlock) continue;
         EXPECT_TRUE(a.score.has_value()) << s.kind.toStdString() << ": the take was scored";
-        const QString label = s.kind == "read_passage"  ? passage->script.title
-                              : s.kind == "read_warmup" ? QStringLiteral("Warm up")
-                                                        : QStringLiteral("Speak freely");
-        EXPECT_EQ(QString::fromStdString(a.target.value_or("")), label);
+        // One number for the take: its review card, its summary row and its stored attempt.
+        const QString flow = s.kind == "read_passage"  ? QStringLiteral("passage")
+                             : s.kind == "read_warmup" ? QStringLiteral("warmup")
+                                                       : QStringLiteral("free");
+        const QString card = l.result.value("cards").toObject().value(flow).toString();
+        EXPECT_FALSE(card.isEmpty()) << flow.toStdString();
+        EXPECT_EQ(card, a.score ? QString::number(*a.score) : QString()) << flow.toStdString();
+        EXPECT_EQ(l.result.value("summaryScores").toObject().value(flow).toString(), card)
+            << flow.toStdString();
+        if (s.kind == "read_passage") {
+            passageTitles << target;
+            continue;
+        }
+        EXPECT_EQ(target,
+                  s.kind == "read_warmup" ? QStringLiteral("Warm up") : QStringLiteral("Speak freely"));
     }
+    EXPECT_TRUE(passageTitles.contains(passage->script.title));
     kinds.sort();
-    EXPECT_EQ(kinds, allFlows ? QStringList({"read_passage", "read_warmup", "speak_free"})
+    EXPECT_EQ(kinds, allFlows ? QStringList({"read_passage", "read_passage", "read_warmup", "speak_free"})
                               : QStringList{"read_passage"});
 }
 

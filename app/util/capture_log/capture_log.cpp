@@ -1,10 +1,12 @@
 #include "util/capture_log/capture_log.hpp"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QLoggingCategory>
 #include <QPromise>
+#include <QThread>
 #include <QTimeZone>
 
 #include <fcntl.h>
@@ -164,14 +166,21 @@ CaptureLog::~CaptureLog() {
 }
 
 void CaptureLog::attachAccount(const ActiveAccount* account) {
+    std::lock_guard lock(mutex_);
     account_ = account;
+    lastKey_.clear();
 }
 
+// Called with `mutex_` held. The account is the UI thread's; a worker takes the key it saw last.
 QString CaptureLog::activeKey() const {
-    return account_ ? account_->key() : QString::fromLatin1(ActiveAccount::kGuest);
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app && QThread::currentThread() != app->thread() && !lastKey_.isEmpty()) return lastKey_;
+    lastKey_ = account_ ? account_->key() : QString::fromLatin1(ActiveAccount::kGuest);
+    return lastKey_;
 }
 
 void CaptureLog::log(const QString& event, const CaptureLogData& data) {
+    std::lock_guard lock(mutex_);
     const std::int64_t nowUs = now_();
     CaptureLogEntry entry;
     entry.elapsed = std::chrono::microseconds(nowUs - originUs_);
@@ -196,13 +205,17 @@ void CaptureLog::append(const QString& key, const QString& line) {
 }
 
 QList<CaptureLogEntry> CaptureLog::snapshot() const {
+    std::lock_guard lock(mutex_);
     return QList<CaptureLogEntry>(ring_.rbegin(), ring_.rend());
 }
 
 void CaptureLog::resetOrigin(const QString& marker) {
-    originUs_ = now_();
-    previousUs_.reset();
-    ring_.clear();
+    {
+        std::lock_guard lock(mutex_);
+        originUs_ = now_();
+        previousUs_.reset();
+        ring_.clear();
+    }
     log(marker);
 }
 
@@ -210,7 +223,12 @@ QFuture<std::optional<QString>> CaptureLog::currentLogPath() const {
     auto promise = std::make_shared<QPromise<std::optional<QString>>>();
     QFuture<std::optional<QString>> future = promise->future();
     promise->start();
-    const QString key = activeKey();
+    QString key;
+    {
+        std::lock_guard lock(mutex_);
+        key = activeKey();
+    }
+    // worker-future: its one caller continues it through thenOn; tests wait on it.
     QThreadPool::globalInstance()->start([promise, key] {
         std::optional<QString> path;
         try {
@@ -234,6 +252,7 @@ QFuture<void> CaptureLog::flush() {
     auto promise = std::make_shared<QPromise<void>>();
     QFuture<void> future = promise->future();
     promise->start();
+    // worker-future: only waited on (tests, the end of the process), never continued.
     writer_.start([promise] { promise->finish(); });
     return future;
 }

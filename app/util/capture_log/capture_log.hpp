@@ -1,6 +1,7 @@
 #pragma once
 // The capture log: a ring of the latest take events for diagnostics, also written to the
-// account's logs/capture.log. Used on the UI thread; the file is written on a writer thread.
+// account's logs/capture.log. Entries may come from any thread; the file is written on a
+// writer thread.
 
 #include <QFuture>
 #include <QList>
@@ -42,8 +43,10 @@ QString captureLogValueText(const QVariant& value);
 
 // The App's diagnostic event log: the newest 200 entries in memory, every entry on the
 // console (category "capture") and appended to logs/capture.log in the active account's
-// data folder. Logging never fails towards the caller and never waits for the disk.
-// Used on the UI thread; file writes happen in order on a writer thread of its own.
+// data folder. Logging never fails towards the caller and never waits for the disk. `log` and
+// `snapshot` are safe from any thread (a diagnostic may be written wherever a fault shows);
+// an entry from a worker goes to the file of the account the UI thread saw last. The rest is
+// for the UI thread. File writes happen in order on a writer thread of its own.
 class CaptureLog {
   public:
     static constexpr int kCapacity = 200;
@@ -85,6 +88,8 @@ class CaptureLog {
 
     Now now_;
     const ActiveAccount* account_ = nullptr;
+    mutable std::mutex mutex_;  // the entries, their timing and the last key seen
+    mutable QString lastKey_;
     std::int64_t originUs_ = 0;
     std::optional<std::int64_t> previousUs_;
     std::deque<CaptureLogEntry> ring_;

@@ -56,4 +56,20 @@ QStringList sentenceCaseWords(const QStringList& words) {
     return out;
 }
 
+QString upperCaseKeepingIpa(const QString& label) {
+    QString out;
+    qsizetype done = 0;
+    for (qsizetype at = 0; at < label.size(); ++at) {
+        const QChar open = label[at];
+        if (open != u'/' && open != u'[') continue;
+        const qsizetype close = label.indexOf(open == u'/' ? u'/' : u']', at + 1);
+        if (close < 0) break;
+        out += label.mid(done, at - done).toUpper();
+        out += label.mid(at, close + 1 - at);
+        done = close + 1;
+        at = close;
+    }
+    return out + label.mid(done).toUpper();
+}
+
 }  // namespace tarvello::app

@@ -1,7 +1,8 @@
 #pragma once
 
 // Sentence casing for transcripts shown as word lists: the first letter of each sentence is
-// upper-cased, everything else is left as it was written.
+// upper-cased, everything else is left as it was written. And upper-cased labels that never
+// case-map the IPA inside them.
 
 #include <QString>
 #include <QStringList>
@@ -15,5 +16,10 @@ QString upperFirstLetter(const QString& word);
 // followed by closing quotes or brackets) get an upper-case first letter. A word without
 // letters passes the pending capital on unless it ends a sentence itself.
 QStringList sentenceCaseWords(const QStringList& words);
+
+// `label` upper-cased except its IPA: a span from "/" to the next "/", or from "[" to "]",
+// keeps its symbols as written (/eː/ and /Eː/ are different sounds). An unclosed span is
+// upper-cased with the rest.
+QString upperCaseKeepingIpa(const QString& label);
 
 }  // namespace tarvello::app

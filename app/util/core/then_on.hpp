@@ -20,6 +20,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QPromise>
+#include <QThreadPool>
 
 #include <exception>
 #include <memory>
@@ -115,6 +116,61 @@ auto thenOn(QFuture<T> future, QObject* context, F fn) {
                     then_on_detail::run<R>(*promise, fn, done);
                 });
     return out;
+}
+
+// The same outcome as `future` (value, failure or cancellation), finished on the UI thread.
+// Every future that App code gets from a worker (the database's, a thread pool's) reaches its
+// callers through this, so any continuation of it, `then(f)` included, runs on the UI thread;
+// a continuation meant for a worker says so with `then(QtFuture::Launch::Async, …)`. Without
+// an application object there is no UI thread to go to, and `future` is returned as it is.
+template <typename T>
+QFuture<T> deliverOnUiThread(QFuture<T> future) {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) return future;
+    auto promise = std::make_shared<QPromise<T>>();
+    promise->start();
+    QFuture<T> out = promise->future();
+    // Qt runs no `then` step after a cancellation: as in `onCanceledOn`, a handler on the
+    // application object turns it into a marker failure that the step below takes back.
+    QFuture<T> marked = future.onCanceled(app, []() -> T { throw then_on_detail::Cancelled{}; });
+    marked.then(app, [promise](QFuture<T> done) {
+        try {
+            done.waitForFinished();  // rethrows a stored failure
+            if constexpr (!std::is_void_v<T>) {
+                if (done.resultCount() == 0) throw then_on_detail::Cancelled{};
+                promise->addResult(done.result());
+            }
+        } catch (const then_on_detail::Cancelled&) {
+            promise->future().cancel();
+        } catch (...) {
+            promise->setException(std::current_exception());
+        }
+        promise->finish();
+    });
+    return out;
+}
+
+// Runs `work` on `pool` (the global pool when none) and answers on the UI thread: the one way
+// App code hands out a future of work done on a pool thread.
+template <typename F>
+auto runOffUiThread(F work, QThreadPool* pool = nullptr) {
+    using R = std::invoke_result_t<F>;
+    auto promise = std::make_shared<QPromise<R>>();
+    promise->start();
+    QFuture<R> future = promise->future();
+    (pool ? pool : QThreadPool::globalInstance())->start([promise, work = std::move(work)]() mutable {
+        try {
+            if constexpr (std::is_void_v<R>) {
+                work();
+            } else {
+                promise->addResult(work());
+            }
+        } catch (...) {
+            promise->setException(std::current_exception());
+        }
+        promise->finish();
+    });
+    return deliverOnUiThread(future);
 }
 
 // `handler()` or `handler(const E&)` replaces a failure (of type E) with its value; success

@@ -4,6 +4,7 @@
 #include "screens/home/collapsible_right_rail.hpp"
 #include "screens/home/desktop_header.hpp"
 #include "tv_design_tokens/tv_theme.hpp"
+#include "util/core/sentence_case.hpp"
 #include "widgets/library/library_look.hpp"
 
 #include <QEvent>
@@ -98,7 +99,7 @@ void ExerciseCard::paintEvent(QPaintEvent*) {
 }
 
 ExerciseEyebrow::ExerciseEyebrow(const QString& caption, QWidget* parent, bool upperCase)
-    : QLabel(upperCase ? caption.toUpper() : caption, parent) {
+    : QLabel(upperCase ? upperCaseKeepingIpa(caption) : caption, parent) {
     setObjectName(QStringLiteral("exercise-eyebrow"));
     QFont f(tokens::kFamilyMono);
     f.setStyleHint(QFont::Monospace);

@@ -2,6 +2,7 @@
 
 #include "l10n/localization.hpp"
 #include "tv_design_tokens/theme_scope.hpp"
+#include "util/core/sentence_case.hpp"
 #include "widgets/flow_layout.hpp"
 
 #include <QEvent>
@@ -109,7 +110,7 @@ LibraryChrome::LibraryChrome(Config config, QWidget* body, QWidget* parent)
     auto* titleColumn = new QVBoxLayout(titleBlock);
     titleColumn->setContentsMargins(0, 0, 0, 0);
     titleColumn->setSpacing(6);
-    eyebrow_ = new QLabel(config_.eyebrow.toUpper(), titleBlock);
+    eyebrow_ = new QLabel(upperCaseKeepingIpa(config_.eyebrow), titleBlock);
     eyebrow_->setObjectName(QStringLiteral("library-chrome-eyebrow"));
     title_ = new QLabel(titleBlock);
     title_->setObjectName(QStringLiteral("library-chrome-title"));

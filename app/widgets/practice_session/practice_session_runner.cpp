@@ -68,7 +68,8 @@ void startPracticeRound(const std::shared_ptr<PracticeRun>& run) {
         c.services.openLibrary = env->openLibrary;
         c.services.account = env->account;
     }
-    auto* host = new PracticeSessionHost(std::move(c));
+    // Built inside the window (the frame takes it over), so the screen finds the window's texts.
+    auto* host = new PracticeSessionHost(std::move(c), nav);
     thenOn(nav->push(new RoutedShellFrame(env, run->options.navItem, host, nav)),
            QCoreApplication::instance(), [run, flags](QFuture<PageResult>) {
                if (flags->tryAgain && run->context) {

@@ -8,6 +8,11 @@ AppScopes::AppScopes(QWidget* root, const AppLocale& locale, tokens::ThemeSwitch
     theme_ = std::make_unique<tokens::ThemeSwitch>(clock, window_, std::move(theme));
 }
 
+void AppScopes::publish() {
+    texts_->publish();
+    if (tokens::TvThemeScope* scope = theme_->scope()) scope->publish();
+}
+
 AppScopes::~AppScopes() {
     QPointer<tokens::TvThemeScope> themeScope = theme_->scope();
     theme_.reset();

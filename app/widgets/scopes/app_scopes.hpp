@@ -30,6 +30,10 @@ class AppScopes {
     // Takes both scopes off the window, which may outlive the root.
     ~AppScopes();
 
+    // Makes these the process's current catalogue and theme, which a widget outside every
+    // scope falls back to (reported as a fault): the root view's are.
+    void publish();
+
     QWidget* window() const { return window_; }
     LocalizationScope& texts() const { return *texts_; }
     tokens::ThemeSwitch& theme() const { return *theme_; }

@@ -1,9 +1,11 @@
 #include "tv_design_tokens/theme_scope.hpp"
 #include "tv_design_tokens/theme_switch.hpp"
+#include "widgets/settings/set_card.hpp"
 #include "widgets/tv_button.hpp"
 #include "widgets/tv_card.hpp"
 #include "widgets/tv_dialog.hpp"
 #include "widgets/tv_search_field.hpp"
+#include "widgets/tv_text.hpp"
 
 #include <QLabel>
 #include <QLayout>
@@ -11,6 +13,10 @@
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
+
+#include <functional>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -60,6 +66,36 @@ TEST(DialogHost, PlacesTheCardInsideTheLimits) {
     EXPECT_EQ(card->width(), 599 - 32);
     EXPECT_EQ(card->height(), 500 - 64);
     EXPECT_EQ(card->objectName(), QStringLiteral("bv-dialog-card"));
+}
+
+// A window narrowed to phone width while a dialog is open: the barrier follows it and the card
+// keeps inside the new width.
+TEST(DialogHost, FollowsTheWindowItOpensOverWhenThatIsResized) {
+    QWidget window;
+    window.setAttribute(Qt::WA_DontShowOnScreen);
+    window.resize(1600, 900);
+    window.show();
+    auto* card = new TvDialog({.width = 780, .maxHeight = 760, .radius = 28, .padding = {28, 28, 28, 28}});
+    card->setChild(new QLabel(QStringLiteral("Find me text")));
+    TvDialogHost host(&window, card);
+    EXPECT_EQ(card->width(), 780);
+    window.resize(390, 720);
+    EXPECT_EQ(host.size(), QSize(390, 720));
+    EXPECT_EQ(card->geometry().left(), 16);
+    EXPECT_EQ(card->width(), 390 - 32);
+}
+
+// A control fixed wider than its size hint (the level meter) stays inside the row at its right end.
+TEST(SettingsRow, AFixedWidthControlKeepsInsideTheRow) {
+    auto* meter = new QWidget;
+    meter->setFixedSize(220, 36);
+    SetRow row({.label = QStringLiteral("Sound level"), .hint = QStringLiteral("Speak to see the level")},
+               meter);
+    row.setAttribute(Qt::WA_DontShowOnScreen);
+    row.show();
+    row.resize(900, row.heightForWidth(900));
+    EXPECT_EQ(meter->width(), 220);
+    EXPECT_EQ(meter->geometry().right(), row.width() - 1);
 }
 
 TEST(DialogCard, ColourByBrightness) {
@@ -322,6 +358,42 @@ TEST(DialogCard, TextFieldsInsideAreFilledWithTheCardColour) {
         EXPECT_EQ(in.pixel(150, 20), card->cardColor());
         EXPECT_EQ(out.pixel(150, 20), tokens::tvTheme(b).input.fill);
     }
+}
+
+// A control built or shown on a worker ends the program at once, naming the control and the
+// thread, rather than faulting later in a paint on that thread.
+TEST(UiThreadCheck, AControlBuiltOrShownOnAWorkerEndsTheProgramNamingIt) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    struct Case {
+        const char* name;
+        std::function<void(QWidget* onUi)> onWorker;
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {"button", [](QWidget*) { delete new TvButton({.label = QStringLiteral("Close")}); },
+         "widget TvButton constructed off the UI thread \\(on thread \"tarvello-db\"\\)"},
+        {"card", [](QWidget*) { delete new TvCard({}, nullptr); }, "widget TvCard constructed"},
+        {"text", [](QWidget*) { delete new TvText({}); }, "widget TvText constructed"},
+        {"shown", [](QWidget* onUi) { onUi->show(); }, "widget TvButton shown off the UI thread"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_DEATH(
+            {
+                qputenv("TARVELLO_UI_THREAD_CHECKS", "1");
+                TvButton onUi({.label = QStringLiteral("Built on the UI thread")});
+                QThread worker;
+                worker.setObjectName(QStringLiteral("tarvello-db"));
+                QObject::connect(&worker, &QThread::started, [&] { c.onWorker(&onUi); });
+                worker.start();
+                worker.wait();
+            },
+            c.message);
+    }
+    // On the UI thread nothing happens.
+    TvButton fine({.label = QStringLiteral("Close")});
+    fine.show();
+    EXPECT_TRUE(fine.isVisible());
 }
 
 }  // namespace

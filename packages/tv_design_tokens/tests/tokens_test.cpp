@@ -117,6 +117,24 @@ TEST(Brand, OfNeverFails) {
     EXPECT_EQ(TvBrand::of(&child).accent, 0xFF123456u);  // the nearest theme's own
 }
 
+// A widget outside every scope is drawn with the theme the application root published (the
+// learner's dark theme, not light by accident), and with the light theme once that root is gone.
+TEST(ThemeScope, OutsideEveryScopeThePublishedThemeAnswers) {
+    QWidget orphan;
+    {
+        QWidget root;
+        TvThemeScope* scope = TvThemeScope::install(&root, tvTheme(Brightness::dark));
+        scope->publish();
+        EXPECT_EQ(tvThemeOf(&orphan).scheme, tvTheme(Brightness::dark).scheme);
+        EXPECT_EQ(tvThemeOf(nullptr).scheme, tvTheme(Brightness::dark).scheme);
+        scope->setTheme(tvTheme(Brightness::light));
+        EXPECT_EQ(schemeOf(&orphan), tvTheme(Brightness::light).scheme);
+        scope->setTheme(tvTheme(Brightness::dark));
+    }
+    EXPECT_EQ(TvThemeScope::published(), nullptr);
+    EXPECT_EQ(tvThemeOf(&orphan).scheme, tvTheme(Brightness::light).scheme);
+}
+
 struct StyleRow {
     const char* role;
     TvTextStyle TvTextTheme::*field;

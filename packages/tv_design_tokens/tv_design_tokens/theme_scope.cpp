@@ -1,5 +1,6 @@
 #include "tv_design_tokens/theme_scope.hpp"
 
+#include <QPointer>
 #include <QWidget>
 
 namespace tarvello::tokens {
@@ -41,8 +42,24 @@ TvThemeScope* TvThemeScope::of(const QWidget* widget) {
     return nullptr;
 }
 
+namespace {
+QPointer<TvThemeScope>& publishedScope() {
+    static QPointer<TvThemeScope> scope;
+    return scope;
+}
+}  // namespace
+
+void TvThemeScope::publish() {
+    publishedScope() = this;
+}
+
+TvThemeScope* TvThemeScope::published() {
+    return publishedScope().data();
+}
+
 const TvTheme& tvThemeOf(const QWidget* widget) {
     if (auto* scope = TvThemeScope::of(widget)) return scope->theme();
+    if (auto* scope = TvThemeScope::published()) return scope->theme();
     static const TvTheme fallback = tvTheme(Brightness::light);
     return fallback;
 }
@@ -53,6 +70,7 @@ TvFacetThemeData facetOf(const QWidget* widget) {
 
 TvBrand TvBrand::of(const QWidget* widget) {
     if (auto* scope = TvThemeScope::of(widget)) return scope->theme().brandOrDefault();
+    if (auto* scope = TvThemeScope::published()) return scope->theme().brandOrDefault();
     return kTvBrand;
 }
 

@@ -31,6 +31,11 @@ class TvThemeScope final : public QObject {
     // The nearest scope at or above `widget`, or nullptr.
     static TvThemeScope* of(const QWidget* widget);
 
+    // Makes this scope the process's current one, read by a widget outside every scope (the
+    // application root publishes its own); `published()` is null before any or once it is gone.
+    void publish();
+    static TvThemeScope* published();
+
   signals:
     void themeChanged();
 
@@ -39,7 +44,7 @@ class TvThemeScope final : public QObject {
     TvTheme theme_;
 };
 
-// The theme of the nearest scope; the light theme when there is none.
+// The theme of the nearest scope; outside every scope the published one, else the light theme.
 const TvTheme& tvThemeOf(const QWidget* widget);
 inline const TvColorScheme& schemeOf(const QWidget* widget) {
     return tvThemeOf(widget).scheme;

@@ -1,6 +1,7 @@
 // The content script run for real: from the installed Debian packages and espeak-ng into a
-// temporary folder, twice. Everything it writes must parse with the App's own parsers, be
-// the same bytes on both runs, and equal the assets committed under assets/.
+// temporary folder, once. Everything it writes must parse with the App's own parsers and equal
+// the assets committed under assets/ (which an earlier run wrote: equal bytes from two runs is
+// what regenerating means).
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -15,9 +16,11 @@
 #include "data/content/common_vocabulary.hpp"
 #include "data/content/content_assets.hpp"
 #include "data/content/drill_content.hpp"
+#include "data/content/minimal_pairs.hpp"
 #include "data/content/sound_bank.hpp"
 #include "data/content/training_manifest.hpp"
 #include "data/ipa_validation.hpp"
+#include "data/language_registry.hpp"
 #include "data/tests/registry_fixture.hpp"
 #include "util/wav/wav_utils.hpp"
 
@@ -31,9 +34,12 @@ QByteArray readAll(const QString& path) {
 
 // Relative path → bytes of every file under `root` that the script owns.
 QMap<QString, QByteArray> ownedFiles(const QString& root) {
-    static const QRegularExpression owned(
-        QStringLiteral("^(drill_content\\..+\\.json|training_manifest\\.json|content_assets\\.qrc|"
-                       "(sounds|common_vocabulary|articulation|stress)/.+|scripts/scripts\\.en-US\\.json)$"));
+    static const QRegularExpression owned(QStringLiteral(
+        "^((drill_content|minimal_pairs)\\..+\\.json|training_manifest\\.json|content_assets\\.qrc|"
+        "content_catalogue\\.json|(sounds|common_vocabulary|articulation|stress|phrases|diagnostic|boundary|"
+        "syllables|onboarding_examples|pitch_accent)/.+|scripts/"
+        "scripts\\.(cs-CZ|de-DE|en-US|es-ES|it-IT|pl-PL|"
+        "pt-BR|ru-RU)\\.json)$"));
     QMap<QString, QByteArray> files;
     QDirIterator it(root, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
@@ -49,26 +55,21 @@ class ContentGeneration : public testsupport::RegistryTest {
     static void SetUpTestSuite() {
         testsupport::loadBundledRegistry();
         first_ = new QTemporaryDir;
-        second_ = new QTemporaryDir;
-        // The two runs are independent processes: side by side they take the time of one.
-        QProcess firstRun, secondRun;
-        start(firstRun, first_->path());
-        start(secondRun, second_->path());
-        firstLog_ = new QString(finish(firstRun));
-        secondLog_ = new QString(finish(secondRun));
+        QProcess run;
+        start(run, first_->path());
+        firstLog_ = new QString(finish(run));
     }
     static void TearDownTestSuite() {
         delete first_;
-        delete second_;
         delete firstLog_;
-        delete secondLog_;
     }
 
     static void start(QProcess& p, const QString& out) {
         p.setStandardOutputFile(QProcess::nullDevice());  // only stderr is read, after the end
         const QString python = qEnvironmentVariable("TARVELLO_PYTHON", QStringLiteral("python3"));
         p.start(python, {qEnvironmentVariable("TV_CONTENT_SCRIPT"), QStringLiteral("--out"), out,
-                         QStringLiteral("--reference-tool"), qEnvironmentVariable("TV_CONTENT_REFERENCE")});
+                         QStringLiteral("--reference-tool"), qEnvironmentVariable("TV_CONTENT_REFERENCE"),
+                         QStringLiteral("--catalogue-tool"), qEnvironmentVariable("TV_CONTENT_CATALOGUE")});
     }
 
     // The script's stderr, or "exit N: …" when it failed.
@@ -86,17 +87,42 @@ class ContentGeneration : public testsupport::RegistryTest {
 
     void SetUp() override {
         ASSERT_FALSE(firstLog_->startsWith(QLatin1String("exit"))) << firstLog_->toStdString();
-        ASSERT_FALSE(secondLog_->startsWith(QLatin1String("exit"))) << secondLog_->toStdString();
     }
 
-    static QTemporaryDir *first_, *second_;
-    static QString *firstLog_, *secondLog_;
+    static QTemporaryDir* first_;
+    static QString* firstLog_;
 };
 
 QTemporaryDir* ContentGeneration::first_ = nullptr;
-QTemporaryDir* ContentGeneration::second_ = nullptr;
 QString* ContentGeneration::firstLog_ = nullptr;
-QString* ContentGeneration::secondLog_ = nullptr;
+
+// Whether `right` is `left` with the one phone `a` replaced by `b`, stress marks aside. Either
+// may carry a length mark the set's symbol leaves out (the drill languages file French "aː" as
+// their /a/).
+bool differsInExactly(const QString& left, const QString& right, const QString& a, const QString& b) {
+    static const QRegularExpression stress(QStringLiteral("[ˈˌ]"));
+    const QString l = QString(left).remove(stress), r = QString(right).remove(stress);
+    const QString mark = QStringLiteral("ː");
+    for (const QString& from : {a + mark, a})
+        for (const QString& to : {b + mark, b})
+            for (qsizetype i = l.indexOf(from); i >= 0; i = l.indexOf(from, i + 1))
+                if (l.left(i) + to + l.mid(i + from.size()) == r) return true;
+    return false;
+}
+
+// eSpeak NG's reading of each word, one line each, stress marks and separators dropped.
+QStringList espeakReadings(const QString& voice, const QStringList& words) {
+    QProcess p;
+    p.start(QStringLiteral("espeak-ng"), {"-q", "-v", voice, "--ipa"});
+    p.write((words.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
+    p.closeWriteChannel();
+    p.waitForFinished(120'000);
+    QStringList lines;
+    for (const QString& line : QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n')))
+        if (!line.trimmed().isEmpty())
+            lines << line.trimmed().remove(QRegularExpression(QStringLiteral("[ˈˌ_]")));
+    return lines;
+}
 
 TEST_F(ContentGeneration, DrillAssetsParseAndEveryIpaPassesTheCheck) {
     int sentences = 0;
@@ -173,14 +199,60 @@ TEST_F(ContentGeneration, VocabularyTrainingAndArticulationParse) {
     }
 }
 
-TEST_F(ContentGeneration, TwoRunsWriteTheSameBytesAsTheCommittedAssets) {
+// Every pair of every language: its IPA passes the language's check, the two words differ in
+// exactly the set's contrast, no pair comes twice; a length set contrasts a sound with its long
+// form. On a sample (each set's first pair) the IPA is eSpeak NG's own reading of the word.
+TEST_F(ContentGeneration, EveryMinimalPairDiffersInExactlyItsContrast) {
+    QDir dir(first_->path());
+    const QStringList files = dir.entryList({QStringLiteral("minimal_pairs.*.json")}, QDir::Files);
+    EXPECT_GE(files.size(), 20);
+    int lengthLanguages = 0;
+    for (const QString& file : files) {
+        const QString language = file.section(QLatin1Char('.'), 1, 1);
+        const MinimalPairCatalog catalog = parseMinimalPairCatalog(written(file), language);
+        EXPECT_FALSE(catalog.sets.isEmpty()) << file.toStdString();
+        QSet<QString> seen;
+        QStringList sampled, sampledIpa;
+        bool hasLength = false;
+        for (const MinimalPairSet& set : catalog.sets) {
+            ASSERT_EQ(set.contrast.size(), 2) << set.id.toStdString();
+            if (set.kind == QLatin1String("length")) {
+                hasLength = true;
+                EXPECT_EQ(set.contrast[1], set.contrast[0] + QStringLiteral("ː")) << set.id.toStdString();
+            }
+            EXPECT_GE(set.pairs.size(), 2) << set.id.toStdString();
+            for (const MinimalPairItem& pair : set.pairs) {
+                const std::string what =
+                    (set.id + QLatin1Char(' ') + pair.left + QLatin1Char('/') + pair.right).toStdString();
+                EXPECT_TRUE(isIpaTextForLanguage(pair.leftIpa, language))
+                    << what << " " << pair.leftIpa.toStdString();
+                EXPECT_TRUE(isIpaTextForLanguage(pair.rightIpa, language))
+                    << what << " " << pair.rightIpa.toStdString();
+                EXPECT_TRUE(differsInExactly(pair.leftIpa, pair.rightIpa, set.contrast[0], set.contrast[1]) ||
+                            differsInExactly(pair.leftIpa, pair.rightIpa, set.contrast[1], set.contrast[0]))
+                    << what << ": " << pair.leftIpa.toStdString() << " / " << pair.rightIpa.toStdString();
+                const QString key = pair.left + QLatin1Char('|') + pair.right;
+                EXPECT_FALSE(seen.contains(key)) << what << " comes twice";
+                seen.insert(key);
+            }
+            sampled << set.pairs.front().left;
+            sampledIpa
+                << QString(set.pairs.front().leftIpa).remove(QRegularExpression(QStringLiteral("[ˈˌ]")));
+        }
+        if (hasLength) ++lengthLanguages;
+        if (drillContentLanguages().contains(language)) continue;  // drill IPA is in the App's notation
+        const LanguageEntry* entry = nullptr;
+        for (const LanguageEntry& e : LanguageRegistry::instance().entries)
+            if (e.canonical == language) entry = &e;
+        ASSERT_NE(entry, nullptr) << language.toStdString();
+        EXPECT_EQ(espeakReadings(entry->espeak, sampled), sampledIpa) << language.toStdString();
+    }
+    EXPECT_GE(lengthLanguages, 5) << "vowel and consonant length where the language has it";
+}
+
+TEST_F(ContentGeneration, RegeneratingWritesTheCommittedAssets) {
     const auto first = ownedFiles(first_->path());
-    const auto second = ownedFiles(second_->path());
     ASSERT_FALSE(first.isEmpty());
-    EXPECT_EQ(first.keys(), second.keys());
-    for (auto it = first.cbegin(); it != first.cend(); ++it)
-        EXPECT_TRUE(second.value(it.key()) == it.value())
-            << "differs between runs: " << it.key().toStdString();
 
     const auto committed = ownedFiles(qEnvironmentVariable("TV_COMMITTED_ASSETS"));
     EXPECT_EQ(committed.keys(), first.keys()) << "run scripts/content/generate.py --out assets";

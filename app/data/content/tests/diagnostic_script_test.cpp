@@ -7,8 +7,8 @@
 namespace tarvello::app {
 namespace {
 
-// The generated placement diagnostic reaches the script list of its language, beside the
-// built-in texts or alone, once the content banks are registered as the App does at start.
+// The generated placement diagnostic reaches the script list of its language, beside its
+// reading texts, once the content banks are registered as the App does at start.
 class PlacementDiagnostic : public testsupport::RegistryTest {};
 
 TEST_F(PlacementDiagnostic, ItsLanguagesListOneDiagnosticTextBesideTheirReadingTexts) {
@@ -18,8 +18,7 @@ TEST_F(PlacementDiagnostic, ItsLanguagesListOneDiagnosticTextBesideTheirReadingT
         bool diagnostic;
         bool readingTexts;
     };
-    for (const Case& c :
-         {Case{"en-US", true, true}, Case{"de-DE", true, false}, Case{"ja-JP", false, true}}) {
+    for (const Case& c : {Case{"en-US", true, true}, Case{"de-DE", true, true}, Case{"ja-JP", false, true}}) {
         auto loading = ScriptRepository::loadForLanguage(QString::fromLatin1(c.language));
         ASSERT_TRUE(loading.isFinished());
         QList<BundledScript> diagnostics, reading;

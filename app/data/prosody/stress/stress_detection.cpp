@@ -1,5 +1,6 @@
 #include "data/prosody/stress/stress_detection.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <numeric>
 #include <vector>
@@ -102,6 +103,25 @@ int stressedPositionInGroup(const QList<PhonemeAlignment>& group, const QList<do
     return best;
 }
 
+// Each phone of `group` as the index of the word's expected token it stands for, matched in
+// order; empty when a phone matches none (phones of another word, or one heard twice) or when
+// a vowel of the word has no phone in the group: the word's stress cannot be judged then.
+std::vector<int> tokenIndexesOf(const QList<PhonemeAlignment>& group, const QStringList& tokens) {
+    std::vector<int> indexes;
+    int next = 0;
+    for (const PhonemeAlignment& phone : group) {
+        const QString form = stripStressAndLength(phone.ipa);
+        while (next < tokens.size() && stripStressAndLength(tokens.at(next)) != form) ++next;
+        if (next >= tokens.size()) return {};
+        indexes.push_back(next++);
+    }
+    for (int t = 0; t < tokens.size(); ++t)
+        if (containsIpaVowel(stripStressAndLength(tokens.at(t))) &&
+            std::find(indexes.begin(), indexes.end(), t) == indexes.end())
+            return {};
+    return indexes;
+}
+
 // The token of the vowel that the first token carrying `mark` leads to.
 int stressPhonemeIndex(const QStringList& tokens, QChar mark) {
     qsizetype marked = -1;
@@ -189,13 +209,24 @@ QList<StressMarker> detectStressMistakes(const QStringList& expectedIpas, const 
         if (expected < 0 || group.size() < 2) {
             continue;
         }
-        const int actual = stressedPositionInGroup(group, rms, rmsHopMs);
-        if (actual < 0 || actual >= group.size() || actual == expected) {
+        // The stressed phone is named by the expected token it stands for, so that a remark only
+        // names a vowel the word has, whatever part of the word a live chunk aligned.
+        const QString& ipa = expectedIpas.at(i);
+        const QStringList tokens = ipaTokens(ipa);
+        const std::vector<int> tokenOf = tokenIndexesOf(group, tokens);
+        if (tokenOf.empty()) {
             continue;
         }
-        const QString& ipa = expectedIpas.at(i);
+        const int stressed = stressedPositionInGroup(group, rms, rmsHopMs);
+        if (stressed < 0 || stressed >= group.size()) {
+            continue;
+        }
+        const int actual = tokenOf[std::size_t(stressed)];
+        if (actual == expected || !containsIpaVowel(stripStressAndLength(tokens.at(actual)))) {
+            continue;
+        }
         const int expectedOrtho = orthographicStressIndex(ipa, words.at(i));
-        const int actualOrtho = orthographicStressIndexForPhoneme(actual, ipasOf(group), words.at(i));
+        const int actualOrtho = orthographicStressIndexForPhoneme(actual, tokens, words.at(i));
         if (expectedOrtho < 0 || actualOrtho < 0 ||
             sameOrthographicVowelCluster(expectedOrtho, actualOrtho, words.at(i))) {
             continue;

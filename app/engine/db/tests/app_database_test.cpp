@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <sys/stat.h>
 
@@ -116,6 +117,50 @@ TEST_F(AppDatabaseTest, StatementsFromSeveralThreadsRunInArrivalOrder) {
     }));
     ASSERT_EQ(order.size(), 1000u);
     for (std::int64_t i = 0; i < 1000; ++i) ASSERT_EQ(order[i], i);
+}
+
+// A statement runs on the database's own thread, but its answer arrives on the UI thread:
+// whatever a caller continues with, a plain `then(f)` too, never runs on the worker, and it
+// runs after the change notice of the write it answers.
+TEST_F(AppDatabaseTest, AnswersAndTheirContinuationsArriveOnTheUiThread) {
+    auto db = openDb(file());
+    QStringList seen;
+    QObject::connect(db.get(), &AppDatabase::tablesChanged, db.get(),
+                     [&seen](const TableUpdates&) { seen << QStringLiteral("changed"); });
+    QString jobThread;
+    QThread* stepThread = nullptr;
+    QFuture<int> answered = db->run<int>([&jobThread](Connection& c) {
+                                  jobThread = QThread::currentThread()->objectName();
+                                  c.execute("CREATE TABLE t (n INTEGER)");
+                                  return 1;
+                              }).then([&](int v) {
+        stepThread = QThread::currentThread();
+        seen << QStringLiteral("answered");
+        return v + 1;
+    });
+    EXPECT_EQ(await(answered), 2);
+    EXPECT_EQ(jobThread, QStringLiteral("tarvello-db"));
+    EXPECT_EQ(stepThread, QCoreApplication::instance()->thread());
+    await(db->run<std::int64_t>([](Connection& c) {
+                return c.insert(Captures(), take("ordered"));
+            }).then([&seen](std::int64_t) { seen << QStringLiteral("inserted"); }));
+    EXPECT_EQ(seen.mid(seen.size() - 2), (QStringList{"changed", "inserted"}));
+
+    QThread* failedOn = nullptr;
+    QFuture<bool> failed = db->run<int>([](Connection& c) {
+                                 c.execute("SELECT * FROM no_such_table");
+                                 return 0;
+                             }).then([&failedOn](QFuture<int> f) {
+        failedOn = QThread::currentThread();
+        try {
+            f.waitForFinished();
+        } catch (const std::exception&) {
+            return true;
+        }
+        return false;
+    });
+    EXPECT_TRUE(await(failed));
+    EXPECT_EQ(failedOn, QCoreApplication::instance()->thread());
 }
 
 TEST_F(AppDatabaseTest, WritesPublishTheirTablesAndCascades) {

@@ -126,7 +126,7 @@ class PhoneExactTakes : public ::testing::Test {
         return stitchedResultFromAnalyzeResponse(strip.response, take_.durationMs(), "en-US");
     }
 
-    // Prints the per-word table and checks that no live word is scored more than 10 points
+    // Prints the per-word table and checks that no live word is scored more than 5 points
     // from its refined score or shows phones other than the refined take heard in it.
     void compare(const char* name, const DetailTranscript& live, const DetailTranscript& refined) {
         std::vector<WordRow> rows;
@@ -164,7 +164,7 @@ class PhoneExactTakes : public ::testing::Test {
         for (size_t i = 0; i < rows.size(); ++i) {
             const WordRow& r = rows[i];
             if (r.liveScore && r.refinedScore) {
-                EXPECT_LE(std::abs(*r.liveScore - *r.refinedScore), 10)
+                EXPECT_LE(std::abs(*r.liveScore - *r.refinedScore), 5)
                     << name << " word " << i << " " << r.word.toStdString();
             }
             if (!r.liveHeard.isEmpty()) {

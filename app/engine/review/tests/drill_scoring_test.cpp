@@ -170,7 +170,7 @@ TEST(DrillSegments, ExpectedStripWeighsGapsAndUserStripShowsWhatWasHeard) {
     const auto segs = segsFromSentence(s, "ʃ");
     ASSERT_EQ(segs.size(), 8u);  // 4 + gap + 3
     const double total = 7 + 0.35;
-    EXPECT_EQ(segs[0].word, QStringLiteral("Caf"));  // accented letters are not kept
+    EXPECT_EQ(segs[0].word, QStringLiteral("Café"));
     EXPECT_TRUE(segs[0].wordStart);
     EXPECT_DOUBLE_EQ(segs[0].end, 1 / total);
     EXPECT_EQ(segs[4].label, QStringLiteral(" "));
@@ -189,10 +189,45 @@ TEST(DrillSegments, ExpectedStripWeighsGapsAndUserStripShowsWhatWasHeard) {
     EXPECT_EQ(m.userSegs[1], segs[1]);  // an unmarked word's other sounds stay
 }
 
-TEST(DrillSegments, AWhollyForeignScriptTakesItsIpaWords) {
+TEST(DrillSegments, WordsOfEveryScriptKeepTheirLetters) {
+    struct Case {
+        const char* text;
+        QStringList words;
+    };
+    const Case cases[] = {
+        {"Référé se kee.", {"Référé", "se", "kee"}},
+        {"щи, ёж!", {"щи", "ёж"}},
+        {"Straße am Öl-Fass", {"Straße", "am", "Öl-Fass"}},
+        {"l'eau d’été « ici »", {"l'eau", "d’été", "ici"}},
+        {"नमस्ते दुनिया।", {"नमस्ते", "दुनिया"}},
+        {"Ελλάδα 2024_a", {"Ελλάδα", "2024_a"}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(drillSentenceWords(QString::fromUtf8(c.text)), c.words) << c.text;
     const auto segs = segsFromSentence(sentence("щи", "ɕːi", {"ɕ"}), "ɕ");
     ASSERT_EQ(segs.size(), 2u);
-    EXPECT_EQ(segs[0].word, QStringLiteral("ɕːi"));
+    EXPECT_EQ(segs[0].word, QStringLiteral("щи"));
+}
+
+TEST(DrillAttempt, ADutchDrillNamesItsWordsAsWritten) {
+    const auto s = sentence(QStringLiteral("Référé se kee"), QStringLiteral("reːfeːreː sə keː"), {"eː"});
+    const auto analysis = withGop(PlainJson::array({
+        {{"word_index", 0},
+         {"phonemes",
+          {gopPhone("r", 90), gopPhone("eː", 88), gopPhone("f", 90), gopPhone("eː", 60), gopPhone("r", 90),
+           gopPhone("eː", 40)}}},
+        {{"word_index", 2}, {"phonemes", {gopPhone("k", 90), gopPhone("eː", 92)}}},
+    }));
+    const auto m = scoreDrillAttempt(drillPolicy(), analysis, s, "nl", "eː");
+    QStringList words;
+    for (const auto& row : m.rows) words << row.word;
+    EXPECT_EQ(words, (QStringList{"Référé", "Référé", "Référé", "kee"}));
+    // A marker names the word in any case, folded by the language's rules.
+    AnalyzeResponse heard;
+    heard.accentMarkers = {marker(7, "RÉFÉRÉ", "rɪfeːreː", "reːfeːreː", 1)};
+    const auto fallback = scoreDrillAttempt(drillPolicy(), heard, s, "nl", "eː");
+    ASSERT_FALSE(fallback.rows.isEmpty());
+    EXPECT_EQ(fallback.rows[0].word, QStringLiteral("Référé"));
+    EXPECT_EQ(fallback.rows[0].note, QStringLiteral("rɪfeːreː for reːfeːreː"));
 }
 
 }  // namespace

@@ -24,23 +24,40 @@ QString languageOr(const std::optional<std::string>& own, const QString& setting
     return code.isEmpty() ? QStringLiteral("en") : code;
 }
 
+// The stored analysis read as the review shows it; empty when it cannot be read (unreadable
+// content is an empty review, never an error shown to the learner).
+DetailTranscript reviewTranscript(const Capture& capture, const DetailPayloadReader& read,
+                                  SettingsStore* settings) {
+    if (!read) return {};
+    const FeedbackTolerance tolerance =
+        settings ? settings->feedbackTolerance.value() : FeedbackTolerance::balanced;
+    try {
+        const auto payload = nlohmann::ordered_json::parse(capture.transcriptJson);
+        std::optional<int> duration;
+        if (capture.durationS > 0) duration = static_cast<int>(std::llround(capture.durationS * 1000.0));
+        return read(payload, duration,
+                    languageOr(capture.l2Code, settings ? settings->l2Language.value() : QString()),
+                    tolerance);
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+std::optional<int> storedScore(const Capture& capture) {
+    return capture.score ? std::optional<int>(static_cast<int>(*capture.score)) : std::nullopt;
+}
+
 }  // namespace
+
+std::optional<int> reviewedTakeScore(const Capture& capture, const DetailPayloadReader& read,
+                                     SettingsStore* settings) {
+    return detailTranscriptPronunciationScore(reviewTranscript(capture, read, settings),
+                                              storedScore(capture));
+}
 
 CaptureReview::CaptureReview(Config config, QWidget* parent) : QWidget(parent), config_(std::move(config)) {
     setObjectName(QStringLiteral("capture-review"));
-    const FeedbackTolerance tolerance =
-        config_.settings ? config_.settings->feedbackTolerance.value() : FeedbackTolerance::balanced;
-    if (config_.readPayload) {
-        // Unreadable content is an empty review, never an error shown to the learner.
-        try {
-            const auto payload = nlohmann::ordered_json::parse(config_.capture.transcriptJson);
-            std::optional<int> duration;
-            if (config_.capture.durationS > 0) duration = static_cast<int>(durationMs());
-            transcript_ = config_.readPayload(payload, duration, targetLanguage(), tolerance);
-        } catch (const std::exception&) {
-            transcript_ = {};
-        }
-    }
+    transcript_ = reviewTranscript(config_.capture, config_.readPayload, config_.settings);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     relayout();
@@ -83,10 +100,9 @@ void CaptureReview::relayout() {
     const FeedbackTolerance tolerance =
         config_.settings ? config_.settings->feedbackTolerance.value() : FeedbackTolerance::balanced;
     const auto policy = FeedbackDisplayPolicy::forLanguage(targetLanguage().toStdString(), tolerance);
-    const std::optional<int> stored =
-        config_.capture.score ? std::optional<int>(static_cast<int>(*config_.capture.score)) : std::nullopt;
-    column->addWidget(new FirstTakeScoreChip(detailTranscriptPronunciationScore(transcript_, stored),
-                                             policy.thresholds, content_));
+    column->addWidget(
+        new FirstTakeScoreChip(detailTranscriptPronunciationScore(transcript_, storedScore(config_.capture)),
+                               policy.thresholds, content_));
 
     auto* scrolled = new QWidget;
     auto* scrolledLayout = new QVBoxLayout(scrolled);

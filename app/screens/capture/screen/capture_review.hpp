@@ -13,6 +13,12 @@ namespace tarvello::app {
 class SettingsStore;
 class WaveformDock;
 
+// The take's score as its review shows it: the pronunciation score of its scored words, or the
+// stored score when no word is scored or the analysis cannot be read. The one number of a take
+// on every screen after it.
+std::optional<int> reviewedTakeScore(const Capture& capture, const DetailPayloadReader& read,
+                                     SettingsStore* settings);
+
 class CaptureReview final : public QWidget {
   public:
     struct Config {

@@ -78,7 +78,12 @@ LiveScriptTake::LiveScriptTake(Config config, Env env, QWidget* parent)
     LiveTakeController::TakeScored scored;
     if (config_.onTakeScored)
         scored = [this](const std::optional<Capture>& capture, const StitchedResult& result) {
-            if (config_.onTakeScored) config_.onTakeScored(capture, result);
+            if (!config_.onTakeScored) return;
+            // Whoever hears of the take records the number its review card shows.
+            StitchedResult shown = result;
+            if (capture && env_.readPayload)
+                shown.overallScore = reviewedTakeScore(*capture, env_.readPayload, config_.settings);
+            config_.onTakeScored(capture, shown);
         };
     controller_ = env_.makeController(copy, config_.script, config_.settings, std::move(scored));
     controllerSub_ = controller_->listen([this] { follow(); });

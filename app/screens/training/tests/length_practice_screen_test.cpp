@@ -7,6 +7,7 @@
 #include "screens/training/length_practice_launcher.hpp"
 #include "screens/training/length_practice_screen.hpp"
 #include "screens/training/perception_practice_screen.hpp"
+#include "screens/training/practice_round_views.hpp"
 #include "widgets/practice/practice_progress_marks.hpp"
 #include "widgets/practice/tests/fake_take_recorder.hpp"
 #include "widgets/practice_session/tests/session_fixture.hpp"
@@ -33,13 +34,13 @@ struct QuietAudio final : PerceptionAudio {
     QStringList* log;
 };
 
-PhonemeAlignment aligned(const char* ipa, int start, int end) {
+PhonemeAlignment aligned(const char* ipa, int start, int end, int score = 95) {
     PhonemeAlignment a;
     a.wordIndex = 0;
     a.ipa = QString::fromUtf8(ipa);
     a.startMs = start;
     a.endMs = end;
-    a.score = 95;
+    a.score = score;
     return a;
 }
 
@@ -176,16 +177,48 @@ TEST(LengthScreen, ListenThenSayBothWordsAndSeeBothDurations) {
     EXPECT_NE(h.shown("length-summary-done"), nullptr);
 }
 
-TEST(LengthScreen, AnUnscoredTakeIsNotLanded) {
-    LengthSet set = tuliSet();
-    set.rounds = {set.rounds[1]};
-    Harness h(set);
-    h.take(takeOf("tuli", "tuli", {}, RecordingQuality::silent, std::nullopt));
-    EXPECT_EQ(h.textOf("length-segment-verdict"), "Not enough of that take was clear to score");
-    EXPECT_NE(h.shown("length-not-measured"), nullptr);
-    EXPECT_TRUE(h.reports.value(0).contains("poor_quality")) << h.reports.value(0).toStdString();
-    h.press("practice-next");
-    EXPECT_EQ(h.finished, QStringList{"0 of 1"});
+TEST(LengthScreen, OnlyATakeJudgedClearLandsInTheSummary) {
+    struct Case {
+        const char* name;
+        RecordingQuality quality;
+        std::optional<int> score;
+        const char* heard;
+        QString verdict;
+        bool landed;
+    };
+    const Case cases[] = {
+        {"clear", RecordingQuality::ok, 95, "tuli", "Clear", true},
+        {"not quite", RecordingQuality::ok, 30, "kaso", "Not quite", false},
+        {"unscored", RecordingQuality::silent, std::nullopt, "tuli",
+         "Not enough of that take was clear to score", false},
+    };
+    for (const Case& c : cases) {
+        LengthSet set = tuliSet();
+        set.rounds = {set.rounds[1]};
+        Harness h(set);
+        QList<PhonemeAlignment> phones;
+        if (c.score)
+            phones = {aligned("t", 0, 60), aligned("u", 60, 150), aligned("l", 150, 200),
+                      aligned("i", 200, 290)};
+        for (PhonemeAlignment& phone : phones) phone.score = c.score;
+        SentenceAttemptAnalysis analysis = takeOf("tuli", "tuli", phones, c.quality, c.score);
+        analysis.words[0].actualIpa = c.heard;
+        h.take(analysis);
+        EXPECT_EQ(h.textOf("length-segment-verdict"), c.verdict) << c.name;
+        if (!c.score) {
+            EXPECT_NE(h.shown("length-not-measured"), nullptr);
+            EXPECT_TRUE(h.reports.value(0).contains("poor_quality")) << h.reports.value(0).toStdString();
+        }
+        h.press("practice-next");
+        EXPECT_EQ(h.finished, QStringList{QString("%1 of 1").arg(c.landed ? 1 : 0)}) << c.name;
+        QWidget* row = h.shown("length-summary-row-0");
+        ASSERT_NE(row, nullptr) << c.name;
+        const training_views::ResultMark* mark = nullptr;
+        for (QWidget* child : row->findChildren<QWidget*>())
+            if (auto* found = dynamic_cast<training_views::ResultMark*>(child)) mark = found;
+        ASSERT_NE(mark, nullptr) << c.name;
+        EXPECT_EQ(mark->passed(), c.landed) << c.name;
+    }
 }
 
 TEST(LengthScreen, LeavingCancelsTheRunningTake) {

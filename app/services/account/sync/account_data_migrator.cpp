@@ -31,18 +31,7 @@ namespace {
 constexpr int kPagesPerStep = 64;
 
 QFuture<void> offThread(std::function<void()> work) {
-    auto promise = std::make_shared<QPromise<void>>();
-    QFuture<void> future = promise->future();
-    promise->start();
-    QThreadPool::globalInstance()->start([promise, work = std::move(work)] {
-        try {
-            work();
-        } catch (...) {
-            promise->setException(std::current_exception());
-        }
-        promise->finish();
-    });
-    return future;
+    return runOffUiThread(std::move(work));
 }
 
 // Waits for `future` on the UI loop's terms; its failure is swallowed.

@@ -60,18 +60,7 @@ QList<SyncJson> objectsOf(const QJsonValue& value, const char* what) {
 // Runs `work` on the global pool; its result or failure comes back through the future.
 template <class T>
 QFuture<T> onPool(std::function<T()> work) {
-    auto promise = std::make_shared<QPromise<T>>();
-    QFuture<T> future = promise->future();
-    promise->start();
-    QThreadPool::globalInstance()->start([promise, work = std::move(work)] {
-        try {
-            promise->addResult(work());
-        } catch (...) {
-            promise->setException(std::current_exception());
-        }
-        promise->finish();
-    });
-    return future;
+    return runOffUiThread(std::move(work));
 }
 
 // The learner database tables whose changes ask for a run.

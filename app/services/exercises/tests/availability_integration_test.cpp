@@ -53,7 +53,7 @@ TEST_F(ShippedAvailability, ResolvedAvailabilityAgreesWithTheCatalogueWhereConte
           N::errorHistory}},
         {"fr-FR",
          {N::none, N::readingScripts, N::soundDrills, N::minimalPairs, N::boundaryPack, N::syllableStarters}},
-        {"de-AT", {N::none}},
+        {"de-AT", {N::none, N::readingScripts, N::phrases, N::soundDrills}},
         {"ja-JP", {N::none, N::readingScripts, N::kanaUnits}},
     };
     for (bool withErrors : {false, true}) {
@@ -84,6 +84,23 @@ TEST_F(ShippedAvailability, ResolvedAvailabilityAgreesWithTheCatalogueWhereConte
     }
     // Errors of one language are no history of another.
     EXPECT_FALSE(testing::settle(learnerHasErrorHistory(*library_, "it-IT", QStringLiteral("it-it"))));
+}
+
+// Nothing is declared that does not ship, and nothing ships undeclared: for every target
+// language the catalogue answers as loading its banks does.
+TEST_F(ShippedAvailability, EveryLanguageDeclaresExactlyTheContentItsBanksHold) {
+    int declaredAndEmpty = 0;
+    for (const LanguageEntry& language : LanguageRegistry::instance().entries) {
+        const ExerciseAvailability declared = declaredExerciseAvailability(language.canonical);
+        const ExerciseAvailability resolved =
+            testing::settle(resolveExerciseAvailability(language.canonical));
+        for (ExerciseContentNeed need : allExerciseContentNeeds()) {
+            if (declared(need) && !resolved(need)) ++declaredAndEmpty;
+            EXPECT_EQ(declared(need), resolved(need))
+                << language.canonical.toStdString() << " " << exerciseContentNeedName(need).toStdString();
+        }
+    }
+    EXPECT_EQ(declaredAndEmpty, 0);
 }
 
 TEST_F(ShippedAvailability, PinyinUnitsFollowTheSoundBank) {

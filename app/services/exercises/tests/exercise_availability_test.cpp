@@ -51,33 +51,32 @@ class AvailabilityTest : public ::testing::Test {
     QStringList asked_;
 };
 
-TEST_F(AvailabilityTest, DeclaredAvailabilityFollowsTheCatalogue) {
-    EXPECT_EQ(declaredExerciseAvailability("en-GB"), declaredExerciseAvailability("en-US"));
-
+// The declared catalogue is what the shipped banks hold (the content script writes it from them):
+// a few facts of this build that a path composed from it relies on.
+TEST_F(AvailabilityTest, DeclaredAvailabilityIsTheShippedCatalogue) {
     const struct {
         const char* code;
         QList<N> yes;
         QList<N> no;
     } cases[] = {
         {"de-AT",
-         {N::phrases, N::errorHistory, N::minimalPairs, N::readingScripts, N::soundDrills,
-          N::syllableStarters},
-         {N::stressCorpus, N::boundaryPack, N::kanaUnits}},
-        {"de-DE", {N::stressCorpus}, {}},
-        {"ja-JP",
-         {N::kanaUnits, N::lengthContrasts, N::readingScripts},
-         {N::syllableBank, N::phrases, N::pinyinUnits}},
+         {N::phrases, N::readingScripts, N::soundDrills},
+         {N::stressCorpus, N::boundaryPack, N::kanaUnits, N::minimalPairs}},
+        {"de-DE", {N::stressCorpus, N::minimalPairs, N::phrases}, {N::boundaryPack}},
+        {"ja-JP", {N::kanaUnits, N::readingScripts}, {N::syllableBank, N::phrases, N::pinyinUnits}},
         {"ko-KR", {N::syllableBank}, {N::kanaUnits, N::stressCorpus, N::phrases}},
-        {"zh-HK",
-         {N::readingScripts, N::soundDrills},
-         {N::minimalPairs, N::pinyinUnits, N::errorHistory, N::phrases}},
-        {"zh-TW", {N::pinyinUnits, N::errorHistory}, {N::phrases, N::kanaUnits}},
-        {"fr-FR", {N::boundaryPack, N::soundDrills, N::minimalPairs}, {N::stressCorpus, N::lengthContrasts}},
+        {"zh-HK", {}, {N::readingScripts, N::minimalPairs, N::pinyinUnits, N::errorHistory, N::phrases}},
+        {"zh-TW", {N::pinyinUnits}, {N::phrases, N::kanaUnits}},
+        {"fr-FR",
+         {N::boundaryPack, N::soundDrills, N::minimalPairs, N::readingScripts},
+         {N::stressCorpus, N::lengthContrasts, N::phrases}},
+        {"cs-CZ", {N::lengthContrasts, N::minimalPairs, N::readingScripts}, {N::stressCorpus}},
         {"french", {N::boundaryPack}, {}},  // an alias reads as its canonical code
         {"xx-XX", {N::none}, {N::readingScripts, N::errorHistory, N::soundDrills}},
     };
     for (const auto& c : cases) {
         const ExerciseAvailability declared = declaredExerciseAvailability(c.code);
+        EXPECT_TRUE(declared(N::none)) << c.code;
         for (N need : c.yes)
             EXPECT_TRUE(declared(need)) << c.code << " " << exerciseContentNeedName(need).toStdString();
         for (N need : c.no)

@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <algorithm>
+#include <thread>
+#include <vector>
 
 #include "services/account/active_account.hpp"
 #include "util/capture_log/capture_log.hpp"
@@ -182,4 +187,39 @@ TEST_F(CaptureLogFiles, AnUnwritableFolderLosesOnlyTheFile) {
     EXPECT_FALSE(log.sinkPath().has_value());
     EXPECT_FALSE(log.currentLogPath().result().has_value());
     EXPECT_FALSE(QFileInfo(dir.filePath("tarvello")).isDir());
+}
+
+// A diagnostic may be written from a worker (a fault seen there): entries from several threads
+// at once all arrive, whole, in the ring and in the file of the account the UI thread uses.
+TEST_F(CaptureLogFiles, EntriesFromWorkerThreadsArriveWholeInTheAccountsFile) {
+    int argc = 0;
+    QCoreApplication app(argc, nullptr);
+    ActiveAccount account;
+    account.setKey("acct_ann");
+    CaptureLog log({}, &account);
+    log.log("app.start");
+    constexpr int kThreads = 4, kEach = 40;
+    std::vector<std::thread> workers;
+    for (int t = 0; t < kThreads; ++t)
+        workers.emplace_back([&log, t] {
+            for (int i = 0; i < kEach; ++i)
+                log.log("app.scope.missing", {{"thread", t}, {"n", i}, {"widget", "training-set-screen"}});
+        });
+    for (int i = 0; i < kEach; ++i) log.log("ui.step", {{"n", i}});
+    for (std::thread& w : workers) w.join();
+    log.flush().waitForFinished();
+
+    const QList<CaptureLogEntry> ring = log.snapshot();
+    EXPECT_EQ(ring.size(), CaptureLog::kCapacity);
+    const QStringList lines = fileLines(userLog("acct_ann"));
+    ASSERT_EQ(lines.size(), 1 + 1 + kThreads * kEach + kEach);  // the session header first
+    for (int t = 0; t < kThreads; ++t)
+        for (int i = 0; i < kEach; ++i) {
+            const QString tail =
+                QStringLiteral(" app.scope.missing thread=%1 n=%2 widget=training-set-screen").arg(t).arg(i);
+            EXPECT_EQ(
+                std::count_if(lines.begin(), lines.end(), [&](const QString& l) { return l.endsWith(tail); }),
+                1)
+                << tail.toStdString();
+        }
 }

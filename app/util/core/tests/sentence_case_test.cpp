@@ -38,5 +38,22 @@ TEST(SentenceCaseWords, UpperFirstLetterSkipsWhatIsNotALetter) {
     EXPECT_EQ(upperFirstLetter(QString::fromUcs4(U"\U00010428x")), QString::fromUcs4(U"\U00010400x"));
 }
 
+TEST(UpperCaseKeepingIpa, IpaSpansKeepTheirSymbols) {
+    struct Case {
+        const char* label;
+        const char* upper;
+    };
+    const Case cases[] = {
+        {"practice · /eː/ · result", "PRACTICE · /eː/ · RESULT"},
+        {"per-sound · /ɛː/ × 5", "PER-SOUND · /ɛː/ × 5"},
+        {"/a/ and [ɐ] in référé", "/a/ AND [ɐ] IN RÉFÉRÉ"},
+        {"half /open", "HALF /OPEN"},
+        {"no ipa here", "NO IPA HERE"},
+        {"", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(upperCaseKeepingIpa(QString::fromUtf8(c.label)), QString::fromUtf8(c.upper)) << c.label;
+}
+
 }  // namespace
 }  // namespace tarvello::app

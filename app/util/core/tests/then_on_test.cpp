@@ -6,8 +6,10 @@
 #include <QThreadPool>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 #include "util/core/then_on.hpp"
 
@@ -166,4 +168,64 @@ TEST(ThenOn, FailureAndCancellationHandlers) {
     QFuture<int> stillFailed = onCanceledOn(failedInt(), &owner, [] { return 4; });
     settleOf(stillFailed);
     EXPECT_THROW(stillFailed.waitForFinished(), std::runtime_error);
+}
+
+// A future a worker finishes reaches its callers finished on the UI thread: a plain `then(f)`
+// (which runs where the future finished) runs there, with the value, failure or cancellation
+// the worker left.
+TEST(DeliverOnUiThread, PlainContinuationsOfWorkerFuturesRunOnTheUiThread) {
+    int argc = 0;
+    QCoreApplication app(argc, nullptr);
+    struct Case {
+        const char* name;
+        std::function<int()> work;  // on the pool
+        bool cancel;
+        int value;  // when it succeeds
+        bool fails;
+    };
+    const std::vector<Case> cases = {
+        {"value", [] { return 7; }, false, 7, false},
+        {"failure", []() -> int { throw std::runtime_error("disk"); }, false, 0, true},
+        {"cancellation", [] { return 1; }, true, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto gate = std::make_shared<std::atomic<bool>>(false);
+        QFuture<int> delivered;
+        if (c.cancel) {
+            auto promise = std::make_shared<QPromise<int>>();
+            promise->start();
+            delivered = deliverOnUiThread(promise->future());
+            QThreadPool::globalInstance()->start([promise, gate] {
+                while (!*gate) QThread::yieldCurrentThread();
+                promise->future().cancel();
+                promise->finish();
+            });
+        } else {
+            delivered = runOffUiThread([gate, work = c.work] {
+                while (!*gate) QThread::yieldCurrentThread();
+                return work();
+            });
+        }
+        std::atomic<QThread*> ranOn{nullptr};
+        QFuture<int> next = delivered.then([&ranOn](QFuture<int> f) {
+            ranOn = QThread::currentThread();
+            return f.result();
+        });
+        *gate = true;
+        settleOf(next);
+        settleOf(delivered);
+        ASSERT_TRUE(delivered.isFinished());
+        if (c.cancel) {
+            EXPECT_TRUE(delivered.isCanceled());
+            EXPECT_EQ(ranOn.load(), nullptr) << "no step runs after a cancellation, as in Qt";
+            continue;
+        }
+        EXPECT_EQ(ranOn.load(), app.thread());
+        if (c.fails)
+            EXPECT_THROW(next.waitForFinished(), std::runtime_error);
+        else
+            EXPECT_EQ(next.result(), c.value);
+    }
+    QThreadPool::globalInstance()->waitForDone();
 }

@@ -16,6 +16,7 @@
 #include "phonetics/ipa_tokens.hpp"
 #include "phonetics/unicode_text.hpp"
 #include "scoring/scoring_input_error.hpp"
+#include "scoring/word_scoring.hpp"
 
 namespace tarvello::engine {
 namespace {
@@ -112,6 +113,175 @@ WordTarget wordTarget(const std::string& ipa, const Alignment::VocabMap& map) {
         }
     }
     return word;
+}
+
+// One run of frames the recogniser gave one token.
+struct HeardToken {
+    std::int64_t id = 0;
+    std::int64_t frameStart = 0, frameEnd = 0;
+};
+
+// The recogniser's own reading of the take: its ids, else each frame's best, as runs.
+std::vector<HeardToken> heardTokens(std::span<const float> logProbs, std::int64_t frames,
+                                    std::int64_t vocabSize,
+                                    const std::optional<std::vector<std::int32_t>>& predictedIds,
+                                    std::int64_t blankId) {
+    std::vector<HeardToken> tokens;
+    const bool given = predictedIds && !predictedIds->empty();
+    const auto T = given ? static_cast<std::int64_t>(predictedIds->size()) : frames;
+    if (!given && logProbs.size() != static_cast<std::size_t>(frames * vocabSize)) return tokens;
+    std::int64_t previous = blankId;
+    for (std::int64_t t = 0; t < T; ++t) {
+        std::int64_t id = 0;
+        if (given) {
+            id = (*predictedIds)[static_cast<std::size_t>(t)];
+        } else {
+            const float* row = logProbs.data() + t * vocabSize;
+            id = std::max_element(row, row + vocabSize) - row;
+        }
+        if (id != blankId) {
+            if (id == previous && !tokens.empty() && tokens.back().frameEnd == t)
+                tokens.back().frameEnd = t + 1;
+            else
+                tokens.push_back({id, t, t + 1});
+        }
+        previous = id;
+    }
+    return tokens;
+}
+
+struct WordPlan {
+    std::vector<bool> heard;  // per target word: it was said
+    std::vector<Alignment::ExtraHeardSpan> extras;
+    bool anyHeard = false;
+};
+
+// Where a run of heard tokens that no target token took may sit anywhere along equal
+// tokens (a word said twice), the alignment costs the same with the run between two
+// words: each run is slid there, rightwards or else leftwards, when it can be.
+void slideRunsToWordEnds(std::vector<Scoring::AlignmentPair>& pairs, const std::vector<std::string>& actual,
+                         const std::vector<bool>& firstOfWord, const std::vector<bool>& lastOfWord) {
+    const auto expectedAt = [&](std::size_t at) {
+        return static_cast<std::size_t>(*pairs[at].expectedIndex);
+    };
+    const auto matched = [&](std::size_t at) { return pairs[at].expectedIndex && pairs[at].actualIndex; };
+    const auto heard = [&](std::size_t at) { return static_cast<std::size_t>(*pairs[at].actualIndex); };
+    const auto between = [&](std::size_t r0, std::size_t r1) {
+        return (r0 == 0 || lastOfWord[expectedAt(r0 - 1)]) &&
+               (r1 == pairs.size() || firstOfWord[expectedAt(r1)]);
+    };
+    for (std::size_t r0 = 0; r0 < pairs.size(); ++r0) {
+        if (pairs[r0].expectedIndex) continue;
+        std::size_t r1 = r0;
+        while (r1 < pairs.size() && !pairs[r1].expectedIndex) ++r1;
+        if (!between(r0, r1)) {
+            const std::vector<Scoring::AlignmentPair> before = pairs;
+            std::size_t s0 = r0, s1 = r1;
+            // The run's first token takes the place of the equal token matched after it.
+            while (!between(s0, s1) && s1 < pairs.size()) {
+                if (!pairs[s1].expectedIndex) {  // another run: the two are one
+                    ++s1;
+                    continue;
+                }
+                if (!matched(s1) || actual[heard(s0)] != actual[heard(s1)]) break;
+                const auto first = pairs[s0].actualIndex;
+                pairs[s0] = {pairs[s1].expectedIndex, first};
+                for (std::size_t k = s0 + 1; k <= s1; ++k)
+                    pairs[k] = {std::nullopt, *first + static_cast<std::int64_t>(k - s0)};
+                ++s0, ++s1;
+            }
+            if (!between(s0, s1)) {
+                pairs = before;
+                s0 = r0, s1 = r1;
+                // The run's last token takes the place of the equal token matched before it.
+                while (!between(s0, s1) && s0 > 0) {
+                    if (!pairs[s0 - 1].expectedIndex) {
+                        --s0;
+                        continue;
+                    }
+                    if (!matched(s0 - 1) || actual[heard(s0 - 1)] != actual[heard(s1 - 1)]) break;
+                    const auto last = pairs[s1 - 1].actualIndex;
+                    const auto target = pairs[s0 - 1].expectedIndex;
+                    for (std::size_t k = s0 - 1; k + 1 < s1; ++k)
+                        pairs[k] = {std::nullopt, *last - static_cast<std::int64_t>(s1 - 1 - k)};
+                    pairs[s1 - 1] = {target, last};
+                    --s0, --s1;
+                }
+                if (!between(s0, s1))
+                    pairs = before;
+                else
+                    r1 = s1;
+            } else {
+                r1 = s1;
+            }
+        }
+        r0 = r1;
+    }
+}
+
+// Matches the target words' tokens with the heard ones. A run of heard tokens that no
+// target token took, lying where one target word ends and the next begins, belongs to
+// no word.
+WordPlan planWords(const std::vector<WordTarget>& words, const std::vector<HeardToken>& heard,
+                   const std::vector<std::string>& vocab) {
+    std::vector<std::string> expected, actual;
+    std::vector<std::size_t> wordOf;
+    std::vector<bool> firstOfWord, lastOfWord;
+    for (std::size_t j = 0; j < words.size(); ++j)
+        for (std::size_t k = 0; k < words[j].tokenIds.size(); ++k) {
+            expected.push_back(vocab[static_cast<std::size_t>(words[j].tokenIds[k])]);
+            wordOf.push_back(j);
+            firstOfWord.push_back(k == 0);
+            lastOfWord.push_back(k + 1 == words[j].tokenIds.size());
+        }
+    for (const HeardToken& token : heard) actual.push_back(vocab[static_cast<std::size_t>(token.id)]);
+    WordPlan plan;
+    plan.heard.assign(words.size(), false);
+    std::vector<std::size_t> paired(words.size(), 0);
+    std::optional<std::size_t> passed;  // the last target token the walk went by
+    std::vector<std::size_t> run;       // heard tokens no target token took, since then
+    auto endRun = [&](std::optional<std::size_t> next) {
+        if (run.empty()) return;
+        const bool between = (!passed || lastOfWord[*passed]) && (!next || firstOfWord[*next]);
+        if (between) {
+            Alignment::ExtraHeardSpan span;
+            span.afterWord = passed ? static_cast<std::int64_t>(wordOf[*passed]) : -1;
+            for (std::size_t h : run) span.phonemes.push_back(actual[h]);
+            span.frameStart = heard[run.front()].frameStart;
+            span.frameEnd = heard[run.back()].frameEnd;
+            plan.extras.push_back(std::move(span));
+        }
+        run.clear();
+    };
+    std::vector<Scoring::AlignmentPair> pairs = Scoring::needlemanWunsch(expected, actual);
+    slideRunsToWordEnds(pairs, actual, firstOfWord, lastOfWord);
+    for (const Scoring::AlignmentPair& pair : pairs) {
+        if (!pair.expectedIndex) {
+            run.push_back(static_cast<std::size_t>(*pair.actualIndex));
+            continue;
+        }
+        const auto e = static_cast<std::size_t>(*pair.expectedIndex);
+        endRun(e);
+        passed = e;
+        if (pair.actualIndex) ++paired[wordOf[e]];
+    }
+    endRun(std::nullopt);
+    // Of equally good alignments the one above gives a shared phone to the later word; the
+    // same alignment of both lists reversed gives it to the earlier one.
+    std::vector<std::size_t> pairedBackwards(words.size(), 0);
+    std::reverse(expected.begin(), expected.end());
+    std::reverse(actual.begin(), actual.end());
+    for (const Scoring::AlignmentPair& pair : Scoring::needlemanWunsch(expected, actual))
+        if (pair.expectedIndex && pair.actualIndex)
+            ++pairedBackwards[wordOf[wordOf.size() - 1 - static_cast<std::size_t>(*pair.expectedIndex)]];
+    // A word counts as said when, either way, at least half its phones met a heard one: a
+    // phone the alignment lent to a word never said does not make it said.
+    for (std::size_t j = 0; j < words.size(); ++j) {
+        const std::size_t least = std::min(paired[j], pairedBackwards[j]);
+        plan.heard[j] = least > 0 && 2 * least >= words[j].tokenIds.size();
+        plan.anyHeard = plan.anyHeard || plan.heard[j];
+    }
+    return plan;
 }
 
 // The CTC trellis of one take: states are the target tokens with a blank
@@ -406,14 +576,37 @@ PerUtteranceResult alignWordsToLogProbs(const std::vector<std::string>& vocab, s
     const VocabMap map = buildVocabMap(vocab);
     std::vector<WordTarget> words;
     words.reserve(expectedWordIpas.size());
-    std::vector<std::int64_t> allIds;
-    for (const std::string& ipa : expectedWordIpas) {
-        words.push_back(wordTarget(ipa, map));
-        allIds.insert(allIds.end(), words.back().tokenIds.begin(), words.back().tokenIds.end());
-    }
+    for (const std::string& ipa : expectedWordIpas) words.push_back(wordTarget(ipa, map));
 
     const std::int64_t T = logits.frameCount();
-    AlignmentResult aligned = ctcForcedAlignLogProbs(logProbs, T, logits.vocabSize(), allIds, blankId);
+    const std::int64_t V = logits.vocabSize();
+    // Only once some target word was heard does the plan say anything; a take of which
+    // nothing matched is left to the forced alignment alone.
+    const WordPlan plan = planWords(words, heardTokens(logProbs, T, V, predictedIds, blankId), vocab);
+    const bool planned = plan.anyHeard;
+    std::vector<std::int64_t> allIds;
+    for (std::size_t j = 0; j < words.size(); ++j)
+        if (!planned || plan.heard[j])
+            allIds.insert(allIds.end(), words[j].tokenIds.begin(), words[j].tokenIds.end());
+    std::vector<bool> heldOut(static_cast<std::size_t>(std::max<std::int64_t>(T, 0)), false);
+    std::vector<float> withHeldOut;
+    std::span<const float> scores = logProbs;
+    if (planned && !plan.extras.empty() && logProbs.size() == static_cast<std::size_t>(T * V)) {
+        // Frames of extra words hold only a blank, which every gap between words allows.
+        constexpr float kNever = -1e4f;
+        withHeldOut.assign(logProbs.begin(), logProbs.end());
+        for (const ExtraHeardSpan& span : plan.extras)
+            for (std::int64_t t = std::max<std::int64_t>(span.frameStart, 0); t < std::min(span.frameEnd, T);
+                 ++t) {
+                heldOut[static_cast<std::size_t>(t)] = true;
+                float* row = withHeldOut.data() + t * V;
+                std::fill(row, row + V, kNever);
+                row[blankId] = 0;
+            }
+        scores = withHeldOut;
+    }
+
+    AlignmentResult aligned = ctcForcedAlignLogProbs(scores, T, V, allIds, blankId);
     if (aligned.perToken.size() != allIds.size()) {
         debugLogFallbackPerToken(static_cast<std::int64_t>(aligned.perToken.size()),
                                  static_cast<std::int64_t>(allIds.size()), T, aligned.status);
@@ -424,18 +617,27 @@ PerUtteranceResult alignWordsToLogProbs(const std::vector<std::string>& vocab, s
     result.status = aligned.status;
     result.frameCount = T;
     result.blankId = blankId;
+    if (planned) result.extraSpans = plan.extras;
     std::size_t offset = 0;
     std::int64_t covered = 0;
+    std::int64_t reachedFrame = 0;  // where the last aligned token ended
     for (std::size_t j = 0; j < words.size(); ++j) {
         WordAlignment word;
         word.wordIndex = static_cast<std::int64_t>(j);
         word.wordIpa = expectedWordIpas[j];
+        const bool absent = planned && !plan.heard[j];
+        if (absent && !words[j].tokenIds.empty()) result.absentWords.push_back(word.wordIndex);
         for (std::size_t k = 0; k < words[j].tokenIds.size(); ++k) {
+            const std::string ipa = k < words[j].keptIpas.size() ? words[j].keptIpas[k] : std::string();
+            if (absent) {
+                word.phonemes.push_back({ipa, words[j].tokenIds[k], reachedFrame, reachedFrame, kNegInf});
+                continue;
+            }
             const TokenSpan& span = aligned.perToken[offset++];
-            word.phonemes.push_back({k < words[j].keptIpas.size() ? words[j].keptIpas[k] : std::string(),
-                                     span.vocabId, span.frameStart, span.frameEnd, span.logScore});
+            word.phonemes.push_back({ipa, span.vocabId, span.frameStart, span.frameEnd, span.logScore});
             if (span.frameStart < span.frameEnd) ++result.alignedPhonemeCount;
             covered += span.frameEnd - span.frameStart;
+            reachedFrame = std::max(reachedFrame, span.frameEnd);
         }
         word.skippedIpas = words[j].missing;
         if (!words[j].missing.empty())
@@ -445,10 +647,13 @@ PerUtteranceResult alignWordsToLogProbs(const std::vector<std::string>& vocab, s
     }
 
     if (predictedIds && !predictedIds->empty()) {
-        result.nonBlankFrameCount = static_cast<std::int64_t>(std::count_if(
-            predictedIds->begin(), predictedIds->end(), [&](std::int32_t id) { return id != blankId; }));
+        std::int64_t nonBlank = 0;
+        for (std::size_t t = 0; t < predictedIds->size(); ++t)
+            if ((*predictedIds)[t] != blankId && !(t < heldOut.size() && heldOut[t])) ++nonBlank;
+        result.nonBlankFrameCount = nonBlank;
     } else {
-        result.nonBlankFrameCount = T;
+        result.nonBlankFrameCount =
+            T - static_cast<std::int64_t>(std::count(heldOut.begin(), heldOut.end(), true));
     }
     result.frameCoverageRatio =
         static_cast<double>(covered) / static_cast<double>(std::max<std::int64_t>(T, 1));

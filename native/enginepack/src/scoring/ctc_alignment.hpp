@@ -53,6 +53,16 @@ struct SkippedPhonemes {
     bool operator==(const SkippedPhonemes&) const = default;
 };
 
+// Heard phones that belong to no target word: a word the learner added or said again,
+// between target words (`afterWord` the word they follow, -1 before the first).
+struct ExtraHeardSpan {
+    std::int64_t afterWord = -1;
+    std::vector<std::string> phonemes;
+    std::int64_t frameStart = 0;
+    std::int64_t frameEnd = 0;  // exclusive
+    bool operator==(const ExtraHeardSpan&) const = default;
+};
+
 struct PerUtteranceResult {
     std::vector<WordAlignment> perWord;
     AlignmentStatus status = AlignmentStatus::ok;
@@ -64,6 +74,8 @@ struct PerUtteranceResult {
     double nonBlankCoverageRatio = 0;  // can exceed 1
     std::int64_t blankId = 0;
     std::vector<SkippedPhonemes> skippedPhonemes;
+    std::vector<std::int64_t> absentWords;  // target words of which no phone was heard
+    std::vector<ExtraHeardSpan> extraSpans;
 };
 
 using VocabMap = std::unordered_map<std::string, std::int64_t>;
@@ -107,6 +119,11 @@ PerUtteranceResult alignWordsToLogits(const std::vector<std::string>& vocab, std
                                       const LogitsBuffer& logits,
                                       const std::optional<std::vector<std::int32_t>>& predictedIds);
 // The same with the log-softmax of `logits` already computed by the caller.
+// The target words are first matched with the recogniser's own reading of the
+// take: a word none of whose phones was heard is left out of the forced
+// alignment (its phones get no frames), and heard phones lying between matched
+// words that belong to none (an added or repeated word) are held out as blank,
+// so that neither steals frames from the words that were said.
 PerUtteranceResult alignWordsToLogProbs(const std::vector<std::string>& vocab, std::int64_t blankId,
                                         const std::vector<std::string>& expectedWordIpas,
                                         const LogitsBuffer& logits, std::span<const float> logProbs,

@@ -109,8 +109,13 @@ Result compute(const std::vector<std::string>& vocab, std::int64_t blankId,
     Result result;
     for (std::size_t w = 0; w < alignment.perWord.size(); ++w) {
         const WordAlignment& word = alignment.perWord[w];
+        // A word the take left out: none of its phones was placed on the take's frames.
+        const bool unsaid = std::find(alignment.absentWords.begin(), alignment.absentWords.end(),
+                                      word.wordIndex) != alignment.absentWords.end();
         std::optional<ScoreableReason> base;
-        if (alignment.nonBlankCoverageRatio < minNonBlankCoverageRatio)
+        if (unsaid)
+            base = ScoreableReason::absent;
+        else if (alignment.nonBlankCoverageRatio < minNonBlankCoverageRatio)
             base = ScoreableReason::unstable;
         else
             base = wordScoreableReason(word, ids, blankId, globalDensity, minWordNonblankDensityRatio);
@@ -172,6 +177,7 @@ Result compute(const std::vector<std::string>& vocab, std::int64_t blankId,
             phonemes.push_back(std::move(gop));
         }
         result.wordGops.push_back(aggregateWord(word, phonemes, languageCalibration));
+        if (unsaid) result.wordGops.back().reason = ScoreableReason::absent;
     }
     result.utterance = aggregateUtterance(result.wordGops, languageCalibration);
 
@@ -391,7 +397,7 @@ DebugMap alignmentDebug(const Alignment::PerUtteranceResult& alignment) {
         AnyCodable::Array phonemes(entry.phonemes.begin(), entry.phonemes.end());
         skipped.push_back(AnyCodable::Object{{"word_index", entry.wordIndex}, {"phonemes", phonemes}});
     }
-    return {
+    DebugMap debug{
         {"status", std::string(rawValue(alignment.status))},
         {"frame_count", alignment.frameCount},
         {"non_blank_frame_count", alignment.nonBlankFrameCount},
@@ -402,6 +408,21 @@ DebugMap alignmentDebug(const Alignment::PerUtteranceResult& alignment) {
         {"blank_id", alignment.blankId},
         {"skipped_phonemes", skipped},
     };
+    // Said in the take but not in the target, or in the target but not said: only when met.
+    if (!alignment.absentWords.empty())
+        debug["absent_word_indexes"] =
+            AnyCodable::Array(alignment.absentWords.begin(), alignment.absentWords.end());
+    if (!alignment.extraSpans.empty()) {
+        AnyCodable::Array extras;
+        for (const auto& span : alignment.extraSpans)
+            extras.push_back(AnyCodable::Object{
+                {"after_word_index", span.afterWord},
+                {"phonemes", AnyCodable::Array(span.phonemes.begin(), span.phonemes.end())},
+                {"frame_start", span.frameStart},
+                {"frame_end", span.frameEnd}});
+        debug["extra_heard_spans"] = extras;
+    }
+    return debug;
 }
 
 }  // namespace tarvello::engine::Gop

@@ -53,6 +53,27 @@ double claimedAudioSeconds(const std::filesystem::path& audio) {
     }
 }
 
+// The scored slice's word indexes in the debug entries, as indexes of the whole target.
+void shiftWordIndexes(std::map<std::string, AnyCodable>& debug, std::int64_t by) {
+    if (by == 0) return;
+    if (const auto found = debug.find("absent_word_indexes"); found != debug.end()) {
+        AnyCodable::Array shifted;
+        for (const AnyCodable& index : found->second.arrayValue().value_or(AnyCodable::Array{}))
+            shifted.emplace_back(index.intValue().value_or(0) + by);
+        found->second = AnyCodable(shifted);
+    }
+    if (const auto found = debug.find("extra_heard_spans"); found != debug.end()) {
+        AnyCodable::Array shifted;
+        for (const AnyCodable& span : found->second.arrayValue().value_or(AnyCodable::Array{})) {
+            AnyCodable::Object entry = span.objectValue().value_or(AnyCodable::Object{});
+            if (const auto after = entry.find("after_word_index"); after != entry.end())
+                after->second = AnyCodable(after->second.intValue().value_or(-1) + by);
+            shifted.emplace_back(entry);
+        }
+        found->second = AnyCodable(shifted);
+    }
+}
+
 }  // namespace
 
 ScoredWords scoreWords(const AnalysisEvidence& e, const std::vector<std::string>& expectedWordIpas,
@@ -268,6 +289,7 @@ AnalyzeResult SidecarService::analyzeChunk(const AnalyzeChunkParams& p) const {
         const std::vector<std::string> slice(scoringIpas.begin() + leadStart, scoringIpas.begin() + tailEnd);
         auto scored = scoreWords(e, slice, config_.calibration);
         for (auto& word : scored.wordGops) word.wordIndex += leadStart;
+        shiftWordIndexes(scored.debug, leadStart);
         if (leadStart < e.rangeStart || tailEnd > e.rangeEnd) {
             std::erase_if(scored.wordGops, [&](const WordGop& w) { return outside(w.wordIndex); });
             scored.utterance = Gop::aggregateUtterance(scored.wordGops, LanguageCalibration{});

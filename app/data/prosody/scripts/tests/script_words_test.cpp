@@ -48,6 +48,30 @@ TEST(ScriptWords, NormalisationFoldsCasePunctuationSpellingAndHanForms) {
     EXPECT_EQ(foldOrthographicVariants(utf8("Ёлка")), utf8("Ёлка"));  // case stays
 }
 
+TEST(ScriptWords, LowerCaseFollowsTheLanguage) {
+    struct Case {
+        const char* text;
+        const char* language;
+        const char* lower;
+    };
+    const Case cases[] = {
+        {"ISTANBUL İzmir", "tr-TR", "ıstanbul izmir"},
+        {"ISTANBUL", "en-US", "istanbul"},
+        {"RÉFÉRÉ", "nl-NL", "référé"},
+        {"ЁЛКА", "ru", "ёлка"},
+        {"ΟΔΟΣ", "", "οδος"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(lowerCaseIn(QString::fromUtf8(c.text), QString::fromUtf8(c.language)),
+                  QString::fromUtf8(c.lower))
+            << c.text << " " << c.language;
+    // Combining marks are part of the word: Devanagari vowel signs and a decomposed accent stay.
+    EXPECT_EQ(normalizeScriptWord(QStringLiteral("नमस्ते!")), QStringLiteral("नमस्ते"));
+    EXPECT_NE(normalizeScriptWord(QStringLiteral("कम")), normalizeScriptWord(QStringLiteral("काम")));
+    EXPECT_EQ(normalizeScriptWord(QString::fromUtf8("Re\u0301fe\u0301re\u0301")),
+              QString::fromUtf8("re\u0301fe\u0301re\u0301"));
+}
+
 TEST(ScriptWords, ReadingUnitsCountSpacedWordsAndUnspacedCharacters) {
     const std::vector<std::pair<const char*, int>> cases{
         {"  one two  three ", 3},

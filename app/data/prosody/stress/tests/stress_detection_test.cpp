@@ -104,6 +104,63 @@ TEST(StressMistakes, EachWordOfATakeIsJudgedOnItsOwnPhones) {
     EXPECT_EQ(markers, detectStressMistakes({ipas[0]}, utf8("en-US"), kHelloOnFirst, rms, 10, {words[0]}));
 }
 
+// A word is judged by the expected vowel its loudest phone stands for, and only when every vowel
+// of the word was aligned: what a live chunk aligned of a word never names a vowel it lacks.
+TEST(StressMistakes, ARemarkOnlyNamesAVowelTheWordHas) {
+    struct Case {
+        const char* name;
+        const char* word;
+        const char* ipa;
+        QList<PhonemeAlignment> group;
+        int loudFrom, loudTo;
+        bool marked;
+    };
+    const Case cases[] = {
+        // Said as expected, its first consonant unaligned: the stress is where it belongs.
+        {"lazy without its l",
+         "lazy",
+         "l ˈeɪ z i",
+         {phone(0, "ˈeɪ", 0, 200), phone(0, "z", 200, 250), phone(0, "i", 250, 300)},
+         0,
+         200,
+         false},
+        // A chunk that cut the first vowel off cannot tell where the stress was.
+        {"over without its first vowel",
+         "over",
+         "ˈoʊ v ɚ",
+         {phone(0, "v", 0, 100), phone(0, "ɚ", 100, 300)},
+         100,
+         300,
+         false},
+        // A phone of another word filed under this one: not judged.
+        {"lazy with a stray phone",
+         "lazy",
+         "l ˈeɪ z i",
+         {phone(0, "ð", 0, 50), phone(0, "l", 50, 100), phone(0, "ˈeɪ", 100, 300), phone(0, "z", 300, 350),
+          phone(0, "i", 350, 400)},
+         100,
+         300,
+         false},
+        // Every vowel there and the last one stressed: a remark on the word's own last vowel.
+        {"lazy stressed at its end",
+         "lazy",
+         "l ˈeɪ z i",
+         {phone(0, "l", 0, 50), phone(0, "ˈeɪ", 50, 100), phone(0, "z", 100, 150), phone(0, "i", 150, 400)},
+         150,
+         400,
+         true},
+    };
+    for (const Case& c : cases) {
+        const QList<StressMarker> markers = detectStressMistakes(
+            {utf8(c.ipa)}, utf8("en-US"), c.group, loudness(400, c.loudFrom, c.loudTo), 10, {utf8(c.word)});
+        ASSERT_EQ(markers.size(), c.marked ? 1 : 0) << c.name;
+        if (c.marked) {
+            EXPECT_EQ(markers.first().actualPhonemeIndex, 3) << c.name;
+            EXPECT_EQ(markers.first().actualStressOrthoIndex, 3) << c.name;  // the "y" of lazy
+        }
+    }
+}
+
 TEST(StressMistakes, StressOnTheOtherLetterOfOneNucleusIsNoMistake) {
     // Expected on the e of "poeta", said on the o: both letters of the nucleus "oe".
     const QList<PhonemeAlignment> onO{phone(0, "p", 0, 50), phone(0, "o", 50, 300), phone(0, "e", 300, 350),

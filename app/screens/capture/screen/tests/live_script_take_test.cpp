@@ -9,6 +9,7 @@
 #include "themed_window.hpp"
 #include "tv_design_tokens/gallery_stage.hpp"
 #include "tv_design_tokens/theme_scope.hpp"
+#include "widgets/take_summary/feedback_tolerance_controls.hpp"
 #include "widgets/tv_button.hpp"
 #include "widgets/tv_text.hpp"
 
@@ -225,6 +226,47 @@ TEST_F(LiveScriptTakeTest, ASavedTakeIsReviewedAndContinueMovesOn) {
     EXPECT_EQ(recordingReports, (std::vector<bool>{true, false}));
     EXPECT_EQ(reviewingReports, std::vector<bool>{true});
     EXPECT_EQ(scored.size(), 1u);
+}
+
+TEST_F(LiveScriptTakeTest, ThoseToldOfASavedTakeGetTheScoreItsReviewShows) {
+    struct Case {
+        const char* name;
+        OptionalIndexes wordScores;
+        std::optional<int> told;
+    };
+    const Case cases[] = {
+        // The stored take scored 81; its words say 64: the review card and the caller say 64.
+        {"scored words", {64, 40, 90}, 64},
+        {"no scored word", {std::nullopt}, 81},
+    };
+    for (const Case& c : cases) {
+        scored.clear();
+        auto environment = env();
+        environment.readPayload = [&c](const nlohmann::ordered_json&, std::optional<int>, const QString&,
+                                       FeedbackTolerance) {
+            DetailTranscript t;
+            t.words = {"The", "cat", "sat"};
+            t.wordScores = c.wordScores;
+            return t;
+        };
+        window = std::make_unique<ScriptTakeWindow>(tokens::Brightness::light);
+        LiveScriptTake::Config config = readingPractice();
+        config.onTakeScored = [this](const std::optional<Capture>&, const StitchedResult& r) {
+            scored.push_back(r.overallScore);
+        };
+        take = new LiveScriptTake(std::move(config), std::move(environment), window.get());
+        window->layout()->addWidget(take);
+        window->show();
+        spin();
+        recordAndStop();
+        ASSERT_EQ(take->controller().stage(), LiveTakeStage::result) << c.name;
+        EXPECT_EQ(scored, std::vector<std::optional<int>>{c.told}) << c.name;
+        auto* chip = find<FirstTakeScoreChip>(take, "first-take-score-chip");
+        ASSERT_TRUE(chip) << c.name;
+        EXPECT_EQ(chip->scoreText(), QString::number(*c.told)) << c.name;
+        window.reset();
+        spin();
+    }
 }
 
 TEST_F(LiveScriptTakeTest, NothingSavedStillEndsOnTheReaderWithTheLiveScoreAndRetakeGivesAFreshReader) {

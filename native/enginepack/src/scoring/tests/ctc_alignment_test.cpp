@@ -337,6 +337,59 @@ TEST(CtcAlignment, WordsOverEmptyOrShortInputs) {
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
 }
 
+// Takes of "ab cd" (or "ab xy cd") spoken three frames a phone with a blank after each word.
+TEST(CtcAlignment, WordsAddedDroppedOrRepeatedLeaveTheOthersTheirFrames) {
+    const std::vector<std::string> vocab{"_", "a", "b", "c", "d", "x", "y"};
+    const auto spoken = [](const std::string& phones) {
+        std::vector<std::int64_t> ids;
+        for (char c : phones) {
+            const auto id = static_cast<std::int64_t>(std::string("_abcdxy").find(c == ' ' ? '_' : c));
+            for (int f = 0; f < (c == ' ' ? 2 : 3); ++f) ids.push_back(id);
+            if (c != ' ') ids.push_back(0);
+        }
+        return ids;
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::string> target;
+        std::string heard;
+        std::vector<std::int64_t> absent;
+        std::vector<std::int64_t> extraAfter;  // a repeated word: either copy may be the extra one
+    };
+    const Case cases[] = {
+        {"clean", {"a b", "c d"}, "ab cd", {}, {}},
+        {"added", {"a b", "c d"}, "ab xy cd", {}, {0}},
+        {"dropped", {"a b", "x y", "c d"}, "ab cd", {1}, {}},
+        {"repeated", {"a b", "c d"}, "ab ab cd", {}, {-1, 0}},
+        {"repeated with a phone twice", {"a b a", "c d"}, "aba aba cd", {}, {-1, 0}},
+    };
+    for (const Case& c : cases) {
+        const std::vector<std::int64_t> ids = spoken(c.heard);
+        const std::vector<std::int32_t> predicted(ids.begin(), ids.end());
+        const auto result = Alignment::alignWordsToLogits(vocab, 0, c.target, peaked(ids, 7), predicted);
+        EXPECT_EQ(result.absentWords, c.absent) << c.name;
+        ASSERT_EQ(result.extraSpans.size(), c.extraAfter.empty() ? 0u : 1u) << c.name;
+        if (!c.extraAfter.empty()) {
+            EXPECT_TRUE(std::count(c.extraAfter.begin(), c.extraAfter.end(), result.extraSpans[0].afterWord))
+                << c.name << " " << result.extraSpans[0].afterWord;
+        }
+        EXPECT_GE(result.nonBlankCoverageRatio, 0.7) << c.name;
+        // Every said word's phones lie on frames that hold them.
+        for (const auto& word : result.perWord) {
+            const bool absent = std::count(c.absent.begin(), c.absent.end(), word.wordIndex) > 0;
+            for (const auto& phone : word.phonemes) {
+                if (absent) {
+                    EXPECT_EQ(phone.frameStart, phone.frameEnd) << c.name;
+                    continue;
+                }
+                ASSERT_LT(phone.frameStart, phone.frameEnd) << c.name << " " << phone.ipa;
+                for (std::int64_t t = phone.frameStart; t < phone.frameEnd; ++t)
+                    EXPECT_EQ(ids[static_cast<std::size_t>(t)], phone.vocabId) << c.name << " " << phone.ipa;
+            }
+        }
+    }
+}
+
 TEST(CtcAlignment, InconsistentRecognizerInputsAreRejected) {
     const LogitsBuffer logits = peaked({1, 2, 0}, 3);
     struct Case {
