@@ -31,11 +31,13 @@ struct Word {
 };
 // Enough distinct words that the per-word lists are long, few enough that they recur.
 const Word kWords[] = {
-    {"bonjour", "bɔ̃ʒuʁ"}, {"merci", "mɛʁsi"},   {"enfant", "ɑ̃fɑ̃"},  {"voiture", "vwatyʁ"}, {"rue", "ʁy"},
-    {"deux", "dø"},       {"cœur", "kœʁ"},      {"vingt", "vɛ̃"},     {"fille", "fij"},      {"train", "tʁɛ̃"},
-    {"heure", "œʁ"},      {"maison", "mɛzɔ̃"},   {"pain", "pɛ̃"},      {"vous", "vu"},        {"tu", "ty"},
-    {"grenouille", "ɡʁənuj"}, {"écureuil", "ekyʁœj"}, {"huit", "ɥit"}, {"lune", "lyn"},   {"jour", "ʒuʁ"},
-    {"nuit", "nɥi"},      {"chien", "ʃjɛ̃"},     {"oiseau", "wazo"},  {"fleur", "flœʁ"},     {"bleu", "blø"},
+    {"bonjour", "bɔ̃ʒuʁ"},   {"merci", "mɛʁsi"}, {"enfant", "ɑ̃fɑ̃"},  {"voiture", "vwatyʁ"},
+    {"rue", "ʁy"},          {"deux", "dø"},     {"cœur", "kœʁ"},    {"vingt", "vɛ̃"},
+    {"fille", "fij"},       {"train", "tʁɛ̃"},   {"heure", "œʁ"},    {"maison", "mɛzɔ̃"},
+    {"pain", "pɛ̃"},         {"vous", "vu"},     {"tu", "ty"},       {"grenouille", "ɡʁənuj"},
+    {"écureuil", "ekyʁœj"}, {"huit", "ɥit"},    {"lune", "lyn"},    {"jour", "ʒuʁ"},
+    {"nuit", "nɥi"},        {"chien", "ʃjɛ̃"},   {"oiseau", "wazo"}, {"fleur", "flœʁ"},
+    {"bleu", "blø"},
 };
 constexpr int kWordCount = int(sizeof(kWords) / sizeof(kWords[0]));
 
@@ -142,7 +144,8 @@ std::shared_ptr<AppDatabase> generateLearner(const QString& folder, int takes) {
     const QList<QByteArray> pcm{QByteArray(16000, '\0')};
     for (int n = 0; n < takes; ++n) {
         const AnalyzeResponse answer = AnalyzeResponse::fromEngineJson(engineAnswer(n, kSeconds), true);
-        StitchedResult live = stitchedResultFromAnalyzeResponse(answer, kSeconds * 1000, QStringLiteral("fr-FR"));
+        StitchedResult live =
+            stitchedResultFromAnalyzeResponse(answer, kSeconds * 1000, QStringLiteral("fr-FR"));
         PersistedCaptureContext context;
         context.workspaceId = "fr-fr";
         context.l2Code = "fr-FR";
@@ -151,8 +154,8 @@ std::shared_ptr<AppDatabase> generateLearner(const QString& folder, int takes) {
         // Several takes a day over 120 days, newest first.
         const QDateTime started = now.addSecs(-qint64(n) * 120 * 86400 / std::max(takes, 1) - 60);
         const std::optional<Capture> take =
-            settleGenerated(writer.persist(pcm, context, std::chrono::milliseconds(int(kSeconds * 1000)), live, started,
-                                  QString::fromUtf8(kWords[n % kWordCount].text)));
+            settleGenerated(writer.persist(pcm, context, std::chrono::milliseconds(int(kSeconds * 1000)),
+                                           live, started, QString::fromUtf8(kWords[n % kWordCount].text)));
         if (!take) throw std::runtime_error("a generated take was not stored");
         RefineOptions options;
         options.client = [answer](const QString&, const AnalyzeOptions&) {

@@ -31,7 +31,8 @@ std::shared_ptr<AppDatabase> learner(int takes) {
     auto& slot = made[takes];
     if (!slot.second) {
         // In memory where the machine has it: the fixture is written, not measured.
-        const QString base = QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm") : QDir::tempPath();
+        const QString base =
+            QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm") : QDir::tempPath();
         slot.first = std::make_unique<QTemporaryDir>(base + QStringLiteral("/tv-learner-XXXXXX"));
         slot.second = generateLearner(slot.first->path(), takes);
     }
@@ -51,7 +52,9 @@ const std::optional<std::string> kWorkspace("fr-fr");
 // The library as a screen opens it: with the App's notation services, so the open's check runs.
 std::shared_ptr<ErrorLibrary> openLibrary(const std::shared_ptr<AppDatabase>& db) {
     NotationServices services;
-    services.currentStamp = [](const std::string&) { return std::optional<std::string>("fr|learner-notation.v2"); };
+    services.currentStamp = [](const std::string&) {
+        return std::optional<std::string>("fr|learner-notation.v2");
+    };
     services.phonemize = [](const std::string&, const std::string&) {
         return QtFuture::makeReadyFuture(std::vector<std::string>{"x"});
     };
@@ -64,7 +67,8 @@ void BM_HomeDashboardOverTakes(benchmark::State& state) {
     for (auto _ : state) {
         auto library = openLibrary(db);
         HomeDashboard board = settle(library->queryHomeDashboard(account, kLanguage, kWorkspace));
-        if (board.recentCaptures.size() != 3 || board.topWords.empty()) state.SkipWithError("dashboard incomplete");
+        if (board.recentCaptures.size() != 3 || board.topWords.empty())
+            state.SkipWithError("dashboard incomplete");
         benchmark::DoNotOptimize(board);
     }
 }
