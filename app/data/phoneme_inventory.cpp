@@ -201,7 +201,9 @@ QString localizedSectionTitle(const InterfaceTexts& texts, const QString& title)
         {QStringLiteral("Nasal vowels"), TextKey::libraryCategoryNasalVowels},
         {QStringLiteral("Rhotic vowels"), TextKey::libraryCategoryRhoticVowels},
         {QStringLiteral("Diphthongs"), TextKey::libraryCategoryDiphthongs},
-        {QStringLiteral("Final consonants"), TextKey::libraryCategoryFinalConsonants}};
+        {QStringLiteral("Final consonants"), TextKey::libraryCategoryFinalConsonants},
+        // The sounds no named section holds.
+        {QStringLiteral("Other"), TextKey::errorsFamilyOther}};
     if (auto key = kKeys.constFind(title); key != kKeys.cend()) {
         return texts.text(*key);
     }

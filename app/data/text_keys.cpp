@@ -35,6 +35,7 @@ QString textKeyName(TextKey key) {
         TV_KEY(libraryCategoryRhoticVowels);
         TV_KEY(libraryCategoryDiphthongs);
         TV_KEY(libraryCategoryFinalConsonants);
+        TV_KEY(errorsFamilyOther);
         TV_KEY(phonemeVoicelessTh);
         TV_KEY(phonemeVoicedTh);
         TV_KEY(phonemeSh);

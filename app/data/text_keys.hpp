@@ -37,6 +37,7 @@ enum class TextKey {
     libraryCategoryRhoticVowels,
     libraryCategoryDiphthongs,
     libraryCategoryFinalConsonants,
+    errorsFamilyOther,
     phonemeVoicelessTh,
     phonemeVoicedTh,
     phonemeSh,

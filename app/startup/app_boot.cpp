@@ -71,7 +71,6 @@
 #include "screens/word_practice/take_word_practice_dialog.hpp"
 #include "screens/word_practice/word_practice_selection.hpp"
 #include "screens/word_practice/word_practice_session.hpp"
-#include "screens/word_take/word_take_panel.hpp"
 #include "screens/workout/workout_screen.hpp"
 #include "screens/workspace/workspace_home.hpp"
 #include "services/account/prefixed_prefs.hpp"
@@ -511,6 +510,8 @@ QWidget* makeAppExerciseCatalog(AppServices& s, SettingsStore* store, QWidget* p
             [&s] { return ErrorLibrary::open(s.account, *s.messenger); }, workspace.targetLanguage,
             workspace.key, appExerciseBankChecks());
     };
+    const QString language = workspace.targetLanguage;
+    page.hasTwisters = [language] { return appExerciseBankChecks().twisterCoverage(language); };
     page.launcherTable = &appExerciseLaunchers();
     page.provisionalNoneOnly = provisionalNoneOnly;
     page.scrolls = scrolls;
@@ -649,11 +650,19 @@ QWidget* showWordCoach(QWidget* context, NavItem item, WordCoachDialogInputs in)
     return dialog->data();
 }
 
-// The destination `context` is shown under; the capture screen's outside the shell.
-NavItem shellItemOf(QWidget* context) {
+// The destination `context` is shown under; for the screen stack itself, that of its top page;
+// none outside the shell.
+std::optional<NavItem> shellItemAt(QWidget* context) {
+    if (auto* nav = qobject_cast<ShellNavigator*>(context))
+        if (auto* routed = qobject_cast<RoutedShellFrame*>(nav->topPage())) return routed->frame()->item();
     for (QWidget* w = context; w; w = w->parentWidget())
         if (auto* frame = dynamic_cast<AppShellFrame*>(w)) return frame->item();
-    return NavItem::capture;
+    return std::nullopt;
+}
+
+// The destination `context` is shown under; the capture screen's outside the shell.
+NavItem shellItemOf(QWidget* context) {
+    return shellItemAt(context).value_or(NavItem::capture);
 }
 
 // What one opening of the word coach shares with every dialog it opens: the recorder of the
@@ -724,8 +733,9 @@ std::shared_ptr<WordCoachLaunch> appWordCoachLaunch(AppServices& s, SettingsStor
         return out.future();
     };
     launch->openedFromCaptureId = openedFrom;
+    // The coach reopened after a sound card stays under the destination it was opened in.
     launch->show = [item](QWidget* context, WordCoachDialogInputs in) {
-        showWordCoach(context, item, std::move(in));
+        showWordCoach(context, shellItemAt(context).value_or(item), std::move(in));
     };
     launch->onOpenVoiceSettings = [] {
         if (QWidget* window = QApplication::activeWindow())
@@ -1275,6 +1285,10 @@ void bootTarvelloApp(channels::BinaryMessenger* messenger, QWidget* content) {
     const auto readingEnv = [&s, phraseEnv] {
         ReadingPracticeEnv env;
         env.makeTake = [&s](LiveScriptTake::Config config, QWidget* parent) -> QWidget* {
+            // A word of the reviewed take opens in the word coach, the take's other words a step away.
+            config.openWordCoach = [](QWidget* context, const Capture& take, int wordIndex, bool compact) {
+                (void)openWordCoachForCapture(context, take, false, wordIndex, compact);
+            };
             return makeAppLiveScriptTake(*s.messenger, s.account, std::move(config), parent);
         };
         env.phrase = phraseEnv();
@@ -1513,6 +1527,22 @@ QFuture<bool> runCurriculumStep(AppServices& s, SettingsStore* store, QWidget* c
     return promise->future();
 }
 
+// The home destination's curriculum continue card; `onStart` runs as a step starts.
+QWidget* makeHomeContinueSlot(AppServices& s, SettingsStore* store, QWidget* parent,
+                              std::function<void()> onStart) {
+    auto slot = std::make_shared<QPointer<QWidget>>();
+    CurriculumContinueSlot::Env c;
+    c.settings = store;
+    c.openLibrary = [&s] { return ErrorLibrary::open(s.account, *s.messenger); };
+    c.launchStep = [&s, store, slot, onStart](const CurriculumUnit& unit, const CurriculumStep& step) {
+        if (onStart) onStart();
+        return runCurriculumStep(s, store, *slot, unit, step);
+    };
+    auto* made = new CurriculumContinueSlot(std::move(c), parent);
+    *slot = made;
+    return made;
+}
+
 // Runs one block of today's workout through the exercise kinds' launchers; completes once the
 // learner is back, whatever the practice recorded (the workout measures that afterwards).
 QFuture<void> runWorkoutBlock(AppServices& s, SettingsStore* store, QWidget* context,
@@ -1629,6 +1659,7 @@ void showRootView(AppServices& s, QWidget* window) {
                 w.service = service;
                 w.workout = in.workout;
                 w.launchBlock = in.launchBlock;
+                w.openBlockId = in.openBlockId;
                 w.dailyMinutes = in.dailyTargetMinutes;
                 w.readActivity = [&s](const DailyActivityTargets& targets) {
                     return DailyActivityReader([&s] { return ErrorLibrary::open(s.account, *s.messenger); })
@@ -1720,8 +1751,10 @@ void showRootView(AppServices& s, QWidget* window) {
             e->onDeviceCoachingAvailable = &s.coachingAvailable;
             // The home destination's cards over the learner's database; the hero card's start
             // runs the shell's start of today's workout.
-            e->homeCards = [&s, store, rewards](QWidget* parent,
-                                                std::function<QFuture<void>()> start) -> QWidget* {
+            e->homeCards =
+                [&s, store, rewards](
+                    QWidget* parent,
+                    std::function<QFuture<void>(const std::optional<QString>&)> start) -> QWidget* {
                 HomeCardsEnv c;
                 c.openLibrary = [&s] { return ErrorLibrary::open(s.account, *s.messenger); };
                 c.closeLibrary = [](const std::shared_ptr<ErrorLibrary>& library) {
@@ -1735,7 +1768,9 @@ void showRootView(AppServices& s, QWidget* window) {
                     service.setAccountKey(s.account.key());
                     return service.loadToday(store ? store->dailyLoopTargetMinutes.value() : 15);
                 };
-                c.startWorkout = std::move(start);
+                c.startWorkout = [start] { return start(std::nullopt); };
+                // A route chip opens today's workout on its block, which the workout books.
+                c.openBlock = [start](const WorkoutBlock& block) { (void)start(block.id); };
                 c.openXpHistory = [rewards, store](QWidget* context) {
                     (void)showXpHistorySheet(context, rewards,
                                              LauncherWorkspace::fromSettings(store).targetLanguage);
@@ -2083,22 +2118,12 @@ void showRootView(AppServices& s, QWidget* window) {
                 return made;
             };
             e->homeContinueCard = [&s, store](QWidget* parent) -> QWidget* {
-                auto slot = std::make_shared<QPointer<QWidget>>();
-                CurriculumContinueSlot::Env c;
-                c.settings = store;
-                c.openLibrary = [&s] { return ErrorLibrary::open(s.account, *s.messenger); };
-                c.launchStep = [&s, store, slot](const CurriculumUnit& unit, const CurriculumStep& step) {
-                    return runCurriculumStep(s, store, *slot, unit, step);
-                };
-                auto* made = new CurriculumContinueSlot(std::move(c), parent);
-                *slot = made;
-                return made;
+                return makeHomeContinueSlot(s, store, parent, {});
             };
             // The home destination: the dashboard over the learner's database, with the hero
             // cards, the path's continue card and the model upgrades placed in its body.
             // The factories are copied: the shell runs on a copy of this environment.
-            e->homeScreen = [&s, store, cards = e->homeCards, continueCard = e->homeContinueCard](
-                                QWidget* parent, HomeShellOps ops) -> QWidget* {
+            e->homeScreen = [&s, store, cards = e->homeCards](QWidget* parent, HomeShellOps ops) -> QWidget* {
                 auto screen = std::make_shared<QPointer<QWidget>>();
                 HomeScreen::Env h;
                 h.settings = store;
@@ -2129,14 +2154,18 @@ void showRootView(AppServices& s, QWidget* window) {
                              appSoundsServices(*s.messenger, s.account, store, appExerciseLaunchers())});
                 };
                 c.onOpenPitch = [nav] { nav(NavItem::myPitch, QStringLiteral("pitch")); };
-                c.onReadText = [nav, ops] {
-                    ops.recordHomeCard(QStringLiteral("passage"), QStringLiteral("Read a text"),
-                                       QStringLiteral("script_picker"));
-                    nav(NavItem::library, std::nullopt);
-                };
                 c.onOpenHistory = [nav] { nav(NavItem::history, std::nullopt); };
                 c.onOpenErrors = [nav] { nav(NavItem::errors, std::nullopt); };
-                c.onOpenErrorsTab = [nav](const QString&) { nav(NavItem::errors, std::nullopt); };
+                c.onOpenErrorsTab = [nav](const QString& tab) {
+                    // The errors screen takes the asked tab when it shows.
+                    static const QHash<QString, ErrorsTab> tabs{
+                        {QStringLiteral("commonWords"), ErrorsTab::commonWords},
+                        {QStringLiteral("words"), ErrorsTab::words},
+                        {QStringLiteral("sounds"), ErrorsTab::sounds},
+                        {QStringLiteral("grammar"), ErrorsTab::grammar}};
+                    if (tabs.contains(tab)) errorsTabRequest().set(tabs.value(tab));
+                    nav(NavItem::errors, std::nullopt);
+                };
                 const auto shelfWith = [&s, store, screen](bool finder, bool generator) {
                     if (*screen)
                         pushShellScreen(*screen, NavItem::home,
@@ -2145,6 +2174,22 @@ void showRootView(AppServices& s, QWidget* window) {
                                                             .openGeneratorOnStart = generator}));
                 };
                 c.onFindText = [shelfWith] { shelfWith(true, false); };
+                // "Read a text": the reading exercise, which asks for its text in the script picker.
+                c.onReadText = [ops, screen, shelfWith] {
+                    ops.recordHomeCard(QStringLiteral("passage"), QStringLiteral("Read a text"),
+                                       QStringLiteral("script_picker"));
+                    const std::optional<ExerciseKind> passage =
+                        exerciseKindById(QStringLiteral("read.passage"));
+                    if (!*screen || !passage) return;
+                    ExerciseLaunchOptions options;
+                    options.askForConfiguration = true;
+                    options.openScriptShelf = [shelfWith](bool finder, bool generator) {
+                        shelfWith(finder, generator);
+                        return QtFuture::makeReadyFuture();
+                    };
+                    (void)launchExerciseSpec(*screen, ExerciseSpec::standalone(*passage),
+                                             appExerciseLaunchers(), options);
+                };
                 c.onGenerateText = [shelfWith] { shelfWith(false, true); };
                 c.onOpenLibrary = [nav] { nav(NavItem::library, std::nullopt); };
                 c.onAllExercises = [nav] { nav(NavItem::drills, std::nullopt); };
@@ -2154,8 +2199,17 @@ void showRootView(AppServices& s, QWidget* window) {
                     return ops.startWorkout();
                 };
                 if (cards)
-                    h.heroCards = [cards, ops](QWidget* p) -> QWidget* { return cards(p, ops.startWorkout); };
-                h.continueCard = continueCard;
+                    h.heroCards = [cards, ops](QWidget* p) -> QWidget* {
+                        return cards(p, [ops](const std::optional<QString>& blockId) {
+                            return blockId ? ops.startBlock(*blockId) : ops.startWorkout();
+                        });
+                    };
+                h.continueCard = [&s, store, ops](QWidget* p) {
+                    return makeHomeContinueSlot(s, store, p, [ops] {
+                        ops.recordHomeCard(QStringLiteral("path-step"), QStringLiteral("Start path step"),
+                                           QStringLiteral("curriculum_step"));
+                    });
+                };
                 h.modelUpgrades = [&s, store](QWidget* p) { return makeAppModelUpgrades(s, store, p); };
                 auto* made = new HomeScreen(std::move(h), parent);
                 *screen = made;

@@ -134,6 +134,26 @@ class EscapeKeeper final : public QObject {
     }
 };
 
+// The barrier covers the window it opens over, also when that window is resized or moved
+// while the dialog is open: the card then takes the limits of the new size.
+class ParentFollower final : public QObject {
+  public:
+    explicit ParentFollower(TvDialogHost* host) : QObject(host), host_(host) {}
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if ((event->type() == QEvent::Resize || event->type() == QEvent::Move) &&
+            watched == host_->parentWidget()) {
+            host_->setGeometry(host_->parentWidget()->geometry());
+            host_->layoutCard();
+        }
+        return false;
+    }
+
+  private:
+    TvDialogHost* host_;
+};
+
 }  // namespace
 
 TvDialogHost::TvDialogHost(QWidget* parentWindow, TvDialog* card, bool barrierDismissible)
@@ -147,7 +167,10 @@ TvDialogHost::TvDialogHost(QWidget* parentWindow, TvDialog* card, bool barrierDi
     setModal(true);
     if (!dismissible_) installEventFilter(new EscapeKeeper(this));
     card_->setParent(this);
-    if (parentWidget()) setGeometry(parentWidget()->geometry());
+    if (parentWidget()) {
+        setGeometry(parentWidget()->geometry());
+        parentWidget()->installEventFilter(new ParentFollower(this));
+    }
     layoutCard();
 }
 

@@ -335,6 +335,23 @@ void paintIcon(QPainter& p, TvIcon icon, const QRectF& box, const QColor& color)
             p.setPen(QPen(Qt::white, std::max(1.2, s / 10), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
             p.drawPolyline(QPolygonF({at(0.3, 0.52), at(0.45, 0.66), at(0.72, 0.38)}));
             break;
+        case TvIcon::globe:
+            p.drawEllipse(at(0.5, 0.5), s * 0.4, s * 0.4);
+            p.drawEllipse(at(0.5, 0.5), s * 0.17, s * 0.4);
+            p.drawLine(at(0.1, 0.5), at(0.9, 0.5));
+            break;
+        case TvIcon::deleteBin: {
+            p.drawLine(at(0.18, 0.26), at(0.82, 0.26));
+            p.drawPolyline(QPolygonF({at(0.4, 0.26), at(0.42, 0.14), at(0.58, 0.14), at(0.6, 0.26)}));
+            QPainterPath can(at(0.26, 0.26));
+            can.lineTo(at(0.3, 0.86));
+            can.lineTo(at(0.7, 0.86));
+            can.lineTo(at(0.74, 0.26));
+            p.drawPath(can);
+            p.drawLine(at(0.44, 0.4), at(0.44, 0.72));
+            p.drawLine(at(0.56, 0.4), at(0.56, 0.72));
+            break;
+        }
     }
     p.restore();
 }

@@ -56,7 +56,9 @@ enum class TvIcon {
     history,
     info,
     cloudOff,
-    checkCircle
+    checkCircle,
+    globe,
+    deleteBin,
 };
 
 void paintIcon(QPainter& painter, TvIcon icon, const QRectF& box, const QColor& color);

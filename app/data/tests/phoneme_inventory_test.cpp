@@ -149,7 +149,8 @@ TEST_F(Inventories, NamesSectionsAndContrasts) {
     EXPECT_EQ(localizedPhonemeDisplayName(fr, QStringLiteral("ʁ")), QStringLiteral("ʁ"));
     EXPECT_EQ(localizedSectionTitle(en, QStringLiteral("Trills & taps")),
               QStringLiteral("<libraryCategoryTrills>"));
-    EXPECT_EQ(localizedSectionTitle(en, QStringLiteral("Other")), QStringLiteral("Other"));
+    // The sounds of no named section, in the interface language too.
+    EXPECT_EQ(localizedSectionTitle(en, QStringLiteral("Other")), QStringLiteral("<errorsFamilyOther>"));
     EXPECT_EQ(displayNameForLanguage(QStringLiteral("xx")), QStringLiteral("xx"));
 
     EXPECT_TRUE(phonemesMissingInL1(QStringLiteral("xx"), std::nullopt, QStringLiteral("en-US")).isEmpty());

@@ -1,5 +1,6 @@
 #include "screens/curriculum/curriculum_home_slot.hpp"
 
+#include <QCoreApplication>
 #include <QVBoxLayout>
 
 #include "data/cefr_levels.hpp"
@@ -26,7 +27,8 @@ CurriculumContinueSlot::CurriculumContinueSlot(Env env, QWidget* parent)
       env_(std::move(env)) {
     setObjectName(QStringLiteral("home-curriculum-continue"));
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(32, 8, 32, 8);
+    // The card takes the home body's width; the body pads it like its other sections.
+    column->setContentsMargins(0, 8, 0, 8);
     const auto [language, level] = trackOf(env_.settings);
     showPath(resolvedCurriculumFor(language, {}, level).value_or(CurriculumPath{}));
     load();
@@ -46,15 +48,11 @@ void CurriculumContinueSlot::showPath(const CurriculumPath& path) {
     if (env_.launchStep)
         config.onOpenStep = [self](const CurriculumUnit& unit, const CurriculumStep& step) {
             if (!self) return;
-            thenOn(self->env_.launchStep(unit, step), self, [self](QFuture<bool> f) {
-                bool done = false;
-                try {
-                    done = !f.isCanceled() && f.result();
-                } catch (...) {
-                }
-                // The completion is in the library now: every listening view reloads once.
-                if (self && done) self->revision().set(self->revision().value() + 1);
-            });
+            // Whatever the step's outcome, its sessions are in the library now: every listening
+            // view reloads once, this card too (also when the learner left the home meanwhile).
+            Notifier<std::int64_t>* revision = &self->revision();
+            thenOn(self->env_.launchStep(unit, step), QCoreApplication::instance(),
+                   [revision](QFuture<bool>) { revision->set(revision->value() + 1); });
         };
     card_ = new CurriculumContinueCard(std::move(config), this);
     layout()->addWidget(card_);

@@ -28,6 +28,32 @@ namespace tarvello::app {
 
 namespace {
 
+// The page header: the titles and the actions in one row from 880 wide, stacked below that,
+// with the side padding of the focus layout under 720.
+class HeaderBox final : public QWidget {
+  public:
+    explicit HeaderBox(QWidget* parent)
+        : QWidget(parent), box_(new QBoxLayout(QBoxLayout::LeftToRight, this)) {
+        box_->setSpacing(12);
+        relayout(parent ? parent->width() : 0);
+    }
+    QBoxLayout* box() const { return box_; }
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        relayout(width());
+    }
+
+  private:
+    void relayout(int width) {
+        const int side = width < 720 ? 16 : 40;
+        box_->setContentsMargins(side, 16, side, 12);
+        box_->setDirection(width < 880 ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+    }
+    QBoxLayout* box_;
+};
+
 QString captureWord(const AppLocalizations* texts, qint64 n) {
     // The unit word is the last word of the localised count ("3 captures" → "captures").
     const QString counted = texts ? texts->historyCapturesCount(n)
@@ -171,8 +197,10 @@ HistoryScreen::HistoryScreen(HistoryScreenEnv env, QWidget* parent) : QWidget(pa
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    auto* header = new QHBoxLayout();
-    header->setContentsMargins(40, 16, 40, 12);
+    auto* headerBox = new HeaderBox(this);
+    QBoxLayout* header = headerBox->box();
+    auto* actions = new QHBoxLayout();
+    actions->setSpacing(12);
     title_ = new QLabel(this);
     title_->setObjectName(QStringLiteral("history-title"));
     title_->setFont(tokens::tvTheme().text.headlineSmall.font());
@@ -182,8 +210,8 @@ HistoryScreen::HistoryScreen(HistoryScreenEnv env, QWidget* parent) : QWidget(pa
     titles->setSpacing(2);
     titles->addWidget(title_);
     titles->addWidget(subtitle_);
-    header->addLayout(titles);
-    header->addStretch(1);
+    header->addLayout(titles, 1);
+    header->addLayout(actions);
     search_ = new TvSearchField(
         {.hint = texts() ? texts()->historySearchHint() : QStringLiteral("Search history..."),
          .onChanged =
@@ -196,8 +224,11 @@ HistoryScreen::HistoryScreen(HistoryScreenEnv env, QWidget* parent) : QWidget(pa
          .size = TvButtonSize::sm,
          .fieldKey = QStringLiteral("history-search")},
         this);
-    search_->setFixedWidth(240);
-    header->addWidget(search_);
+    // 240 wide, less only where a phone-width header has no more room.
+    search_->setMinimumWidth(140);
+    search_->setMaximumWidth(240);
+    search_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    actions->addWidget(search_, 1);
     languageFilter_ = new QComboBox(this);
     languageFilter_->setObjectName(QStringLiteral("history-language-filter"));
     languageFilter_->hide();
@@ -207,7 +238,7 @@ HistoryScreen::HistoryScreen(HistoryScreenEnv env, QWidget* parent) : QWidget(pa
         v.pageIndex = 0;
         setView(v);
     });
-    header->addWidget(languageFilter_);
+    actions->addWidget(languageFilter_);
     showDaysSwitch_ = new QCheckBox(this);
     showDaysSwitch_->setObjectName(QStringLiteral("history-show-days"));
     showDaysSwitch_->setChecked(true);
@@ -215,8 +246,8 @@ HistoryScreen::HistoryScreen(HistoryScreenEnv env, QWidget* parent) : QWidget(pa
         showDays_ = on;
         rebuildPage();
     });
-    header->addWidget(showDaysSwitch_);
-    column->addLayout(header);
+    actions->addWidget(showDaysSwitch_);
+    column->addWidget(headerBox);
 
     status_ = new QLabel(this);
     status_->setObjectName(QStringLiteral("history-status"));
@@ -304,7 +335,8 @@ void HistoryScreen::retranslate() {
     title_->setText(t ? t->navHistory() : QStringLiteral("History"));
     subtitle_->setConfig({.text = t ? t->historyTitle() : QStringLiteral("Everything you've recorded"),
                           .style = tokens::tvTheme().text.bodyMedium,
-                          .color = onSurfaceVariant()});
+                          .color = onSurfaceVariant(),
+                          .wrap = true});
     showDaysSwitch_->setText(t ? t->historyShowDays() : QStringLiteral("Show days"));
     if (!list_) {
         status_->setText(failure_ ? (t ? t->historyUnavailable() : QStringLiteral("History unavailable")) +

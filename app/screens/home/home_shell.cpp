@@ -199,6 +199,9 @@ QWidget* HomeShell::buildContent(NavItem item) {
                                 actionId);
         };
         ops.startWorkout = [self] { return self ? self->startWorkout() : QtFuture::makeReadyFuture(); };
+        ops.startBlock = [self](const QString& blockId) {
+            return self ? self->startWorkout(blockId) : QtFuture::makeReadyFuture();
+        };
         ops.recordHomeCard = [self](const QString& actionId, const QString& label, const QString& screen) {
             if (self) self->recordHomeCardSelection(actionId, label, screen);
         };
@@ -206,9 +209,10 @@ QWidget* HomeShell::buildContent(NavItem item) {
     }
     if (item == NavItem::home && env_->homeCards) {
         auto* page = new ShellPlaceholderPage(NavItem::home, this);
-        page->setBody(env_->homeCards(page, [self = QPointer<HomeShell>(this)] {
-            return self ? self->startWorkout() : QtFuture::makeReadyFuture();
-        }));
+        page->setBody(
+            env_->homeCards(page, [self = QPointer<HomeShell>(this)](const std::optional<QString>& blockId) {
+                return self ? self->startWorkout(blockId) : QtFuture::makeReadyFuture();
+            }));
         addHomeContinueCard(page);
         return page;
     }
@@ -262,7 +266,7 @@ void HomeShell::rebuild() {
     root_->show();
 }
 
-QFuture<void> HomeShell::startWorkout() {
+QFuture<void> HomeShell::startWorkout(const std::optional<QString>& blockId) {
     const LauncherWorkspace workspace = LauncherWorkspace::fromSettings(env_->settings);
     const int dailyTarget = env_->settings ? env_->settings->dailyLoopTargetMinutes.value() : 15;
     if (!env_->openLibrary || !env_->loadTodayWorkout) return QtFuture::makeReadyFuture();
@@ -283,8 +287,8 @@ QFuture<void> HomeShell::startWorkout() {
                 .then([library](TodayWorkout plan) { return std::make_pair(library, plan); });
         })
         .unwrap()
-        .then([self, env, workspace, dailyTarget,
-               close](std::pair<std::shared_ptr<ErrorLibrary>, TodayWorkout> got) {
+        .then([self, env, workspace, dailyTarget, close,
+               blockId](std::pair<std::shared_ptr<ErrorLibrary>, TodayWorkout> got) {
             auto [library, plan] = got;
             if (!self) {
                 close(library);
@@ -295,10 +299,9 @@ QFuture<void> HomeShell::startWorkout() {
                                  {{QStringLiteral("situation"), QLatin1String(nameOf(plan.plan.situation))},
                                   {QStringLiteral("blocks"), QString::number(plan.plan.blocks.size())},
                                   {QStringLiteral("workspace_id"), workspace.key}});
-            QWidget* page =
-                env->workoutScreen
-                    ? env->workoutScreen({library, plan, dailyTarget, workspace, env->launchWorkoutBlock})
-                    : new ShellPlaceholderPage(NavItem::home, self->navigator_);
+            QWidget* page = env->workoutScreen ? env->workoutScreen({library, plan, dailyTarget, workspace,
+                                                                     env->launchWorkoutBlock, blockId})
+                                               : new ShellPlaceholderPage(NavItem::home, self->navigator_);
             // The workout page and the challenge step after it share the library; it
             // closes once the page has gone (a navigator that goes pops it too).
             return pushShellScreen(self->navigator_, NavItem::home, page).then([library, close](PageResult) {

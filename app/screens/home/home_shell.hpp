@@ -46,7 +46,7 @@ class HomeShell final : public QWidget {
 
     // Today's workout: loads the plan, reports "workout_started" and pushes the workout
     // page under home; the library opened for it closes when that page is gone.
-    QFuture<void> startWorkout();
+    QFuture<void> startWorkout(const std::optional<QString>& blockId = std::nullopt);
 
     // State, for the tests and the gallery.
     QString rootKey() const;

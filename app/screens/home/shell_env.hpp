@@ -44,6 +44,7 @@ struct WorkoutPageInputs {
     LauncherWorkspace workspace;
     // The shell's block launcher (ShellEnv::launchWorkoutBlock); none: a block opens nothing.
     std::function<QFuture<void>(QWidget* context, const WorkoutBlock& block)> launchBlock;
+    std::optional<QString> openBlockId;  // a block to run as soon as the page shows
 };
 
 using WidgetFactory = std::function<QWidget*(QWidget* parent)>;
@@ -53,6 +54,8 @@ struct HomeShellOps {
     // Selects a destination, recorded as a home-card choice with the action id when given.
     std::function<void(NavItem item, const std::optional<QString>& actionId)> selectNav;
     std::function<QFuture<void>()> startWorkout;
+    // Today's workout with one of its blocks started at once.
+    std::function<QFuture<void>(const QString& blockId)> startBlock;
     std::function<void(const QString& actionId, const QString& label, const QString& screen)> recordHomeCard;
 };
 
@@ -92,7 +95,10 @@ struct ShellEnv {
     WidgetFactory errorsScreen;
     // The home destination's cards under its header, given the shell's start of today's workout;
     // absent: the header alone.
-    std::function<QWidget*(QWidget* parent, std::function<QFuture<void>()> startWorkout)> homeCards;
+    // `startWorkout` opens today's workout, running the block of the given id at once when there is one.
+    std::function<QWidget*(QWidget* parent,
+                           std::function<QFuture<void>(const std::optional<QString>& blockId)> startWorkout)>
+        homeCards;
     // The home destination's whole screen (header and dashboard) over the shell's operations;
     // absent: the header with the home cards.
     std::function<QWidget*(QWidget* parent, HomeShellOps ops)> homeScreen;

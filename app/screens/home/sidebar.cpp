@@ -52,14 +52,15 @@ EngineLabelParts splitEngineLabel(const QString& label) {
     return {parts.first().trimmed(), parts.mid(1).join(kSeparator).trimmed()};
 }
 
-CoachSidebarInfo coachSidebarInfo(bool onDeviceSetting, std::optional<bool> available) {
-    const CoachSidebarInfo builtIn{QStringLiteral("Built-in tips"), QStringLiteral("Templates"), false};
+CoachSidebarInfo coachSidebarInfo(const AppLocalizations& texts, bool onDeviceSetting,
+                                  std::optional<bool> available) {
+    const CoachSidebarInfo builtIn{texts.sidebarCoachBuiltInTips(), texts.sidebarCoachTemplates(), false};
     if (!onDeviceSetting) return builtIn;
-    if (!available) return {QStringLiteral("Checking"), QStringLiteral("On-device"), false};
+    if (!available) return {texts.sidebarCoachChecking(), texts.sidebarCoachOnDevice(), false};
     // The setting alone does not make the model exist: a machine without it gets the
     // built-in tips, shown as not available.
     if (!*available) return builtIn;
-    return {QStringLiteral("On-device"), QStringLiteral("Apple Intelligence"), true};
+    return {texts.sidebarCoachOnDevice(), QStringLiteral("Apple Intelligence"), true};
 }
 
 QRgb healthDotColor(AppHealth health) {
@@ -367,8 +368,8 @@ void DesktopSidebar::refreshStatus() {
         const auto available = env_->onDeviceCoachingAvailable ? env_->onDeviceCoachingAvailable->value()
                                                                : std::optional<bool>();
         const CoachSidebarInfo info =
-            coachSidebarInfo(env_->settings->appleIntelligenceCoaching.value(), available);
-        coachCard_->setConfig({.label = QStringLiteral("COACH"),
+            coachSidebarInfo(texts, env_->settings->appleIntelligenceCoaching.value(), available);
+        coachCard_->setConfig({.label = texts.sidebarCoach(),
                                .value = info.label,
                                .dot = info.available ? kGreen : kAmber,
                                // In the shell, a page above the root (a practice session) is asked first.
@@ -381,7 +382,7 @@ void DesktopSidebar::refreshStatus() {
                                                SettingsPanel::coach);
                                    },
                                .key = QStringLiteral("sidebar-coach"),
-                               .accessibleLabel = QStringLiteral("Open Coach")});
+                               .accessibleLabel = texts.sidebarOpenCoach()});
         coachCard_->setToolTip(info.detail);
     }
 }

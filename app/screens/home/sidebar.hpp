@@ -35,7 +35,7 @@ struct EngineStatus {
     QString pronunciationLine;
 };
 
-// What the coach card says (fixed, not translated).
+// What the coach card says, in the interface language.
 struct CoachSidebarInfo {
     QString label;
     QString detail;
@@ -43,7 +43,8 @@ struct CoachSidebarInfo {
     bool operator==(const CoachSidebarInfo&) const = default;
 };
 // `available` is none while the on-device model is still being resolved.
-CoachSidebarInfo coachSidebarInfo(bool onDeviceSetting, std::optional<bool> available);
+CoachSidebarInfo coachSidebarInfo(const AppLocalizations& texts, bool onDeviceSetting,
+                                  std::optional<bool> available);
 
 QRgb healthDotColor(AppHealth health);
 

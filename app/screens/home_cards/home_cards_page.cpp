@@ -35,10 +35,11 @@ std::map<std::string, std::vector<Capture>> takesByDay(const HomeDashboard& dash
     return out;
 }
 
+// Whole minutes, an exact half rounded up, as the home body counts them (90 s is 2).
 int minutesToday(const HomeDashboard& dashboard) {
     const QDate today = QDate::currentDate();
     for (const PracticeActivityDay& day : dashboard.activityByDay)
-        if (day.day.date() == today) return static_cast<int>(std::floor(day.durationS() / 60));
+        if (day.day.date() == today) return static_cast<int>(std::llround(day.durationS() / 60.0));
     return 0;
 }
 
@@ -117,14 +118,23 @@ QFuture<void> HomeDashboardCards::reload() {
     });
 }
 
+void HomeDashboardCards::setGrowthHost(QWidget* host) {
+    if (growthHost_ == host) return;
+    growthHost_ = host;
+    rebuild();
+}
+
 void HomeDashboardCards::rebuild() {
     if (!data_) return;
-    for (QWidget* old : {static_cast<QWidget*>(pair_), static_cast<QWidget*>(challenge_)})
+    // A panel in the host is not the pair's child: it goes by itself.
+    QWidget* hostedGrowth = growth_ && growth_->parentWidget() != pair_ ? growth_ : nullptr;
+    for (QWidget* old : {static_cast<QWidget*>(pair_), static_cast<QWidget*>(challenge_), hostedGrowth})
         if (old) {
             old->hide();
             old->deleteLater();
         }
     pair_ = nullptr;
+    growth_ = nullptr;
     challenge_ = nullptr;
     const HomeCardsData& d = *data_;
     const AppLocalizations& texts = AppLocalizations::of(this);
@@ -133,7 +143,7 @@ void HomeDashboardCards::rebuild() {
 
     pair_ = new QWidget(this);
     pair_->setObjectName(QStringLiteral("home-hero-pair"));
-    paired_ = width() >= kPairedWidth + 48;
+    paired_ = !growthHost_ && width() >= kPairedWidth + 48;
     QLayout* pairLayout = paired_ ? static_cast<QLayout*>(new EqualHeightRow(pair_)) : new QVBoxLayout(pair_);
     pairLayout->setContentsMargins(0, 0, 0, 0);
     pairLayout->setSpacing(20);
@@ -176,8 +186,14 @@ void HomeDashboardCards::rebuild() {
     growth.onOpenCrystals = [self] {
         if (self && self->env_.openRewards) self->env_.openRewards(self);
     };
-    growth_ = new LearningGrowthPanel(std::move(growth), pair_);
-    pairLayout->addWidget(growth_);
+    if (growthHost_ && growthHost_->layout()) {
+        growth_ = new LearningGrowthPanel(std::move(growth), growthHost_);
+        growthHost_->layout()->addWidget(growth_);
+        growth_->show();
+    } else {
+        growth_ = new LearningGrowthPanel(std::move(growth), pair_);
+        pairLayout->addWidget(growth_);
+    }
     column_->insertWidget(0, pair_);
 
     if (d.challenge) {
@@ -190,7 +206,7 @@ void HomeDashboardCards::rebuild() {
 
 void HomeDashboardCards::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    if (data_ && (width() >= kPairedWidth + 48) != paired_) rebuild();
+    if (data_ && (!growthHost_ && width() >= kPairedWidth + 48) != paired_) rebuild();
 }
 
 QFuture<void> HomeDashboardCards::startWorkout() {
@@ -261,8 +277,20 @@ QFuture<void> HomeDashboardCards::runChallengeStep(HomeCardsEnv env, QWidget* ov
                                             });
                                return;
                            }
-                           settleAndOffer(service, ctx, {.streakDays = streak, .planDaysCompleted = *counted},
-                                          now, [=](bool changed) { done(library, changed); });
+                           // The learner's path feeds the offer and a path-stage settlement.
+                           auto path = onFailedOn(
+                               readChallengePathFacts(
+                                   *library, language, workspace,
+                                   running ? std::optional<QDateTime>(running->startedAt) : std::nullopt),
+                               ctx.data(), [] { return ChallengePathFacts{}; });
+                           (void)thenOn(path, ctx.data(), [=](const ChallengePathFacts& facts) {
+                               settleAndOffer(service, ctx,
+                                              {.streakDays = streak,
+                                               .planDaysCompleted = *counted,
+                                               .stageCompleted = facts.stageCompleted},
+                                              facts.hasCurrentStep, now,
+                                              [=](bool changed) { done(library, changed); });
+                           });
                        };
                        (*next)(0);
                    }),
@@ -275,7 +303,7 @@ QFuture<void> HomeDashboardCards::runChallengeStep(HomeCardsEnv env, QWidget* ov
 }
 
 void HomeDashboardCards::settleAndOffer(std::shared_ptr<ChallengeService> service, QPointer<QWidget> ctx,
-                                        ChallengeProgressInput input, QDateTime now,
+                                        ChallengeProgressInput input, bool hasCurrentPathStep, QDateTime now,
                                         std::function<void(bool changed)> done) {
     auto settled = onFailedOn(service->refresh(input, now), ctx.data(),
                               [] { return std::optional<ChallengeSettlement>{}; });
@@ -284,7 +312,7 @@ void HomeDashboardCards::settleAndOffer(std::shared_ptr<ChallengeService> servic
         QFuture<void> shown =
             settlement ? showChallengeSettlement(ctx, *settlement) : QtFuture::makeReadyFuture();
         (void)thenOn(shown, ctx.data(), [=] {
-            auto offer = onFailedOn(service->offer(input.streakDays, false, now), ctx.data(),
+            auto offer = onFailedOn(service->offer(input.streakDays, hasCurrentPathStep, now), ctx.data(),
                                     [] { return std::optional<ChallengeOffer>{}; });
             (void)thenOn(offer, ctx.data(), [=](const std::optional<ChallengeOffer>& offered) {
                 if (!offered || !ctx) return done(settlement.has_value());

@@ -73,13 +73,16 @@ class HomeDashboardCards final : public QWidget {
     LearningGrowthPanel* growth() const { return growth_; }
     ChallengeCard* challengeCard() const { return challenge_; }
     bool paired() const { return paired_; }
+    // Where the growth panel goes instead of beside the hero (the home body's right column when
+    // wide): its layout takes the panel; none puts it back in the pair.
+    void setGrowthHost(QWidget* host);
 
   protected:
     void resizeEvent(QResizeEvent*) override;
 
   private:
     static void settleAndOffer(std::shared_ptr<ChallengeService> service, QPointer<QWidget> ctx,
-                               ChallengeProgressInput input, QDateTime now,
+                               ChallengeProgressInput input, bool hasCurrentPathStep, QDateTime now,
                                std::function<void(bool changed)> done);
     void rebuild();
     QString languageCode() const;
@@ -92,6 +95,7 @@ class HomeDashboardCards final : public QWidget {
     bool paired_ = false;
     QVBoxLayout* column_;
     QWidget* pair_ = nullptr;
+    QPointer<QWidget> growthHost_;
     WorkoutHeroCard* hero_ = nullptr;
     LearningGrowthPanel* growth_ = nullptr;
     ChallengeCard* challenge_ = nullptr;

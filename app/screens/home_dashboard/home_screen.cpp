@@ -14,6 +14,7 @@
 #include "l10n/app_localizations.hpp"
 #include "screens/history/history_screen.hpp"
 #include "screens/home/desktop_header.hpp"
+#include "screens/home_cards/home_cards_page.hpp"
 #include "services/account/active_account.hpp"
 #include "services/config/app_config.hpp"
 #include "services/config/text_generation_offer.hpp"
@@ -494,6 +495,15 @@ void HomeScreen::rebuildBody() {
         plan_->updateConfig(planConfig);
     }
     if (!heroCards_ && env_.heroCards) heroCards_ = env_.heroCards(content_);
+    auto* cards = dynamic_cast<HomeDashboardCards*>(heroCards_);
+    if (cards && !growthSlot_) {
+        growthSlot_ = new QWidget(content_);
+        growthSlot_->setObjectName(QStringLiteral("home-growth-column"));
+        auto* slot = new QVBoxLayout(growthSlot_);
+        slot->setContentsMargins(0, 0, 0, 0);
+    }
+    // Wide, the growth panel stands in the right column under the streak calendar.
+    if (cards) cards->setGrowthHost(wide_ ? growthSlot_ : nullptr);
     if (!continueCard_ && env_.continueCard) continueCard_ = env_.continueCard(content_);
     if (!upgrades_ && env_.modelUpgrades) upgrades_ = env_.modelUpgrades(content_);
 
@@ -603,6 +613,10 @@ void HomeScreen::rebuildBody() {
         calendar->setFixedWidth(360);
         right->addWidget(companion);
         right->addWidget(calendar);
+        if (growthSlot_) {
+            growthSlot_->setFixedWidth(360);
+            right->addWidget(growthSlot_);
+        }
         right->addStretch(1);
         row->addLayout(left, 1);
         row->addLayout(right, 0);
@@ -623,6 +637,7 @@ void HomeScreen::rebuildBody() {
     for (QWidget* w : sections_) w->show();
     for (QWidget* w : {static_cast<QWidget*>(plan_), heroCards_, continueCard_, upgrades_})
         if (w) w->show();
+    if (growthSlot_) growthSlot_->setVisible(wide_);
 }
 
 QFuture<void> HomeScreen::deleteCapture(const Capture& take) {

@@ -157,6 +157,7 @@ class HomeScreen final : public QWidget, private LibraryRevisionListener, privat
     QWidget* content_ = nullptr;
     HomeActionPlan* plan_ = nullptr;
     QWidget* heroCards_ = nullptr;
+    QWidget* growthSlot_ = nullptr;  // the right column's growth panel when wide
     QWidget* continueCard_ = nullptr;
     QWidget* upgrades_ = nullptr;
     std::vector<QWidget*> sections_;

@@ -10,13 +10,17 @@
 #include "widgets/tv_dialog.hpp"
 #include "widgets/tv_search_field.hpp"
 
+#include <algorithm>
+
 #include <QComboBox>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace tarvello::app {
@@ -56,8 +60,8 @@ FindTextDialog::FindTextDialog(Config config, ShelfDialogClose close, QWidget* p
     description_ = findLabel({}, tokens::schemeOf(parent).onSurfaceVariant, 13, 500, this);
     description_->setObjectName(QStringLiteral("find-text-sources"));
     column->addWidget(description_);
-    auto* row = new QHBoxLayout;
-    row->setSpacing(8);
+    queryRow_ = new QGridLayout;
+    queryRow_->setSpacing(8);
     query_ = new TvSearchField({.hint = t.findTextSearchHint(),
                                 .onSubmitted = [this](const QString&) { search(); },
                                 .onClear = [this] { query_->lineEdit()->clear(); },
@@ -65,7 +69,6 @@ FindTextDialog::FindTextDialog(Config config, ShelfDialogClose close, QWidget* p
                                 .size = TvButtonSize::md,
                                 .fieldKey = QStringLiteral("find-text-query")},
                                this);
-    row->addWidget(query_, 1);
     lengthBox_ = new QComboBox(this);
     lengthBox_->setObjectName(QStringLiteral("find-text-length"));
     lengthBox_->setFixedWidth(140);
@@ -76,7 +79,6 @@ FindTextDialog::FindTextDialog(Config config, ShelfDialogClose close, QWidget* p
     connect(lengthBox_, &QComboBox::activated, this, [this](int index) {
         setLength(static_cast<PracticeLength>(lengthBox_->itemData(index).toInt()));
     });
-    row->addWidget(lengthBox_);
     searchButton_ = new TvDialogButton({.label = t.findTextSearchButton(),
                                         .onPressed = [this] { search(); },
                                         .kind = TvDialogButtonKind::primary,
@@ -89,13 +91,13 @@ FindTextDialog::FindTextDialog(Config config, ShelfDialogClose close, QWidget* p
                                           .icon = TvIcon::repeat,
                                           .key = QStringLiteral("find-text-surprise")},
                                          this);
-    row->addWidget(searchButton_);
-    row->addWidget(surpriseButton_);
-    column->addLayout(row);
+    placeQueryRow(QueryRow::oneLine);
+    column->addLayout(queryRow_);
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setMinimumHeight(320);
+    // Room for a few proposals; in a phone-height window the rows above take the rest.
+    scroll->setMinimumHeight(80);
     results_ = new QWidget(scroll);
     results_->setObjectName(QStringLiteral("find-text-results"));
     resultsLayout_ = new QVBoxLayout(results_);
@@ -106,6 +108,63 @@ FindTextDialog::FindTextDialog(Config config, ShelfDialogClose close, QWidget* p
     rebuildSources();
     rebuildResults();
     loadPrefs();
+}
+
+// Below this width the field, the 140-wide length box and both buttons no longer share a line
+// without squeezing the field to nothing: the field takes its own line, the length box the next,
+// and the two buttons share the third; where their labels need more, the search button stands
+// beside the length box and "Surprise me" takes the third line alone.
+constexpr int kQueryRowWidth = 600;
+
+void FindTextDialog::placeQueryRow(QueryRow mode) {
+    if (queryMode_ == mode) return;
+    queryMode_ = mode;
+    for (QWidget* w : {static_cast<QWidget*>(query_), static_cast<QWidget*>(lengthBox_),
+                       static_cast<QWidget*>(searchButton_), static_cast<QWidget*>(surpriseButton_)})
+        queryRow_->removeWidget(w);
+    for (int c = 0; c < 4; ++c) queryRow_->setColumnStretch(c, 0);
+    switch (mode) {
+        case QueryRow::oneLine:
+            queryRow_->addWidget(query_, 0, 0);
+            queryRow_->addWidget(lengthBox_, 0, 1);
+            queryRow_->addWidget(searchButton_, 0, 2);
+            queryRow_->addWidget(surpriseButton_, 0, 3);
+            queryRow_->setColumnStretch(0, 1);
+            break;
+        case QueryRow::stacked:
+        case QueryRow::stackedButtons:
+            queryRow_->addWidget(query_, 0, 0, 1, 2);
+            queryRow_->addWidget(lengthBox_, 1, 0, 1, 2, Qt::AlignLeft);
+            if (mode == QueryRow::stacked) {
+                queryRow_->addWidget(searchButton_, 2, 0);
+                queryRow_->addWidget(surpriseButton_, 2, 1);
+            } else {
+                // The search button beside the length box, "Surprise me" under them.
+                queryRow_->removeWidget(lengthBox_);
+                queryRow_->addWidget(lengthBox_, 1, 0);
+                queryRow_->addWidget(searchButton_, 1, 1);
+                queryRow_->addWidget(surpriseButton_, 2, 0, 1, 2);
+            }
+            queryRow_->setColumnStretch(0, 1);
+            queryRow_->setColumnStretch(1, 1);
+            break;
+    }
+}
+
+void FindTextDialog::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    const int half = (width() - queryRow_->spacing()) / 2;
+    const bool buttonsFit =
+        std::max(searchButton_->sizeHint().width(), surpriseButton_->sizeHint().width()) <= half;
+    const std::optional<QueryRow> before = queryMode_;
+    placeQueryRow(width() >= kQueryRowWidth ? QueryRow::oneLine
+                  : buttonsFit              ? QueryRow::stacked
+                                            : QueryRow::stackedButtons);
+    // A stacked row is taller: the card around the dialog takes its new height.
+    if (before != queryMode_)
+        QTimer::singleShot(0, this, [this] {
+            if (auto* host = dynamic_cast<TvDialogHost*>(window())) host->layoutCard();
+        });
 }
 
 const AppLocalizations& FindTextDialog::texts() const {

@@ -20,6 +20,7 @@
 #include "services/own_texts/text_finder.hpp"
 
 class QComboBox;
+class QGridLayout;
 class QLabel;
 class QVBoxLayout;
 
@@ -54,8 +55,14 @@ class FindTextDialog final : public QWidget {
     void importProposal(const TextFinderProposal& proposal);
     static QString proposalKey(const TextFinderProposal& proposal);
 
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+
   private:
     enum class Phase { none, searching, failed, done };
+    // The query row in one line, or stacked for a phone-width dialog.
+    enum class QueryRow { oneLine, stacked, stackedButtons };
+    void placeQueryRow(QueryRow mode);
     void loadPrefs();
     void savePrefs();
     void rebuildSources();
@@ -79,6 +86,8 @@ class FindTextDialog final : public QWidget {
     QComboBox* lengthBox_;
     TvDialogButton* searchButton_;
     TvDialogButton* surpriseButton_;
+    QGridLayout* queryRow_;
+    std::optional<QueryRow> queryMode_;
     QWidget* results_;
     QVBoxLayout* resultsLayout_;
 };

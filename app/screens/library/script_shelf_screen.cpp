@@ -126,7 +126,8 @@ class ShelfScriptCard final : public QWidget {
             {
                 QPainter painter(&glyph);
                 painter.setRenderHint(QPainter::Antialiasing);
-                paintIcon(painter, TvIcon::close, QRectF(2, 2, 16, 16), LibraryPalette::of(parent).inkSoft);
+                paintIcon(painter, TvIcon::deleteBin, QRectF(2, 2, 16, 16),
+                          LibraryPalette::of(parent).inkSoft);
             }
             remove->setIcon(QIcon(glyph));
             remove->setToolTip(t.libraryDeleteTextTooltip());
@@ -138,7 +139,8 @@ class ShelfScriptCard final : public QWidget {
   protected:
     void resizeEvent(QResizeEvent*) override {
         star_->setGeometry(width() - 48, height() - 44, 36, 36);
-        if (delete_) delete_->setGeometry(width() - 88, height() - 44, 36, 36);
+        // The delete icon follows the imported meta on its line.
+        if (delete_) delete_->setGeometry(metaRect().right() + 4, height() - 44, 36, 36);
     }
     void mouseReleaseEvent(QMouseEvent* event) override {
         if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onOpen_)
@@ -168,22 +170,40 @@ class ShelfScriptCard final : public QWidget {
         const QString summary = entry_.summary.isEmpty() ? entry_.script.text.simplified() : entry_.summary;
         painter.drawText(QRect(16, 40, w, 20), Qt::AlignLeft | Qt::AlignVCenter,
                          QFontMetrics(body).elidedText(summary, Qt::ElideRight, w));
-        QFont meta(QStringLiteral("JetBrains Mono"));
-        meta.setPixelSize(11);
-        painter.setFont(meta);
+        painter.setFont(metaFont());
         painter.setPen(p.inkMuted);
-        QString line = QStringLiteral("%1 · %2 s").arg(entry_.level).arg(entry_.durationSecTarget);
-        if (entry_.type == u"imported-text") {
-            QStringList parts;
-            if (!entry_.source.isEmpty()) parts << entry_.source;
-            if (!entry_.license.isEmpty()) parts << entry_.license;
-            line = parts.join(QStringLiteral(" · "));
-        }
-        painter.drawText(QRect(16, height() - 40, w - 96, 28), Qt::AlignLeft | Qt::AlignVCenter,
-                         QFontMetrics(meta).elidedText(line, Qt::ElideRight, w - 96));
+        const QRect line = metaRect();
+        if (imported())
+            paintIcon(painter, TvIcon::globe, QRectF(16, line.center().y() - 7, 14, 14), p.inkMuted);
+        painter.drawText(line, Qt::AlignLeft | Qt::AlignVCenter, elidedMeta());
     }
 
   private:
+    bool imported() const { return entry_.type == u"imported-text"; }
+    QFont metaFont() const {
+        QFont meta(QStringLiteral("JetBrains Mono"));
+        meta.setPixelSize(11);
+        return meta;
+    }
+    QString metaText() const {
+        if (!imported()) return QStringLiteral("%1 · %2 s").arg(entry_.level).arg(entry_.durationSecTarget);
+        QStringList parts;
+        if (!entry_.source.isEmpty()) parts << entry_.source;
+        if (!entry_.license.isEmpty()) parts << entry_.license;
+        return parts.join(QStringLiteral(" · "));
+    }
+    // The meta line's room: after the globe for imported texts, and before the delete icon and
+    // the star, which stay on the card.
+    int metaRoom() const { return width() - 32 - 96 - (imported() ? 20 : 0); }
+    QString elidedMeta() const {
+        return QFontMetrics(metaFont()).elidedText(metaText(), Qt::ElideRight, std::max(0, metaRoom()));
+    }
+    QRect metaRect() const {
+        const int left = imported() ? 36 : 16;
+        const int textWidth = QFontMetrics(metaFont()).horizontalAdvance(elidedMeta());
+        return QRect(left, height() - 40, std::min(textWidth, std::max(0, metaRoom())), 28);
+    }
+
     BundledScript entry_;
     std::function<void()> onOpen_;
     QToolButton* star_;
@@ -287,6 +307,8 @@ ScriptShelfScreen::ScriptShelfScreen(ScriptShelfEnv env, ScriptShelfParams param
                                  .clearKey = QStringLiteral("script-shelf-search-clear")},
                                 padded);
     column->addWidget(search_);
+    // The clear button only while the field holds text.
+    if (QAbstractButton* clear = search_->clearButton()) clear->setVisible(false);
     categoryRow_ = new QWidget(padded);
     new FlowLayout(categoryRow_, 8, 8, true);
     levelRow_ = new QWidget(padded);
@@ -484,6 +506,7 @@ void ScriptShelfScreen::setSearchText(const QString& text) {
     if (filter_.search == text) return;
     filter_.search = text;
     if (search_->lineEdit()->text() != text) search_->lineEdit()->setText(text);
+    if (QAbstractButton* clear = search_->clearButton()) clear->setVisible(!text.isEmpty());
     refilter();
 }
 

@@ -1,6 +1,9 @@
 #include "screens/phrase_practice/phrase_practice_screen.hpp"
 
+#include <QHBoxLayout>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "data/prosody/scripts/script.hpp"
 #include "l10n/localization.hpp"
@@ -10,6 +13,7 @@
 #include "widgets/phrase_take/phrase_take_result.hpp"
 #include "widgets/practice/measured_sentence_scorer.hpp"
 #include "widgets/practice/practice_record_controls.hpp"
+#include "widgets/practice/spoken_prompt.hpp"
 #include "widgets/practice_session/practice_interjections.hpp"
 #include "widgets/practice_session/practice_session_scaffold.hpp"
 #include "widgets/review/transcript_block.hpp"
@@ -45,8 +49,16 @@ QList<std::optional<TranscriptKaraokeState>> phraseKaraokeStates(int wordCount, 
 QList<TranscriptWordData> phraseKaraokeWords(const SentenceDrillItem& item, int cursor, bool recording) {
     const QStringList words = Script(item.id, item.text, QString()).words;
     const auto states = phraseKaraokeStates(int(words.size()), cursor, recording);
+    const auto punctuationOnly = [](const QString& token) {
+        return std::all_of(token.begin(), token.end(), [](QChar c) { return c.isPunct(); });
+    };
     QList<TranscriptWordData> out;
     for (int i = 0; i < words.size(); ++i) {
+        // A stop or comma set apart by a space ("faded .") is drawn with its word, not as one.
+        if (!out.isEmpty() && punctuationOnly(words[i])) {
+            out.last().text += words[i];
+            continue;
+        }
         TranscriptWordData w;
         w.text = words[i];
         w.index = i;
@@ -316,19 +328,31 @@ QWidget* PhrasePracticeScreen::buildPrompt() {
                                                                           : t.phrasePracticeAnalyzeFailed(),
                                       15, column, QStringLiteral("phrase-error")));
     if (countReadingUnits(item.text) > 1) {
+        // The karaoke line at the largest size that fits the prompt's box, as a spoken prompt.
+        const auto styleAt = [](double size) {
+            tokens::TvTextStyle style;
+            style.size = size;
+            style.weight = 700;
+            style.height = 1.2;
+            return style;
+        };
         TranscriptBlockConfig k;
         k.words = phraseKaraokeWords(item, controller_->liveWordIndex(),
                                      controller_->phase() == PracticeRecordPhase::recording);
         k.targetLanguage = config_.language;
         k.maxWidth = 720;
-        tokens::TvTextStyle style;
-        style.size = 30;
-        style.weight = 700;
-        style.height = 1.2;
-        k.textStyle = style;
-        auto* block = new TranscriptBlock(std::move(k), column);
-        block->setObjectName(QStringLiteral("phrase-live-karaoke"));
-        layout->addWidget(block, 0, Qt::AlignHCenter);
+        auto* prompt = new SpokenPrompt({.text = item.text,
+                                         .styleFor = [styleAt](double size) { return styleAt(size).font(); },
+                                         .builder = [k, styleAt](QWidget* parent, double size) -> QWidget* {
+                                             TranscriptBlockConfig fitted = k;
+                                             fitted.textStyle = styleAt(size);
+                                             auto* block = new TranscriptBlock(std::move(fitted), parent);
+                                             block->setObjectName(QStringLiteral("phrase-live-karaoke"));
+                                             return block;
+                                         }},
+                                        column);
+        prompt->setMaximumWidth(720);
+        layout->addWidget(prompt, 0, Qt::AlignHCenter);
         if (!item.ipa.trimmed().isEmpty()) {
             auto* ipa = centredText(item.ipa.trimmed(), 16, column, QStringLiteral("phrase-prompt-ipa"));
             layout->addWidget(ipa);
@@ -367,10 +391,30 @@ QWidget* PhrasePracticeScreen::buildDock() {
         score->audioPath->empty())
         return nullptr;
     const AppLocalizations& t = AppLocalizations::of(this);
+    // The take's waveform: minimal in the collapsed row beside the autoplay toggle, simple when
+    // expanded (the coverage line is the result's, above).
+    const QString audio = QString::fromStdString(*score->audioPath);
+    const QString label = config_.set.items[index_].text;
+    const bool scored = score->overallScore.has_value();
+    const auto wave = [&](viz::WaveformPresentation presentation, QWidget* parent) {
+        return new PracticeTakeWaveform({.audioPath = audio,
+                                         .label = label,
+                                         .scored = scored,
+                                         .player = &player(takePlayer_),
+                                         .presentation = presentation,
+                                         .settings = config_.settings},
+                                        parent);
+    };
+    auto* row = new QWidget;
+    auto* rowLayout = new QHBoxLayout(row);
+    rowLayout->setContentsMargins(0, 0, 0, 0);
+    rowLayout->setSpacing(8);
+    rowLayout->addWidget(wave(viz::WaveformPresentation::minimal, row), 1);
+    rowLayout->addWidget(new AutoplayMineToggle(config_.settings, row), 0, Qt::AlignVCenter);
     WaveformDockConfig d;
     d.title = t.practicePlayYours();
-    d.collapsedChild =
-        centredText(t.phrasePracticeCoverage(score->scoredWordCount, score->promptWordCount), 13, nullptr);
+    d.collapsedChild = row;
+    d.expandedChild = wave(viz::WaveformPresentation::simple, nullptr);
     d.expanded = config_.settings && config_.settings->debriefDockExpanded.value();
     SettingsStore* settings = config_.settings;
     d.onExpandedChanged = [settings](bool expanded) {
@@ -382,7 +426,8 @@ QWidget* PhrasePracticeScreen::buildDock() {
                                .kind = TvButtonKind::outline,
                                .size = TvButtonSize::sm,
                                .shrinkWrap = true,
-                               .key = QStringLiteral("phrase-play-yours")})};
+                               .key = QStringLiteral("phrase-play-yours")}),
+                 new AutoplayMineToggle(config_.settings)};
     d.topBorder = true;
     d.padding = QMargins(16, 8, 16, 8);
     auto* dock = new WaveformDock(std::move(d));

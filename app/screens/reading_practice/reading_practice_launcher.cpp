@@ -229,11 +229,10 @@ OutcomeFuture ReadingPracticeLauncher::run(QWidget* context, const QString& sour
         c.onFinish = [h] {
             if (h) h->finish();
         };
+        // Every take is an attempt of the one item; the session completes when the learner is
+        // done, so a retake after a cut first take is credited with its best.
         c.onSaved = [h, label, script](const std::optional<Capture>& capture, const StitchedResult& result) {
-            if (h) {
-                h->recordAttempt(readingTakeAttempt(label, script, capture, result));
-                h->complete();
-            }
+            if (h) h->recordAttempt(readingTakeAttempt(label, script, capture, result));
             return QtFuture::makeReadyFuture();
         };
         auto* screen = new ReadingPracticeScreen(std::move(c), parent);

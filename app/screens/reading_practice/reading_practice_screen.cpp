@@ -23,6 +23,7 @@ ReadingPracticeScreen::ReadingPracticeScreen(ReadingPracticeScreenConfig config,
     c.onTakeScored = [self](const std::optional<Capture>& capture, const StitchedResult& result) {
         if (!self) return;
         self->lastScore_ = result.overallScore;
+        self->saved_ = true;
         if (self->config_.onSaved) {
             auto saved = self->config_.onSaved(capture, result);
             (void)saved.onFailed([] {});
@@ -96,7 +97,8 @@ void ReadingPracticeScreen::rebuild() {
     c.hasWork = true;
     c.finished = finished_;
     c.settings = config_.settings;
-    if (reviewing_ && !finished_) c.finishOnClose = [this] { finish(); };
+    // With a take stored, leaving ends the session with it (not while a take is running).
+    if ((reviewing_ || (saved_ && !recording_)) && !finished_) c.finishOnClose = [this] { finish(); };
     c.hidesHeaderInFocusLayout = recording_;
     if (finished_) {
         c.body = buildSummary();

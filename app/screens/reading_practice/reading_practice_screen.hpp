@@ -61,6 +61,7 @@ class ReadingPracticeScreen final : public QWidget {
     bool finished_ = false;
     bool recording_ = false;
     bool reviewing_ = false;
+    bool saved_ = false;  // a take of this session is stored
     std::optional<int> lastScore_;
 };
 

@@ -213,6 +213,7 @@ void DrillScreen::bindToggle() {
     if (!chord) return;
     const std::optional<QKeySequence> sequence = keySequenceFor(*chord);
     if (!sequence) return;
+    toggleChord_ = chord;
     toggle_ = new QShortcut(*sequence, this);
     toggle_->setContext(Qt::WidgetWithChildrenShortcut);
     toggle_->setAutoRepeat(chord->includeRepeats);
@@ -552,6 +553,7 @@ void DrillScreen::rebuild() {
     v.settings = config_.settings;
     v.synthesizer = config_.services.synthesizer;
     v.tts = &tts();
+    if (toggleChord_) v.toggleKey = ShortcutActivatorCodec::format(*toggleChord_);
     QPointer<DrillScreen> self(this);
     DrillViewActions a;
     a.record = [self] {

@@ -9,6 +9,7 @@
 #include "data/content/drill_content.hpp"
 #include "engine/client/sidecar_client.hpp"
 #include "engine/review/drill_scoring.hpp"
+#include "shortcuts/key_chord.hpp"
 #include "util/core/subscription.hpp"
 #include "widgets/drill/take_card.hpp"
 #include "widgets/review/feedback_display_policy.hpp"
@@ -168,7 +169,8 @@ class DrillScreen final : public QWidget {
     ExercisePlayerScaffold* scaffold_ = nullptr;
     YourTakeCard* takeCard_ = nullptr;
     QShortcut* toggle_ = nullptr;
-    bool shown_ = false;  // built once shown, under the window's scopes
+    std::optional<KeyChord> toggleChord_;  // what `toggle_` is bound to
+    bool shown_ = false;                   // built once shown, under the window's scopes
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -190,8 +190,10 @@ QList<QWidget*> headerActions(const DrillViewState& v, const DrillViewActions& a
     QList<QWidget*> out;
     if (v.state == YourTakeState::recording) {
         out << new DrillRecDot;
-        auto* stop =
-            new PracticeStopButton({.onPressed = a.stop, .label = t.drillStopSpace(), .compact = true});
+        // The stop button names the key that really stops the take (the learner may rebind it).
+        const QString label =
+            v.toggleKey ? t.captureStop() + QStringLiteral(" · ") + *v.toggleKey : t.captureStop();
+        auto* stop = new PracticeStopButton({.onPressed = a.stop, .label = label, .compact = true});
         stop->setObjectName(QStringLiteral("drill-stop"));
         out << stop;
     } else if (v.score) {

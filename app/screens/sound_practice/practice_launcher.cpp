@@ -140,6 +140,17 @@ QFuture<QStringList> choosePracticeFocusPhonemes(const ErrorLibraryOpener& open,
               });
 }
 
+QStringList withStarterSounds(const QStringList& sounds, const DrillCatalog& catalogue) {
+    for (const QString& sound : sounds)
+        if (!catalogue.drillSentencesFor(sound, 1).isEmpty()) return sounds;
+    // A new learner has no slips and maybe no predicted sounds: the catalogue's first two
+    // sounds are the language's starters, as the daily tasks take them.
+    QStringList out = sounds;
+    for (int i = 0; i < std::min<qsizetype>(2, catalogue.phonemes.size()); ++i)
+        out << catalogue.phonemes[i].symbol;
+    return cleanSoundSymbols(out).mid(0, kFocusPhonemes);
+}
+
 PracticeLauncher::PracticeLauncher(PracticeLauncherEnv env)
     : env_(std::make_shared<const PracticeLauncherEnv>(std::move(env))) {}
 
@@ -180,10 +191,11 @@ OutcomeFuture PracticeLauncher::launchTopErrors(QWidget* context, bool askPlan,
     const std::optional<QString> accent = settings ? std::optional(settings->accent.value()) : std::nullopt;
     QPointer<QWidget> guard(context);
     const PracticeLauncher self = *this;
-    const QFuture<QStringList> chosen =
-        choosePracticeFocusPhonemes(env_->openLibrary, workspaceOf(settings), accent);
+    const ActiveWorkspace workspace = workspaceOf(settings);
+    const QFuture<QStringList> chosen = choosePracticeFocusPhonemes(env_->openLibrary, workspace, accent);
+    auto env = env_;
     return thenOn(chosen, uiLoop(),
-                  [self, guard, askPlan, count](QFuture<QStringList> done) -> OutcomeFuture {
+                  [self, guard, askPlan, count, env, workspace](QFuture<QStringList> done) -> OutcomeFuture {
                       QStringList sounds;
                       try {
                           sounds = done.result();
@@ -193,7 +205,21 @@ OutcomeFuture PracticeLauncher::launchTopErrors(QWidget* context, bool askPlan,
                           return QtFuture::makeReadyFuture(ExerciseOutcome::unavailable);
                       }
                       if (!guard) return QtFuture::makeReadyFuture(ExerciseOutcome::unavailable);
-                      return self.launchSounds(guard, sounds, askPlan, count);
+                      const QFuture<DrillCatalog> loaded = guardedLoad<DrillCatalog>(
+                          [&] { return DrillContentRepository(workspace.l2Code, env->assets).load(); });
+                      return thenOn(loaded, uiLoop(),
+                                    [self, guard, askPlan, count, sounds](QFuture<DrillCatalog> catalogue) {
+                                        QStringList drilled = sounds;
+                                        try {
+                                            drilled = withStarterSounds(sounds, catalogue.result());
+                                        } catch (...) {
+                                            // No drill content: the sounds go to the drill as they are.
+                                        }
+                                        if (!guard)
+                                            return QtFuture::makeReadyFuture(ExerciseOutcome::unavailable);
+                                        return self.launchSounds(guard, drilled, askPlan, count);
+                                    })
+                          .unwrap();
                   })
         .unwrap();
 }

@@ -40,6 +40,10 @@ QFuture<QStringList> choosePracticeFocusPhonemes(const ErrorLibraryOpener& open,
                                                  const ActiveWorkspace& workspace,
                                                  const std::optional<QString>& accent);
 
+// The sounds, when the catalogue drills at least one of them; otherwise they and the
+// language's starter sounds (the catalogue's first two), cleaned, up to five.
+QStringList withStarterSounds(const QStringList& sounds, const DrillCatalog& catalogue);
+
 struct PracticeLauncherEnv {
     ErrorLibraryOpener openLibrary;
     AssetLoader assets;  // the App's when none

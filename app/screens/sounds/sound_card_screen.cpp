@@ -588,7 +588,10 @@ void SoundCardScreen::rebuildBody() {
     articulation_->setParent(body);
     left->addWidget(articulation_);
     const QList<DrillSentence> starters = starterSentences();
-    if (starterDrillsOn() && !starters.isEmpty()) {
+    // Without slips the words card points the learner at the starters below: they are there
+    // then, whatever the starter drills switch says.
+    const bool pointedAt = stats_.has_value() && stats_->words.empty();
+    if ((starterDrillsOn() || pointedAt) && !starters.isEmpty()) {
         left->addSpacing(8);
         QPointer<SoundCardScreen> self(this);
         const std::string language =

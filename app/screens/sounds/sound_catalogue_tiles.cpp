@@ -422,7 +422,9 @@ SoundCatalogueFooter::SoundCatalogueFooter(const QString& languageName, int phon
     name->setObjectName(QStringLiteral("sound-catalogue-footer-phonemes"));
     name->setFont(soundChartFont(QStringLiteral("Inter"), 12, QFont::DemiBold));
     name->setStyleSheet(QStringLiteral("color: %1;").arg(libraryCss(palette.ink)));
-    row->addWidget(name);
+    // In a phone-width window the name takes two lines rather than pushing the legend out.
+    name->setWordWrap(true);
+    row->addWidget(name, 1);
     row->addStretch(1);
     const std::pair<QRgb, QString> legend[] = {{slipMark(20).color, texts.librarySoundsLegendNeedsWork()},
                                                {slipMark(6).color, texts.librarySoundsLegendClose()},

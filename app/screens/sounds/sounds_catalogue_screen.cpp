@@ -1,5 +1,7 @@
 #include "screens/sounds/sounds_catalogue_screen.hpp"
 
+#include <algorithm>
+
 #include <QEvent>
 #include <QLabel>
 #include <QProgressBar>
@@ -564,7 +566,9 @@ void SoundsCatalogueScreen::placeFooter() {
     if (!footer_ || !scroll_) return;
     const QRect r = scroll_->geometry();
     const QPoint origin = scroll_->mapTo(listPage_, QPoint(0, 0));
-    footer_->setGeometry(origin.x(), origin.y() + r.height() - kFooterHeight, r.width(), kFooterHeight);
+    // Two lines when a phone-width window wraps the language's name.
+    const int height = std::max(kFooterHeight, footer_->heightForWidth(r.width()));
+    footer_->setGeometry(origin.x(), origin.y() + r.height() - height, r.width(), height);
     footer_->raise();
 }
 

@@ -5,6 +5,7 @@
 #include "engine/scoring/feedback_profile.hpp"
 #include "l10n/localization.hpp"
 #include "screens/home/nav_items.hpp"
+#include "screens/home/routed_shell.hpp"
 #include "services/reference_audio/reading_speech_service.hpp"
 #include "services/settings/settings_store.hpp"
 #include "shortcuts/key_chord.hpp"
@@ -16,9 +17,11 @@
 #include "util/ipa/language_code.hpp"
 #include "widgets/practice/practice_progress_marks.hpp"
 #include "widgets/review/intonation_panels.hpp"
+#include "widgets/score_tooltip.hpp"
 #include "widgets/settings/segmented.hpp"
 #include "widgets/settings/transcript_sound_control.hpp"
 #include "widgets/take_review/history_audio_player.hpp"
+#include "widgets/take_summary/capture_detail_rail.hpp"
 #include "widgets/take_summary/feedback_tolerance_controls.hpp"
 #include "widgets/tv_button.hpp"
 #include "widgets/tv_text.hpp"
@@ -27,6 +30,8 @@
 #include "widgets/word_coach/dual_word_waveform.hpp"
 #include "widgets/word_coach/personal_training_toggle.hpp"
 #include "widgets/word_coach/phoneme_chip_row.hpp"
+#include "widgets/word_coach/phoneme_short_card.hpp"
+#include "widgets/word_coach/practice_recording_notices.hpp"
 #include "widgets/word_coach/pronunciation_feedback_form.hpp"
 #include "widgets/word_coach/word_coach_ipa_pair.hpp"
 #include "widgets/word_coach/word_history_section.hpp"
@@ -208,6 +213,14 @@ bool wordCoachNeedsInspection(const WordCoachData& word) {
 
 QString wordCoachInspectNoteText() {
     return QStringLiteral("We couldn't score this one clearly — it's here to inspect, not to score.");
+}
+
+QString wordCoachTotalScoreTooltip(const AppLocalizations& t, const WordCoachData& word) {
+    if (word.scoreBreakdown) return QString::fromStdString(word.scoreBreakdown->conciseExplanation());
+    const std::optional<QString> reason = word.score ? std::nullopt
+                                                     : dominantScoreReason(std::vector<PhonemeAlignment>(
+                                                           word.alignments.begin(), word.alignments.end()));
+    return scoreChipTooltip(scoreTooltipTexts(t), word.score, reason);
 }
 
 QString wordCoachPersonalTrainingMessage(const QString& word, bool added) {
@@ -570,7 +583,9 @@ QFuture<void> WordCoachDialog::openSoundCard() {
     again.launch = in_.launch;
     again.onClose = in_.onClose;
     const std::shared_ptr<const WordCoachLaunch> launch = in_.launch;
-    QPointer<QWidget> context = parentWidget();
+    // The screen stack itself: the page this dialog sits on is gone once it closes.
+    QWidget* stack = ShellNavigator::of(this);
+    QPointer<QWidget> context = stack ? stack : parentWidget();
     closeDialog();
     return launch->openSoundCard(context, language, symbol, [launch, context, again] {
         if (!context || !launch->show) return;
@@ -680,7 +695,8 @@ SingleWordRepairPanel* WordCoachDialog::repairPanelFor(QWidget* parent) {
     const WordCoachDataPtr shown = displayed();
     const WordCoachLaunch& launch = *in_.launch;
     SingleWordRepairPanelConfig c;
-    c.seed = repairSeedForCoachedWord(w, w.nativeLanguage, QString());
+    // Stored under the launch's workspace, the one the word's history reads them back from.
+    c.seed = repairSeedForCoachedWord(w, w.nativeLanguage, in_.launch->workspaceId.value_or(QString()));
     c.seed.l2Code = w.language.toStdString();
     c.recorder = launch.repairRecorder;
     c.scorer = WordRepairScorer{{90, 85}};
@@ -1037,11 +1053,23 @@ QWidget* WordCoachDialog::buildHeader(QWidget* parent, bool narrow) {
     if (!narrow && soundsOn())
         wl->addWidget(new WordCoachIpaPair(
             {.data = shown, .showTransliteration = type == TranscriptPhoneticType::transcript}, wordLine));
+    const bool issue = shown->recordingQuality != RecordingQuality::ok;
+    const auto issueChip = [&](QWidget* owner) {
+        auto* chip = new RecordingIssueChip(shown->recordingQuality, owner);
+        chip->setObjectName(QStringLiteral("word-coach-recording-issue"));
+        chip->setAccessibleName(chip->text());
+        return chip;
+    };
+    if (!narrow && issue) wl->addWidget(issueChip(wordLine));
     wl->addStretch(1);
     left->addWidget(wordLine);
     if (narrow && soundsOn())
         left->addWidget(new WordCoachIpaPair(
             {.data = shown, .showTransliteration = type == TranscriptPhoneticType::transcript}, head));
+    if (narrow && issue) {
+        left->addSpacing(4);
+        left->addWidget(issueChip(head), 0, Qt::AlignLeft);
+    }
     row->addLayout(left, 1);
     auto* right = new QHBoxLayout;
     right->setSpacing(8);
@@ -1062,6 +1090,7 @@ QWidget* WordCoachDialog::buildHeader(QWidget* parent, bool narrow) {
                                          .nearThreshold = profile.thresholds.wordNearScore},
                                         head);
         chip->setObjectName(QStringLiteral("word-coach-header-score"));
+        chip->setToolTip(wordCoachTotalScoreTooltip(t, *shown));
         right->addWidget(chip, 0, Qt::AlignTop);
     }
     right->addSpacing(-4);
@@ -1086,11 +1115,14 @@ QWidget* WordCoachDialog::buildScoreRow(QWidget* parent, int width) {
     const FeedbackDisplayProfile profile =
         FeedbackDisplayProfile::forLanguage(wordCoachTargetLanguage(*shown).toStdString(), tolerance());
     SettingsStore* store = in_.launch->settings;
-    PhonemeChipRow::Config c;
-    c.phonemes.reserve(shown->phonemes.size());
-    for (qsizetype i = 0; i < shown->phonemes.size(); ++i) c.phonemes.push_back(shown->phonemeForLearner(i));
+    PhonemeChipsWithDetail::Config c;
+    c.phonemes = shown->phonemes;
+    c.learnerPhonemeAt = [shown](int i) -> std::optional<WordCoachPhoneme> {
+        if (i < 0 || i >= shown->phonemes.size()) return std::nullopt;
+        return shown->phonemeForLearner(i);
+    };
     c.selectedIndex = selectedPhoneme_;
-    c.onSelect = [this](int i) {
+    c.onSelectedChanged = [this](int i) {
         selectedPhoneme_ = i;
         QTimer::singleShot(0, this, [this] { rebuild(); });
     };
@@ -1104,65 +1136,76 @@ QWidget* WordCoachDialog::buildScoreRow(QWidget* parent, int width) {
     c.compact = compactC;
     c.language = {shown->nativeLanguage, wordCoachTargetLanguage(*shown), shown->language};
     c.profile = profile;
-    auto* box = new QWidget(parent);
-    box->setObjectName(QStringLiteral("word-coach-score-row"));
-    if (!in_.compact && in_.launch->feedbackPrefs)
-        c.utilityActions = {new PronunciationFeedbackReportButton(
-            {.data = shown,
-             .profile = profile,
-             .compact = compactC,
-             .services = {store, in_.launch->auth, in_.launch->feedbackPrefs, this, nullptr}},
-            box)};
-    auto* chips = new PhonemeChipRow(std::move(c), box);
-    chips->setObjectName(QStringLiteral("word-coach-phoneme-chips"));
-    auto* score = new QWidget(box);
-    score->setObjectName(QStringLiteral("word-coach-total-score"));
-    auto* sc = new QVBoxLayout(score);
-    sc->setContentsMargins(0, 0, 0, 0);
-    sc->setSpacing(8);
-    auto* chipBox = new QWidget(score);
-    chipBox->setFixedWidth(compactC ? 52 : 84);
-    auto* sl = new QVBoxLayout(chipBox);
-    sl->setContentsMargins(0, 0, 0, 0);
-    sl->setSpacing(4);
-    sl->addWidget(new viz::ScoreChip({.score = shown->score,
-                                      .size = compactC ? 44.0 : 52.0,
-                                      .goodThreshold = profile.thresholds.wordPassScore,
-                                      .nearThreshold = profile.thresholds.wordNearScore},
-                                     chipBox),
-                  0, Qt::AlignHCenter);
-    sl->addWidget(text(chipBox, QStringLiteral("word"), 12, 700, onSurfaceVariant()), 0, Qt::AlignHCenter);
-    sc->addWidget(chipBox, 0, Qt::AlignHCenter);
-    const bool caps = shown->scoreBreakdown && !shown->scoreBreakdown->activeCaps().empty();
-    if (!compactC && caps)
-        sc->addWidget(new WordScoreCapsRow({.breakdown = shown->scoreBreakdown, .stacked = true}, score));
-    const bool stacked = wordCoachScoreRowStacks(compactC, int(shown->phonemes.size()), width);
-    if (!stacked) {
-        auto* row = new QHBoxLayout(box);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(8);
-        row->addWidget(chips, 1, Qt::AlignTop);
-        row->addWidget(score, 0, Qt::AlignTop);
-        if (compactC && caps)
-            row->addWidget(
-                new WordScoreCapsRow({.breakdown = shown->scoreBreakdown, .compareHint = true}, box));
-        box->setProperty("stacked", false);
-    } else {
-        auto* colL = new QVBoxLayout(box);
-        colL->setContentsMargins(0, 0, 0, 0);
-        colL->setSpacing(8);
-        colL->addWidget(chips);
-        auto* under = new QHBoxLayout;
-        if (caps)
-            under->addWidget(
-                new WordScoreCapsRow({.breakdown = shown->scoreBreakdown, .compareHint = true}, box), 1);
-        else
-            under->addStretch(1);
-        under->addWidget(score, 0, Qt::AlignVCenter);
-        colL->addLayout(under);
-        box->setProperty("stacked", true);
+    if (!in_.compact && in_.launch->feedbackPrefs) {
+        const PronunciationFeedbackReportButtonConfig report{
+            .data = shown,
+            .profile = profile,
+            .compact = compactC,
+            .services = {store, in_.launch->auth, in_.launch->feedbackPrefs, this, nullptr}};
+        c.utilityActions = [report] {
+            return QList<QWidget*>{new PronunciationFeedbackReportButton(report)};
+        };
     }
-    return box;
+    c.rowBuilder = [this, shown, compactC, profile, width](QWidget* owner, PhonemeChipRow* chips) {
+        auto* box = new QWidget(owner);
+        box->setObjectName(QStringLiteral("word-coach-score-row"));
+        chips->setParent(box);
+        chips->setObjectName(QStringLiteral("word-coach-phoneme-chips"));
+        auto* score = new QWidget(box);
+        score->setObjectName(QStringLiteral("word-coach-total-score"));
+        auto* sc = new QVBoxLayout(score);
+        sc->setContentsMargins(0, 0, 0, 0);
+        sc->setSpacing(8);
+        auto* chipBox = new QWidget(score);
+        chipBox->setFixedWidth(compactC ? 52 : 84);
+        auto* sl = new QVBoxLayout(chipBox);
+        sl->setContentsMargins(0, 0, 0, 0);
+        sl->setSpacing(4);
+        auto* chip = new viz::ScoreChip({.score = shown->score,
+                                         .size = compactC ? 44.0 : 52.0,
+                                         .goodThreshold = profile.thresholds.wordPassScore,
+                                         .nearThreshold = profile.thresholds.wordNearScore},
+                                        chipBox);
+        chip->setObjectName(QStringLiteral("word-coach-total-score-chip"));
+        chip->setToolTip(wordCoachTotalScoreTooltip(AppLocalizations::of(this), *shown));
+        sl->addWidget(chip, 0, Qt::AlignHCenter);
+        sl->addWidget(text(chipBox, QStringLiteral("word"), 12, 700, onSurfaceVariant()), 0,
+                      Qt::AlignHCenter);
+        sc->addWidget(chipBox, 0, Qt::AlignHCenter);
+        const bool caps = shown->scoreBreakdown && !shown->scoreBreakdown->activeCaps().empty();
+        if (!compactC && caps)
+            sc->addWidget(new WordScoreCapsRow({.breakdown = shown->scoreBreakdown, .stacked = true}, score));
+        const bool stacked = wordCoachScoreRowStacks(compactC, int(shown->phonemes.size()), width);
+        if (!stacked) {
+            auto* row = new QHBoxLayout(box);
+            row->setContentsMargins(0, 0, 0, 0);
+            row->setSpacing(8);
+            row->addWidget(chips, 1, Qt::AlignTop);
+            row->addWidget(score, 0, Qt::AlignTop);
+            if (compactC && caps)
+                row->addWidget(
+                    new WordScoreCapsRow({.breakdown = shown->scoreBreakdown, .compareHint = true}, box));
+            box->setProperty("stacked", false);
+        } else {
+            auto* colL = new QVBoxLayout(box);
+            colL->setContentsMargins(0, 0, 0, 0);
+            colL->setSpacing(8);
+            colL->addWidget(chips);
+            auto* under = new QHBoxLayout;
+            if (caps)
+                under->addWidget(
+                    new WordScoreCapsRow({.breakdown = shown->scoreBreakdown, .compareHint = true}, box), 1);
+            else
+                under->addStretch(1);
+            under->addWidget(score, 0, Qt::AlignVCenter);
+            colL->addLayout(under);
+            box->setProperty("stacked", true);
+        }
+        return box;
+    };
+    auto* detail = new PhonemeChipsWithDetail(std::move(c), parent);
+    detail->setObjectName(QStringLiteral("word-coach-phoneme-detail"));
+    return detail;
 }
 
 QWidget* WordCoachDialog::railDisclosure(QWidget* parent, const QString& key, const QString& buttonKey,
@@ -1421,7 +1464,8 @@ QWidget* WordCoachDialog::buildFooter(QWidget* parent) {
                               footer);
     prev->setToolTip(tip(ShortcutAction::reviewWordLeft));
     row->addWidget(prev);
-    const bool pattern = false;
+    // A word the queue placed for an error pattern carries that pattern instead of a position.
+    const bool pattern = in_.launch->queuePatternAt && in_.launch->queuePatternAt(current()).has_value();
     if (!in_.compact && !pattern && queue_->entries().size() >= 2) {
         row->addSpacing(4);
         auto* pill = new Card([](const auto& s) { return s.surfaceContainerHigh; }, {}, 14, footer);

@@ -85,6 +85,9 @@ QString wordCoachTargetLanguage(const WordCoachData& word);
 // Every slipped sound of the word is one the recogniser could not judge.
 bool wordCoachNeedsInspection(const WordCoachData& word);
 QString wordCoachInspectNoteText();
+// The tooltip of the word's score chips: the breakdown's short explanation, else the score, or
+// for a word without one the reason its phones give.
+QString wordCoachTotalScoreTooltip(const AppLocalizations& t, const WordCoachData& word);
 // "Added “word” to My words" and the others; not localised.
 QString wordCoachPersonalTrainingMessage(const QString& word, bool added);
 
@@ -111,6 +114,8 @@ struct WordCoachLaunch {
     std::function<std::optional<QString>(const WordCoachData&)> sourceRecordingTitleAt;
     std::function<std::optional<QDateTime>(const WordCoachData&)> sourceRecordingDateAt;
     std::optional<std::int64_t> openedFromCaptureId;
+    // The workspace the launch's history reads; practice takes are stored under it.
+    std::optional<QString> workspaceId;
     // The pattern a queued word was chosen for, its templated coaching and the on-device
     // upgrade of that coaching; none outside a launch that matched the learner's patterns.
     std::function<std::optional<QueuePatternContext>(const WordCoachData&)> queuePatternAt;

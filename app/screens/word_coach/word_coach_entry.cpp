@@ -222,6 +222,7 @@ void openDialog(const LaunchPtr& l) {
         return it == dates.end() ? std::nullopt : std::optional(it->second);
     };
     launch->openedFromCaptureId = l->options.openedFromCaptureId;
+    launch->workspaceId = langs.workspaceId;
     launch->settings = l->settings;
     launch->coachingAiActive = l->aiActive;
     launch->queuePatternAt = nullptr;

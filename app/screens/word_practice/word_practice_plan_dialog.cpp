@@ -355,7 +355,12 @@ QAbstractButton* WordPracticeModeSelector::button(WordPracticeMode mode) const {
 
 void WordPracticeModeSelector::resizeEvent(QResizeEvent* e) {
     QWidget::resizeEvent(e);
-    const bool compact = width() < kSegmentedWidth;
+    // Chips also where the segments' labels (longer in some languages) would be cut.
+    // The segments share the width equally, so the widest label decides.
+    int widest = 0;
+    for (const QAbstractButton* b : segmentButtons_) widest = std::max(widest, b->sizeHint().width());
+    const int needed = widest * int(segmentButtons_.size());
+    const bool compact = width() < std::max(kSegmentedWidth, needed);
     if (compact == compact_) return;
     compact_ = compact;
     segments_->setVisible(!compact);

@@ -848,9 +848,15 @@ QWidget* WordPracticeSessionScreen::buildResult() {
                                                   QString::fromStdString(it.aggregate.expectedIpa));
     r.settings = config_.settings;
     r.clock = clock_;
-    auto* result = new PracticeWordResult(std::move(r), this);
+    // Inset like the scaffold's header, so the result lines up with the title at every width.
+    auto* framed = new QWidget(this);
+    framed->setObjectName(QStringLiteral("word-practice-result-frame"));
+    auto* inset = new QVBoxLayout(framed);
+    inset->setContentsMargins(20, 0, 20, 0);
+    auto* result = new PracticeWordResult(std::move(r), framed);
     result->setObjectName(QStringLiteral("word-practice-result"));
-    return result;
+    inset->addWidget(result);
+    return framed;
 }
 
 QWidget* WordPracticeSessionScreen::buildDock() {

@@ -233,6 +233,13 @@ void WorkoutScreen::showEvent(QShowEvent* event) {
     column_->insertWidget(0, progress_);
     column_->insertSpacing(1, 8);
     rebuild();
+    if (!env_.openBlockId) return;
+    for (const WorkoutBlock& block : workout_.plan.blocks)
+        if (block.id == *env_.openBlockId && !workout_.doneBlockIds.contains(block.id)) {
+            // After the frame that shows the page, so the block's practice opens above it.
+            QTimer::singleShot(0, this, [this, block] { (void)runBlock(block); });
+            return;
+        }
 }
 
 WorkoutScreen::~WorkoutScreen() {

@@ -38,6 +38,8 @@ struct WorkoutScreenEnv {
     TodayWorkout workout;
     // Opens the practice of one block and completes once the learner is back; none opens nothing.
     std::function<QFuture<void>(QWidget* context, const WorkoutBlock& block)> launchBlock;
+    // A block of the plan to run as soon as the screen first shows (a tapped route chip).
+    std::optional<QString> openBlockId;
     int dailyMinutes = 15;
     // Runs after the plan was finished here, before the summary shows; its failure is ignored.
     std::function<QFuture<void>(QWidget* context)> afterFinish;

@@ -12,6 +12,7 @@
 #include "widgets/tv_button.hpp"
 #include "widgets/tv_text.hpp"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QProgressBar>
 #include <QScrollArea>
@@ -77,7 +78,19 @@ void PairViewRoute::reload() {
                  });
 }
 
+void PairViewRoute::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (builtDetached_) show(failed_);
+}
+
+void PairViewRoute::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange && view_) show(failed_);
+}
+
 void PairViewRoute::show(bool failed) {
+    failed_ = failed;
+    builtDetached_ = window() == this;
     if (view_) {
         view_->hide();
         view_->deleteLater();

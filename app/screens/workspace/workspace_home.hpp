@@ -82,11 +82,18 @@ class PairViewRoute final : public QWidget {
     QWidget* view() const { return view_; }
     bool loaded() const { return data_.has_value(); }
 
+  protected:
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
   private:
     void show(bool failed);
     Config config_;
     std::optional<PhonemeMapData> data_;
     QWidget* view_ = nullptr;
+    bool failed_ = false;
+    // Built before the route was pushed into the window: without its texts and theme.
+    bool builtDetached_ = false;
     QVBoxLayout* layout_;
     int generation_ = 0;
 };

@@ -92,20 +92,48 @@ QVBoxLayout* scrollingColumn(QWidget* page) {
     return column;
 }
 
-// Eyebrow over title, with an optional filled button at the right.
+// Eyebrow over title, with an optional filled button at the right; on a narrow page the button
+// goes under the title, so neither is cut.
+class HeaderRow final : public QWidget {
+  public:
+    explicit HeaderRow(QWidget* parent)
+        : QWidget(parent), box_(new QBoxLayout(QBoxLayout::LeftToRight, this)) {}
+    QBoxLayout* box() const { return box_; }
+    void setAction(QWidget* action) {
+        action_ = action;
+        box_->addWidget(action, 0, Qt::AlignRight | Qt::AlignBottom);
+    }
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        if (!action_) return;
+        const bool stacked = width() < kStackedBelow;
+        if (stacked == (box_->direction() == QBoxLayout::TopToBottom)) return;
+        box_->setDirection(stacked ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+        box_->setAlignment(action_, stacked ? Qt::AlignLeft : Qt::AlignRight | Qt::AlignBottom);
+    }
+
+  private:
+    static constexpr int kStackedBelow = 560;
+    QBoxLayout* box_;
+    QWidget* action_ = nullptr;
+};
+
 QWidget* header(const QString& eyebrow, const QString& title, TvButton* action, QWidget* parent) {
-    auto* row = new QWidget(parent);
-    auto* h = new QHBoxLayout(row);
+    auto* row = new HeaderRow(parent);
+    QBoxLayout* h = row->box();
     h->setContentsMargins(0, 0, 0, 8);
+    h->setSpacing(12);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(4);
     texts->addWidget(
-        text(eyebrow, tokens::tvMonoStyle().withSize(11).withLetterSpacing(1.2), row, secondaryText()));
+        text(eyebrow, tokens::tvMonoStyle().withSize(11).withLetterSpacing(1.2), row, secondaryText(), true));
     texts->addWidget(text(title, tokens::tvTheme().text.headlineSmall.withWeight(700), row, {}, true));
     h->addLayout(texts, 1);
     if (action) {
         action->setParent(row);
-        h->addWidget(action, 0, Qt::AlignRight | Qt::AlignBottom);
+        row->setAction(action);
     }
     return row;
 }

@@ -1,8 +1,5 @@
 #include "services/own_texts/pasted_passage.hpp"
 
-#include <QJsonArray>
-#include <QJsonObject>
-#include <QJsonValue>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -162,7 +159,7 @@ Json PastedPassage::toJson() const {
 
 namespace {
 
-// Reads the stored fields of one object; the same rules whichever JSON library parsed it.
+// Reads the stored fields of one object.
 template <typename Access>
 PastedPassage fromFields(const Access& a) {
     PastedPassage p;
@@ -221,41 +218,11 @@ struct NlohmannFields {
     }
 };
 
-struct QtFields {
-    const QJsonObject& o;
-    std::optional<QString> text(const char* key) const {
-        const QJsonValue v = o.value(QLatin1String(key));
-        return v.isString() ? std::optional(v.toString()) : std::nullopt;
-    }
-    bool isTrue(const char* key) const {
-        const QJsonValue v = o.value(QLatin1String(key));
-        return v.isBool() && v.toBool();
-    }
-    QStringList texts(const char* key) const {
-        QStringList out;
-        for (const QJsonValue& e : o.value(QLatin1String(key)).toArray())
-            if (e.isString()) out.append(e.toString());
-        return out;
-    }
-    // In the stored object's key order (QJsonObject sorts its keys).
-    QList<QPair<QString, double>> numbers(const char* key) const {
-        QList<QPair<QString, double>> out;
-        const QJsonObject hits = o.value(QLatin1String(key)).toObject();
-        for (auto it = hits.begin(); it != hits.end(); ++it)
-            if (it->isDouble()) out.append({it.key(), it->toDouble()});
-        return out;
-    }
-};
-
 }  // namespace
 
 PastedPassage PastedPassage::fromJson(const Json& o) {
     if (!o.is_object()) return PastedPassage();
     return fromFields(NlohmannFields{o});
-}
-
-PastedPassage PastedPassage::fromJsonObject(const QJsonObject& o) {
-    return fromFields(QtFields{o});
 }
 
 }  // namespace tarvello::app

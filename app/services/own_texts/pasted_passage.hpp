@@ -1,7 +1,6 @@
 #pragma once
 // One of the learner's own texts (pasted, imported or generated) and its stored JSON form.
 
-#include <QJsonObject>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -70,8 +69,6 @@ struct PastedPassage {
     // Missing values, and values of another JSON type, read as the defaults above; texts
     // are normalised as stored passages are.
     static PastedPassage fromJson(const nlohmann::ordered_json& object);
-    // The same from Qt's parser, which the whole-collection read uses for its speed.
-    static PastedPassage fromJsonObject(const QJsonObject& object);
 };
 
 // Splits at runs of Unicode white space (as ECMAScript's \s), dropping empty pieces.

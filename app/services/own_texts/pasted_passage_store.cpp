@@ -1,8 +1,5 @@
 #include "services/own_texts/pasted_passage_store.hpp"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QSet>
 
 #include <algorithm>
@@ -164,18 +161,13 @@ struct PastedPassageStore::Impl : std::enable_shared_from_this<PastedPassageStor
         return *s.value;
     }
 
-    // Every screen reads the whole collection, so this read takes Qt's faster parser; the
-    // sync's reads, which keep objects as they stand, take the order-keeping one.
+    // An object's keys keep their stored order: a text's sound marks are ranked by it.
     QList<PastedPassage> load() const {
         QList<PastedPassage> out;
-        const auto raw = store.prefs_->getString(key(kPassagesKey));
-        if (!raw || raw->trimmed().isEmpty()) return out;
-        const QJsonDocument document = QJsonDocument::fromJson(raw->toUtf8());
-        if (!document.isArray()) return out;
-        const QJsonArray array = document.array();
-        out.reserve(array.size());
-        for (const QJsonValue& element : array)
-            if (element.isObject()) out.append(PastedPassage::fromJsonObject(element.toObject()));
+        const Json array = passagesArray(false);
+        out.reserve(qsizetype(array.size()));
+        for (const Json& element : array)
+            if (element.is_object()) out.append(PastedPassage::fromJson(element));
         std::stable_sort(out.begin(), out.end(), [](const PastedPassage& a, const PastedPassage& b) {
             if (a.pinned != b.pinned) return a.pinned;
             return a.updatedAt > b.updatedAt;

@@ -18,6 +18,7 @@
 #include "engine/dao/error_entry_builders.hpp"
 #include "engine/dao/error_library.hpp"
 #include "engine/db/app_database.hpp"
+#include "screens/errors/errors_screen.hpp"
 #include "screens/home_dashboard/home_screen.hpp"
 #include "services/activity/learner_activity.hpp"
 #include "services/prefs/preference_store.hpp"
@@ -167,6 +168,19 @@ class HomeDashboardDriver : public wholeapp::StepDriver {
                  click("nav-home");
              },
              30'000, 900},
+            // A top word opens the errors view on its words tab.
+            {"top-word", [this] { return screen() && screen()->data() && shown("home-top-words-row-1"); },
+             [this] { click("home-top-words-row-1"); }, 30'000, 900},
+            {"errors-words",
+             [this] {
+                 auto* errors = dynamic_cast<ErrorsScreen*>(shown("errors-screen"));
+                 return errors && errors->effectiveTab() == ErrorsTab::words;
+             },
+             [this] {
+                 shoot("errors-words-1280");
+                 click("nav-home");
+             },
+             30'000, 1200},
             {"home-again", [this] { return screen() && screen()->data() && shown("home-streak-calendar"); },
              [this] { window_->resize(420, 860); }, 30'000, 900},
             {"narrow",
@@ -353,8 +367,8 @@ TEST_P(HomeDashboardInTheApp, TheDashboardShowsTheHistoryCelebratesOnceAndDelete
         wholeapp::launchSelf(env, root.filePath("dashboard.json"), root.filePath("data"), 240'000);
     ASSERT_EQ(l.exitCode, 0) << wholeapp::why(l);
     ASSERT_EQ(l.result.value("failedAt").toString(), QString()) << wholeapp::why(l);
-    EXPECT_EQ(l.result.value("steps").toArray().size(), 10) << wholeapp::why(l);
-    EXPECT_EQ(l.result.value("shots").toArray().size(), 8) << wholeapp::why(l);
+    EXPECT_EQ(l.result.value("steps").toArray().size(), 12) << wholeapp::why(l);
+    EXPECT_EQ(l.result.value("shots").toArray().size(), 9) << wholeapp::why(l);
     EXPECT_FALSE(l.result.value("deleted").toString().isEmpty()) << wholeapp::why(l);
 }
 

@@ -24,6 +24,7 @@
 
 #include "data/prosody/scripts/bundled_script.hpp"
 #include "engine/dao/error_library.hpp"
+#include "engine/dao/reward_dao.hpp"
 #include "engine/dao/workspace_keys.hpp"
 #include "engine/db/app_database.hpp"
 #include "l10n/app_localizations.hpp"
@@ -120,6 +121,7 @@ class ReadingDriver : public wholeapp::StepDriver {
                         click(shownNamed("script-picker-card-" + scriptId));
                     },
                     30'000, 1200);
+            if (name == qEnvironmentVariable("E2E_CUT")) addCutTake(name, wav);
             add(
                 "ready-" + name,
                 [] {
@@ -180,6 +182,7 @@ class ReadingDriver : public wholeapp::StepDriver {
                 "debrief-" + name, [] { return shownNamed("debrief-primary"); },
                 [this, name] {
                     ++debriefs_;
+                    noteRewardPage(name);
                     shoot(name + "-debrief-1280");
                     nextDebriefPage();
                 },
@@ -188,7 +191,11 @@ class ReadingDriver : public wholeapp::StepDriver {
                 add(
                     "debrief-" + name + "-" + QString::number(page),
                     [] { return shownNamed("debrief-primary") || !shownNamed("reading-practice-screen"); },
-                    [] { nextDebriefPage(); }, 30'000, 1200);
+                    [this, name] {
+                        noteRewardPage(name);
+                        nextDebriefPage();
+                    },
+                    30'000, 1200);
             add(
                 "left-" + name,
                 [kind] {
@@ -292,6 +299,40 @@ class ReadingDriver : public wholeapp::StepDriver {
         return b ? b->text() : QString();
     }
 
+    // A first take stopped a few seconds in, reviewed, and thrown away by a retake.
+    void addCutTake(const QString& name, const QString& wav) {
+        add(
+            "cut-ready-" + name,
+            [] {
+                QWidget* record = shownNamed("live-take-record");
+                return shownNamed("reading-practice-screen") && record && record->isEnabled();
+            },
+            [] { click(shownNamed("live-take-record")); }, 180'000, 1500);
+        add(
+            "cut-recording-" + name, [] { return shownNamed("capture-recording-bottom-stop"); },
+            [this, wav] {
+                speaker_.start("paplay", {"--device", qEnvironmentVariable("E2E_SINK"), wav});
+            },
+            30'000, 300);
+        add(
+            "cut-stop-" + name, [] { return true; },
+            [this] {
+                speaker_.kill();
+                speaker_.waitForFinished(5'000);
+                click(shownNamed("capture-recording-bottom-stop"));
+            },
+            10'000, 4000);
+        add(
+            "cut-review-" + name, [] { return shownNamed("live-take-retake"); },
+            [this, name] {
+                shoot(name + "-cut-review-1280");
+                click(shownNamed("live-take-retake"));
+            },
+            180'000, 2500);
+    }
+    void noteRewardPage(const QString& name) {
+        if (shownNamed("debrief-xp-burst") && !rewardPages_.contains(name)) rewardPages_.append(name);
+    }
     void add(const QString& name, std::function<bool()> ready, std::function<void()> act,
              int timeoutMs = 20'000, int settleMs = 600) {
         steps_.append(Step{name, std::move(ready), std::move(act), timeoutMs, settleMs});
@@ -303,10 +344,12 @@ class ReadingDriver : public wholeapp::StepDriver {
                 {"workoutSummaries", workoutSummaries_},
                 {"workoutReadingDone", workoutReadingDone_},
                 {"cards", cards_},
-                {"summaryScores", summaryScores_}};
+                {"summaryScores", summaryScores_},
+                {"rewardPages", QJsonArray::fromStringList(rewardPages_)}};
     }
 
     QProcess speaker_;
+    QStringList rewardPages_;
     int summaries_ = 0, debriefs_ = 0, workoutSummaries_ = 0;
     QString startLabel_;
     bool workoutReadingDone_ = false;
@@ -351,6 +394,23 @@ struct Stored {
     QString kind;
     std::vector<ExerciseAttemptRow> attempts;
 };
+
+// The "session_completed" XP lines of the ledger: one per rewarded session.
+int sessionXpLines(const QString& dataHome) {
+    const QString file = QDir(dataHome).filePath(QStringLiteral("tarvello/") + AppDatabase::fileName());
+    std::shared_ptr<AppDatabase> db = e2e::settledResult(AppDatabase::openAt(file));
+    if (!db) return -1;
+    int lines = 0;
+    for (const std::optional<std::string>& workspace :
+         {std::optional(workspaceSegment("en-US")), std::optional<std::string>()})
+        for (const RewardTransactionRow& row :
+             e2e::settledResult(RewardDao(*db).transactions("en-US", workspace)))
+            if (row.assetId == kPathXpAsset && row.reason == "session_completed" && row.amount > 0) ++lines;
+    QFuture<void> closing = AppDatabase::closeAllShared();
+    db.reset();
+    e2e::settle(closing, 60'000);
+    return lines;
+}
 
 std::vector<Stored> storedSessions(const QString& dataHome) {
     const QString file = QDir(dataHome).filePath(QStringLiteral("tarvello/") + AppDatabase::fileName());
@@ -463,6 +523,7 @@ TEST_P(ReadingPracticeInTheApp, ATakeIsReadScoredStoredSummarisedAndDebriefed) {
     env.insert("E2E_SINK", PrivatePulse::kSink);
     // The light run then takes today's workout, whose reading block reads the passage again.
     if (allFlows) env.insert("E2E_WORKOUT_WAV", flows.front().wav);
+    if (allFlows) env.insert("E2E_CUT", "passage");
     const wholeapp::Launch l = wholeapp::launchSelf(env, root.filePath("reading.json"), root.filePath("data"),
                                                     allFlows ? 720'000 : 300'000);
     (void)pulse.pactl({"unload-module", "module-remap-source"});
@@ -482,19 +543,33 @@ TEST_P(ReadingPracticeInTheApp, ATakeIsReadScoredStoredSummarisedAndDebriefed) {
         EXPECT_EQ(l.result.value("startLabel").toString(), AppLocalizationsDe().exerciseCatalogStart());
     }
 
+    // Every session earned its XP once, the passage after a cut first take too, and showed it.
+    QStringList rewarded;
+    for (const QJsonValue& v : l.result.value("rewardPages").toArray()) rewarded << v.toString();
+    EXPECT_TRUE(rewarded.contains("passage")) << rewarded.join(',').toStdString();
+    // The light run's workout block is a session of its own.
+    EXPECT_EQ(sessionXpLines(root.filePath("data")), flows.size() + (allFlows ? 1 : 0));
+
     const std::vector<Stored> sessions = storedSessions(root.filePath("data"));
     QStringList kinds, passageTitles;
     for (const Stored& s : sessions) {
         kinds << s.kind;
-        ASSERT_EQ(s.attempts.size(), 1u) << s.kind.toStdString();
-        const ExerciseAttemptRow& a = s.attempts.front();
-        ASSERT_TRUE(a.payload);
-        ASSERT_TRUE(a.payload->count("evidence")) << s.kind.toStdString();
-        EXPECT_EQ(a.payload->at("evidence"), "production") << s.kind.toStdString();
+        ASSERT_FALSE(s.attempts.empty()) << s.kind.toStdString();
+        const ExerciseAttemptRow& a = s.attempts.back();
         const QString target = QString::fromStdString(a.target.value_or(""));
         // The workout's block reads a text of its own choosing, while the learner reads the
         // picked one aloud: that take is stored, but has no score to match.
-        if (s.kind == "read_passage" && target != passage->script.title) continue;
+        const bool workoutBlock = s.kind == "read_passage" && target != passage->script.title;
+        // The cut take and its retake are the passage's two attempts, the retake the better.
+        const bool cut = allFlows && s.kind == "read_passage" && !workoutBlock;
+        ASSERT_EQ(s.attempts.size(), cut ? 2u : 1u) << s.kind.toStdString();
+        if (cut) {
+            EXPECT_GT(s.attempts.back().score.value_or(0), s.attempts.front().score.value_or(0));
+        }
+        ASSERT_TRUE(a.payload);
+        ASSERT_TRUE(a.payload->count("evidence")) << s.kind.toStdString();
+        EXPECT_EQ(a.payload->at("evidence"), "production") << s.kind.toStdString();
+        if (workoutBlock) continue;
         EXPECT_TRUE(a.score.has_value()) << s.kind.toStdString() << ": the take was scored";
         // One number for the take: its review card, its summary row and its stored attempt.
         const QString flow = s.kind == "read_passage"  ? QStringLiteral("passage")

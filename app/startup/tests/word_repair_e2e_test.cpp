@@ -6,7 +6,9 @@
 // the microphone, the take ends by itself, is scored against the word's target and saved in the
 // learner's database, and the page compares it; Done shows the word coach, which is looked at in
 // its compact, standard and wide compositions, and opening the practice page again reads the take
-// back as take 1; closed, the coach gives the detail back. Screenshots of each step; the test
+// back as take 1; closed, the coach gives the detail back. The word tapped again lists the take
+// in its History; another sound's chip opens its detail card, its sound card and back bring the
+// coach again on the same word, looked at 390 and 1600 wide. Screenshots of each step; the test
 // side checks what it saw.
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -35,6 +37,7 @@
 #include "engine/dao/error_library.hpp"
 #include "engine/db/app_database.hpp"
 #include "engine/live/stitching.hpp"
+#include "screens/home/app_shell_frame.hpp"
 #include "screens/word_coach/word_coach_dialog.hpp"
 #include "services/prefs/preference_store.hpp"
 #include "startup/tests/whole_app_host.hpp"
@@ -46,6 +49,7 @@
 #include "testsupport/e2e/settled_result.hpp"
 #include "testsupport/e2e/speech_wav.hpp"
 #include "testsupport/e2e/spin.hpp"
+#include "widgets/word_coach/phoneme_short_card.hpp"
 
 namespace {
 
@@ -160,13 +164,75 @@ class RepairDriver : public QObject {
                  dialog()->closeDialog();
              },
              20'000, 1500},
-            // Closed, the coach gives the take's detail back.
+            // Closed, the coach gives the take's detail back; the word opened again lists the take
+            // in its History.
             {"detail-again", [this] { return detailShown() && !dialog(); },
              [this] {
                  shoot("detail-again");
-                 finish({});
+                 QTest::mouseClick(shownNamed(window_, "history-detail-transcript"), Qt::LeftButton, {},
+                                   QPoint(22, 34));
              },
              20'000, 800},
+            {"coach-history", [this] { return dialog() && !dialog()->historyAttempts().empty(); },
+             [this] {
+                 historyTakes_ = int(dialog()->historyAttempts().size());
+                 history_ = wholeapp::textsUnder(shownNamed(window_, "word-coach-history"));
+                 shoot("coach-history");
+                 // Another sound of the word than the slipped one selected first.
+                 chosenSound_ = dialog()->selectedPhoneme() == 1 ? 2 : 1;
+                 QTest::mouseClick(shownNamed(window_, QStringLiteral("phoneme-chip-%1").arg(chosenSound_)),
+                                   Qt::LeftButton);
+             },
+             20'000, 800},
+            {"chip-detail",
+             [this] {
+                 return dialog() && dialog()->selectedPhoneme() == chosenSound_ &&
+                        shownNamed(window_, "phoneme-short-card") &&
+                        shownNamed(window_, "word-coach-sound-card");
+             },
+             [this] {
+                 auto* card = dynamic_cast<PhonemeShortCard*>(shownNamed(window_, "phoneme-short-card"));
+                 detailCard_ = card ? card->sectionTexts() : QStringList();
+                 detailSound_ = card ? card->config().phoneme.expected : QString();
+                 before_ = stateOf();
+                 shoot("chip-detail");
+                 QTest::mouseClick(shownNamed(window_, "word-coach-sound-card"), Qt::LeftButton);
+             },
+             10'000, 800},
+            {"sound-card", [this] { return !dialog() && shownNamed(window_, "sound-card-screen"); },
+             [this] {
+                 shoot("sound-card");
+                 QTest::mouseClick(
+                     shownNamed(shownNamed(window_, "sound-card-screen"), "library-chrome-back"),
+                     Qt::LeftButton);
+             },
+             20'000, 1200},
+            // Back from the card: the coach again on the same word of the same queue, with its History.
+            {"coach-back",
+             [this] {
+                 return dialog() && !shownNamed(window_, "sound-card-screen") &&
+                        !dialog()->historyAttempts().empty();
+             },
+             [this] {
+                 after_ = stateOf();
+                 shoot("coach-back");
+                 window_->resize(390, 844);
+             },
+             20'000, 800},
+            {"coach-390", [this] { return dialog() && window_->width() <= 400; },
+             [this] {
+                 shoot("coach-390");
+                 window_->resize(1600, 900);
+             },
+             10'000, 900},
+            {"coach-1600", [this] { return dialog() && window_->width() >= 1600; },
+             [this] {
+                 shoot("coach-1600");
+                 dialog()->closeDialog();
+             },
+             10'000, 900},
+            {"detail-last", [this] { return detailShown() && !dialog(); }, [this] { finish({}); }, 20'000,
+             600},
         };
         connect(&poll_, &QTimer::timeout, this, [this] { tick(); });
         poll_.start(50);
@@ -192,6 +258,23 @@ class RepairDriver : public QObject {
     }
     WordCoachDialog* dialog() const {
         return dynamic_cast<WordCoachDialog*>(shownNamed(window_, "word-coach-dialog"));
+    }
+    // The coach's word, its place in the queue, how many takes its History lists and the
+    // destination it is shown under.
+    QString stateOf() const {
+        if (!dialog()) return {};
+        int destination = -1;
+        for (QWidget* w = dialog(); w; w = w->parentWidget())
+            if (auto* frame = dynamic_cast<AppShellFrame*>(w)) {
+                destination = int(frame->item());
+                break;
+            }
+        return QStringLiteral("%1 %2/%3 history=%4 under=%5")
+            .arg(dialog()->current().word)
+            .arg(dialog()->queue().index())
+            .arg(dialog()->queue().entries().size())
+            .arg(dialog()->historyAttempts().size())
+            .arg(destination);
     }
     bool repairShown() const { return shownNamed(window_, "single-word-repair-panel") != nullptr; }
     QString compositionName() const {
@@ -259,6 +342,12 @@ class RepairDriver : public QObject {
                                  {"reopened", QJsonArray::fromStringList(reopened_)},
                                  {"compositions", QJsonArray::fromStringList(compositions_)},
                                  {"openedWord", openedWord_},
+                                 {"historyTakes", historyTakes_},
+                                 {"history", QJsonArray::fromStringList(history_)},
+                                 {"detailCard", QJsonArray::fromStringList(detailCard_)},
+                                 {"detailSound", detailSound_},
+                                 {"before", before_},
+                                 {"after", after_},
                                  {"shots", QJsonArray::fromStringList(shotFiles_)}};
         QFile out(qEnvironmentVariable("E2E_RESULT"));
         if (out.open(QIODevice::WriteOnly)) out.write(QJsonDocument(result).toJson());
@@ -275,8 +364,10 @@ class RepairDriver : public QObject {
     qsizetype at_ = 0;
     qint64 stepFrom_ = -1, readySince_ = -1;
     bool finishing_ = false;
-    QStringList done_, shotFiles_, inspect_, compare_, reopened_, compositions_;
-    QString openedWord_;
+    QStringList done_, shotFiles_, inspect_, compare_, reopened_, compositions_, history_, detailCard_;
+    QString openedWord_, detailSound_, before_, after_;
+    int historyTakes_ = 0;
+    int chosenSound_ = 1;
 };
 
 // ---------------------------------------------------------------------------------------
@@ -422,9 +513,19 @@ TEST_P(WordRepairInTheApp, AWordOfAStoredTakeIsRecordedScoredSavedAndFoundAgain)
     // The word tapped in the take's detail opened in the word coach, not on a page of its own.
     EXPECT_EQ(l.result.value("openedWord").toString().compare(QLatin1String("hello"), Qt::CaseInsensitive), 0)
         << wholeapp::why(l);
-    EXPECT_TRUE(l.result.value("steps").toArray().contains(QStringLiteral("detail-again")))
+    EXPECT_TRUE(l.result.value("steps").toArray().contains(QStringLiteral("detail-last")))
         << wholeapp::why(l);
-    EXPECT_EQ(l.result.value("shots").toArray().size(), 9) << wholeapp::why(l);
+    // The practice take is in the word's History when the coach opens on the word again.
+    EXPECT_EQ(l.result.value("historyTakes").toInt(), 1) << wholeapp::why(l);
+    const QString history = l.result.value("history").toVariant().toStringList().join('\n');
+    EXPECT_TRUE(history.contains(QStringLiteral("History · 1"))) << history.toStdString();
+    // The chosen sound's detail card tells what it is and how to make it.
+    EXPECT_FALSE(l.result.value("detailSound").toString().isEmpty()) << wholeapp::why(l);
+    EXPECT_GE(l.result.value("detailCard").toArray().size(), 1) << wholeapp::why(l);
+    // Back from its sound card the coach is on the same word, place in the queue and History.
+    EXPECT_FALSE(l.result.value("before").toString().isEmpty()) << wholeapp::why(l);
+    EXPECT_EQ(l.result.value("after").toString(), l.result.value("before").toString()) << wholeapp::why(l);
+    EXPECT_EQ(l.result.value("shots").toArray().size(), 15) << wholeapp::why(l);
     EXPECT_TRUE(l.log.contains(QLatin1String("word-repair.mic.ready"))) << wholeapp::why(l);
     EXPECT_FALSE(l.log.contains(QLatin1String("word-repair.save.failed"))) << wholeapp::why(l);
 }

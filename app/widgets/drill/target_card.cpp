@@ -166,9 +166,11 @@ QString drillReadingKey(const DrillSentence& sentence) {
     return QStringLiteral("drill:") + (sentence.id.isEmpty() ? sentence.text : sentence.id);
 }
 
-QString notSubstituteTileText(const QString& label) {
-    static const QRegularExpression pattern(QStringLiteral("^not\\s*/|/$"));
-    return QString(label).remove(pattern);
+std::optional<QString> notSubstituteTileText(const QString& label) {
+    static const QRegularExpression pattern(QStringLiteral("^not\\s*/(.+)/$"));
+    const QRegularExpressionMatch match = pattern.match(label.trimmed());
+    if (!match.hasMatch()) return std::nullopt;
+    return match.captured(1).trimmed();
 }
 
 // --- target card --------------------------------------------------------------------------------
@@ -288,15 +290,28 @@ HowToMakeCard::HowToMakeCard(QString phoneme, PhonemeFamilyInfo family, QWidget*
     flow->setContentsMargins(0, 4, 0, 0);
     flow->addWidget(new viz::Phoneme(phoneme, viz::PhonemeKind::ok, 28, tiles));
     tiles_ << phoneme;
+    QStringList notes;
     for (const QString& label : family.notSubstitutes) {
+        const std::optional<QString> sound = notSubstituteTileText(label);
+        if (!sound) {
+            notes << label.trimmed();
+            continue;
+        }
         auto* word = new QLabel(QStringLiteral("not"), tiles);
         word->setStyleSheet(QStringLiteral("font-family:Inter;font-size:13px;font-weight:600;"));
         flow->addWidget(word);
-        const QString text = notSubstituteTileText(label);
-        flow->addWidget(new viz::Phoneme(text, viz::PhonemeKind::off, 28, tiles));
-        tiles_ << text;
+        flow->addWidget(new viz::Phoneme(*sound, viz::PhonemeKind::off, 28, tiles));
+        tiles_ << *sound;
     }
     column->addWidget(tiles);
+    // A label that names no sound reads as text under the tiles, never squeezed into one.
+    for (const QString& note : notes) {
+        auto* line = new QLabel(note, this);
+        line->setObjectName(QStringLiteral("drill-how-to-make-note"));
+        line->setWordWrap(true);
+        line->setStyleSheet(QStringLiteral("font-family:Inter;font-size:13px;font-weight:600;"));
+        column->addWidget(line);
+    }
 }
 
 bool HowToMakeCard::event(QEvent* e) {

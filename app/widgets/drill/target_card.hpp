@@ -43,9 +43,9 @@ QList<DrillIpaSegment> drillIpaRowSegments(const DrillSentence& sentence, const 
 // The cache key of the sentence's reference reading: "drill:" + id, or + text when the id is empty.
 QString drillReadingKey(const DrillSentence& sentence);
 
-// The off tile of a not-substitute label: "not /s/" gives "s"; a label without the leading
-// "not /" stays whole.
-QString notSubstituteTileText(const QString& label);
+// The off tile of a not-substitute label: "not /s/" gives "s"; a label that names no sound
+// ("not a substitute") has no tile and is shown as a line of text.
+std::optional<QString> notSubstituteTileText(const QString& label);
 
 class TargetCard final : public QWidget {
   public:

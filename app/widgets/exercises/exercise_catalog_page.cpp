@@ -4,6 +4,7 @@
 #include <QVBoxLayout>
 
 #include "l10n/localization.hpp"
+#include "services/exercises/future_fallback.hpp"
 #include "util/capture_log/capture_log.hpp"
 #include "util/core/then_on.hpp"
 #include "widgets/notice/snack_bar.hpp"
@@ -54,6 +55,20 @@ ExerciseCatalogPage::ExerciseCatalogPage(Env env, QWidget* parent) : QWidget(par
         content);
     inner->addWidget(section_);
 
+    if (env_.hasTwisters) {
+        QFuture<bool> twisters;
+        try {
+            twisters = orFallback(env_.hasTwisters(), false);
+        } catch (...) {
+            twisters = QtFuture::makeReadyFuture(false);
+        }
+        thenOn(twisters, this, [this](bool yes) {
+            if (yes == section_->config().hasTwisters) return;
+            ExerciseCatalogSection::Config c = section_->config();
+            c.hasTwisters = yes;
+            section_->setConfig(std::move(c));
+        });
+    }
     if (!env_.resolveAvailability) return;
     QFuture<ExerciseAvailability> resolved;
     try {
@@ -73,7 +88,8 @@ OutcomeFuture ExerciseCatalogPage::start(const ExerciseKind& kind) {
     CaptureLog* log = env_.log ? env_.log : &CaptureLog::instance();
     const QString id = kind.id;
     const ExerciseLaunchers& launchers = env_.launcherTable ? *env_.launcherTable : env_.launchers;
-    const QString label = exerciseKindLabel(AppLocalizations::of(this), kind, env_.languageCode);
+    const QString label = exerciseKindLabel(AppLocalizations::of(this), kind, env_.languageCode,
+                                            section_->config().hasTwisters);
     return thenOn(
         launchExerciseSpec(this, ExerciseSpec::standalone(kind), launchers, env_.launchOptions, log), this,
         [this, log, id, label](ExerciseOutcome outcome) {

@@ -20,6 +20,8 @@ class ExerciseCatalogPage final : public QWidget {
         QString languageCode;
         // The real availability; none leaves the declared one on screen.
         std::function<QFuture<ExerciseAvailability>()> resolveAvailability;
+        // Whether the language's scripts hold tongue twisters; none: they do not.
+        std::function<QFuture<bool>()> hasTwisters;
         ExerciseLaunchers launchers;
         // The App's table, read at each start (launchers join it as they exist); none: `launchers`.
         const ExerciseLaunchers* launcherTable = nullptr;

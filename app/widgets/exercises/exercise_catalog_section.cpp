@@ -26,11 +26,6 @@ auto catalogueFact(F fact, const QString& code) -> decltype(fact(code)) {
     }
 }
 
-bool hasScriptsFor(const QString& code) {
-    return !code.trimmed().isEmpty() &&
-           catalogueFact([](const QString& c) { return languageHasScripts(c); }, code);
-}
-
 // The kind's icon in the primary colour when it can run, muted otherwise.
 class KindIcon final : public QWidget {
   public:
@@ -55,7 +50,7 @@ class KindIcon final : public QWidget {
 // One kind's card; a click anywhere on an available tile starts it.
 class ExerciseTile final : public QWidget {
   public:
-    ExerciseTile(const AppLocalizations& texts, const ExerciseKind& kind, bool available, bool hasScripts,
+    ExerciseTile(const AppLocalizations& texts, const ExerciseKind& kind, bool available, bool hasTwisters,
                  const QString& language, std::function<void()> start, QWidget* parent)
         : QWidget(parent), start_(available ? std::move(start) : std::function<void()>{}) {
         setObjectName(QStringLiteral("exercise-tile-") + kind.id);
@@ -69,16 +64,17 @@ class ExerciseTile final : public QWidget {
         rowLayout->addWidget(new KindIcon(kind.icon, available, row), 0, Qt::AlignVCenter);
         auto* words = new QVBoxLayout;
         words->setSpacing(2);
-        words->addWidget(new TvText({.text = exerciseKindLabel(texts, kind, language),
+        words->addWidget(new TvText({.text = exerciseKindLabel(texts, kind, language, hasTwisters),
                                      .style = theme.text.titleMedium.withWeight(700),
                                      .color = available ? onSurface() : onSurfaceVariant(),
                                      .elide = true},
                                     row));
         const QString blurb =
-            available ? exerciseTileBlurb(texts, kind, hasScripts) : texts.exerciseCatalogNoContent();
+            available ? exerciseTileBlurb(texts, kind, hasTwisters) : texts.exerciseCatalogNoContent();
+        // The whole blurb, wrapped: a phone-width tile has room for a few words a line.
         auto* line = new TvText(
-            {.text = blurb, .style = theme.text.bodyMedium, .color = onSurfaceVariant(), .elide = true}, row);
-        // One line on the tile; the whole of it when the pointer rests there.
+            {.text = blurb, .style = theme.text.bodyMedium, .color = onSurfaceVariant(), .wrap = true}, row);
+        line->setObjectName(QStringLiteral("exercise-blurb-") + kind.id);
         line->setToolTip(blurb);
         words->addWidget(line);
         rowLayout->addLayout(words, 1);
@@ -108,10 +104,11 @@ class ExerciseTile final : public QWidget {
 
 }  // namespace
 
-QString exerciseKindLabel(const AppLocalizations& texts, const ExerciseKind& kind, const QString& l2Code) {
+QString exerciseKindLabel(const AppLocalizations& texts, const ExerciseKind& kind, const QString& l2Code,
+                          bool hasTwisters) {
     const QString name = exerciseKindTitle(texts, kind.id);
     if (l2Code.isEmpty()) return name;
-    if (kind.id == QLatin1String("sound.drill") && hasScriptsFor(l2Code))
+    if (kind.id == QLatin1String("sound.drill") && hasTwisters)
         return name + QStringLiteral(" · ") + texts.libraryFilterTwisters();
     if (kind.id == QLatin1String("link.boundary")) {
         const auto phenomenon =
@@ -146,9 +143,9 @@ QString exerciseTierLabel(const AppLocalizations& texts, ExerciseTier tier) {
     return {};
 }
 
-QString exerciseTileBlurb(const AppLocalizations& texts, const ExerciseKind& kind, bool hasScripts) {
+QString exerciseTileBlurb(const AppLocalizations& texts, const ExerciseKind& kind, bool hasTwisters) {
     const QString blurb = exerciseKindBlurb(texts, kind).value_or(exerciseTierLabel(texts, kind.tier));
-    if (kind.id == QLatin1String("sound.drill") && hasScripts)
+    if (kind.id == QLatin1String("sound.drill") && hasTwisters)
         return texts.libraryFilterTwisters() + QStringLiteral(" · ") + blurb;
     return blurb;
 }
@@ -207,12 +204,11 @@ void ExerciseCatalogSection::rebuild() {
                                .color = onSurfaceVariant(),
                                .wrap = true},
                               this));
-    const bool hasScripts = hasScriptsFor(config_.languageCode);
     for (const auto& [kind, available] : exerciseCatalogEntries(config_.availability, config_.resolved)) {
         std::function<void()> start;
         if (config_.onStart) start = [onStart = config_.onStart, kind = kind] { onStart(kind); };
         box->addWidget(
-            new ExerciseTile(texts, kind, available, hasScripts, config_.languageCode, start, this));
+            new ExerciseTile(texts, kind, available, config_.hasTwisters, config_.languageCode, start, this));
     }
     box->addStretch(1);
 }

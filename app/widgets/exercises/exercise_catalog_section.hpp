@@ -16,15 +16,15 @@ namespace tarvello::app {
 class AppLocalizations;
 
 // The kind's name for a language: the sound drill adds " · " and the twisters label where the
-// language has reading scripts; the boundary kind adds its phenomenon in brackets.
-QString exerciseKindLabel(const AppLocalizations& texts, const ExerciseKind& kind,
-                          const QString& l2Code = {});
+// language's scripts hold tongue twisters; the boundary kind adds its phenomenon in brackets.
+QString exerciseKindLabel(const AppLocalizations& texts, const ExerciseKind& kind, const QString& l2Code = {},
+                          bool hasTwisters = false);
 // The kind's one-line description; none for an id the table does not know.
 std::optional<QString> exerciseKindBlurb(const AppLocalizations& texts, const ExerciseKind& kind);
 QString exerciseTierLabel(const AppLocalizations& texts, ExerciseTier tier);
 // The line under a tile's name: the blurb (else the tier), after the twisters label for a
-// sound drill of a language with reading scripts.
-QString exerciseTileBlurb(const AppLocalizations& texts, const ExerciseKind& kind, bool hasScripts);
+// sound drill of a language with tongue twisters.
+QString exerciseTileBlurb(const AppLocalizations& texts, const ExerciseKind& kind, bool hasTwisters);
 
 // The listed kinds with whether each can run, available first, then by catalogue rank and id;
 // unavailable ones dropped once the availability is resolved.
@@ -39,6 +39,8 @@ class ExerciseCatalogSection final : public QWidget {
         std::function<void(const ExerciseKind&)> onStart;
         // The real availability is known: kinds without content are left out.
         bool resolved = false;
+        // The language's scripts hold tongue twisters (the sound drill runs them first).
+        bool hasTwisters = false;
     };
 
     explicit ExerciseCatalogSection(Config config, QWidget* parent = nullptr);

@@ -272,6 +272,13 @@ void PracticeRecordControls::rebuild() {
         return b;
     };
     const QString recordText = config_.recordLabel.value_or(t.commonRecord());
+    const QString stopText = config_.stopLabel.value_or(t.audioPanelMicCheckStop());
+    // A control is announced by what it shows, so that a learner who speaks the visible label to
+    // voice control reaches it; what it does goes in the description.
+    const auto spoken = [&](QWidget* w, const QString& visible, const QString& action) {
+        w->setAccessibleDescription(action);
+        return config_.semanticsPrefix + visible;
+    };
     switch (config_.phase) {
         case PracticeRecordPhase::prompt: {
             const bool withNext = static_cast<bool>(config_.onNext);
@@ -282,20 +289,21 @@ void PracticeRecordControls::rebuild() {
             auto* record = new PracticeRecordButton(
                 {config_.onRecord ? call(&Config::onRecord) : std::function<void()>(), recordText, withNext});
             if (withNext) record->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-            row_->addWidget(keyed(record, "-record", config_.semanticsPrefix + QStringLiteral("Record")), 1);
+            row_->addWidget(keyed(record, "-record", spoken(record, recordText, QStringLiteral("Record"))),
+                            1);
             break;
         }
         case PracticeRecordPhase::starting:
             row_->addWidget(keyed(new MicStartingControl(*clock_), "-starting", t.practiceRecordStarting()),
                             1);
             break;
-        case PracticeRecordPhase::recording:
-            row_->addWidget(keyed(new PracticeStopButton(
-                                      {config_.onStop ? call(&Config::onStop) : std::function<void()>(),
-                                       config_.stopLabel.value_or(t.audioPanelMicCheckStop()), false}),
-                                  "-stop", config_.semanticsPrefix + QStringLiteral("Stop recording")),
+        case PracticeRecordPhase::recording: {
+            auto* stop = new PracticeStopButton(
+                {config_.onStop ? call(&Config::onStop) : std::function<void()>(), stopText, false});
+            row_->addWidget(keyed(stop, "-stop", spoken(stop, stopText, QStringLiteral("Stop recording"))),
                             1);
             break;
+        }
         case PracticeRecordPhase::analyzing:
             break;  // no button: a take cannot be started twice
         case PracticeRecordPhase::result: {
@@ -329,8 +337,9 @@ void PracticeRecordControls::rebuild() {
                     retry = call(&Config::onRetry);
                 else if (config_.onRecord)
                     retry = call(&Config::onRecord);
-                row_->addWidget(keyed(new PracticeRecordButton({retry, recordText, true}), "-error-retry",
-                                      config_.semanticsPrefix + QStringLiteral("Try recording again")));
+                auto* again = new PracticeRecordButton({retry, recordText, true});
+                row_->addWidget(keyed(again, "-error-retry",
+                                      spoken(again, recordText, QStringLiteral("Try recording again"))));
             }
             row_->addStretch(1);
             break;

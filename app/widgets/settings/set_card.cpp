@@ -107,7 +107,9 @@ SetRow::Placement SetRow::place(int width) const {
     const int pad = verticalPadding();
     const QSize controlHint = control_->sizeHint();
     if (width >= kSideBySideWidth) {
-        const int controlW = std::min(controlHint.width(), static_cast<int>(std::floor(width * 0.6)));
+        // A control of a fixed width keeps it (and its place at the right end) whatever its hint says.
+        const int wanted = std::max(controlHint.width(), control_->minimumWidth());
+        const int controlW = std::min(wanted, static_cast<int>(std::floor(width * 0.6)));
         const int labelW = std::max(0, width - 16 - controlW);
         const int labelH = heightAt(labelBlock_, labelW);
         const int controlH = heightAt(control_, controlW);

@@ -103,8 +103,6 @@ std::vector<AccentMarker> surfacedCaughtMarkers(const std::vector<AccentMarker>&
     return dedupeCaughtMarkers(flagged);
 }
 
-namespace {
-
 ScoreTooltipTexts scoreTooltipTexts(const AppLocalizations& t) {
     return {[&t](int s) { return t.scoreChipScore(s); },
             [&t](const QString& r) { return t.scoreChipNoScore(r); },
@@ -116,8 +114,6 @@ ScoreTooltipTexts scoreTooltipTexts(const AppLocalizations& t) {
             t.scoreReasonUnclear(),
             t.scoreReasonGeneric()};
 }
-
-}  // namespace
 
 QString hesitationPercentText(double ratio) {
     return QString::number(std::llround(ratio * 100));

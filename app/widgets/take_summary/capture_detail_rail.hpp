@@ -13,10 +13,15 @@
 #include "engine/scoring/word_pronunciation_score.hpp"
 #include "engine/takes/phoneme_diff.hpp"
 #include "engine/takes/take_records.hpp"
+#include "widgets/score_tooltip.hpp"
 
 namespace tarvello::app {
 
+class AppLocalizations;
 class SettingsStore;
+
+// The score chips' tooltip texts from the catalogue, which must outlive them.
+ScoreTooltipTexts scoreTooltipTexts(const AppLocalizations& t);
 
 // The accent markers of a stored analysis in word order; empty for anything unreadable.
 std::vector<AccentMarker> accentMarkersFrom(const std::string& transcriptJson);

@@ -1,5 +1,6 @@
 #include "tv_design_tokens/theme_scope.hpp"
 #include "tv_design_tokens/theme_switch.hpp"
+#include "widgets/settings/set_card.hpp"
 #include "widgets/tv_button.hpp"
 #include "widgets/tv_card.hpp"
 #include "widgets/tv_dialog.hpp"
@@ -65,6 +66,36 @@ TEST(DialogHost, PlacesTheCardInsideTheLimits) {
     EXPECT_EQ(card->width(), 599 - 32);
     EXPECT_EQ(card->height(), 500 - 64);
     EXPECT_EQ(card->objectName(), QStringLiteral("bv-dialog-card"));
+}
+
+// A window narrowed to phone width while a dialog is open: the barrier follows it and the card
+// keeps inside the new width.
+TEST(DialogHost, FollowsTheWindowItOpensOverWhenThatIsResized) {
+    QWidget window;
+    window.setAttribute(Qt::WA_DontShowOnScreen);
+    window.resize(1600, 900);
+    window.show();
+    auto* card = new TvDialog({.width = 780, .maxHeight = 760, .radius = 28, .padding = {28, 28, 28, 28}});
+    card->setChild(new QLabel(QStringLiteral("Find me text")));
+    TvDialogHost host(&window, card);
+    EXPECT_EQ(card->width(), 780);
+    window.resize(390, 720);
+    EXPECT_EQ(host.size(), QSize(390, 720));
+    EXPECT_EQ(card->geometry().left(), 16);
+    EXPECT_EQ(card->width(), 390 - 32);
+}
+
+// A control fixed wider than its size hint (the level meter) stays inside the row at its right end.
+TEST(SettingsRow, AFixedWidthControlKeepsInsideTheRow) {
+    auto* meter = new QWidget;
+    meter->setFixedSize(220, 36);
+    SetRow row({.label = QStringLiteral("Sound level"), .hint = QStringLiteral("Speak to see the level")},
+               meter);
+    row.setAttribute(Qt::WA_DontShowOnScreen);
+    row.show();
+    row.resize(900, row.heightForWidth(900));
+    EXPECT_EQ(meter->width(), 220);
+    EXPECT_EQ(meter->geometry().right(), row.width() - 1);
 }
 
 TEST(DialogCard, ColourByBrightness) {

@@ -539,7 +539,9 @@ void PhonemeChipsWithDetail::sync() {
     if (!row_) {
         if (config_.utilityActions) rc.utilityActions = config_.utilityActions();
         row_ = new PhonemeChipRow(std::move(rc), this);
-        if (config_.rowTrailing) {
+        if (config_.rowBuilder) {
+            column_->addWidget(config_.rowBuilder(this, row_));
+        } else if (config_.rowTrailing) {
             auto* line = new QWidget(this);
             auto* h = new QHBoxLayout(line);
             h->setContentsMargins(0, 0, 0, 0);

@@ -80,6 +80,9 @@ class PhonemeChipsWithDetail final : public QWidget {
         Clock* clock = nullptr;
         // Placed 12 to the right of the chip row (the result card's side score); made once.
         std::function<QWidget*(QWidget* parent)> rowTrailing;
+        // Lays the chip row out with what goes beside or under it and answers the whole line;
+        // made once, before rowTrailing is looked at.
+        std::function<QWidget*(QWidget* parent, PhonemeChipRow* row)> rowBuilder;
     };
     explicit PhonemeChipsWithDetail(Config config, QWidget* parent = nullptr);
     void setConfig(Config config);

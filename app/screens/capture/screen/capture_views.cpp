@@ -431,6 +431,7 @@ ReadyBody::ReadyBody(Config config, QWidget* parent) : QWidget(parent) {
                                                : l10n.captureFreeSpeechEyebrow(),
                                 .style = text.labelMedium.withLetterSpacing(1.4),
                                 .color = onSurfaceVariant(),
+                                .wrap = true,
                                 .upperCase = true},
                                column);
     eyebrow->setObjectName(QStringLiteral("capture-ready-eyebrow"));

@@ -274,10 +274,18 @@ QWidget* LiveScriptTake::buildMain(const Shape& shape) {
     reader_ = nullptr;
     const LiveTakeController& c = *controller_;
     if (shape.review) {
+        std::function<void(int, bool)> open;
+        if (config_.openWordCoach) {
+            const Capture take = *c.savedCapture();
+            open = [this, take](int wordIndex, bool compact) {
+                config_.openWordCoach(this, take, wordIndex, compact);
+            };
+        }
         return new CaptureReview({.capture = *c.savedCapture(),
                                   .settings = config_.settings,
                                   .fullWordCoach = config_.fullWordCoach,
-                                  .readPayload = env_.readPayload},
+                                  .readPayload = env_.readPayload,
+                                  .openWordCoach = std::move(open)},
                                  content_);
     }
     if (config_.script) {

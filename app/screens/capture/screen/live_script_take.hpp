@@ -58,6 +58,9 @@ class LiveScriptTake final : public QWidget {
         bool fullWordCoach = true;
         std::function<void(bool recording)> onRecordingChanged;
         std::function<void(bool reviewing)> onReviewingChanged;
+        // A word tapped in the saved take's review, opened in the word coach above `context`;
+        // none: the review's words are not tappable.
+        std::function<void(QWidget* context, const Capture& take, int wordIndex, bool compact)> openWordCoach;
     };
     // What the take reaches of the application; every hook may be absent.
     struct Env {

@@ -351,8 +351,9 @@ TEST_F(CurriculumScreenTest, TheHomeCardFollowsTheLibraryAndStartsTheCurrentStep
     };
     env.launchStep = [&](const CurriculumUnit&, const CurriculumStep& step) {
         launches.append(step.id);
-        complete("en-US", "B1", {step.id});
-        return QtFuture::makeReadyFuture(true);
+        // The first step is completed; the second is left before its end.
+        if (launches.size() == 1) complete("en-US", "B1", {step.id});
+        return QtFuture::makeReadyFuture(launches.size() == 1);
     };
     auto* slot = window->hold(new CurriculumContinueSlot(std::move(env)));
     ASSERT_TRUE(
@@ -367,6 +368,10 @@ TEST_F(CurriculumScreenTest, TheHomeCardFollowsTheLibraryAndStartsTheCurrentStep
     EXPECT_TRUE(settleUntil([&] { return stepLine().startsWith("Step 2 of "); })) << stepLine().toStdString();
     EXPECT_EQ(revision.value(), 1);
     EXPECT_EQ(slot->loads(), 2);
+    // A step left unfinished still stored its sessions: the views reload all the same.
+    ASSERT_TRUE(clickNamed(window.get(), "curriculum-start-step"));
+    EXPECT_EQ(launches.size(), 2);
+    EXPECT_TRUE(settleUntil([&] { return revision.value() == 2 && slot->loads() == 3; }));
 }
 
 }  // namespace

@@ -86,21 +86,26 @@ TEST(EngineCard, LabelSplitsOnlyWithTwoOrMoreParts) {
     for (const auto& [label, parts] : cases) EXPECT_EQ(splitEngineLabel(label), parts) << label.toStdString();
 }
 
-TEST(CoachCard, SettingAndAvailabilityDecideTheWording) {
+TEST(CoachCard, SettingAndAvailabilityDecideTheWordingInTheInterfaceLanguage) {
     struct Case {
+        const char* locale;
         bool setting;
         std::optional<bool> available;
         CoachSidebarInfo info;
     };
     const Case cases[] = {
-        {true, true, {"On-device", "Apple Intelligence", true}},
-        {true, std::nullopt, {"Checking", "On-device", false}},
-        {true, false, {"Built-in tips", "Templates", false}},  // never claims a missing model
-        {false, true, {"Built-in tips", "Templates", false}},
-        {false, std::nullopt, {"Built-in tips", "Templates", false}},
+        {"en", true, true, {"On-device", "Apple Intelligence", true}},
+        {"en", true, std::nullopt, {"Checking", "On-device", false}},
+        {"en", true, false, {"Built-in tips", "Templates", false}},  // never claims a missing model
+        {"en", false, true, {"Built-in tips", "Templates", false}},
+        {"en", false, std::nullopt, {"Built-in tips", "Templates", false}},
+        {"de", false, std::nullopt, {"Eingebaute Tipps", "Vorlagen", false}},
+        {"de", true, std::nullopt, {"Wird geprüft", "Auf dem Gerät", false}},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(coachSidebarInfo(c.setting, c.available), c.info) << c.info.label.toStdString();
+    for (const Case& c : cases) {
+        const auto texts = lookupAppLocalizations(AppLocale::fromTag(QString::fromLatin1(c.locale)));
+        EXPECT_EQ(coachSidebarInfo(*texts, c.setting, c.available), c.info) << c.info.label.toStdString();
+    }
 }
 
 }  // namespace

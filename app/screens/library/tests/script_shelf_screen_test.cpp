@@ -56,6 +56,16 @@ TEST(ScriptShelfScreenTest, StarsFiltersAndDeletesThroughTheRealWidgets) {
     EXPECT_NE(window.findChild<QWidget*>("shelf-level-header-B1"), nullptr) << "the range is listed under B1";
     saveGallery(window, "shelf-light-1280");
 
+    // The search's clear button shows only while the field holds text, and empties it.
+    QAbstractButton* clear = button(window, "script-shelf-search-clear");
+    ASSERT_NE(clear, nullptr);
+    EXPECT_FALSE(clear->isVisible());
+    QTest::keyClicks(window.findChild<QLineEdit*>("script-shelf-search"), "zz");
+    EXPECT_TRUE(clear->isVisible());
+    QTest::mouseClick(clear, Qt::LeftButton);
+    EXPECT_FALSE(clear->isVisible());
+    EXPECT_EQ(shelf->filter().search, QString());
+
     // Level chips: A2, then All levels, which stays when the settings change.
     QTest::mouseClick(button(window, "shelf-level-A2"), Qt::LeftButton);
     EXPECT_EQ(shownIds(*shelf), QStringList({"paste-mine", "en.morning_routine", "en.directions"}));
@@ -75,9 +85,18 @@ TEST(ScriptShelfScreenTest, StarsFiltersAndDeletesThroughTheRealWidgets) {
     EXPECT_EQ(shownIds(*shelf), QStringList({"en.directions"}));
     QTest::mouseClick(button(window, "shelf-starred"), Qt::LeftButton);
 
-    // Delete is offered only on the import, and asks first.
+    // Delete is offered only on the import, right after its meta line and clear of the star,
+    // and asks first.
     EXPECT_EQ(button(window, "script-delete-paste-mine"), nullptr);
     EXPECT_EQ(button(window, "script-delete-en.directions"), nullptr);
+    {
+        QAbstractButton* remove = button(window, "script-delete-imported-wikipedia-1-1");
+        QAbstractButton* star = button(window, "script-star-imported-wikipedia-1-1");
+        ASSERT_TRUE(remove && star);
+        EXPECT_LT(remove->geometry().right(), star->geometry().left());
+        EXPECT_LT(remove->geometry().left(), remove->parentWidget()->width() / 2)
+            << "a short meta keeps the delete icon near it, not beside the star";
+    }
     QTest::mouseClick(button(window, "script-delete-imported-wikipedia-1-1"), Qt::LeftButton);
     TvDialogHost* ask = openDialog("shelf-delete-dialog");
     ASSERT_NE(ask, nullptr);

@@ -7,10 +7,13 @@
 #include <QDir>
 
 #include "widgets/practice/practice_record_controls.hpp"
+#include "widgets/practice/spoken_prompt.hpp"
 #include "widgets/practice/tests/fake_take_recorder.hpp"
 #include "widgets/practice_session/practice_session_scaffold.hpp"
 #include "widgets/review/transcript_block.hpp"
 #include "widgets/take_review/history_audio_player.hpp"
+#include "widgets/take_review/waveform_compare.hpp"
+#include "widgets/word_coach/practice_take_views.hpp"
 
 #include <gtest/gtest.h>
 
@@ -94,6 +97,22 @@ TEST(PhrasePracticeScreen, AOneItemSetFinishesAfterItsFirstResult) {
     EXPECT_FALSE(rig.screen->scaffold()->warnsOnLeave()) << "the summary never warns";
 }
 
+TEST(PhrasePracticeScreen, TheTakeDockShowsTheTakesWaveformAndTheAutoplayToggle) {
+    ScreenRig rig({QStringLiteral("Hello there friend"), QStringLiteral("See you soon")});
+    rig.take();
+    ASSERT_EQ(rig.screen->controller().phase(), PracticeRecordPhase::result);
+    QWidget* dock = rig.screen->findChild<QWidget*>(QStringLiteral("phrase-take-dock-/tmp/sentence-1.wav"));
+    ASSERT_TRUE(dynamic_cast<WaveformDock*>(dock));
+    QStringList waves;
+    int toggles = 0;
+    for (QWidget* w : dock->findChildren<QWidget*>()) {
+        if (auto* wave = dynamic_cast<PracticeTakeWaveform*>(w)) waves << wave->config().audioPath;
+        if (dynamic_cast<AutoplayMineToggle*>(w)) ++toggles;
+    }
+    EXPECT_EQ(waves, QStringList({"/tmp/sentence-1.wav", "/tmp/sentence-1.wav"})) << "minimal and simple";
+    EXPECT_GE(toggles, 1);
+}
+
 TEST(PhrasePracticeScreen, SkippingAFailedAnalysisOnTheLastItemLeavesARowWithoutScore) {
     ScreenRig rig({QStringLiteral("One two three"), QStringLiteral("Four five six")});
     rig.take();
@@ -145,9 +164,31 @@ TEST(PhraseKaraoke, StatesFollowTheCursor) {
             << c.words << "@" << c.cursor;
 }
 
+TEST(PhraseKaraoke, PunctuationSetApartStaysWithItsWord) {
+    SentenceDrillItem item;
+    item.id = QStringLiteral("p1");
+    item.text = QStringLiteral("It is true . The light faded , slowly .");
+    QStringList texts;
+    QList<int> indices;
+    const auto words = phraseKaraokeWords(item, 4, true);
+    for (const TranscriptWordData& w : words) {
+        texts << w.text;
+        indices << w.index;
+    }
+    EXPECT_EQ(texts, QStringList({"It", "is", "true.", "The", "light", "faded,", "slowly."}));
+    EXPECT_EQ(indices, QList<int>({0, 1, 2, 4, 5, 6, 8})) << "each word keeps its place in the take";
+    EXPECT_EQ(words[3].karaokeState, K::current) << "the cursor still counts the script's tokens";
+}
+
 TEST(PhraseKaraoke, PromptShowsTheKaraokeLineOrTheWordHeader) {
     ScreenRig many({QStringLiteral("The grey dog runs")});
-    EXPECT_TRUE(many.screen->findChild<QWidget*>(QStringLiteral("phrase-live-karaoke")));
+    auto* karaoke = many.screen->findChild<QWidget*>(QStringLiteral("phrase-live-karaoke"));
+    ASSERT_TRUE(karaoke);
+    // The line is a spoken prompt's: at its fitted size, not a fixed one.
+    auto* prompt = dynamic_cast<SpokenPrompt*>(karaoke->parentWidget());
+    ASSERT_TRUE(prompt);
+    EXPECT_GE(prompt->fontSize(), SpokenPrompt::kMinFontSize);
+    EXPECT_GT(prompt->fontSize(), 30) << "four short words fit larger than the old fixed size";
     EXPECT_FALSE(many.screen->findChild<QWidget*>(QStringLiteral("phrase-word-header")));
     ScreenRig one({QStringLiteral("Bonjour")});
     EXPECT_TRUE(one.screen->findChild<QWidget*>(QStringLiteral("phrase-word-header")));

@@ -15,6 +15,7 @@
 #include "screens/sound_drill/tests/drill_fixture.hpp"
 #include "widgets/drill/drill_frame.hpp"
 #include "widgets/practice/hear_it_buttons.hpp"
+#include "widgets/practice/practice_record_controls.hpp"
 #include "widgets/tv_text.hpp"
 
 namespace tarvello::app {
@@ -178,6 +179,10 @@ TEST_F(DrillScreenTest, TheHeaderFollowsTheTakeAndTheToggleKeyStopsOnce) {
     EXPECT_TRUE(screen->eyebrowText().endsWith(QStringLiteral("recording")));
     EXPECT_TRUE(screen->findChild<DrillRecDot*>());
     EXPECT_FALSE(window->shown(QStringLiteral("drill-skip")));
+    // The stop button names the key that just started the take.
+    auto* stop = dynamic_cast<PracticeStopButton*>(window->shown(QStringLiteral("drill-stop")));
+    ASSERT_TRUE(stop);
+    EXPECT_EQ(stop->config().label, QStringLiteral("Stop · ↵"));
     rig.feed();
     screen->handleToggle();
     screen->handleToggle();

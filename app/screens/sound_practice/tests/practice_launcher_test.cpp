@@ -2,6 +2,8 @@
 // learner sees when there is nothing to practise or the database fails.
 #include "screens/sound_practice/practice_launcher.hpp"
 
+#include <algorithm>
+
 #include "data/language_registry.hpp"
 #include "engine/db/connection.hpp"
 #include "engine/scoring/mastery/sound_mastery_store.hpp"
@@ -147,6 +149,40 @@ TEST_F(PracticeLauncherTest, TopErrorsAreTheErrorSoundsElseTheWeakestSoundsElseT
     EXPECT_EQ(settled(launcher.launchTopErrors(window.root)), ExerciseOutcome::completed);
     ASSERT_FALSE(drilled[2].sounds.isEmpty());
     EXPECT_EQ(drilled[2].sounds.first(), "θ");
+}
+
+// A learner whose first language is the target's has no slips and no predicted sounds: the
+// drill still starts, on sounds the language's drill content holds.
+TEST_F(PracticeLauncherTest, ANewLearnerDrillsTheStarterSoundsInEveryLanguageWithDrillContent) {
+    PracticeWindow window(learner.store.get());
+    const PracticeLauncher launcher(env());
+    for (const QString& language : drillContentLanguages()) {
+        learner.store->l2Language.set(language);
+        learner.store->l1Language.set(language.left(2));
+        drilled.clear();
+        EXPECT_EQ(settled(launcher.launchTopErrors(window.root)), ExerciseOutcome::completed)
+            << language.toStdString();
+        ASSERT_EQ(drilled.size(), 1u) << language.toStdString();
+        const DrillCatalog catalogue = settled(DrillContentRepository(language).load());
+        ASSERT_FALSE(catalogue.phonemes.isEmpty()) << language.toStdString();
+        EXPECT_TRUE(std::any_of(
+            drilled[0].sounds.begin(), drilled[0].sounds.end(),
+            [&](const QString& sound) { return !catalogue.drillSentencesFor(sound, 1).isEmpty(); }))
+            << language.toStdString() << ": " << drilled[0].sounds.join(' ').toStdString();
+    }
+}
+
+TEST(StarterSounds, JoinSoundsTheCatalogueCannotDrillAndLeaveDrillableOnesAlone) {
+    DrillCatalog catalogue;
+    catalogue.phonemes = {{.symbol = "θ", .sentences = {DrillSentence{.text = "Think."}}},
+                          {.symbol = "ð", .sentences = {DrillSentence{.text = "Then."}}},
+                          {.symbol = "w", .sentences = {DrillSentence{.text = "Wet."}}}};
+    EXPECT_EQ(withStarterSounds({"ð"}, catalogue), QStringList({"ð"}));
+    EXPECT_EQ(withStarterSounds({}, catalogue), QStringList({"θ", "ð"}));
+    EXPECT_EQ(withStarterSounds({"ʁ", "θ"}, catalogue), QStringList({"ʁ", "θ"})) << "θ is drilled";
+    EXPECT_EQ(withStarterSounds({"ʁ", "/θ/"}, catalogue), QStringList({"ʁ", "/θ/"})) << "as asked";
+    EXPECT_EQ(withStarterSounds({"ʁ"}, catalogue), QStringList({"ʁ", "θ", "ð"}));
+    EXPECT_EQ(withStarterSounds({"ʁ"}, DrillCatalog{}), QStringList({"ʁ"}));
 }
 
 TEST_F(PracticeLauncherTest, AFailingOverviewClosesTheLibraryShowsTheNoticeAndIsUnavailable) {

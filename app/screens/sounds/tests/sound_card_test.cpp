@@ -130,11 +130,17 @@ TEST_F(CardTest, StartersFollowTheFlagAndTheCatalogueAndTrainOpensTheDrill) {
     EXPECT_FALSE(find<TvButton>(empty, "sound-card-train")->isEnabled());
     EXPECT_EQ(find<QWidget>(empty, "sound-card-starters"), nullptr);
 
-    // Flag off: neither starters nor the button.
+    // Flag off: no button; the starters only where the words card, without slips, points at them.
     rig.flags.clear();
     auto* off = open(config(QStringLiteral("θ"), catalogWith(QStringLiteral("θ"), 3)));
     EXPECT_EQ(find<TvButton>(off, "sound-card-train"), nullptr);
-    EXPECT_EQ(find<QWidget>(off, "sound-card-starters"), nullptr);
+    EXPECT_EQ(find<QLabel>(off, "sound-card-no-words")->text(), "No slips yet — pick a starter drill below.");
+    ASSERT_NE(find<QWidget>(off, "sound-card-starters"), nullptr);
+    QTest::mouseClick(find<TvButton>(off, "starter-train-1"), Qt::LeftButton);
+    EXPECT_EQ(rig.events.last(), "drill θ 0");
+    rig.addSlips("think", "θɪŋk", 0, 2);
+    auto* slipped = open(config(QStringLiteral("θ"), catalogWith(QStringLiteral("θ"), 3)));
+    EXPECT_EQ(find<QWidget>(slipped, "sound-card-starters"), nullptr);
 }
 
 TEST_F(CardTest, StarterRowBandsAndPips) {

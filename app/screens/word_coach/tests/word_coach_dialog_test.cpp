@@ -13,6 +13,8 @@
 #include "tv_design_tokens/theme_scope.hpp"
 #include "widgets/tv_button.hpp"
 #include "widgets/word_coach/personal_training_toggle.hpp"
+#include "widgets/word_coach/phoneme_short_card.hpp"
+#include "widgets/word_coach/practice_recording_notices.hpp"
 #include "widgets/word_repair/tests/repair_test_support.hpp"
 
 #include <QDir>
@@ -312,6 +314,116 @@ TEST(WordCoachDialogHeader, NarrowHeaderSourceLinkAndInspectNote) {
     WordCoachDialog& small = host.open(in, 560, 700);
     EXPECT_TRUE(named(&small, "word-coach-compact-word-fit"));
     EXPECT_FALSE(named(&small, "word-coach-header-score"));
+}
+
+// A queue's position is shown only for a word the queue did not place for an error pattern.
+TEST(WordCoachDialogQueue, AWordPlacedForAPatternShowsNoPosition) {
+    Host host;
+    const auto red = word("red", 0);
+    const auto rose = word("rose", 1);
+    auto launch = std::make_shared<WordCoachLaunch>();
+    launch->queuePatternAt = [red](const WordCoachData& w) -> std::optional<QueuePatternContext> {
+        if (&w != red.get()) return std::nullopt;
+        QueuePatternContext c;
+        c.patternId = "ɹ";
+        return c;
+    };
+    WordCoachDialogInputs in;
+    in.data = red;
+    in.reviewItems = {red, rose};
+    in.launch = launch;
+    WordCoachDialog& d = host.open(in);
+    EXPECT_FALSE(named(&d, "word-coach-queue-progress")) << "red was placed for its pattern";
+    d.goToReviewOffset(1);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(named(&d, "word-coach-queue-progress")) << "rose was not";
+    EXPECT_EQ(named(&d, "word-coach-queue-progress")->accessibleName(), QStringLiteral("2 / 2 — rose"));
+}
+
+// The chips carry the detail card of the selected sound: it opens on the slipped sound, follows
+// the chip tapped, names the sound card's sound and closes with its own button.
+TEST(WordCoachDialogLayout, TheSelectedSoundOpensItsDetailCard) {
+    Host host;
+    WordCoachDialogInputs in;
+    auto w = std::make_shared<WordCoachData>(*word("rat", 0));
+    w->phonemes[1].expected = QStringLiteral("æ");
+    w->phonemes[2].expected = QStringLiteral("t");
+    w->phonemes[2].heard = QStringLiteral("t");
+    in.data = w;
+    auto launch = std::make_shared<WordCoachLaunch>();
+    launch->openSoundCard = [](QWidget*, const QString&, const QString&, std::function<void()>) {
+        return doneFuture();
+    };
+    in.launch = launch;
+    WordCoachDialog& d = host.open(in, 1200, 900);
+    auto* detail = named<PhonemeChipsWithDetail>(&d, "word-coach-phoneme-detail");
+    ASSERT_TRUE(detail);
+    ASSERT_TRUE(named(detail, "word-coach-phoneme-chips")) << "the chips sit in the score row";
+    ASSERT_TRUE(named(detail, "word-coach-total-score"));
+    auto* card = named<PhonemeShortCard>(&d, "phoneme-short-card");
+    ASSERT_TRUE(card) << "the slipped sound is selected first";
+    EXPECT_EQ(card->config().phoneme.expected, QStringLiteral("ɹ"));
+    EXPECT_TRUE(named<TvButton>(&d, "word-coach-sound-card"));
+
+    QTest::mouseClick(named(&d, "phoneme-chip-2"), Qt::LeftButton);
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    EXPECT_EQ(d.selectedPhoneme(), 2);
+    card = named<PhonemeShortCard>(&d, "phoneme-short-card");
+    ASSERT_TRUE(card);
+    EXPECT_EQ(card->config().phoneme.expected, QStringLiteral("t"));
+    EXPECT_FALSE(card->sectionTexts().isEmpty()) << "what the sound is and how to make it";
+
+    ASSERT_TRUE(card->config().onClose);
+    card->config().onClose();
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    EXPECT_EQ(d.selectedPhoneme(), -1);
+    EXPECT_FALSE(named(&d, "phoneme-short-card"));
+    EXPECT_FALSE(named(&d, "word-coach-sound-card")) << "no sound selected, no sound card";
+}
+
+// The header names a take's recording issue, and both score chips explain the score.
+TEST(WordCoachDialogHeader, RecordingIssueChipAndScoreTooltips) {
+    Host host;
+    const auto catalogue = lookupAppLocalizations(AppLocale::fromTag(u"en"));
+    const AppLocalizations& t = *catalogue;
+    for (const RecordingQuality q :
+         {RecordingQuality::ok, RecordingQuality::clipped, RecordingQuality::tooQuiet}) {
+        for (const int width : {1200, 500}) {
+            auto w = std::make_shared<WordCoachData>(*word("red", 0));
+            w->recordingQuality = q;
+            WordCoachDialogInputs in;
+            in.data = w;
+            WordCoachDialog& d = host.open(in, width, 800);
+            auto* chip = named<RecordingIssueChip>(&d, "word-coach-recording-issue");
+            EXPECT_EQ(chip != nullptr, q != RecordingQuality::ok)
+                << recordingQualityName(q).toStdString() << width;
+            if (chip) {
+                EXPECT_EQ(chip->accessibleName(), chip->text());
+            }
+            // The word as the dialog scores it explains its 60.
+            ASSERT_TRUE(named(&d, "word-coach-total-score-chip"));
+            const QString tip = named(&d, "word-coach-total-score-chip")->toolTip();
+            EXPECT_TRUE(tip.contains(QLatin1String("60"))) << tip.toStdString();
+            if (width == 1200) {
+                ASSERT_TRUE(named(&d, "word-coach-header-score"));
+                EXPECT_EQ(named(&d, "word-coach-header-score")->toolTip(), tip);
+            }
+        }
+    }
+
+    // Without a score the tooltip names why; a breakdown explains itself.
+    auto unscored = std::make_shared<WordCoachData>(*word("red", 0));
+    unscored->score.reset();
+    PhonemeAlignment clipped;
+    clipped.scoreable = false;
+    clipped.reason = QStringLiteral("clipped");
+    unscored->alignments = {clipped};
+    EXPECT_EQ(wordCoachTotalScoreTooltip(t, *unscored), t.scoreChipNoScore(t.scoreReasonClipped()));
+    auto explained = std::make_shared<WordCoachData>(*word("red", 0));
+    explained->scoreBreakdown = WordPronunciationScoreBreakdown{};
+    explained->scoreBreakdown->score = 60;
+    EXPECT_EQ(wordCoachTotalScoreTooltip(t, *explained),
+              QString::fromStdString(explained->scoreBreakdown->conciseExplanation()));
 }
 
 TEST(WordCoachDialogViewMenu, WithoutAStoreTogglesWorkForTheOpenDialogAndTheToleranceStaysBalanced) {

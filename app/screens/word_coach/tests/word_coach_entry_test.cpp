@@ -6,10 +6,13 @@
 
 #include "../../../engine/coaching/tests/take_fixture.hpp"
 #include "engine/client/async.hpp"
+#include "l10n/localization.hpp"
+#include "tv_design_tokens/theme_scope.hpp"
 #include "util/capture_log/capture_log.hpp"
 #include "widgets/word_repair/tests/repair_test_support.hpp"
 
 #include <QDateTime>
+#include <QTemporaryDir>
 
 #include <cmath>
 #include <limits>
@@ -322,6 +325,54 @@ TEST_F(WordCoachEntryTest, AFlaggedWordOpensWithItsHistoryMarksRecorderAndCoachi
     await(in.onPersonalTrainingWordChanged(*data, false));
     EXPECT_FALSE(in.isPersonalTrainingWord(*data));
     close(f);
+}
+
+// A take practised in the coach is stored under the workspace its history reads: right after the
+// take the word's History lists it, and so does the coach opened on the word again.
+TEST_F(WordCoachEntryTest, APracticeTakeIsInTheWordsHistoryThenAndWhenTheCoachOpensAgain) {
+    const Capture own = storeTake({"think", "again"}, hoursAgo(1));
+    const Ptr data = thinkOf(*own.id);
+    const QFuture<void> first = showWordCoachWithHistory(&view, data, languages(), {});
+    settle(first);
+    ASSERT_EQ(shown.size(), 1u);
+    ASSERT_TRUE(shown[0].historyAttempts);
+    EXPECT_TRUE(shown[0].historyAttempts->empty());
+    auto* recorder = dynamic_cast<FakeTakeRecorder*>(shown[0].launch->repairRecorder.get());
+    ASSERT_TRUE(recorder);
+    QTemporaryDir dir;
+    recorder->takes.push_back(repair_testing::takeOf(QStringLiteral("θ ɪ ŋ k"), QStringLiteral("θ ɪ ŋ k"), 96,
+                                                     repair_testing::takeWav(dir.path(), "think")));
+
+    // The real dialog on what the launch handed over.
+    QWidget window;
+    new LocalizationScope(&window, AppLocale::fromTag(u"en"));
+    tokens::TvThemeScope::install(&window, tokens::tvTheme());
+    window.resize(900, 800);
+    auto* coach = new WordCoachDialog(shown[0], &window);
+    coach->resize(900, 800);
+    window.show();
+    coach->openPracticePage();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(coach->repairPanel());
+    coach->repairPanel()->startRecording();
+    QCoreApplication::processEvents();
+    coach->repairPanel()->stopAndScore();
+    QElapsedTimer t;
+    t.start();
+    while (coach->historyAttempts().empty() && t.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    ASSERT_EQ(coach->historyAttempts().size(), 1u) << "listed in History right after the take";
+    EXPECT_EQ(coach->historyAttempts()[0].workspaceId, std::optional<std::string>("ru-en"));
+    delete coach;
+    close(first);
+
+    shown.clear();
+    const QFuture<void> again = showWordCoachWithHistory(&view, data, languages(), {});
+    settle(again);
+    ASSERT_EQ(shown.size(), 1u);
+    ASSERT_TRUE(shown[0].historyAttempts);
+    EXPECT_EQ(shown[0].historyAttempts->size(), 1u) << "and when the coach opens on the word again";
+    close(again);
 }
 
 TEST_F(WordCoachEntryTest, ABrokenDatabaseStillOpensTheDialogWithTheFallbacks) {

@@ -373,6 +373,23 @@ TEST(WordPracticeSession, TheLearnerCancelsSlowScoringAndSkipsAfterAnError) {
     EXPECT_EQ(rig.screen->doneCount(), 0);
 }
 
+// The result starts where the page's title does, on a phone and on a wide window.
+TEST(WordPracticeSession, TheResultLinesUpWithTheTitle) {
+    for (const QSize size : {QSize(390, 844), QSize(1600, 900)}) {
+        Rig rig({word("water", "w ɔ t ɚ")});
+        rig.host->resize(size);
+        rig.screen->resize(size);
+        rig.say(take("w ɔ t ɚ", 95));
+        ASSERT_EQ(rig.screen->phase(), P::result);
+        pump();
+        QWidget* result = rig.screen->findChild<QWidget*>("word-practice-result");
+        QWidget* title = rig.screen->findChild<QWidget*>("word-practice-title");
+        ASSERT_TRUE(result && title) << size.width();
+        EXPECT_EQ(result->mapTo(rig.screen, QPoint()).x(), title->mapTo(rig.screen, QPoint()).x())
+            << size.width();
+    }
+}
+
 TEST(WordPracticeSession, AChangedToleranceRecomputesTheVerdictWithoutRecording) {
     Rig rig({word("water", "w ɔ t ɚ")}, true, true, true);
     testing_support::await(rig.settings->setFeedbackTolerance(FeedbackTolerance::balanced));

@@ -81,6 +81,18 @@ TEST(AudioInputDevices, HostListFirstRecorderListingAsFallback) {
     EXPECT_THROW(await(AudioInputDevices::list(nullptr, recorder, true)), std::runtime_error);
 }
 
+// A screen left while the host still lists: its recorder is gone when the fallback is needed.
+TEST(AudioInputDevices, FallbackOutlivesTheRecorderItWasAskedWith) {
+    FakeHost host;
+    auto recorder = std::make_unique<FakeRecorder>();
+    recorder->s->devices = QList<AudioInputDevice>{dev("qt-1", "Qt mic", K::usb)};
+    host.answer(AudioInputDevices::kEngineChannel,
+                [](const channels::MethodCall&) { return R::success(QVariantList{}); });
+    QFuture<QList<AudioInputDevice>> listed = AudioInputDevices::list(host.app(), *recorder, true);
+    recorder.reset();
+    EXPECT_EQ(await(listed), (QList<AudioInputDevice>{dev("qt-1", "Qt mic", K::usb)}));
+}
+
 // A listing that fails or is empty cannot judge the stored choice: it stands, even
 // where the caller allows no unlisted device (it would otherwise be reset as gone).
 TEST(AudioInputDevices, NoListingKeepsTheStoredChoice) {

@@ -80,10 +80,17 @@ TEST_F(StoreFixture, StoredObjectsReadWithDefaultsAndStrayValuesNeverHideOtherPa
 }
 
 TEST_F(StoreFixture, LoadOrdersPinnedFirstThenNewestAndFollowsTheFileAcrossRestarts) {
-    for (const auto& [id, ms] : {std::pair{"A", 1'000}, {"B", 2'000}, {"C", 3'000}})
-        await(store().save(passageNamed(id, ms)));
+    // The sound marks are in the text's own order, not in code-point order (s < ð < θ).
+    const PhonemeHits marks{{"θ", 5}, {"ð", 3}, {"s", 1}};
+    for (const auto& [id, ms] : {std::pair{"A", 1'000}, {"B", 2'000}, {"C", 3'000}}) {
+        PastedPassage p = passageNamed(id, ms);
+        p.phonemeHits = marks;
+        await(store().save(p));
+    }
     PastedPassageStore reopened(file.reopen(), QString(), clock);
-    EXPECT_EQ(idsOf(await(reopened.load())), QStringList({"C", "B", "A"}));
+    const auto first = await(reopened.load());
+    EXPECT_EQ(idsOf(first), QStringList({"C", "B", "A"}));
+    for (const PastedPassage& p : first) EXPECT_EQ(p.phonemeHits, marks) << p.id.toStdString();
     PastedPassage::Changes pin;
     pin.pinned = true;
     pin.updatedAt = PassageTime::localFrom(QDateTime::fromMSecsSinceEpoch(4'000));
@@ -93,6 +100,7 @@ TEST_F(StoreFixture, LoadOrdersPinnedFirstThenNewestAndFollowsTheFileAcrossResta
     EXPECT_EQ(idsOf(loaded), QStringList({"A", "C", "B"}));
     EXPECT_EQ(loaded.first().folder, "Speeches");
     EXPECT_TRUE(loaded.first().pinned);
+    EXPECT_EQ(loaded.last().phonemeHits, marks) << "a save of another passage keeps them";
     EXPECT_EQ(await(again.loadFolders()), QStringList({"Speeches"}));
     EXPECT_EQ(storedJson(*file.prefs, kPassages)[0]["id"], "A") << "the saved passage stands first";
 }

@@ -2,6 +2,7 @@
 // walking cursor, the level bars, the banner's bands) and the real widgets driven with QTest:
 // disabled buttons, restart, scoreboard taps, the header's and the rail's layouts.
 #include <QAbstractButton>
+#include <QApplication>
 #include <QImage>
 #include <QLabel>
 #include <QSignalSpy>
@@ -76,9 +77,12 @@ TEST(DrillTargetRules, ReadingKeyAndOffTiles) {
     EXPECT_EQ(drillReadingKey(sentence("Thin thumbs", "θˈɪn θˈʌmz", QStringLiteral("th-7"))),
               QStringLiteral("drill:th-7"));
     EXPECT_EQ(drillReadingKey(sentence("Thin thumbs", "θˈɪn θˈʌmz")), QStringLiteral("drill:Thin thumbs"));
-    const std::pair<const char*, const char*> labels[] = {
-        {"not /s/", "s"}, {"not/f/", "f"}, {"not  /t/", "t"}, {"not a substitute", "not a substitute"}};
-    for (const auto& [label, tile] : labels) EXPECT_EQ(notSubstituteTileText(u8(label)), u8(tile)) << label;
+    const std::pair<const char*, std::optional<QString>> labels[] = {{"not /s/", "s"},
+                                                                     {"not/f/", "f"},
+                                                                     {"not  /t/", "t"},
+                                                                     {"not /tʃ/ ", u8("tʃ")},
+                                                                     {"not a substitute", {}}};
+    for (const auto& [label, tile] : labels) EXPECT_EQ(notSubstituteTileText(u8(label)), tile) << label;
 }
 
 TEST(DrillTargetCard, HowToMakeEyebrowAndTiles) {
@@ -93,10 +97,18 @@ TEST(DrillTargetCard, HowToMakeEyebrowAndTiles) {
     EXPECT_EQ(eyebrow->text(), u8("HOW TO MAKE /θ/"));
     EXPECT_EQ(card.tileTexts(), (QStringList{u8("θ"), QStringLiteral("s"), QStringLiteral("f")}));
 
+    // The general family's label is a line of text, readable in full, not a sound tile.
     PhonemeFamilyInfo general = family;
     general.notSubstitutes = {QStringLiteral("not a substitute")};
-    EXPECT_EQ(HowToMakeCard(u8("θ"), general, &stage).tileTexts(),
-              (QStringList{u8("θ"), u8("not a substitute")}));
+    HowToMakeCard plain(u8("θ"), general, &stage);
+    EXPECT_EQ(plain.tileTexts(), QStringList{u8("θ")});
+    const auto* note = plain.findChild<QLabel*>(QStringLiteral("drill-how-to-make-note"));
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->text(), u8("not a substitute"));
+    plain.resize(320, plain.heightForWidth(320) > 0 ? plain.heightForWidth(320) : 400);
+    plain.show();
+    QApplication::processEvents();
+    EXPECT_GE(note->width(), note->fontMetrics().horizontalAdvance(note->text()));
     general.notSubstitutes.clear();
     EXPECT_EQ(HowToMakeCard(u8("θ"), general, &stage).tileTexts(), QStringList{u8("θ")});
 }

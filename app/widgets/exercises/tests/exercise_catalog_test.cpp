@@ -70,9 +70,9 @@ TEST_F(CatalogTest, LabelsNameTheLanguagesOwnContent) {
     const ExerciseKind drill = *exerciseKindById("sound.drill");
     EXPECT_EQ(exerciseKindLabel(t, boundary, "fr-FR"), "Link words together (liaison)");
     EXPECT_EQ(exerciseKindLabel(t, boundary, "de-DE"), "Link words together");
-    EXPECT_EQ(exerciseKindLabel(t, drill, "en-US"), "Train a sound · Twisters");
+    EXPECT_EQ(exerciseKindLabel(t, drill, "en-US", true), "Train a sound · Twisters");
     EXPECT_EQ(exerciseTileBlurb(t, drill, true), "Twisters · One sound at a time, until it lands.");
-    EXPECT_EQ(exerciseKindLabel(t, drill, "xx-XX"), "Train a sound");
+    EXPECT_EQ(exerciseKindLabel(t, drill, "ru-RU", false), "Train a sound") << "scripts without twisters";
     EXPECT_EQ(exerciseTileBlurb(t, drill, false), "One sound at a time, until it lands.");
     EXPECT_EQ(exerciseKindLabel(t, drill), "Train a sound");
     ExerciseKind unknown = drill;
@@ -88,22 +88,26 @@ TEST_F(CatalogTest, ATileNamesItsKindForTheSectionsLanguage) {
     const struct {
         const char* language;
         const char* kind;
+        bool twisters;
         QStringList texts;
     } cases[] = {
         {"en-US",
          "sound.drill",
+         true,
          {"Train a sound · Twisters", "Twisters · One sound at a time, until it lands."}},
+        {"ru-RU", "sound.drill", false, {"Train a sound", "One sound at a time, until it lands."}},
         {"fr-FR",
          "link.boundary",
+         true,
          {"Link words together (liaison)", "Where two words meet: hear the join, then say it."}},
-        {"en-US", "link.boundary", {"Link words together", "No content for this language yet"}},
+        {"en-US", "link.boundary", true, {"Link words together", "No content for this language yet"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.language) + " " + c.kind);
         auto s = stage();
         ExerciseAvailability availability = declaredExerciseAvailability(c.language);
-        auto* section =
-            new ExerciseCatalogSection({.availability = availability, .languageCode = c.language}, s.get());
+        auto* section = new ExerciseCatalogSection(
+            {.availability = availability, .languageCode = c.language, .hasTwisters = c.twisters}, s.get());
         QWidget* tile = section->findChild<QWidget*>(QStringLiteral("exercise-tile-") + c.kind);
         ASSERT_NE(tile, nullptr);
         QStringList texts;
@@ -140,6 +144,7 @@ TEST_F(CatalogTest, ThePageShowsTheDeclaredAnswerUntilTheResolvedOne) {
     ExerciseCatalogPage::Env env;
     env.languageCode = "fr-FR";
     env.resolveAvailability = [promise] { return promise->future(); };
+    env.hasTwisters = [] { return QtFuture::makeReadyFuture(true); };
     env.launchers.freeSpeech = [](QWidget*, const ExerciseSpec& exercise) {
         EXPECT_EQ(exercise.id, "standalone-speak.free");
         return QtFuture::makeReadyFuture(ExerciseOutcome::completed);
@@ -161,6 +166,7 @@ TEST_F(CatalogTest, ThePageShowsTheDeclaredAnswerUntilTheResolvedOne) {
     ASSERT_TRUE(page->isResolved());
     EXPECT_EQ(shownIds(*page->section()),
               (QStringList{"read.warmup", "sound.drill", "read.passage", "speak.free"}));
+    EXPECT_TRUE(page->section()->config().hasTwisters) << "the language's twisters, once asked";
 
     auto outcome = page->start(*exerciseKindById("speak.free"));
     while (!outcome.isFinished()) QCoreApplication::processEvents();

@@ -127,7 +127,9 @@ TEST(PracticeRecordControls, ButtonsCallTheirCallbacksWithTheirLabels) {
     QAbstractButton* stop = buttonKeyed(controls, "practice-stop");
     ASSERT_TRUE(stop);
     EXPECT_EQ(stop->text(), "Done");
-    EXPECT_EQ(stop->accessibleName(), "Word: Stop recording");
+    // Announced by what it shows, so voice control reaches it by its visible label.
+    EXPECT_EQ(stop->accessibleName(), "Word: Done");
+    EXPECT_EQ(stop->accessibleDescription(), "Stop recording");
     QTest::mouseClick(stop, Qt::LeftButton);
     EXPECT_EQ(calls.stop, 1);
 
@@ -139,7 +141,8 @@ TEST(PracticeRecordControls, ButtonsCallTheirCallbacksWithTheirLabels) {
         flushEvents();
         QAbstractButton* retry = buttonKeyed(controls, "practice-error-retry");
         ASSERT_TRUE(retry);
-        EXPECT_EQ(retry->accessibleName(), "Try recording again");
+        EXPECT_EQ(retry->accessibleName(), retry->text());
+        EXPECT_EQ(retry->accessibleDescription(), "Try recording again");
         QTest::mouseClick(retry, Qt::LeftButton);
         EXPECT_EQ(c.record, withRetry ? 0 : 1);
         EXPECT_EQ(c.retry, withRetry ? 1 : 0);

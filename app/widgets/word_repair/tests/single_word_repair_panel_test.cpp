@@ -98,6 +98,14 @@ void press(SingleWordRepairPanel* panel, const char* key) {
     flushEvents();
 }
 
+// The record control is announced by the text it shows ("Retry — “cat”" is not "Record").
+void expectNamedAsShown(QWidget* panel, const char* key) {
+    QAbstractButton* b = buttonKeyed(panel, key);
+    ASSERT_TRUE(b) << key;
+    EXPECT_FALSE(b->text().isEmpty()) << key;
+    EXPECT_EQ(b->accessibleName(), b->text()) << key;
+}
+
 TEST(SingleWordRepairPanel, WithoutARecorderOrAMicrophoneTheErrorStageSaysWhy) {
     struct Case {
         const char* name;
@@ -117,6 +125,7 @@ TEST(SingleWordRepairPanel, WithoutARecorderOrAMicrophoneTheErrorStageSaysWhy) {
         ASSERT_TRUE(spinFor([&] { return panel->stage() == RepairStage::error; })) << c.name;
         EXPECT_EQ(textOf(panel, "repair-error"), QString::fromUtf8(c.text)) << c.name;
         EXPECT_TRUE(rig.store.asked.empty()) << c.name;
+        expectNamedAsShown(panel, "repair-error-retry");
         // The retry tries again and fails the same way.
         press(panel, "repair-error-retry");
         ASSERT_TRUE(spinFor([&] { return panel->stage() == RepairStage::error; })) << c.name;
@@ -132,11 +141,13 @@ TEST(SingleWordRepairPanel, AWordThenSilenceEndsTheTakeWhichIsScoredSavedAndComp
     auto* panel = window.add(new SingleWordRepairPanel(rig.config(), &window));
     EXPECT_EQ(panel->stage(), RepairStage::inspect);
     EXPECT_TRUE(panel->findChild<QWidget*>(QStringLiteral("repair-ready-prompt")));
+    expectNamedAsShown(panel, "repair-record");
     press(panel, "repair-record");
     ASSERT_TRUE(spinFor([&] { return panel->stage() == RepairStage::recording; }));
     ASSERT_EQ(rig.recorder->starts.size(), 1u);
     EXPECT_EQ(rig.recorder->starts[0], (WordRepairPrompt{WordRepairPromptKind::isolated, "cat"}));
     ASSERT_TRUE(buttonKeyed(panel, "repair-stop"));
+    expectNamedAsShown(panel, "repair-stop");
     const auto exampleEnabled = [&] {
         flushEvents();
         for (QWidget* w : panel->findChildren<QWidget*>(QStringLiteral("practice-example-controls")))
@@ -163,6 +174,9 @@ TEST(SingleWordRepairPanel, AWordThenSilenceEndsTheTakeWhichIsScoredSavedAndComp
     EXPECT_EQ(textOf(panel, "repair-take-of-n"), "Take 1 of 1");
     EXPECT_TRUE(panel->findChild<QWidget*>(QStringLiteral("repair-best-badge")));
     EXPECT_FALSE(panel->findChild<QWidget*>(QStringLiteral("repair-ready-prompt")));
+    // After a take the control offers a retry of the word, and says so.
+    expectNamedAsShown(panel, "repair-record");
+    EXPECT_NE(buttonKeyed(panel, "repair-record")->text(), QStringLiteral("Record"));
 }
 
 TEST(SingleWordRepairPanel, AStopThatTakesOverTenSecondsFailsAndTheNextPressRecordsAFreshTake) {

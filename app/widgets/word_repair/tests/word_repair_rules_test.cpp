@@ -217,7 +217,7 @@ TEST(WordRepairRules, WithoutSettingsThePolicyIsTheBalancedOne) {
 namespace tarvello::app {
 namespace {
 
-TEST(WordRepairPageRules, ACoachedWordSeedsItsRepairAndNamesItsSession) {
+TEST(CoachedWordRepairRules, ACoachedWordSeedsItsRepairAndNamesItsSession) {
     WordCoachData word;
     word.word = QStringLiteral("«Hello!»");
     word.expectedIpa = QStringLiteral("h ə l oʊ");

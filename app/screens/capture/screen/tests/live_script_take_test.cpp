@@ -9,6 +9,7 @@
 #include "themed_window.hpp"
 #include "tv_design_tokens/gallery_stage.hpp"
 #include "tv_design_tokens/theme_scope.hpp"
+#include "widgets/review/transcript_block.hpp"
 #include "widgets/take_summary/feedback_tolerance_controls.hpp"
 #include "widgets/tv_button.hpp"
 #include "widgets/tv_text.hpp"
@@ -59,7 +60,8 @@ class LiveScriptTakeTest : public ::testing::Test {
     std::vector<std::pair<QString, QString>> passagesPlayed;
     std::shared_ptr<QPromise<void>> passagePlaying;
     int passageStops = 0;
-    ScriptTakeWindow scope;  // the English catalogue for configurations built before a take's window
+    DetailPayloadReader reader;  // none: the review's transcript is empty
+    ScriptTakeWindow scope;      // the English catalogue for configurations built before a take's window
 
     void SetUp() override {
         useShortChunks();
@@ -107,6 +109,7 @@ class LiveScriptTakeTest : public ::testing::Test {
             return passagePlaying->future();
         };
         e.stopPassage = [this] { ++passageStops; };
+        e.readPayload = reader;
         e.awaitWarmup = [this](QWidget*, const QString& surface) {
             gateSurfaces.push_back(surface);
             return QtFuture::makeReadyFuture(gateAnswer);
@@ -226,6 +229,43 @@ TEST_F(LiveScriptTakeTest, ASavedTakeIsReviewedAndContinueMovesOn) {
     EXPECT_EQ(recordingReports, (std::vector<bool>{true, false}));
     EXPECT_EQ(reviewingReports, std::vector<bool>{true});
     EXPECT_EQ(scored.size(), 1u);
+}
+
+// A word tapped in the saved reading take's review opens the word coach on that word of the take.
+TEST_F(LiveScriptTakeTest, AWordTappedInTheReviewOpensTheWordCoachOnIt) {
+    reader = [](const nlohmann::ordered_json&, std::optional<int>, const QString&, FeedbackTolerance) {
+        DetailTranscript t;
+        t.words = {"The", "cat", "sat", "on", "the", "mat."};
+        return t;
+    };
+    struct Opened {
+        QWidget* context;
+        std::optional<std::int64_t> take;
+        int word;
+        bool compact;
+    };
+    std::vector<Opened> opened;
+    LiveScriptTake::Config config = readingPractice();
+    config.openWordCoach = [&opened](QWidget* context, const Capture& c, int word, bool compact) {
+        opened.push_back({context, c.id, word, compact});
+    };
+    open(std::move(config));
+    recordAndStop();
+    ASSERT_TRUE(find(take, "capture-review"));
+    spin();
+    TranscriptBlock* block = nullptr;
+    for (QWidget* w : take->findChildren<QWidget*>())
+        if (auto* b = dynamic_cast<TranscriptBlock*>(w); b && b->isVisible()) block = b;
+    ASSERT_TRUE(block);
+    auto* review = find<CaptureReview>(take, "capture-review");
+    ASSERT_EQ(review->transcript().words.size(), 6);
+    ASSERT_TRUE(block->isTappable(2));
+    QTest::mouseClick(block, Qt::LeftButton, {}, block->wordRect(2).center().toPoint());
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].context, take);
+    EXPECT_EQ(opened[0].take, std::optional<std::int64_t>(7));
+    EXPECT_EQ(opened[0].word, 2);
+    EXPECT_FALSE(opened[0].compact) << "reading practice opens the full coach";
 }
 
 TEST_F(LiveScriptTakeTest, ThoseToldOfASavedTakeGetTheScoreItsReviewShows) {
