@@ -127,7 +127,13 @@ template <typename T>
 QFuture<T> deliverOnUiThread(QFuture<T> future) {
     QCoreApplication* app = QCoreApplication::instance();
     if (!app) return future;
-    auto promise = std::make_shared<QPromise<T>>();
+    // A step still queued when the application object goes away is destroyed while Qt holds its
+    // event queue's lock; an unfinished promise would then cancel itself and post into that
+    // queue, and never return. At that point nobody waits for it any more, so it is let go.
+    std::shared_ptr<QPromise<T>> promise(new QPromise<T>, [](QPromise<T>* p) {
+        if (QCoreApplication::closingDown() && !p->future().isFinished()) return;
+        delete p;
+    });
     promise->start();
     QFuture<T> out = promise->future();
     // Qt runs no `then` step after a cancellation: as in `onCanceledOn`, a handler on the
