@@ -262,6 +262,31 @@ QFuture<void> PracticeLauncher::launchMinimalPairs(QWidget* context, const QStri
         .unwrap();
 }
 
+std::optional<QFuture<void>> PracticeLauncher::launchPathStepFallback(QWidget* context,
+                                                                      const std::optional<QString>& kindId,
+                                                                      PathStepPractice step,
+                                                                      const QStringList& targets,
+                                                                      const QString& language) const {
+    static const QStringList soundKinds{"sound.perception", "pinyin.chart", "length.contrast",
+                                        "syllable.grid"};
+    static const QStringList readingKinds{"phrase.chunk", "read.warmup", "checkpoint.mixed"};
+    const auto drillFirst = [&]() -> std::optional<QFuture<void>> {
+        if (targets.isEmpty()) return std::nullopt;
+        return launchForSound(context, targets.first()).then(QtFuture::Launch::Sync, [](ExerciseOutcome) {});
+    };
+    if (kindId && soundKinds.contains(*kindId)) return drillFirst();
+    if (kindId && readingKinds.contains(*kindId)) return std::nullopt;
+    switch (step) {
+        case PathStepPractice::sounds:
+            return drillFirst();
+        case PathStepPractice::minimalPairs:
+            return launchMinimalPairs(context, targets, language);
+        case PathStepPractice::reading:
+            break;
+    }
+    return std::nullopt;
+}
+
 QFuture<void> PracticeLauncher::launchSet(QWidget* context, const TrainingSet& set) const {
     if (set.items.isEmpty()) {
         showNothingToPractise(context);
