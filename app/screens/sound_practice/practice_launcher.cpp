@@ -144,7 +144,7 @@ QStringList withStarterSounds(const QStringList& sounds, const DrillCatalog& cat
     for (const QString& sound : sounds)
         if (!catalogue.drillSentencesFor(sound, 1).isEmpty()) return sounds;
     // A new learner has no slips and maybe no predicted sounds: the catalogue's first two
-    // sounds are the language's starters, as the daily tasks take them.
+    // sounds are the language's starters.
     QStringList out = sounds;
     for (int i = 0; i < std::min<qsizetype>(2, catalogue.phonemes.size()); ++i)
         out << catalogue.phonemes[i].symbol;
