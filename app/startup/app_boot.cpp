@@ -1476,6 +1476,42 @@ QFuture<bool> runCurriculumStep(AppServices& s, SettingsStore* store, QWidget* c
             CaptureLog::instance().log(
                 QStringLiteral("curriculum.step.finished"),
                 {{"step", block.curriculumStepId.value_or(QString())}, {"completed", completed}});
+            const auto recordLesson = [&s, workspace, block, started, answer] {
+                auto recorded = std::make_shared<bool>(false);
+                QFuture<void> lesson = withLibrary(s, [&s, workspace, block, started, recorded](
+                                                          const std::shared_ptr<ErrorLibrary>& library) {
+                    WorkoutService service(library, workspace.key, workspace.targetLanguage);
+                    service.setAccountKey(s.account.key());
+                    return service.completePathLesson(block, QDateTime::currentDateTimeUtc(), started)
+                        .then([recorded](bool done) { *recorded = done; });
+                });
+                thenOn(lesson, QCoreApplication::instance(), [answer, recorded](QFuture<void> f) {
+                    try {
+                        f.waitForFinished();
+                    } catch (const std::exception& e) {
+                        CaptureLog::instance().log(QStringLiteral("curriculum.step.record_failed"),
+                                                   {{"error", QString::fromUtf8(e.what())}});
+                        return answer(false);
+                    }
+                    answer(*recorded);
+                });
+            };
+            if (unavailable && where) {
+                // The kind could not run: a sound or pair step still practises its targets on the
+                // sound drill or the pair screen; what the learner did there is measured as a lesson.
+                const PathStepPractice practice =
+                    step.kind == CurriculumStepKind::sounds         ? PathStepPractice::sounds
+                    : step.kind == CurriculumStepKind::minimalPairs ? PathStepPractice::minimalPairs
+                                                                    : PathStepPractice::reading;
+                const std::optional<QString> kindId =
+                    step.kindId ? std::optional(mapLegacyExerciseKindId(*step.kindId)) : std::nullopt;
+                if (std::optional<QFuture<void>> fallback = appPracticeLauncher(s).launchPathStepFallback(
+                        where, kindId, practice, step.targetPhonemes, workspace.targetLanguage)) {
+                    thenOn(*fallback, QCoreApplication::instance(),
+                           [recordLesson](QFuture<void>) { recordLesson(); });
+                    return;
+                }
+            }
             if (unavailable && where) {
                 // A step with nothing to practise says so and hands over to the next step of
                 // its unit, rather than leaving the learner where they were.
@@ -1505,24 +1541,7 @@ QFuture<bool> runCurriculumStep(AppServices& s, SettingsStore* store, QWidget* c
                 }
             }
             if (!completed) return answer(false);
-            auto recorded = std::make_shared<bool>(false);
-            QFuture<void> lesson = withLibrary(
-                s, [&s, workspace, block, started, recorded](const std::shared_ptr<ErrorLibrary>& library) {
-                    WorkoutService service(library, workspace.key, workspace.targetLanguage);
-                    service.setAccountKey(s.account.key());
-                    return service.completePathLesson(block, QDateTime::currentDateTimeUtc(), started)
-                        .then([recorded](bool done) { *recorded = done; });
-                });
-            thenOn(lesson, QCoreApplication::instance(), [answer, recorded](QFuture<void> f) {
-                try {
-                    f.waitForFinished();
-                } catch (const std::exception& e) {
-                    CaptureLog::instance().log(QStringLiteral("curriculum.step.record_failed"),
-                                               {{"error", QString::fromUtf8(e.what())}});
-                    return answer(false);
-                }
-                answer(*recorded);
-            });
+            recordLesson();
         });
     return promise->future();
 }

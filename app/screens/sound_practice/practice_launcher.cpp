@@ -144,7 +144,7 @@ QStringList withStarterSounds(const QStringList& sounds, const DrillCatalog& cat
     for (const QString& sound : sounds)
         if (!catalogue.drillSentencesFor(sound, 1).isEmpty()) return sounds;
     // A new learner has no slips and maybe no predicted sounds: the catalogue's first two
-    // sounds are the language's starters, as the daily tasks take them.
+    // sounds are the language's starters.
     QStringList out = sounds;
     for (int i = 0; i < std::min<qsizetype>(2, catalogue.phonemes.size()); ++i)
         out << catalogue.phonemes[i].symbol;
@@ -260,6 +260,31 @@ QFuture<void> PracticeLauncher::launchMinimalPairs(QWidget* context, const QStri
                       return toVoid(pushShellScreen(guard, NavItem::drills, screen));
                   })
         .unwrap();
+}
+
+std::optional<QFuture<void>> PracticeLauncher::launchPathStepFallback(QWidget* context,
+                                                                      const std::optional<QString>& kindId,
+                                                                      PathStepPractice step,
+                                                                      const QStringList& targets,
+                                                                      const QString& language) const {
+    static const QStringList soundKinds{"sound.perception", "pinyin.chart", "length.contrast",
+                                        "syllable.grid"};
+    static const QStringList readingKinds{"phrase.chunk", "read.warmup", "checkpoint.mixed"};
+    const auto drillFirst = [&]() -> std::optional<QFuture<void>> {
+        if (targets.isEmpty()) return std::nullopt;
+        return launchForSound(context, targets.first()).then(QtFuture::Launch::Sync, [](ExerciseOutcome) {});
+    };
+    if (kindId && soundKinds.contains(*kindId)) return drillFirst();
+    if (kindId && readingKinds.contains(*kindId)) return std::nullopt;
+    switch (step) {
+        case PathStepPractice::sounds:
+            return drillFirst();
+        case PathStepPractice::minimalPairs:
+            return launchMinimalPairs(context, targets, language);
+        case PathStepPractice::reading:
+            break;
+    }
+    return std::nullopt;
 }
 
 QFuture<void> PracticeLauncher::launchSet(QWidget* context, const TrainingSet& set) const {

@@ -44,6 +44,9 @@ QFuture<QStringList> choosePracticeFocusPhonemes(const ErrorLibraryOpener& open,
 // language's starter sounds (the catalogue's first two), cleaned, up to five.
 QStringList withStarterSounds(const QStringList& sounds, const DrillCatalog& catalogue);
 
+// What a path step practises by its kind: sounds, minimal pairs, or reading (passages, checkpoints).
+enum class PathStepPractice { sounds, minimalPairs, reading };
+
 struct PracticeLauncherEnv {
     ErrorLibraryOpener openLibrary;
     AssetLoader assets;  // the App's when none
@@ -73,6 +76,13 @@ class PracticeLauncher {
                                   std::optional<int> count = std::nullopt) const;
     QFuture<void> launchMinimalPairs(QWidget* context, const QStringList& focusSounds,
                                      const QString& language) const;
+    // What a path step opens when its exercise kind could not run: the sound drill of its first
+    // target for the sound kinds and sound steps, minimal-pair practice for a pair step. None when
+    // the step is a reading one or has no target; the caller then hands over.
+    std::optional<QFuture<void>> launchPathStepFallback(QWidget* context,
+                                                        const std::optional<QString>& kindId,
+                                                        PathStepPractice step, const QStringList& targets,
+                                                        const QString& language) const;
     QFuture<void> launchSet(QWidget* context, const TrainingSet& set) const;
     QFuture<void> launchItem(QWidget* context, const TrainingSetItem& item, const QString& language) const;
 

@@ -292,5 +292,45 @@ TEST_F(PracticeLauncherTest, MinimalPairsOpenTheSetHoldingEveryFocusSound) {
     EXPECT_EQ(notice(window.root), kNothing);
 }
 
+TEST_F(PracticeLauncherTest, APathStepWhoseKindCannotRunFallsBackOnItsTargets) {
+    PracticeWindow window(learner.store.get());
+    const PracticeLauncher launcher(env());
+    struct Case {
+        std::optional<QString> kindId;
+        PathStepPractice step;
+        QStringList targets;
+        std::optional<QStringList> drilled;  // none: no sound drill
+        bool pairs;                          // the pair screen opens
+    };
+    const std::vector<Case> cases{
+        {QString("sound.perception"), PathStepPractice::reading, {"ʒ", "ʃ"}, QStringList{"ʒ"}, false},
+        {QString("length.contrast"), PathStepPractice::minimalPairs, {}, std::nullopt, false},
+        {QString("read.warmup"), PathStepPractice::sounds, {"ʒ"}, std::nullopt, false},
+        {QString("some.other.kind"), PathStepPractice::sounds, {"ʃ"}, QStringList{"ʃ"}, false},
+        {std::nullopt, PathStepPractice::minimalPairs, {"ɪ", "i"}, std::nullopt, true},
+        {std::nullopt, PathStepPractice::reading, {"ɪ"}, std::nullopt, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kindId.value_or("(no kind)").toStdString());
+        drilled.clear();
+        const std::optional<QFuture<void>> opened =
+            launcher.launchPathStepFallback(window.root, c.kindId, c.step, c.targets, "en-US");
+        EXPECT_EQ(opened.has_value(), c.drilled.has_value() || c.pairs);
+        if (c.drilled) {
+            ASSERT_EQ(drilled.size(), 1u);
+            EXPECT_EQ(drilled.front().sounds, *c.drilled);
+        } else {
+            EXPECT_TRUE(drilled.empty());
+        }
+        if (c.pairs) {
+            ASSERT_TRUE(spinUntil([&] { return window.nav->pageCount() == 1; }, 3000));
+            EXPECT_TRUE(window.top()->findChild<MinimalPairPracticeScreen*>("minimal-pair-screen"));
+            window.nav->pop();
+            spinUntil([&] { return window.nav->pageCount() == 0; });
+        }
+        if (opened) settled(*opened);
+    }
+}
+
 }  // namespace
 }  // namespace tarvello::app
