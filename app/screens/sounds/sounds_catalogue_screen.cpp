@@ -576,7 +576,7 @@ void SoundsCatalogueScreen::placeFooter() {
 }
 
 void SoundsCatalogueScreen::showEvent(QShowEvent* e) {
-    build();
+    if (LocalizationScope::nearest(this)) build();
     QWidget::showEvent(e);
     placeFooter();
 }

@@ -286,7 +286,8 @@ void showScriptPicker(QWidget* window, ScriptPickerSheet::Config config,
             if (done) done(std::move(choice));
             if (*page) (*page)->deleteLater();
         };
-        auto* sheet = new ScriptPickerSheet(std::move(config));
+        // Built under the window, where its texts are, then pushed.
+        auto* sheet = new ScriptPickerSheet(std::move(config), window);
         *page = sheet;
         pushPage(sheet);
         return;
@@ -309,7 +310,7 @@ void showScriptPicker(QWidget* window, ScriptPickerSheet::Config config,
         *answered = true;
         if (done) done(std::nullopt);
     });
-    card->setChild(new ScriptPickerSheet(std::move(config)));
+    card->setChild(new ScriptPickerSheet(std::move(config), card));
     host->open();
 }
 
