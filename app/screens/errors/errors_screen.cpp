@@ -536,7 +536,7 @@ QWidget* ErrorsScreen::buildPracticeCard(QWidget* parent) {
     auto* mine =
         new TvButton({.onPressed = hasMyWords ? std::function<void()>([this] { (void)trainMyWords(); })
                                               : std::function<void()>(),
-                      .label = wide ? QStringLiteral("Train My words") : QStringLiteral("My words"),
+                      .label = wide ? QStringLiteral("Train My words") : t.wordPracticeModeCustom(),
                       .kind = TvButtonKind::outline,
                       .size = wide ? TvButtonSize::md : TvButtonSize::sm,
                       .key = QStringLiteral("practice-card-my-words")},

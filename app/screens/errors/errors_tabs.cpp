@@ -355,7 +355,7 @@ QWidget* WordsTab::buildHeader(QWidget* parent) {
         row->addWidget(t, stretch);
     };
     label(texts.errorsTableWord(), 16);
-    label(QStringLiteral("MY WORDS"), 10);
+    label(texts.wordPracticeModeCustom().toUpper(), 10);
     label(texts.errorsTableTarget(), 14);
     label(texts.errorsTableLast5Takes(), 9);
     label(QStringLiteral("×"), 6, Qt::AlignRight);

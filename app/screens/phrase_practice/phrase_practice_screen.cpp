@@ -318,7 +318,7 @@ QWidget* PhrasePracticeScreen::buildExampleControls(QWidget* parent) {
 QWidget* PhrasePracticeScreen::buildPrompt() {
     const AppLocalizations& t = AppLocalizations::of(this);
     const SentenceDrillItem& item = config_.set.items[index_];
-    auto* column = new QWidget;
+    auto* column = new QWidget(this);  // under the window: its controls find texts and theme
     column->setObjectName(QStringLiteral("phrase-prompt"));
     auto* layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -279,7 +279,8 @@ void LanguagePanel::rebuildQuick() {
         {.summaries = quickSelectSummaries(summaries_.value_or(WorkspaceSummaries{}), store_),
          .activeId = ActiveWorkspace::fromSettings(store_).id,
          .onSelect = [this](const WorkspaceSummary& s) { (void)switchWorkspace(s); },
-         .store = &store_});
+         .store = &store_},
+        quickSlot_->parentWidget());
     wrap->setObjectName(QStringLiteral("settings-language-pair-wrap"));
     replace(quickSlot_, wrap);
 }

@@ -580,7 +580,8 @@ void SettingsScreen::rebuild(bool /*force*/) {
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setWidgetResizable(true);
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        navList_ = new QWidget;
+        // Under the window from the start: its rows read their texts and theme there.
+        navList_ = new QWidget(scroll);
         auto* list = new QVBoxLayout(navList_);
         list->setContentsMargins(0, 0, 0, 0);
         list->setSpacing(2);
@@ -608,7 +609,7 @@ void SettingsScreen::rebuild(bool /*force*/) {
             auto* scroll = new QScrollArea(body_);
             scroll->setFrameShape(QFrame::NoFrame);
             scroll->setWidgetResizable(true);
-            navList_ = new QWidget;
+            navList_ = new QWidget(scroll);
             auto* list = new QVBoxLayout(navList_);
             list->setContentsMargins(0, 0, 0, 0);
             list->setSpacing(2);

@@ -1,5 +1,7 @@
 #include "screens/sounds/sounds_catalogue_screen.hpp"
 
+#include "l10n/localization.hpp"
+
 #include <algorithm>
 
 #include <QEvent>
@@ -56,7 +58,8 @@ SoundsCatalogueScreen::SoundsCatalogueScreen(Config config, QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     stack_ = new QStackedWidget(this);
     layout->addWidget(stack_);
-    if (parent) build();
+    // Outside the window it finds no texts or theme: it is then built once shown.
+    if (parent && LocalizationScope::nearest(parent)) build();
     loadData();
     (void)refreshSlipCounts();
     (void)refreshPinyinProgress();
@@ -573,7 +576,7 @@ void SoundsCatalogueScreen::placeFooter() {
 }
 
 void SoundsCatalogueScreen::showEvent(QShowEvent* e) {
-    build();
+    if (LocalizationScope::nearest(this)) build();
     QWidget::showEvent(e);
     placeFooter();
 }

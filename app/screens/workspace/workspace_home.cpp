@@ -90,7 +90,9 @@ void PairViewRoute::changeEvent(QEvent* event) {
 
 void PairViewRoute::show(bool failed) {
     failed_ = failed;
-    builtDetached_ = window() == this;
+    // Outside the window there are no texts or theme to build with: built once shown.
+    builtDetached_ = !LocalizationScope::nearest(this);
+    if (builtDetached_) return;
     if (view_) {
         view_->hide();
         view_->deleteLater();
@@ -180,7 +182,26 @@ PairViewRoute* WorkspaceHomeScreen::makeRoute(PairView view) const {
     return new PairViewRoute(std::move(c));
 }
 
+bool WorkspaceHomeScreen::inWindow() {
+    if (LocalizationScope::nearest(this)) return true;
+    buildPending_ = true;
+    return false;
+}
+
+void WorkspaceHomeScreen::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!buildPending_) return;
+    buildPending_ = false;
+    rebuild();
+}
+
+void WorkspaceHomeScreen::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange && top_) rebuild();
+}
+
 void WorkspaceHomeScreen::rebuild() {
+    if (!inWindow()) return;
     const auto& l10n = AppLocalizations::of(this);
     if (top_) {
         top_->hide();
@@ -234,6 +255,7 @@ void WorkspaceHomeScreen::rebuild() {
 }
 
 void WorkspaceHomeScreen::showBody() {
+    if (!inWindow()) return;
     const auto& l10n = AppLocalizations::of(this);
     if (body_) {
         body_->hide();

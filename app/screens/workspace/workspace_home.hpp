@@ -110,7 +110,14 @@ class WorkspaceHomeScreen final : public QWidget, private LibraryRevisionListene
     PairViewRoute* makeRoute(PairView view) const;
     void retry();
 
+  protected:
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
   private:
+    // False while the screen is outside the window, where it finds no texts or theme; what it
+    // would build then waits until it is shown.
+    bool inWindow();
     void onLibraryRevisionChanged() override;
     bool isLibraryScreenMounted() const override;
     void load();
@@ -127,6 +134,7 @@ class WorkspaceHomeScreen final : public QWidget, private LibraryRevisionListene
     QVBoxLayout* column_ = nullptr;
     QWidget* top_ = nullptr;
     QWidget* body_ = nullptr;
+    bool buildPending_ = false;
     std::vector<Subscription> subs_;
 };
 

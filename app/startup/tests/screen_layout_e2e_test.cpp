@@ -54,11 +54,6 @@ namespace wholeapp = tarvello::app::wholeapp;
 using namespace tarvello::app;
 
 const QList<QSize> kSizes{{390, 720}, {650, 844}, {1600, 900}};
-// The screens whose every text in a German window comes from the German catalogue; on the others
-// an English text is reported, not failed (their texts are still being moved into the catalogue).
-const QSet<QString> kCatalogueOnly{"home",      "library",  "paste-text",     "paste-text-analysed",
-                                   "find-text", "language", "problem-sounds", "training",
-                                   "history",   "my-pitch", "curriculum"};
 const QString kOwnText = QStringLiteral("Le rat rentre dans la rue rouge avec trois roses.");
 
 QWidget* visibleNamed(QWidget* root, const QString& name) {
@@ -290,6 +285,11 @@ QStringList layoutFaults(QWidget* main) {
     return faults;
 }
 
+// The capture log's lines that say a widget found no scope, in the order they were written.
+QStringList scopeFaultLines(const QString& log) {
+    return log.split(QLatin1Char('\n')).filter(QStringLiteral("app.scope.missing"));
+}
+
 QJsonObject catalogue(const QString& locale) {
     QFile f(QStringLiteral(TARVELLO_SOURCE_ROOT "/app/l10n/catalogue/") + locale + QStringLiteral(".json"));
     if (!f.open(QIODevice::ReadOnly)) return {};
@@ -500,8 +500,7 @@ class LayoutWalk : public QObject {
             (known ? strays_ : faults_) << (known ? QStringLiteral("known: ") + fault : fault);
         }
         if (german_)
-            for (const QString& f : stray_.under(window_))
-                (kCatalogueOnly.contains(name) ? faults_ : strays_) << where + ": " + f;
+            for (const QString& f : stray_.under(window_)) faults_ << where + ": " + f;
         const QString file = QDir(gallery_).filePath(
             QStringLiteral("%1/%2-%3-%4.png").arg(area, name, theme_).arg(size.width()));
         QDir().mkpath(QFileInfo(file).path());
@@ -602,6 +601,9 @@ class LayoutWalk : public QObject {
              [this] { return qobject_cast<QListWidget*>(visibleNamed(window_, "TypeAheadDropdown list")); },
              [this] {
                  auto* list = qobject_cast<QListWidget*>(visibleNamed(window_, "TypeAheadDropdown list"));
+                 // What the capture log holds from here on is the German pass's.
+                 scopeFaultsBefore_ =
+                     scopeFaultLines(wholeapp::captureLogs(qEnvironmentVariable("XDG_DATA_HOME"))).size();
                  for (int i = 0; i < list->count(); ++i) {
                      const QString name = list->item(i)->text();
                      if (name != QStringLiteral("German") && !name.contains(QStringLiteral("Deutsch")))
@@ -671,6 +673,7 @@ class LayoutWalk : public QObject {
                         {"skipped", QJsonArray::fromStringList(skipped_)},
                         {"strays", QJsonArray::fromStringList(strays_)},
                         {"exercises", QJsonArray::fromStringList(exerciseKinds_)},
+                        {"scopeFaultsBefore", scopeFaultsBefore_},
                         {"shots", QJsonArray::fromStringList(shots_)},
                         {"seconds", clock_.elapsed() / 1000.0}};
         QFile file(qEnvironmentVariable("E2E_RESULT"));
@@ -682,6 +685,7 @@ class LayoutWalk : public QObject {
     QPointer<QWidget> window_;
     QString gallery_, theme_;
     bool german_ = false;
+    qsizetype scopeFaultsBefore_ = -1;  // the capture log's scope faults before the switch to German
     StrayTexts stray_;
     Steps steps_;
     QHash<QString, qsizetype> skipGroups_;
@@ -787,9 +791,18 @@ TEST(ScreenLayout, EveryScreenFitsAtPhoneRailAndDesktopWidthsInBothThemes) {
         << "walked " << covered.size() << " screens in " << l.result.value("seconds").toDouble()
         << " s; skipped: "
         << QJsonDocument(l.result.value("skipped").toArray()).toJson(QJsonDocument::Compact).toStdString()
-        << "\nKnown faults, and English texts left on the other screens in German:\n";
+        << "\nKnown faults:\n";
     for (const QJsonValue& s : l.result.value("strays").toArray())
         std::cout << "  " << s.toString().toStdString() << "\n";
+    // A widget built where it finds no catalogue is a fault even when the published one stood in.
+    const QStringList scopeFaults = scopeFaultLines(l.log);
+    const qsizetype before = l.result.value("scopeFaultsBefore").toInteger(-1);
+    ASSERT_GE(before, 0) << wholeapp::why(l);
+    // Left to mend: pages built before they are in the window (workspace home, the sounds
+    // catalogue, My Pitch, the phrase prompt's example controls, the settings rows), so they are
+    // listed rather than failed.
+    std::cout << "Scope faults in English: " << before << "\nScope faults in German:\n  "
+              << scopeFaults.mid(before).join("\n  ").toStdString() << "\n";
 }
 
 }  // namespace

@@ -187,7 +187,7 @@ TargetCard::TargetCard(Config config, QWidget* parent) : QWidget(parent), config
 
     header_ = new QBoxLayout(QBoxLayout::LeftToRight);
     header_->setSpacing(12);
-    header_->addWidget(new ExerciseEyebrow(QStringLiteral("TARGET")), 1, Qt::AlignVCenter);
+    header_->addWidget(new ExerciseEyebrow(t.wordCoachNative()), 1, Qt::AlignVCenter);
     auto* buttons = new QWidget(body);
     buttons->setObjectName(QStringLiteral("drill-target-buttons"));
     auto* flow = new FlowLayout(buttons, 8, 8, false);

@@ -310,7 +310,7 @@ TargetVsYouPair::TargetVsYouPair(TargetVsYouConfig config, QWidget* parent)
         reference_->setObjectName(QStringLiteral("drill-pair-target-lane"));
         column->addWidget(reference_);
     } else {
-        column->addWidget(drillLaneUnavailable(QStringLiteral("TARGET"), this));
+        column->addWidget(drillLaneUnavailable(t.wordCoachNative(), this));
     }
 
     const QString you = t.waveformYou();

@@ -125,7 +125,7 @@ CaptureSubScoreBars::CaptureSubScoreBars(SubScores scores, QWidget* parent, bool
     pl->setContentsMargins(0, 0, 0, 0);
     pl->setSpacing(4);
     auto* top = new QHBoxLayout;
-    top->addWidget(new TvText({.text = QStringLiteral("Pace"),
+    top->addWidget(new TvText({.text = l10n.capturePace(),
                                .style = tokens::TvTextStyle{}.withSize(14),
                                .color = onSurfaceVariant()},
                               pace),

@@ -374,7 +374,7 @@ QWidget* CaptureScreen::buildHeader(const Shape& shape) {
                          if (!path.isEmpty())
                              (void)session_->loadWavAsSource(path, QFileInfo(path).fileName());
                      },
-                 .label = QStringLiteral("Upload WAV"),
+                 .label = l10n.captureUploadWav(),
                  .kind = TvButtonKind::outline,
                  .key = QStringLiteral("capture-upload-wav")});
             actions << new TvButton({.onPressed =

@@ -1,6 +1,7 @@
 #include "screens/capture/screen/script_picker.hpp"
 
 #include "engine/dao/error_library.hpp"
+#include "l10n/localization.hpp"
 #include "util/core/then_on.hpp"
 #include "widgets/tv_button.hpp"
 #include "widgets/tv_dialog.hpp"
@@ -77,6 +78,7 @@ QFuture<ScriptPracticeStats> loadScriptPracticeStats(std::shared_ptr<ErrorLibrar
 
 ScriptPickerSheet::ScriptPickerSheet(Config config, QWidget* parent)
     : QWidget(parent), config_(std::move(config)), random_(config_.seed) {
+    const AppLocalizations& l10n = AppLocalizations::of(parent ? parent : this);
     setObjectName(config_.asPage ? QStringLiteral("script-picker-phone-page")
                                  : QStringLiteral("script-picker"));
     const int gap = config_.shortWindow ? 8 : 12;
@@ -100,20 +102,21 @@ ScriptPickerSheet::ScriptPickerSheet(Config config, QWidget* parent)
         row->addWidget(b, 1);
     };
     if (config_.onSearch)
-        addFilled(QStringLiteral("Search"), QStringLiteral("script-picker-open-search"),
+        addFilled(l10n.findTextSearchButton(), QStringLiteral("script-picker-open-search"),
                   [this] { handOver(config_.onSearch); });
     if (config_.onGenerate)
         addFilled(QStringLiteral("Generate"), QStringLiteral("script-picker-open-generate"),
                   [this] { handOver(config_.onGenerate); });
-    addFilled(QStringLiteral("Random"), QStringLiteral("script-picker-random"), [this] { pickRandom(); });
+    addFilled(l10n.wordPracticeModeRandom(), QStringLiteral("script-picker-random"),
+              [this] { pickRandom(); });
     column->addLayout(row);
     if (config_.onBrowseAll)
         column->addWidget(new TvButton({.onPressed = [this] { handOver(config_.onBrowseAll); },
-                                        .label = QStringLiteral("Browse all scripts"),
+                                        .label = l10n.scriptPickerBrowseAll(),
                                         .kind = TvButtonKind::outline,
                                         .key = QStringLiteral("script-picker-open-all-scripts")}));
 
-    search_ = new TvSearchField({.hint = QStringLiteral("Search texts by name or level"),
+    search_ = new TvSearchField({.hint = l10n.scriptPickerSearchHint(),
                                  .onChanged = [this](const QString& text) { setQuery(text); },
                                  .fieldKey = QStringLiteral("script-picker-search")});
     column->addWidget(search_);
@@ -224,7 +227,7 @@ void ScriptPickerSheet::rebuildList() {
              .shrinkWrap = true,
              .key = QStringLiteral("script-picker-level-") + level.value_or(QStringLiteral("all"))}));
     };
-    chip(QStringLiteral("All"), std::nullopt);
+    chip(AppLocalizations::of(this).libraryFilterAll(), std::nullopt);
     for (const QString& level : kLevels) chip(level, level);
     chipRow->addStretch(1);
 
@@ -283,7 +286,8 @@ void showScriptPicker(QWidget* window, ScriptPickerSheet::Config config,
             if (done) done(std::move(choice));
             if (*page) (*page)->deleteLater();
         };
-        auto* sheet = new ScriptPickerSheet(std::move(config));
+        // Built under the window, where its texts are, then pushed.
+        auto* sheet = new ScriptPickerSheet(std::move(config), window);
         *page = sheet;
         pushPage(sheet);
         return;
@@ -306,7 +310,7 @@ void showScriptPicker(QWidget* window, ScriptPickerSheet::Config config,
         *answered = true;
         if (done) done(std::nullopt);
     });
-    card->setChild(new ScriptPickerSheet(std::move(config)));
+    card->setChild(new ScriptPickerSheet(std::move(config), card));
     host->open();
 }
 

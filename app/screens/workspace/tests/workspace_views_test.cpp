@@ -5,6 +5,7 @@
 #include "data/phoneme_contrast.hpp"
 #include "engine/dao/error_library.hpp"
 #include "engine/db/app_database.hpp"
+#include "widgets/scopes/app_scopes.hpp"
 #include "widgets/tv_button.hpp"
 #include "widgets/tv_text.hpp"
 
@@ -27,6 +28,15 @@ template <typename T>
 T* named(QWidget& root, const QString& name) {
     return dynamic_cast<T*>(root.findChild<QWidget*>(name));
 }
+
+// A window with the App's scopes, as the root view has them: the screens build once in it.
+struct ScopedWindow : QWidget {
+    AppScopes scopes{this, AppLocale::fromTag(u"en"), {}};
+    ScopedWindow() {
+        setAttribute(Qt::WA_DontShowOnScreen);
+        show();
+    }
+};
 
 void spinUntil(const std::function<bool()>& done) {
     for (int i = 0; i < 200 && !done(); ++i) QTest::qWait(10);
@@ -168,7 +178,8 @@ WorkspaceSummary summary(const char* id) {
 }
 
 TEST_F(WorkspaceHome, OnlyTheNewestOfTwoQuickRevisionsIsShown) {
-    WorkspaceHomeScreen home(env());
+    ScopedWindow window;
+    WorkspaceHomeScreen home(env(), &window);
     spinUntil([&] { return held.pending.size() == 1; });
     EXPECT_TRUE(named<QWidget>(home, "workspace-home-loading"));
     LibraryEvents::instance().bumpLibraryRevision();
@@ -190,7 +201,8 @@ TEST_F(WorkspaceHome, OnlyTheNewestOfTwoQuickRevisionsIsShown) {
 }
 
 TEST_F(WorkspaceHome, NoCapturesShowTheEmptyTextAndAFirstFailureOffersRetry) {
-    WorkspaceHomeScreen home(env());
+    ScopedWindow window;
+    WorkspaceHomeScreen home(env(), &window);
     spinUntil([&] { return held.pending.size() == 1; });
     held.pending[0]->setException(std::make_exception_ptr(std::runtime_error("locked")));
     held.pending[0]->finish();
@@ -230,9 +242,13 @@ TEST_F(WorkspaceHome, TheRoutesLoadTheSlipsFromTheDatabaseAndOpenTheDrill) {
     };
     QWidget* pushed = nullptr;
     e.pushPage = [&](QWidget*, QWidget* page) { pushed = page; };
-    WorkspaceHomeScreen home(std::move(e));
+    ScopedWindow window;
+    WorkspaceHomeScreen home(std::move(e), &window);
     named<TvButton>(home, "workspace-open-phoneme-map")->click();
     ASSERT_TRUE(pushed);
+    // Pushed into the window, as the page host does.
+    pushed->setParent(&window);
+    pushed->show();
     std::unique_ptr<QWidget> route(pushed);
     auto* host = dynamic_cast<PairViewRoute*>(pushed);
     ASSERT_TRUE(host);
