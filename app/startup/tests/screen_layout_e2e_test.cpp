@@ -492,13 +492,7 @@ class LayoutWalk : public QObject {
 
     void judge(const QString& area, const QString& name, QSize size) {
         const QString where = QStringLiteral("%1/%2@%3").arg(theme_, name).arg(size.width());
-        for (const QString& f : layoutFaults(window_)) {
-            const QString fault = where + ": " + f;
-            // Left to mend: the find-text card is laid out shorter than its stacked rows need at
-            // phone height, so the length box sits over the query field's lower edge.
-            const bool known = name == u"find-text" && size.width() == 390 && f.startsWith(u"overlaps ");
-            (known ? strays_ : faults_) << (known ? QStringLiteral("known: ") + fault : fault);
-        }
+        for (const QString& f : layoutFaults(window_)) faults_ << where + ": " + f;
         if (german_)
             for (const QString& f : stray_.under(window_))
                 (kCatalogueOnly.contains(name) ? faults_ : strays_) << where + ": " + f;
@@ -787,7 +781,7 @@ TEST(ScreenLayout, EveryScreenFitsAtPhoneRailAndDesktopWidthsInBothThemes) {
         << "walked " << covered.size() << " screens in " << l.result.value("seconds").toDouble()
         << " s; skipped: "
         << QJsonDocument(l.result.value("skipped").toArray()).toJson(QJsonDocument::Compact).toStdString()
-        << "\nKnown faults, and English texts left on the other screens in German:\n";
+        << "\nEnglish texts left on the other screens in German:\n";
     for (const QJsonValue& s : l.result.value("strays").toArray())
         std::cout << "  " << s.toString().toStdString() << "\n";
 }
