@@ -13,6 +13,7 @@
 #include <algorithm>
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -151,20 +152,28 @@ void FindTextDialog::placeQueryRow(QueryRow mode) {
     }
 }
 
-void FindTextDialog::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    const int half = (width() - queryRow_->spacing()) / 2;
+FindTextDialog::QueryRow FindTextDialog::queryRowFor(int width) const {
+    const int half = (width - queryRow_->spacing()) / 2;
     const bool buttonsFit =
         std::max(searchButton_->sizeHint().width(), surpriseButton_->sizeHint().width()) <= half;
-    const std::optional<QueryRow> before = queryMode_;
-    placeQueryRow(width() >= kQueryRowWidth ? QueryRow::oneLine
-                  : buttonsFit              ? QueryRow::stacked
-                                            : QueryRow::stackedButtons);
-    // A stacked row is taller: the card around the dialog takes its new height.
-    if (before != queryMode_)
-        QTimer::singleShot(0, this, [this] {
-            if (auto* host = dynamic_cast<TvDialogHost*>(window())) host->layoutCard();
-        });
+    return width >= kQueryRowWidth ? QueryRow::oneLine
+           : buttonsFit            ? QueryRow::stacked
+                                   : QueryRow::stackedButtons;
+}
+
+void FindTextDialog::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    placeQueryRow(queryRowFor(width()));
+    // The card was sized while the window changed, before the rows took this width: it takes
+    // the height they need now (a card already that tall is left as it is).
+    QTimer::singleShot(0, this, [this] {
+        auto* host = dynamic_cast<TvDialogHost*>(window());
+        if (!host) return;
+        // The layouts between the rows and the card answer from their caches until their
+        // pending relayouts have run.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        host->layoutCard();
+    });
 }
 
 const AppLocalizations& FindTextDialog::texts() const {

@@ -63,6 +63,7 @@ class FindTextDialog final : public QWidget {
     // The query row in one line, or stacked for a phone-width dialog.
     enum class QueryRow { oneLine, stacked, stackedButtons };
     void placeQueryRow(QueryRow mode);
+    QueryRow queryRowFor(int width) const;
     void loadPrefs();
     void savePrefs();
     void rebuildSources();

@@ -382,7 +382,14 @@ QWidget* PhrasePracticeScreen::buildResult() {
     c.coverageKey = QStringLiteral("phrase-coverage");
     c.settings = config_.settings;
     c.onOpenWordCoach = config_.onOpenWordCoach;
-    return new PhraseTakeResult(std::move(c));
+    // Inset like the scaffold's header, so a long target IPA line fades inside the page's edges
+    // on a phone instead of running to the window's edge.
+    auto* framed = new QWidget;
+    framed->setObjectName(QStringLiteral("phrase-result-frame"));
+    auto* inset = new QVBoxLayout(framed);
+    inset->setContentsMargins(20, 0, 20, 0);
+    inset->addWidget(new PhraseTakeResult(std::move(c), framed));
+    return framed;
 }
 
 QWidget* PhrasePracticeScreen::buildDock() {

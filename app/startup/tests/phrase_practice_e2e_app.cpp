@@ -94,6 +94,11 @@ class PhrasePracticeDriver final : public wholeapp::StepDriver {
             add(
                 "result-narrow-" + n, [this] { return window_->width() <= 400; },
                 [this, n] {
+                    // The target IPA line stays inside the page's insets; the coverage line
+                    // is left out in a compact window.
+                    if (QWidget* line = shown("practice-expected-ipa"))
+                        narrowIpaRight_ << line->mapTo(window_, QPoint(line->width(), 0)).x();
+                    narrowCoverage_ += shown("phrase-coverage") ? 1 : 0;
                     shoot("result" + n + "-390");
                     window_->resize(1280, 860);
                 },
@@ -139,6 +144,8 @@ class PhrasePracticeDriver final : public wholeapp::StepDriver {
         return {{"prompted", QJsonArray::fromStringList(prompted_)},
                 {"cursors", cursors},
                 {"summaryRows", summaryRows_},
+                {"narrowIpaRight", QJsonArray::fromVariantList(narrowIpaRight_)},
+                {"narrowCoverage", narrowCoverage_},
                 {"items", screen() ? int(screen()->scores().size()) : -1}};
     }
     PhrasePracticeScreen* screen() const {
@@ -171,6 +178,8 @@ class PhrasePracticeDriver final : public wholeapp::StepDriver {
     QStringList prompted_;
     QList<int> cursors_;
     int summaryRows_ = 0;
+    QVariantList narrowIpaRight_;
+    int narrowCoverage_ = 0;
     QProcess speaker_;
 };
 

@@ -169,6 +169,12 @@ TEST_P(PhrasePracticeInTheApp, TwoSpokenPhrasesAreFollowedScoredStoredAndSummari
     for (const QJsonValue& c : l.result.value("cursors").toArray())
         EXPECT_GE(c.toInt(), 2) << "the karaoke line followed the spoken phrase";
     EXPECT_EQ(l.result.value("summaryRows").toInt(), 2);
+    // At 390 wide each result's target IPA line ends inside the page's 20-px inset, and the
+    // coverage line is hidden.
+    const QJsonArray ipaRight = l.result.value("narrowIpaRight").toArray();
+    EXPECT_EQ(ipaRight.size(), 2);
+    for (const QJsonValue& right : ipaRight) EXPECT_LE(right.toInt(), 390 - 20);
+    EXPECT_EQ(l.result.value("narrowCoverage").toInt(), 0);
     EXPECT_GE(l.result.value("shots").toArray().size(), 13) << wholeapp::why(l);
 
     std::vector<ExerciseSessionRow> sessions;

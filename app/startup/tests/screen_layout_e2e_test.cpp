@@ -492,13 +492,7 @@ class LayoutWalk : public QObject {
 
     void judge(const QString& area, const QString& name, QSize size) {
         const QString where = QStringLiteral("%1/%2@%3").arg(theme_, name).arg(size.width());
-        for (const QString& f : layoutFaults(window_)) {
-            const QString fault = where + ": " + f;
-            // Left to mend: the find-text card is laid out shorter than its stacked rows need at
-            // phone height, so the length box sits over the query field's lower edge.
-            const bool known = name == u"find-text" && size.width() == 390 && f.startsWith(u"overlaps ");
-            (known ? strays_ : faults_) << (known ? QStringLiteral("known: ") + fault : fault);
-        }
+        for (const QString& f : layoutFaults(window_)) faults_ << where + ": " + f;
         if (german_)
             for (const QString& f : stray_.under(window_)) faults_ << where + ": " + f;
         const QString file = QDir(gallery_).filePath(

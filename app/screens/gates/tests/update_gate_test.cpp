@@ -145,6 +145,44 @@ TEST_F(UpdateGateTest, ReleaseNotesAreShownUnderTheirHeading) {
     }
 }
 
+// At phone width the notes wrap onto several lines: every text of the card keeps its own
+// band, none drawn over the next or cut at the card's edge.
+TEST_F(UpdateGateTest, ARequiredUpdateWithLongNotesKeepsEveryLineWholeAtPhoneWidth) {
+    answer.status = DesktopUpdateStatus::updateAvailable;
+    answer.required = true;
+    answer.latestVersion = "1.5.0";
+    answer.message = "This version can no longer sync your practice.";
+    answer.notesTitle = "Spring";
+    answer.notesBody = QString(
+                           "Faster scoring for long takes, a clearer timeline, new drills for vowels "
+                           "and consonants, and many small mends across the app. ")
+                           .repeated(3);
+    // Opened in the wide window, then narrowed to a phone's.
+    DesktopUpdateGate* gate = make();
+    ASSERT_NE(gate->dialog(), nullptr);
+    for (const QSize size : {QSize(900, 700), QSize(390, 720)}) {
+        window.resize(size);
+        settle();
+        auto* card = gate->dialog()->findChild<TvDialog*>();
+        ASSERT_NE(card, nullptr);
+        QList<QRect> bands;
+        for (QWidget* w : card->findChildren<QWidget*>()) {
+            auto* t = dynamic_cast<TvText*>(w);
+            if (!t || !t->isVisible()) continue;
+            const QRect r(t->mapTo(card, QPoint(0, 0)), t->size());
+            EXPECT_TRUE(card->rect().contains(r))
+                << size.width() << " cut: " << t->config().text.toStdString();
+            for (const QRect& b : bands)
+                EXPECT_FALSE(b.intersects(r))
+                    << size.width() << " overlaps: " << t->config().text.toStdString();
+            bands << r;
+        }
+        QWidget* notes = find<QWidget>(gate->dialog(), "update-notes");
+        ASSERT_NE(notes, nullptr);
+        EXPECT_GE(notes->height(), notes->heightForWidth(notes->width()));
+    }
+}
+
 TEST_F(UpdateGateTest, UpdateOpensTheDownloadPageThenClosesAndSaysWhereWhenNoBrowserOpens) {
     answer.status = DesktopUpdateStatus::updateAvailable;
     answer.latestVersion = "1.5.0";

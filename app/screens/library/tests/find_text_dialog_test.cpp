@@ -153,6 +153,42 @@ TEST(FindTextDialogTest, SearchImportOpenAndTheImportJoinsTheShelf) {
     host->reject();
 }
 
+// In a phone-size window the query row stacks: the card is as tall as the stacked rows need,
+// so the field, the length box and the buttons each keep their own band.
+TEST(FindTextDialogTest, ThePhoneSizeCardHoldsTheStackedQueryRows) {
+    FinderWorld world;
+    // Opened in a wide window, then narrowed, as a learner resizing it would.
+    ShelfWindow window({1600, 900});
+    ScriptShelfEnv env = world.account.env();
+    env.finder = world.finder;
+    auto* shelf = window.hold(new ScriptShelfScreen(env, {}, &window));
+    ASSERT_TRUE(spinUntil([&] { return shelf->isLoaded(); }));
+    named(&window, "shelf-find-text")->click();
+    TvDialogHost* host = findShownDialog("find-text-dialog-host");
+    ASSERT_NE(host, nullptr);
+    testing::settle();
+    window.resize(390, 720);
+    testing::settle();
+    auto* card = host->findChild<TvDialog*>();
+    ASSERT_NE(card, nullptr);
+    EXPECT_GE(card->height(), card->minimumSizeHint().height());
+    QList<QRect> bands;
+    for (const char* key :
+         {"find-text-query", "find-text-length", "find-text-search", "find-text-surprise"}) {
+        QWidget* w = host->findChild<QWidget*>(key);
+        ASSERT_NE(w, nullptr) << key;
+        // The search field's key names its line edit; its box is the field around it.
+        if (qobject_cast<QLineEdit*>(w))
+            while (w && !dynamic_cast<TvSearchField*>(w)) w = w->parentWidget();
+        ASSERT_NE(w, nullptr) << key;
+        const QRect r(w->mapTo(card, QPoint(0, 0)), w->size());
+        EXPECT_TRUE(card->rect().contains(r)) << key;
+        EXPECT_GE(r.height(), w->minimumSizeHint().height()) << key;
+        for (const QRect& b : bands) EXPECT_FALSE(b.intersects(r)) << key;
+        bands << r;
+    }
+}
+
 TEST(FindTextDialogTest, StoredSourcesNoLongerAvailableLeaveEverySourceSelected) {
     FinderWorld world;
     (void)world.account.prefs->setStringList(FindTextDialog::kSourcesKey, {"gone"});
