@@ -10,9 +10,9 @@
 
 #include "engine/db/app_database.hpp"
 #include "screens/home/routed_shell.hpp"
-#include "services/account/active_account.hpp"
 #include "startup/app_boot.hpp"
 #include "startup/tests/whole_app_steps.hpp"
+#include "util/account/active_account.hpp"
 #include "util/core/then_on.hpp"
 #include "widgets/practice_session/practice_session_runner.hpp"
 #include "widgets/practice_session/session_debrief_flow.hpp"
