@@ -277,8 +277,20 @@ QFuture<void> HomeDashboardCards::runChallengeStep(HomeCardsEnv env, QWidget* ov
                                             });
                                return;
                            }
-                           settleAndOffer(service, ctx, {.streakDays = streak, .planDaysCompleted = *counted},
-                                          now, [=](bool changed) { done(library, changed); });
+                           // The learner's path feeds the offer and a path-stage settlement.
+                           auto path = onFailedOn(
+                               readChallengePathFacts(
+                                   *library, language, workspace,
+                                   running ? std::optional<QDateTime>(running->startedAt) : std::nullopt),
+                               ctx.data(), [] { return ChallengePathFacts{}; });
+                           (void)thenOn(path, ctx.data(), [=](const ChallengePathFacts& facts) {
+                               settleAndOffer(service, ctx,
+                                              {.streakDays = streak,
+                                               .planDaysCompleted = *counted,
+                                               .stageCompleted = facts.stageCompleted},
+                                              facts.hasCurrentStep, now,
+                                              [=](bool changed) { done(library, changed); });
+                           });
                        };
                        (*next)(0);
                    }),
@@ -291,7 +303,7 @@ QFuture<void> HomeDashboardCards::runChallengeStep(HomeCardsEnv env, QWidget* ov
 }
 
 void HomeDashboardCards::settleAndOffer(std::shared_ptr<ChallengeService> service, QPointer<QWidget> ctx,
-                                        ChallengeProgressInput input, QDateTime now,
+                                        ChallengeProgressInput input, bool hasCurrentPathStep, QDateTime now,
                                         std::function<void(bool changed)> done) {
     auto settled = onFailedOn(service->refresh(input, now), ctx.data(),
                               [] { return std::optional<ChallengeSettlement>{}; });
@@ -300,7 +312,7 @@ void HomeDashboardCards::settleAndOffer(std::shared_ptr<ChallengeService> servic
         QFuture<void> shown =
             settlement ? showChallengeSettlement(ctx, *settlement) : QtFuture::makeReadyFuture();
         (void)thenOn(shown, ctx.data(), [=] {
-            auto offer = onFailedOn(service->offer(input.streakDays, false, now), ctx.data(),
+            auto offer = onFailedOn(service->offer(input.streakDays, hasCurrentPathStep, now), ctx.data(),
                                     [] { return std::optional<ChallengeOffer>{}; });
             (void)thenOn(offer, ctx.data(), [=](const std::optional<ChallengeOffer>& offered) {
                 if (!offered || !ctx) return done(settlement.has_value());

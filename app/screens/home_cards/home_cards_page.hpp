@@ -82,7 +82,7 @@ class HomeDashboardCards final : public QWidget {
 
   private:
     static void settleAndOffer(std::shared_ptr<ChallengeService> service, QPointer<QWidget> ctx,
-                               ChallengeProgressInput input, QDateTime now,
+                               ChallengeProgressInput input, bool hasCurrentPathStep, QDateTime now,
                                std::function<void(bool changed)> done);
     void rebuild();
     QString languageCode() const;

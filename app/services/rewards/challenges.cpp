@@ -8,6 +8,9 @@
 #include "engine/dao/challenges_dao.hpp"
 #include "engine/dao/error_library.hpp"
 #include "engine/dao/reward_dao.hpp"
+#include "services/curriculum/curriculum_path.hpp"
+#include "services/curriculum/curriculum_plan.hpp"
+#include "services/curriculum/curriculum_progress.hpp"
 #include "services/rewards/reward_ledger.hpp"
 #include "util/core/future_chain.hpp"
 
@@ -206,6 +209,33 @@ QFuture<std::optional<ChallengeSettlement>> ChallengeService::refresh(const Chal
                 return thenOn(ledger->grantChallengePayout(challenge.id, now, payout), challengeLoop(),
                               [ledger, settled, payout](bool written) {
                                   return Settled(ChallengeSettlement{settled, written ? payout : 0});
+                              });
+            });
+    });
+}
+
+QFuture<ChallengePathFacts> readChallengePathFacts(ErrorLibrary& library, const std::string& languageCode,
+                                                   const std::optional<std::string>& workspaceId,
+                                                   const std::optional<QDateTime>& since) {
+    QObject* loop = QCoreApplication::instance();
+    ErrorLibrary* lib = &library;
+    const QString language = QString::fromStdString(languageCode);
+    return chainFuture(CurriculumProgressStore(library).resolvedLevelFor(language), loop, [=](QString level) {
+        return chainFuture(
+            CurriculumPlanResolver(*lib).resolve(language, level), loop,
+            [=](ResolvedCurriculumPlan resolved) {
+                ChallengePathFacts facts;
+                if (!resolved.path) return QtFuture::makeReadyFuture(facts);
+                facts.hasCurrentStep = resolved.path->currentStep().has_value();
+                facts.stageCompleted = resolved.path->totalSteps() > 0 && !facts.hasCurrentStep;
+                if (facts.stageCompleted || !since) return QtFuture::makeReadyFuture(facts);
+                return thenOn(lib->queryRewardTransactions(languageCode, workspaceId), loop,
+                              [facts, since](const std::vector<RewardTransactionRow>& lines) mutable {
+                                  facts.stageCompleted =
+                                      std::any_of(lines.begin(), lines.end(), [&](const auto& l) {
+                                          return l.reason == "path_stage_completed" && l.createdAt >= *since;
+                                      });
+                                  return facts;
                               });
             });
     });

@@ -73,6 +73,20 @@ std::int64_t challengeProgress(const Challenge& challenge, const ChallengeProgre
 ChallengeState settleChallenge(const Challenge& challenge, const ChallengeProgressInput& input,
                                const QDateTime& now);
 
+// What the challenges read of the learner's path: whether it has a current step (the offer),
+// and whether a stage was completed (the settlement of a path-stage challenge): a stage's
+// milestone line in the ledger since `since`, or every step of the path done.
+struct ChallengePathFacts {
+    bool hasCurrentStep = false;
+    bool stageCompleted = false;
+    bool operator==(const ChallengePathFacts&) const = default;
+};
+// `since` is the running challenge's start (none: no milestone counts). A language without a
+// path has neither.
+QFuture<ChallengePathFacts> readChallengePathFacts(ErrorLibrary& library, const std::string& languageCode,
+                                                   const std::optional<std::string>& workspaceId,
+                                                   const std::optional<QDateTime>& since);
+
 // `library` stays the caller's and, with the service, outlives the calls' futures.
 class ChallengeService {
   public:

@@ -4,15 +4,19 @@
 #include <QSet>
 
 #include <functional>
+#include <map>
 #include <nlohmann/json.hpp>
+#include <set>
 
 #include "engine/dao/error_library.hpp"
 #include "engine/dao/practice_calendar.hpp"
 #include "engine/dao/reward_dao.hpp"
 #include "engine/db/app_database.hpp"
+#include "engine/db/connection.hpp"
 #include "services/curriculum/curriculum_progress.hpp"
 #include "services/curriculum/curriculum_scenarios.hpp"
 #include "services/rewards/catalog/reward_bundles.hpp"
+#include "services/rewards/economy_service.hpp"
 #include "services/rewards/economy_version.hpp"
 #include "util/core/future_chain.hpp"
 
@@ -37,6 +41,20 @@ QString ledgerBaseLanguage(const QString& tag) {
             break;
         }
     return trimmed.left(cut).toLower();
+}
+
+// Every view of XP, crystals, streak or level reloads on the economy revision: a write that
+// stored something raises it, on the UI thread, whichever caller asked for the write.
+template <typename T, typename Wrote>
+QFuture<T> raisingEconomyRevision(QFuture<T> write, Wrote wrote) {
+    return thenOn(write, ledgerLoop(), [wrote](const T& value) {
+        if (wrote(value)) EconomyRevision::bump();
+        return value;
+    });
+}
+
+bool wroteOne(bool wrote) {
+    return wrote;
 }
 
 // Runs the writes one after another, each started when the one before has answered.
@@ -101,53 +119,135 @@ QFuture<std::vector<SessionRewardLine>> RewardLedger::grantSessionReward(
     const std::string language = languageCode_;
     const auto workspace = workspaceId_;
     const std::int64_t version = economyVersionForLanguage(catalog_.get(), QString::fromStdString(language));
-    return chainFuture(library->queryExerciseSessionSyncId(sessionRowId), ledgerLoop(),
-                       [library, account, language, workspace, version, reward, sessionRowId, time,
-                        withLines](std::optional<std::string> syncId) {
-                           const std::string session =
-                               syncId.value_or("legacy-local-session:" + std::to_string(sessionRowId));
-                           const QTimeZone zone = library->database().lazyDao<RewardDao>().timeZone();
-                           std::vector<std::function<bool(Connection&)>> writes;
-                           for (const SessionRewardLine& line : reward.lines) {
-                               LedgerEntry entry{.accountId = account,
-                                                 .amount = line.amount,
-                                                 .assetId = line.asset,
-                                                 .economyVersion = version,
-                                                 .l2Code = language,
-                                                 .at = time,
-                                                 .reason = line.reason,
-                                                 .sourceEventId = "session:" + account + ":" + session + ":" +
-                                                                  line.reason + ":" + line.asset,
-                                                 .sourceId = session,
-                                                 .sourceType = "practice_session",
-                                                 .workspaceId = workspace};
-                               if (line.reason == "daily_goal_reached" && line.asset == kCrystalAsset) {
-                                   const std::string day = localIsoDay(time, zone);
-                                   writes.push_back([entry, day, zone](Connection& c) {
-                                       return RewardDao::insertDailyCrystalGrantOn(c, entry, day, zone);
-                                   });
-                               } else {
-                                   const std::string legacy = "session:" + std::to_string(sessionRowId) +
-                                                              ":" + line.reason + ":" + line.asset;
-                                   writes.push_back([entry, legacy](Connection& c) {
-                                       return RewardDao::insertGrantIfNoEquivalentOn(c, entry, legacy);
-                                   });
-                               }
-                           }
-                           return thenOn(library->database().transaction<std::vector<bool>>(
-                                             [writes, withLines](Connection& c) {
-                                                 if (withLines) withLines(c);
-                                                 std::vector<bool> written;
-                                                 for (const auto& write : writes) written.push_back(write(c));
-                                                 return written;
-                                             }),
-                                         ledgerLoop(), [reward](const std::vector<bool>& written) {
-                                             std::vector<SessionRewardLine> granted;
-                                             for (std::size_t i = 0; i < written.size(); ++i)
-                                                 if (written[i]) granted.push_back(reward.lines[i]);
-                                             return granted;
-                                         });
-                       });
+    return chainFuture(
+        library->queryExerciseSessionSyncId(sessionRowId), ledgerLoop(),
+        [library, account, language, workspace, version, reward, sessionRowId, time,
+         withLines](std::optional<std::string> syncId) {
+            const std::string session =
+                syncId.value_or("legacy-local-session:" + std::to_string(sessionRowId));
+            const QTimeZone zone = library->database().lazyDao<RewardDao>().timeZone();
+            std::vector<std::function<bool(Connection&)>> writes;
+            for (const SessionRewardLine& line : reward.lines) {
+                LedgerEntry entry{.accountId = account,
+                                  .amount = line.amount,
+                                  .assetId = line.asset,
+                                  .economyVersion = version,
+                                  .l2Code = language,
+                                  .at = time,
+                                  .reason = line.reason,
+                                  .sourceEventId = "session:" + account + ":" + session + ":" + line.reason +
+                                                   ":" + line.asset,
+                                  .sourceId = session,
+                                  .sourceType = "practice_session",
+                                  .workspaceId = workspace};
+                if (line.reason == "daily_goal_reached" && line.asset == kCrystalAsset) {
+                    const std::string day = localIsoDay(time, zone);
+                    writes.push_back([entry, day, zone](Connection& c) {
+                        return RewardDao::insertDailyCrystalGrantOn(c, entry, day, zone);
+                    });
+                } else {
+                    const std::string legacy =
+                        "session:" + std::to_string(sessionRowId) + ":" + line.reason + ":" + line.asset;
+                    writes.push_back([entry, legacy](Connection& c) {
+                        return RewardDao::insertGrantIfNoEquivalentOn(c, entry, legacy);
+                    });
+                }
+            }
+            return thenOn(
+                library->database().transaction<std::vector<bool>>([writes, withLines](Connection& c) {
+                    if (withLines) withLines(c);
+                    std::vector<bool> written;
+                    for (const auto& write : writes) written.push_back(write(c));
+                    return written;
+                }),
+                ledgerLoop(), [reward, closed = bool(withLines)](const std::vector<bool>& written) {
+                    std::vector<SessionRewardLine> granted;
+                    for (std::size_t i = 0; i < written.size(); ++i)
+                        if (written[i]) granted.push_back(reward.lines[i]);
+                    // A closed session moves the streak even without new lines.
+                    if (closed || !granted.empty()) EconomyRevision::bump();
+                    return granted;
+                });
+        });
+}
+
+QFuture<int> RewardLedger::reconcileSessionLines() {
+    ErrorLibrary* library = library_;
+    const std::string account = account_;
+    const std::string language = languageCode_;
+    const std::string target = target_;
+    const auto workspace = workspaceId_;
+    const std::int64_t version = economyVersionForLanguage(catalog_.get(), QString::fromStdString(language));
+    const QTimeZone zone = library->database().lazyDao<RewardDao>().timeZone();
+    auto written = library->database().transaction<int>([=](Connection& c) {
+        const std::vector<SqlValue> scope{SqlValue(account), SqlValue(target),
+                                          SqlValue(workspace.value_or(std::string()))};
+        const std::string where =
+            " FROM reward_transactions WHERE account_id = ? AND lower(trim(l2_code)) = ? AND"
+            " IFNULL(workspace_id, '') = ? AND deleted_at IS NULL AND source_type = 'practice_session'"
+            " AND asset_id = 'path_xp' AND reason = ";
+        std::set<std::string> daysWithLine;
+        for (const ResultRow& r : c.select("SELECT created_at" + where + "'first_session_today'", scope))
+            daysWithLine.insert(localIsoDay(
+                QDateTime::fromMSecsSinceEpoch(std::get<std::int64_t>(r.values().at(0)), QTimeZone::utc()),
+                zone));
+        // The earliest rewarded session of each day without the line.
+        std::map<std::string, std::pair<std::int64_t, std::string>> firstOfDay;
+        for (const ResultRow& r :
+             c.select("SELECT created_at, source_id" + where + "'session_completed' ORDER BY created_at, id",
+                      scope)) {
+            const std::int64_t at = std::get<std::int64_t>(r.values().at(0));
+            const std::string day = localIsoDay(QDateTime::fromMSecsSinceEpoch(at, QTimeZone::utc()), zone);
+            if (!daysWithLine.count(day) && !firstOfDay.count(day))
+                firstOfDay.emplace(day, std::make_pair(at, std::get<std::string>(r.values().at(1))));
+        }
+        int count = 0;
+        for (const auto& [day, first] : firstOfDay) {
+            const auto& [at, session] = first;
+            const auto row = c.select("SELECT id, started_at FROM exercise_session WHERE sync_id = ?",
+                                      {SqlValue(session)});
+            std::string rowId = session.rfind("legacy-local-session:", 0) == 0
+                                    ? session.substr(std::string("legacy-local-session:").size())
+                                    : std::string();
+            std::int64_t startedAt = at;
+            if (!row.empty()) {
+                rowId = std::to_string(std::get<std::int64_t>(row.at(0).values().at(0)));
+                startedAt = std::get<std::int64_t>(row.at(0).values().at(1));
+            }
+            // Only an unfinished session with answers earlier that day (its activity counted, its
+            // lines never came) took the line from this one; after a free take it stays withheld.
+            const QDateTime dayStart =
+                QDateTime(QDate::fromString(QString::fromStdString(day), Qt::ISODate), QTime(0, 0), zone);
+            const bool cutOffBefore =
+                !c.select(
+                      "SELECT 1 FROM exercise_session WHERE status IN ('abandoned', 'in_progress') AND"
+                      " deleted_at IS NULL AND started_at >= ? AND started_at < ? AND"
+                      " IFNULL(workspace_id, '') = ? AND EXISTS (SELECT 1 FROM exercise_attempt a WHERE"
+                      " a.session_id = exercise_session.id AND a.deleted_at IS NULL) LIMIT 1",
+                      {SqlValue(dayStart.toMSecsSinceEpoch()), SqlValue(startedAt),
+                       SqlValue(workspace.value_or(std::string()))})
+                     .empty();
+            if (!cutOffBefore) continue;
+            const LedgerEntry entry{.accountId = account,
+                                    .amount = 10,
+                                    .assetId = kPathXpAsset,
+                                    .economyVersion = version,
+                                    .l2Code = language,
+                                    .at = QDateTime::fromMSecsSinceEpoch(at, QTimeZone::utc()),
+                                    .reason = "first_session_today",
+                                    .sourceEventId = "session:" + account + ":" + session +
+                                                     ":first_session_today:" + kPathXpAsset,
+                                    .sourceId = session,
+                                    .sourceType = "practice_session",
+                                    .workspaceId = workspace};
+            const std::string legacy =
+                rowId.empty() ? entry.sourceEventId
+                              : "session:" + rowId + ":first_session_today:" + std::string(kPathXpAsset);
+            if (RewardDao::insertGrantIfNoEquivalentOn(c, entry, legacy)) ++count;
+        }
+        return count;
+    });
+    return raisingEconomyRevision(written, [](int count) { return count > 0; });
 }
 
 QFuture<bool> RewardLedger::writeLesson(const std::string& lessonId, const QDateTime& time) {
@@ -163,7 +263,9 @@ QFuture<bool> RewardLedger::writeLesson(const std::string& lessonId, const QDate
         .sourceId = lessonId,
         .sourceType = "curriculum_lesson",
         .workspaceId = workspaceId_};
-    return library_->insertRewardGrantIfNoEquivalent(entry, "lesson:" + lessonId + ":" + kPathXpAsset);
+    return raisingEconomyRevision(
+        library_->insertRewardGrantIfNoEquivalent(entry, "lesson:" + lessonId + ":" + kPathXpAsset),
+        wroteOne);
 }
 
 QFuture<bool> RewardLedger::grantCompletedLesson(const std::string& lessonId, const QDateTime& time) {
@@ -218,6 +320,7 @@ QFuture<std::vector<std::string>> RewardLedger::writeMilestone(const CurriculumS
                            std::vector<std::string> out;
                            for (std::size_t i = 0; i < written.size(); ++i)
                                if (written[i]) out.push_back((*keys)[i]);
+                           if (!out.empty()) EconomyRevision::bump();
                            return QtFuture::makeReadyFuture(out);
                        });
 }
@@ -298,7 +401,8 @@ QFuture<bool> RewardLedger::grantDailyPlan(const std::string& planDay, const QDa
         .sourceId = std::to_string(planRowId),
         .sourceType = kWorkoutPlanSource,
         .workspaceId = workspaceId_};
-    return library_->insertRewardGrantIfNoEquivalent(entry, key(workspaceId_.value_or("default")));
+    return raisingEconomyRevision(
+        library_->insertRewardGrantIfNoEquivalent(entry, key(workspaceId_.value_or("default"))), wroteOne);
 }
 
 QFuture<bool> RewardLedger::writeChallengeLine(std::int64_t challengeRowId, const QDateTime& time,
@@ -315,17 +419,19 @@ QFuture<bool> RewardLedger::writeChallengeLine(std::int64_t challengeRowId, cons
         .sourceType = "challenge",
         .workspaceId = workspaceId_};
     const std::string suffix = stake ? ":stake" : ":payout";
-    return chainFuture(
-        library->queryChallengeSyncId(challengeRowId), ledgerLoop(),
-        [library, entry, challengeRowId, stake, suffix](std::optional<std::string> syncId) mutable {
-            const std::string challenge =
-                syncId.value_or("legacy-local-challenge:" + std::to_string(challengeRowId));
-            entry.sourceId = challenge;
-            entry.sourceEventId = "challenge:" + entry.accountId + ":" + challenge + suffix;
-            const std::string legacy = "challenge:" + std::to_string(challengeRowId) + suffix;
-            return stake ? library->insertRewardSpendIfNoEquivalent(entry, legacy)
-                         : library->insertRewardGrantIfNoEquivalent(entry, legacy);
-        });
+    return raisingEconomyRevision(
+        chainFuture(
+            library->queryChallengeSyncId(challengeRowId), ledgerLoop(),
+            [library, entry, challengeRowId, stake, suffix](std::optional<std::string> syncId) mutable {
+                const std::string challenge =
+                    syncId.value_or("legacy-local-challenge:" + std::to_string(challengeRowId));
+                entry.sourceId = challenge;
+                entry.sourceEventId = "challenge:" + entry.accountId + ":" + challenge + suffix;
+                const std::string legacy = "challenge:" + std::to_string(challengeRowId) + suffix;
+                return stake ? library->insertRewardSpendIfNoEquivalent(entry, legacy)
+                             : library->insertRewardGrantIfNoEquivalent(entry, legacy);
+            }),
+        wroteOne);
 }
 
 QFuture<bool> RewardLedger::spendChallengeStake(std::int64_t challengeRowId, const QDateTime& time,

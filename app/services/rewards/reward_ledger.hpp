@@ -47,6 +47,11 @@ class RewardLedger {
     QFuture<std::vector<SessionRewardLine>> grantSessionReward(
         const QDateTime& time, const SessionReward& reward, std::int64_t sessionRowId,
         std::function<void(Connection&)> withLines = {});
+    // The first-of-the-day line a day's first completed session missed because an unfinished
+    // session before it that day (a killed or crashed process) had already counted as practice:
+    // that day's earliest completed session gets the line under its own key. Idempotent; the
+    // number of lines written.
+    QFuture<int> reconcileSessionLines();
     QFuture<bool> grantCompletedLesson(const std::string& lessonId, const QDateTime& time);
     // The rows this call wrote: the stage's bundle once every lesson of the stage is completed.
     QFuture<std::vector<RewardTransactionRow>> grantCompletedMilestone(

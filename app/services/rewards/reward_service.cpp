@@ -39,7 +39,9 @@ QFuture<void> RewardService::reconcilePathProgress(const QString& languageCode,
                                                    const std::optional<QString>& workspaceId,
                                                    const QDateTime& time) const {
     return withLedger<void>(languageCode, workspaceId, [time](ErrorLibrary&, RewardLedger& ledger) {
-        return ledger.reconcilePathProgress(time);
+        RewardLedger* kept = &ledger;  // alive until this chain answers
+        return chainFuture(kept->reconcileSessionLines(), QCoreApplication::instance(),
+                           [kept, time](int) { return kept->reconcilePathProgress(time); });
     });
 }
 

@@ -29,7 +29,8 @@ class RewardService {
     RewardService(OpenLibrary open, const ActiveAccount& account)
         : open_(std::move(open)), account_(&account) {}
 
-    // Fills the path lines the learner's completed steps have earned (each home load runs it).
+    // Fills the session lines a cut-off session cost (RewardLedger::reconcileSessionLines), then
+    // the path lines the learner's completed steps have earned (each home load runs it).
     QFuture<void> reconcilePathProgress(const QString& languageCode,
                                         const std::optional<QString>& workspaceId,
                                         const QDateTime& time) const;

@@ -3,7 +3,7 @@
 // challenge: the workout hero card beside the growth panel with the challenge card under them;
 // a tap on the rings pins their legend; a narrow window stacks the panel under the card; the
 // hero card's start opens today's workout, and back home the expired challenge is settled as
-// lost and a new one offered and taken.
+// lost and a new one offered and taken: the stage of the path the learner stands on.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -116,7 +116,8 @@ class HomeCardsDriver : public wholeapp::StepDriver {
                  shoot("workout-1280");
                  click("nav-home");
              }},
-            // Back home, the expired challenge is settled as lost, then a new one is offered.
+            // Back home, the expired challenge is settled as lost, then a new one is offered: the
+            // learner stands on the path, so its stage.
             {"settled", [this] { return shown("challenge-settled-lost") != nullptr; },
              [this] {
                  shoot("settled-lost-1280");
@@ -132,7 +133,7 @@ class HomeCardsDriver : public wholeapp::StepDriver {
             {"accepted",
              [this] {
                  return !shown("challenge-offer") &&
-                        text("challenge-card-goal") == u"Finish your plan on 5 of the next 7 days." &&
+                        text("challenge-card-goal") == u"Finish your current path stage this week." &&
                         text("challenge-card-days-left") == u"7 days left";
              },
              [this] {

@@ -9,7 +9,9 @@
 #include <QVBoxLayout>
 
 #include "engine/db/app_database.hpp"
+#include "screens/context/active_workspace_chip.hpp"
 #include "screens/home/routed_shell.hpp"
+#include "screens/rewards/reward_chips.hpp"
 #include "startup/app_boot.hpp"
 #include "startup/tests/whole_app_steps.hpp"
 #include "util/account/active_account.hpp"
@@ -91,12 +93,32 @@ class PracticeSessionDriver final : public wholeapp::StepDriver {
     explicit PracticeSessionDriver(QWidget* window)
         : StepDriver(window, QStringLiteral("practice")), busy_(qEnvironmentVariableIsSet("E2E_BUSY")) {
         window_->resize(1280, 860);
-        steps_.append(
-            Step{"home", [this] { return navigator() && shown("home-shell"); }, [this] { start(); }, 90'000});
+        // The shell's figures before any practice, once the sidebar card and the wallet have read them.
+        steps_.append(Step{"home",
+                           [this] {
+                               return navigator() && shown("home-shell") && card() && wallet() &&
+                                      !wallet()->loading();
+                           },
+                           [this] {
+                               before_ = figures();
+                               start();
+                           },
+                           90'000});
         round(1);
         if (busy_) {
             debriefToTheEnd("r1", false);
         } else {
+            // The session's lines are in the ledger once its debrief opens: the card and the wallet
+            // show them with no resize or restart (the window is resized only after this step).
+            steps_.append(Step{"r1-figures",
+                               [this] {
+                                   const QJsonObject now = figures();
+                                   return debriefOn(0) &&
+                                          now.value("xp").toInt() > before_.value("xp").toInt() &&
+                                          now.value("wallet").toString() !=
+                                              before_.value("wallet").toString();
+                               },
+                               [this] { after_ = figures(); }, 10'000, 300});
             // The first round: every page wide, the verdict and the close narrow too; then try again.
             steps_.append(Step{"r1-verdict", [this] { return debriefOn(0); },
                                [this] {
@@ -126,7 +148,21 @@ class PracticeSessionDriver final : public wholeapp::StepDriver {
 
   private:
     QJsonObject result() const override {
-        return {{"outcome", outcomeName_}, {"pagesSeen", pagesSeen_}, {"busy", busy_}};
+        return {{"outcome", outcomeName_},  {"pagesSeen", pagesSeen_}, {"busy", busy_},
+                {"figuresBefore", before_}, {"figuresAfter", after_},  {"figuresLast", figures()}};
+    }
+
+    ActiveWorkspaceChip* card() const {
+        return window_ ? window_->findChild<ActiveWorkspaceChip*>("active-workspace-chip") : nullptr;
+    }
+    CrystalWalletChip* wallet() const {
+        return window_ ? window_->findChild<CrystalWalletChip*>("crystal-wallet-chip") : nullptr;
+    }
+    // The points of the sidebar card and the wallet chip's balance, as shown now.
+    QJsonObject figures() const {
+        ActiveWorkspaceChip* c = card();
+        CrystalWalletChip* w = wallet();
+        return {{"xp", c ? static_cast<int>(c->pathXp()) : -1}, {"wallet", w ? w->balanceText() : QString()}};
     }
 
     ShellNavigator* navigator() const { return window_ ? window_->findChild<ShellNavigator*>() : nullptr; }
@@ -247,6 +283,7 @@ class PracticeSessionDriver final : public wholeapp::StepDriver {
     ActiveAccount guest_;  // the learner of a fresh data folder
     int rounds_ = 0;
     int pagesSeen_ = 0;
+    QJsonObject before_, after_;
     QString outcomeName_;
     QFuture<ExerciseOutcome> outcome_;
 };

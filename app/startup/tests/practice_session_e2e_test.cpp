@@ -15,6 +15,7 @@
 #include <algorithm>
 
 #include "engine/dao/error_library.hpp"
+#include "engine/dao/usage_dao.hpp"
 #include "engine/db/app_database.hpp"
 #include "services/prefs/preference_store.hpp"
 #include "startup/tests/whole_app_host.hpp"
@@ -57,6 +58,29 @@ StoredPractice readStoredPractice(const QString& dataHome) {
     return out;
 }
 
+// Four and a half minutes practised earlier today: the first session crosses the five-minute
+// daily goal and earns its crystal.
+void seedEarlierPracticeToday(const QString& dataHome) {
+    const QString file = QDir(dataHome).filePath(QStringLiteral("tarvello/") + AppDatabase::fileName());
+    std::shared_ptr<AppDatabase> db = e2e::settledResult(AppDatabase::openAt(file));
+    ASSERT_TRUE(db);
+    e2e::settle(
+        db->usageDao().insertUsageEvent(
+            "0.0.0+dev", QDateTime::currentDateTimeUtc().addSecs(-30), "practice_activity",
+            nlohmann::ordered_json{{"seconds", 270}, {"workspace_id", "fr-fr"}, {"l2_code", "fr-FR"}}),
+        60'000);
+    QFuture<void> closing = AppDatabase::closeAllShared();
+    db.reset();
+    e2e::settle(closing, 60'000);
+}
+
+std::int64_t sessionSum(const StoredPractice& stored, const std::string& syncId, const std::string& asset) {
+    std::int64_t sum = 0;
+    for (const RewardTransactionRow& l : stored.ledger)
+        if (l.assetId == asset && l.sourceEventId.find(syncId) != std::string::npos) sum += l.amount;
+    return sum;
+}
+
 // Launches the App with the practice driver and answers what it stored.
 StoredPractice runPracticeInTheApp(const QString& theme, bool busy, wholeapp::Launch& launch) {
     wholeapp::PrivateDisplay display;
@@ -71,7 +95,9 @@ StoredPractice runPracticeInTheApp(const QString& theme, bool busy, wholeapp::La
         PreferenceStore prefs(root.filePath("data/tarvello/preferences.json"));
         prefs.setBool(QStringLiteral("onboarding.complete"), true).waitForFinished();
         prefs.setString(QStringLiteral("settings.themeMode"), theme).waitForFinished();
+        prefs.setInt(QStringLiteral("settings.dailyLoopTargetMinutes"), 5).waitForFinished();
     }
+    if (!busy) seedEarlierPracticeToday(root.filePath("data"));
     const QString shots = qEnvironmentVariable("TARVELLO_E2E_SHOTS_DIR");
     env.insert("E2E_PREFIX", root.filePath("prefix"));
     env.insert("E2E_SHOTS", shots.isEmpty() ? root.filePath("shots") : shots);
@@ -108,6 +134,19 @@ TEST_P(PracticeSessionInTheApp, FiveAnswersAndFinishStoreTheSessionShowTheDebrie
         EXPECT_EQ(completedLinesOf(stored, stored.syncIds[i]), 1)
             << "the session's rewards are in the ledger once";
     }
+    // Back from the first round, the sidebar card and the wallet showed what the ledger holds.
+    const QJsonObject before = l.result.value("figuresBefore").toObject();
+    const QJsonObject after = l.result.value("figuresAfter").toObject();
+    EXPECT_EQ(before.value("xp").toInt(), 0) << wholeapp::why(l);
+    EXPECT_EQ(before.value("wallet").toString(), "0") << wholeapp::why(l);
+    EXPECT_EQ(after.value("xp").toInt(), sessionSum(stored, stored.syncIds[1], "path_xp"))
+        << wholeapp::why(l);
+    // The day's one goal crystal, keyed by the day: the first round reached the goal.
+    const auto crystals = std::count_if(stored.ledger.begin(), stored.ledger.end(), [](const auto& line) {
+        return line.assetId == "crystal" && line.reason == "daily_goal_reached";
+    });
+    EXPECT_EQ(crystals, 1);
+    EXPECT_EQ(after.value("wallet").toString(), QString::number(crystals)) << wholeapp::why(l);
     EXPECT_EQ(stored.attempts[1][0].score, 40) << "the first, rough round";
     EXPECT_EQ(stored.attempts[0][0].score, 92) << "the second, clean round";
 }

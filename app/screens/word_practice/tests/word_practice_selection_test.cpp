@@ -309,13 +309,15 @@ TEST(Entry, APrescribedCountRunsACoachPlanWithoutAsking) {
     EXPECT_EQ(e.sessionWords, (QStringList{"thought", "weather", "river"}));
 }
 
-TEST(Entry, APrescribedCountOfZeroOrNoWordsIsAbandoned) {
+// A prescribed count of zero is a plan with nothing in it; a prescribed session with no word to
+// practise has nothing to open, which its caller (a path step) tells the learner and moves on.
+TEST(Entry, APrescribedCountOfZeroIsAbandonedAndOneWithNoWordsIsUnavailable) {
     Entry zero;
     EXPECT_EQ(zero.run(kLearner, {.prescribedCoachCount = 0}), ExerciseOutcome::abandoned);
     EXPECT_FALSE(zero.sessionWords);
     Entry none;
     none.rankedFails = true;
-    EXPECT_EQ(none.run(words({"the", "7"}), {.prescribedCoachCount = 5}), ExerciseOutcome::abandoned);
+    EXPECT_EQ(none.run(words({"the", "7"}), {.prescribedCoachCount = 5}), ExerciseOutcome::unavailable);
     EXPECT_FALSE(none.sessionWords);
 }
 

@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "../../curriculum/tests/catalog_fixture.hpp"
+#include "engine/dao/reward_dao.hpp"
+#include "engine/db/app_database.hpp"
 #include "rewards_on_disk.hpp"
+#include "services/curriculum/curriculum_progress.hpp"
+#include "services/curriculum/curriculum_scenarios.hpp"
 #include "services/rewards/challenges.hpp"
 
 namespace tarvello::app {
@@ -93,6 +98,57 @@ TEST_F(ChallengesOnDisk, AWeekOfStreakIsWonOncePaidOnceAndBlocksOffersForAWeek) 
 
     EXPECT_FALSE(settle(challenges().offer(3, false, kChallengeMonday.addDays(6))));
     EXPECT_TRUE(settle(challenges().offer(3, false, kChallengeMonday.addDays(7))));
+}
+
+// A learner on a path is offered its stage; the stage's milestone line, written after the
+// challenge started, wins it (one written before does not).
+TEST_F(ChallengesOnDisk, APathStageIsOfferedOnAPathAndWonWhenTheLearnerCompletesTheStage) {
+    const std::optional<std::string> workspace("fr-fr");
+    CurriculumScenarioStage stage{.id = "s1"};
+    stage.lessons.push_back({.id = "l1"});
+    testsupport::installCatalog({testsupport::scenarioOf("fr-core", "fr-FR", true, {stage})});
+    struct CatalogReset {
+        ~CatalogReset() { CurriculumScenarioRepository::reset(); }
+    } reset;
+    const ChallengePathFacts fresh =
+        settle(readChallengePathFacts(*library_, "fr-FR", workspace, std::nullopt));
+    ASSERT_TRUE(fresh.hasCurrentStep) << "a new learner of French stands on the path's first step";
+    EXPECT_FALSE(fresh.stageCompleted);
+    const auto offered = settle(challenges().offer(0, fresh.hasCurrentStep, now_));
+    ASSERT_EQ(offered, (ChallengeOffer{ChallengeKind::pathStage, 1, 7, 0}));
+    const auto started = settle(challenges().accept(now_, *offered, 0));
+    ASSERT_TRUE(started);
+
+    const auto milestone = [&](const QDateTime& at, const std::string& id) {
+        ASSERT_TRUE(settle(library_->database().lazyDao<RewardDao>().insertGrant(
+            {.accountId = "guest",
+             .amount = 100,
+             .assetId = kPathXpAsset,
+             .economyVersion = 1,
+             .l2Code = "fr-FR",
+             .at = at,
+             .reason = "path_stage_completed",
+             .sourceEventId = "milestone:guest:fr-fr:" + id + ":path_xp",
+             .sourceId = id,
+             .sourceType = "curriculum_milestone",
+             .workspaceId = workspace})));
+    };
+    milestone(now_.addDays(-2), "s0-done");
+    const auto facts = [&] {
+        return settle(readChallengePathFacts(*library_, "fr-FR", workspace, started->startedAt));
+    };
+    EXPECT_FALSE(facts().stageCompleted) << "a stage finished before the challenge";
+    EXPECT_EQ(settle(challenges().refresh({.stageCompleted = facts().stageCompleted}, now_.addDays(1)))
+                  ->challenge.state,
+              ChallengeState::active);
+
+    milestone(now_.addDays(2), "s1-done");
+    ASSERT_TRUE(facts().stageCompleted);
+    const auto settled =
+        settle(challenges().refresh({.stageCompleted = facts().stageCompleted}, now_.addDays(2)));
+    ASSERT_TRUE(settled);
+    EXPECT_EQ(settled->challenge.state, ChallengeState::won);
+    EXPECT_EQ(settled->creditedCrystals, 1);
 }
 
 TEST_F(ChallengesOnDisk, ALostChallengePaysNothing) {

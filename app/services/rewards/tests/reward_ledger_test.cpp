@@ -198,6 +198,78 @@ TEST_F(LedgerOnDisk, ASessionIsClosedTogetherWithItsLinesOrNotAtAll) {
     EXPECT_EQ(count(), 2);
 }
 
+// A session cut off after its practice counted takes the first-of-the-day line from the next
+// session; the next start gives it back to the day's first completed session, once.
+TEST_F(LedgerOnDisk, TheNextStartGivesBackTheFirstOfTheDayLineACutOffSessionTook) {
+    const auto session = [&](const QDateTime& started, bool unfinished) {
+        const std::int64_t id =
+            settle(library_->startExerciseSession({.kind = "word_practice",
+                                                   .l2Code = std::string("fr-FR"),
+                                                   .plannedCount = 2,
+                                                   .startedAt = started,
+                                                   .workspaceId = std::string("en__fr")}));
+        if (unfinished)
+            (void)settle(library_->recordExerciseAttempt(
+                {.sessionId = id, .startedAt = started, .status = "passed", .score = 80}));
+        return id;
+    };
+    const auto rewarded = [&](const QDateTime& at, bool first) {
+        SessionReward reward{.lines = {{"path_xp", 23, "session_completed"}}, .multiplier = 1.0};
+        if (first) reward.lines.push_back({"path_xp", 10, "first_session_today"});
+        const std::int64_t id = session(at.addSecs(-300), false);
+        EXPECT_EQ(settle(ledger().grantSessionReward(at, reward, id)).size(), reward.lines.size());
+        return settle(library_->queryExerciseSessionSyncId(id)).value();
+    };
+    // Day one: a session with an answer, cut off, then one completed without the line.
+    (void)session(at_.addSecs(-3600), true);
+    const std::string cheated = rewarded(at_, false);
+    // Day two: only a free take came first (no session): the line stays withheld.
+    (void)rewarded(at_.addDays(1), false);
+    // Day three: cut off too, but its first completed session already holds the line.
+    (void)session(at_.addDays(2).addSecs(-3600), true);
+    (void)rewarded(at_.addDays(2), true);
+
+    const std::int64_t revision = EconomyRevision::listenable().value();
+    EXPECT_EQ(settle(ledger().reconcileSessionLines()), 1);
+    EXPECT_EQ(EconomyRevision::listenable().value(), revision + 1) << "the views reload";
+    EXPECT_EQ(settle(ledger().reconcileSessionLines()), 0);
+    EXPECT_EQ(settle(ledger("acct_other").reconcileSessionLines()), 0) << "another account's ledger is empty";
+    EXPECT_EQ(EconomyRevision::listenable().value(), revision + 1) << "nothing written, nothing raised";
+    EXPECT_EQ(count("reason = 'first_session_today'"), 2);
+    EXPECT_EQ(
+        count("source_event_id = 'session:guest:" + cheated +
+              ":first_session_today:path_xp' AND created_at = " + std::to_string(at_.toMSecsSinceEpoch())),
+        1);
+}
+
+// Every view of XP, crystals or streak reloads on the economy revision: each ledger write that
+// stored a line raises it once, and a write that stored nothing leaves it.
+TEST_F(LedgerOnDisk, EveryWriteThatStoresALineRaisesTheEconomyRevision) {
+    complete("l3");
+    const std::int64_t session = settle(library_->startExerciseSession(
+        {.kind = "word_practice", .l2Code = std::string("fr-FR"), .plannedCount = 8, .startedAt = at_}));
+    const SessionReward reward{.lines = {{"path_xp", 23, "session_completed"}}, .multiplier = 1.0};
+    const struct {
+        const char* what;
+        std::function<void()> write;
+        int raises;
+    } cases[] = {
+        {"a session line", [&] { settle(ledger().grantSessionReward(at_, reward, session)); }, 1},
+        {"the same again", [&] { settle(ledger().grantSessionReward(at_, reward, session)); }, 0},
+        {"a lesson", [&] { settle(ledger().grantCompletedLesson("l1", at_)); }, 1},
+        {"a stage", [&] { settle(ledger().grantCompletedMilestone("l3", at_, std::nullopt)); }, 1},
+        {"the daily plan", [&] { settle(ledger().grantDailyPlan("2025-03-03", at_, 1)); }, 1},
+        {"a stake", [&] { settle(ledger().spendChallengeStake(4, at_, 1)); }, 1},
+        {"a payout", [&] { settle(ledger().grantChallengePayout(4, at_, 3)); }, 1},
+        {"the payout again", [&] { settle(ledger().grantChallengePayout(4, at_, 3)); }, 0},
+    };
+    for (const auto& c : cases) {
+        const std::int64_t before = EconomyRevision::listenable().value();
+        c.write();
+        EXPECT_EQ(EconomyRevision::listenable().value() - before, c.raises) << c.what;
+    }
+}
+
 TEST_F(LedgerOnDisk, StakesAndPayoutsBelowOneWriteNothing) {
     EXPECT_TRUE(settle(ledger().spendChallengeStake(3, at_, 0)));
     EXPECT_FALSE(settle(ledger().grantChallengePayout(3, at_, 0)));
