@@ -18,6 +18,7 @@
 #include "engine/dao/error_entry_builders.hpp"
 #include "engine/dao/error_library.hpp"
 #include "engine/live/stitching.hpp"
+#include "engine/scoring/target_notation_stamp.hpp"
 #include "engine/takes/stored_take_analysis.hpp"
 #include "services/library_events/library_events.hpp"
 #include "services/own_texts/take_titles.hpp"
@@ -234,8 +235,16 @@ class RefineRun : public std::enable_shared_from_this<RefineRun> {
         const TakeAnalysisFields fields = takeAnalysisFieldsOf(refined_);
         const auto tone = computeToneAnalysisJson(expected, l2(), fields, env_.toneAnalyzer);
         const std::chrono::milliseconds duration(durationMs_);
+        // Stamped as the writer stamps a take, so the library never takes these rows for stale ones.
+        stamp_.reset();
+        if (refined_.targetNotationStamp) {
+            stamp_ = refined_.targetNotationStamp->toStdString();
+        } else if (env_.espeakVoice) {
+            if (const auto voice = env_.espeakVoice(QString::fromStdString(l2())))
+                stamp_ = targetNotationStamp(voice->toStdString());
+        }
         const std::string built = buildTranscriptJson(duration, duration, expected, intent, l2(), original,
-                                                      fields, tone, engineDebug, true);
+                                                      fields, tone, engineDebug, true, stamp_);
         json_ = attachLiveFinalMetrics(take_.transcriptJson, built, QString::fromStdString(l2()),
                                        env_.payloadReader);
         logComparison();
@@ -302,6 +311,7 @@ class RefineRun : public std::enable_shared_from_this<RefineRun> {
         context.l2Code = l2();
         context.captureMode = take_.captureMode;
         context.sourceMode = take_.sourceMode;
+        context.targetNotationStamp = stamp_;
         if (expected_) context.expectedText = expected_->toStdString();
         std::vector<ErrorEntry> entries;
         for (const AccentMarker& m : refined_.accentMarkers)
@@ -378,6 +388,7 @@ class RefineRun : public std::enable_shared_from_this<RefineRun> {
     std::optional<QString> original_;
     std::optional<JapaneseAnalysisText> japanese_;
     StitchedResult refined_;
+    std::optional<std::string> stamp_;
     std::string json_;
     std::optional<std::string> title_;
     std::optional<std::int64_t> score_;

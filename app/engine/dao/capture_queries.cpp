@@ -5,10 +5,12 @@
 
 #include <algorithm>
 #include <set>
+#include <string_view>
 
 #include "engine/dao/captures_dao.hpp"
 #include "engine/dao/practice_calendar.hpp"
 #include "engine/db/app_database.hpp"
+#include "engine/db/schema_columns.hpp"
 #include "engine/takes/word_normalization.hpp"
 
 namespace tarvello::app {
@@ -16,6 +18,20 @@ namespace {
 
 constexpr const char* kNewestFirst = " ORDER BY started_at DESC, id DESC";
 constexpr std::int64_t kDayMs = 86'400'000;
+
+// Every column of a take, its stored analysis read as empty text.
+const std::string& captureColumnsWithoutAnalysis() {
+    static const std::string columns = [] {
+        std::string out;
+#define TV_CAPTURE_COLUMN(sql, field, type, constraint) \
+    out += out.empty() ? "" : ", ";                     \
+    out += std::string_view(#sql) == "transcript_json" ? std::string("'' AS transcript_json") : #sql;
+        TV_DB_COLUMNS_captures(TV_CAPTURE_COLUMN)
+#undef TV_CAPTURE_COLUMN
+            return out;
+    }();
+    return columns;
+}
 
 std::optional<std::int64_t> optionalInteger(const ResultRow& r, const std::string& column) {
     const SqlValue& v = r.at(column);
@@ -67,16 +83,17 @@ QFuture<std::vector<CaptureDay>> CapturesDao::queryCapturesGroupedByDay(
 
 DbRead<std::vector<CaptureDay>> CapturesDao::capturesGroupedByDayRead(
     int days, const std::optional<QDateTime>& now, const std::optional<std::string>& workspaceId,
-    const QTimeZone& zone) {
+    const QTimeZone& zone, bool withAnalyses) {
     const QDateTime reference = now ? *now : utcFromMs(clock_());
     // Calendar days, not 24-hour steps: a window across a clock change still starts at midnight.
     const std::int64_t cutoff = msOf(addLocalCalendarDays(reference, -days, zone));
     SqlFilter filter;
     filter.add("deleted_at IS NULL").add("started_at >= ?", {SqlValue(cutoff)}).workspace(workspaceId);
-    return [filter, zone](Connection& c) {
+    const std::string columns = withAnalyses ? std::string("*") : captureColumnsWithoutAnalysis();
+    return [filter, zone, columns](Connection& c) {
         std::vector<CaptureDay> out;
-        for (Capture& take :
-             readCaptures(c, "SELECT * FROM captures" + filter.where() + kNewestFirst, filter.args)) {
+        for (Capture& take : readCaptures(
+                 c, "SELECT " + columns + " FROM captures" + filter.where() + kNewestFirst, filter.args)) {
             const QDate local = localCalendarDate(take.startedAt, zone);
             const QDateTime key(local, QTime(0, 0), Qt::UTC);
             auto day =

@@ -117,9 +117,11 @@ class CapturesDao {
         int days, const std::optional<QDateTime>& now = {},
         const std::optional<std::string>& workspaceId = {},
         const QTimeZone& zone = QTimeZone::systemTimeZone());
+    // Without `withAnalyses` the takes come without their stored analysis (an empty transcript
+    // JSON): a day chart needs their times and scores, not tens of kilobytes of analysis each.
     DbRead<std::vector<CaptureDay>> capturesGroupedByDayRead(int days, const std::optional<QDateTime>& now,
                                                              const std::optional<std::string>& workspaceId,
-                                                             const QTimeZone& zone);
+                                                             const QTimeZone& zone, bool withAnalyses = true);
     // Mean score of the scored live takes of the last 7 days; none without one.
     QFuture<std::optional<double>> queryAvgScore(const std::optional<std::string>& workspaceId);
     DbRead<std::optional<double>> avgScoreRead(const std::optional<std::string>& workspaceId);

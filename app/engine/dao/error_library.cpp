@@ -45,9 +45,10 @@ QFuture<std::shared_ptr<ErrorLibrary>> ErrorLibrary::openOn(std::shared_ptr<AppD
         qWarning("library.notation_services_missing %s", data.dump().c_str());
     }
     auto library = std::make_shared<ErrorLibrary>(db);
-    AppDatabase* raw = db.get();
-    return thenOn(rekeyStaleTargets(*raw, services, QDateTime::currentMSecsSinceEpoch()), raw,
-                  [library](const RekeyReport&) { return library; });
+    // The check runs behind the caller's first reads on the database worker; it re-keys only
+    // after a notation change, so an open never waits on the engine.
+    library->notationCheck_ = rekeyIfNotationChanged(*db, services, QDateTime::currentMSecsSinceEpoch());
+    return QtFuture::makeReadyFuture(library);
 }
 
 QFuture<void> ErrorLibrary::close() {

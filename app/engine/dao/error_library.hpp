@@ -50,8 +50,9 @@ struct ErrorOverviewQuery {
 // It holds nothing but its database; closing it leaves the account's shared database open.
 class ErrorLibrary {
   public:
-    // Opens the active account's database and re-keys stale accent entries before answering.
-    // Services without a stamp or a phonemiser re-key nothing; the open logs that.
+    // Opens the active account's database and, in the background, re-keys stale accent entries
+    // once their language's notation changed (rekeyIfNotationChanged). Services without a stamp
+    // or a phonemiser re-key nothing; the open logs that.
     static QFuture<std::shared_ptr<ErrorLibrary>> open(const ActiveAccount& account,
                                                        NotationServices services);
     // The same with the App's own services (defaultNotationServices) on the host's channels.
@@ -60,6 +61,8 @@ class ErrorLibrary {
     static QFuture<std::shared_ptr<ErrorLibrary>> openOn(std::shared_ptr<AppDatabase> db,
                                                          NotationServices services);
     QFuture<void> close();
+    // The open's background notation check and any re-keying it started.
+    QFuture<RekeyReport> notationCheck() const { return notationCheck_; }
 
     AppDatabase& database() { return *db_; }
 
@@ -304,6 +307,7 @@ class ErrorLibrary {
     QFuture<std::vector<ErrorEntry>> addEntries(std::vector<ErrorEntry> entries);
 
     std::shared_ptr<AppDatabase> db_;
+    QFuture<RekeyReport> notationCheck_ = QtFuture::makeReadyFuture(RekeyReport{});
 };
 
 // One lazily opened facade for a long-lived view state: overlapping ensure calls share one open,

@@ -115,7 +115,7 @@ QFuture<HomeDashboard> ErrorLibrary::queryHomeDashboard(const ActiveAccount& acc
     auto recent = takes.recentCapturesRead(3, workspaceId);
     auto streak = takes.streakForWorkspaceRead(workspaceId);
     auto average = takes.avgScoreRead(workspaceId);
-    auto byDay = takes.capturesGroupedByDayRead(kBoardDays, now, workspaceId, zone);
+    auto byDay = takes.capturesGroupedByDayRead(kBoardDays, now, workspaceId, zone, /*withAnalyses=*/false);
     auto events = db->usageDao().usageEventsRead(now, std::chrono::hours(24) * kBoardDays);
     DbRead<std::set<std::string>> shields = [](Connection&) { return std::set<std::string>{}; };
     if (!language.empty())

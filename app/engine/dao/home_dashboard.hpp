@@ -20,7 +20,7 @@ struct HomeDashboard {
     std::vector<Capture> recentCaptures;             // at most 3, newest first
     int streak = 0;                                  // the practice streak, else the take streak
     std::optional<double> avgScore;                  // the weekly average, none without a scored take
-    std::vector<CaptureDay> capturesByDay;           // 84 local days
+    std::vector<CaptureDay> capturesByDay;           // 84 local days, takes without their analysis
     std::vector<PracticeActivityDay> activityByDay;  // 84 local days
     std::set<std::string> protectedDays;             // local "YYYY-MM-DD"
     bool operator==(const HomeDashboard&) const = default;

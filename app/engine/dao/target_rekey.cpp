@@ -16,6 +16,7 @@
 #include "engine/dao/prefs_dao.hpp"
 #include "engine/dao/workspace_keys.hpp"
 #include "engine/db/app_database.hpp"
+#include "util/capture_log/capture_log.hpp"
 #include "util/core/then_on.hpp"
 
 namespace tarvello::app {
@@ -167,6 +168,7 @@ struct RekeyGate {
     explicit RekeyGate(AppDatabase&) {}
     bool running = false;
     std::vector<std::shared_ptr<QPromise<RekeyReport>>> waiters;
+    std::set<std::string> tried;  // language, U+0000, row stamp, U+0000, current stamp
 };
 
 QFuture<RekeyReport> runRekey(AppDatabase& db, const NotationServices& services, std::int64_t now) {
@@ -201,7 +203,7 @@ QFuture<RekeyReport> runRekey(AppDatabase& db, const NotationServices& services,
                                   });
                               })
                            .unwrap(),
-                       &db, [run](int personal) {
+                       &db, [run, services](int personal) {
                            run->report.personalKeys = personal;
                            const nlohmann::ordered_json data{{"stale_rows", run->report.staleRows},
                                                              {"rewritten_rows", run->report.rewrittenRows},
@@ -209,6 +211,12 @@ QFuture<RekeyReport> runRekey(AppDatabase& db, const NotationServices& services,
                                                              {"personal_keys", run->report.personalKeys},
                                                              {"failed_tokens", run->report.failedTokens}};
                            qInfo("library.target_ipa_rekey %s", data.dump().c_str());
+                           CaptureLog& log = services.log ? *services.log : CaptureLog::instance();
+                           log.log(QStringLiteral("library.target_ipa_rekey"),
+                                   {{QStringLiteral("stale_rows"), run->report.staleRows},
+                                    {QStringLiteral("rewritten_rows"), run->report.rewrittenRows},
+                                    {QStringLiteral("merged_rows"), run->report.mergedRows},
+                                    {QStringLiteral("failed_tokens"), run->report.failedTokens}});
                            return run->report;
                        });
                })
@@ -247,6 +255,48 @@ QFuture<RekeyReport> rekeyStaleTargets(AppDatabase& db, const NotationServices& 
                    }
                });
     return promise->future();
+}
+
+QFuture<RekeyReport> rekeyIfNotationChanged(AppDatabase& db, const NotationServices& services,
+                                            std::int64_t nowMs) {
+    if (!services.currentStamp) return QtFuture::makeReadyFuture(RekeyReport{});
+    using Pairs = std::vector<std::pair<std::string, std::optional<std::string>>>;
+    AppDatabase* raw = &db;
+    return thenOn(db.run<Pairs>([](Connection& c) {
+               Pairs out;
+               for (const auto& row :
+                    c.select("SELECT DISTINCT l2_code, target_notation_stamp FROM error_entries"
+                             " WHERE kind = 'accent' AND deleted_at IS NULL AND l2_code IS NOT NULL")) {
+                   const auto& v = row.values();
+                   if (!std::holds_alternative<std::string>(v.at(0))) continue;
+                   std::optional<std::string> stamp;
+                   if (std::holds_alternative<std::string>(v.at(1))) stamp = std::get<std::string>(v.at(1));
+                   out.emplace_back(std::get<std::string>(v.at(0)), std::move(stamp));
+               }
+               return out;
+           }),
+                  raw,
+                  [raw, services, nowMs](const Pairs& pairs) -> QFuture<RekeyReport> {
+                      RekeyGate& gate = raw->lazyDao<RekeyGate>();
+                      std::vector<std::string> stale;
+                      for (const auto& [language, stamp] : pairs) {
+                          const auto current = services.currentStamp(language);
+                          if (!current || stamp == current) continue;
+                          const std::string key = language + kAggregateKeySeparator + stamp.value_or("") +
+                                                  kAggregateKeySeparator + *current;
+                          if (!gate.tried.count(key)) stale.push_back(key);
+                      }
+                      if (stale.empty()) return QtFuture::makeReadyFuture(RekeyReport{});
+                      return thenOn(rekeyStaleTargets(*raw, services, nowMs), raw,
+                                    [raw, stale](const RekeyReport& report) {
+                                        // A failed call may succeed later; a blank answer would not.
+                                        if (report.failedTokens == 0)
+                                            raw->lazyDao<RekeyGate>().tried.insert(stale.begin(),
+                                                                                   stale.end());
+                                        return report;
+                                    });
+                  })
+        .unwrap();
 }
 
 }  // namespace tarvello::app

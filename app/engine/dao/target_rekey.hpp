@@ -12,6 +12,7 @@
 namespace tarvello::app {
 
 class AppDatabase;
+class CaptureLog;
 
 // What re-keying needs of the language data and the engine.
 struct NotationServices {
@@ -21,6 +22,7 @@ struct NotationServices {
     std::function<QFuture<std::vector<std::string>>(const std::string& token,
                                                     const std::string& languageCode)>
         phonemize;
+    CaptureLog* log = nullptr;  // where a run is logged; none: the App's capture log
 };
 
 // Counts of one re-keying run, as logged under "library.target_ipa_rekey".
@@ -38,5 +40,12 @@ struct RekeyReport {
 // new aggregate keys. One run at a time per database: a caller arriving while one runs shares it,
 // and each row is re-read inside the transaction, so a merge is never applied twice.
 QFuture<RekeyReport> rekeyStaleTargets(AppDatabase& db, const NotationServices& services, std::int64_t nowMs);
+
+// What an open does: one cheap read of the (language, stamp) pairs in use, and a re-keying run
+// only when one of them is not its language's current stamp. A pair a complete run has already
+// tried (its phonemiser answered blank) is not tried again by this process: re-keying happens
+// once per notation change, not on every open. An empty report when nothing ran.
+QFuture<RekeyReport> rekeyIfNotationChanged(AppDatabase& db, const NotationServices& services,
+                                            std::int64_t nowMs);
 
 }  // namespace tarvello::app

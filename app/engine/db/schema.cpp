@@ -240,6 +240,11 @@ void rawSetup(Database& db) {
 void openingStep(Database& db) {
     db.execute("PRAGMA foreign_keys = ON");
     db.execute("PRAGMA busy_timeout = 5000");
+    // A take's stored analysis spans many overflow pages, and its later columns (workspace,
+    // deletion) sit behind them: reading pages through a mapping spares a system call and a copy
+    // per page, and a larger cache keeps a learner's takes in memory between screens.
+    db.execute("PRAGMA mmap_size = 268435456");
+    db.execute("PRAGMA cache_size = -16384");
 }
 
 void runOpenSequence(Database& db) {

@@ -298,6 +298,9 @@ void FindTextDialog::importProposal(const TextFinderProposal& proposal) {
         QString body;
         try {
             std::rethrow_exception(error);
+        } catch (const TextFinderNotPlainTextError&) {
+            self->failed_.insert(key);
+            body = t.findTextNotPlainText();
         } catch (const TextFinderDownloadException&) {
             body = t.findTextSearchFailed();
         } catch (const std::exception& e) {

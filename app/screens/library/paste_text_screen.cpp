@@ -15,6 +15,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -54,6 +55,33 @@ LibraryPanel* pastePanel(const QString& title, const QColor& ink, QWidget* child
                                  }},
                             child, parent);
 }
+
+// The most words the panel lists: a label each, so a long text would take seconds to lay out;
+// the counts above the list cover the whole text.
+constexpr int kMostListedWords = 400;
+
+// The text field: a paste that would make the text longer than a practice text is turned
+// away whole before the field lays it out (a long paste would hold the window for seconds).
+class PasteTextEdit final : public QPlainTextEdit {
+  public:
+    PasteTextEdit(std::function<void()> tooLong, QWidget* parent)
+        : QPlainTextEdit(parent), tooLong_(std::move(tooLong)) {}
+
+  protected:
+    void insertFromMimeData(const QMimeData* source) override {
+        if (source && source->hasText()) {
+            const qsizetype kept = document()->characterCount() - textCursor().selectedText().size();
+            if (kept + source->text().size() > 2 * qsizetype{PasteTextAnalyzer::kMaxCharacters}) {
+                tooLong_();
+                return;
+            }
+        }
+        QPlainTextEdit::insertFromMimeData(source);
+    }
+
+  private:
+    std::function<void()> tooLong_;
+};
 
 int pasteHitCount(const PastedPassage& passage, const QString& sound) {
     for (const auto& [symbol, count] : passage.phonemeHits)
@@ -145,7 +173,7 @@ PasteTextScreen::PasteTextScreen(Env env, QWidget* parent) : QWidget(parent), en
     title_->setObjectName(QStringLiteral("paste-text-title"));
     title_->setPlaceholderText(QStringLiteral("Title (optional)"));
     compose->addWidget(title_);
-    text_ = new QPlainTextEdit(composeBody);
+    text_ = new PasteTextEdit([this] { sayTooLong(); }, composeBody);
     text_->setObjectName(QStringLiteral("paste-text-text"));
     text_->setPlaceholderText(t.pasteTextHint());
     const int line = text_->fontMetrics().lineSpacing();
@@ -205,6 +233,9 @@ PasteTextScreen::PasteTextScreen(Env env, QWidget* parent) : QWidget(parent), en
 
 void PasteTextScreen::updateActiveWorkspace(const ActiveWorkspace& workspace) {
     workspace_ = workspace;
+    ++analysisGeneration_;  // an analysis under way was for the old pair
+    analyzing_ = false;
+    set_.reset();
     analysis_.reset();
     focus_.reset();
     loadInput();
@@ -278,23 +309,66 @@ void PasteTextScreen::setTexts(const QString& title, const QString& text) {
     text_->setPlainText(text);
 }
 
+void PasteTextScreen::sayTooLong() {
+    TvSnackBar::show(this, texts().pasteTextTooLong(PasteTextAnalyzer::kMaxCharacters), 6000);
+}
+
 void PasteTextScreen::analyze() {
     const QString text = text_->toPlainText().trimmed();
     if (text.isEmpty()) {
         TvSnackBar::show(this, texts().pasteTextEmptyWarning(), 4000);
         return;
     }
+    switch (PasteTextAnalyzer::check(text)) {
+        case PasteTextVerdict::tooLong:
+            return sayTooLong();
+        case PasteTextVerdict::notLetters:
+            TvSnackBar::show(this, texts().pasteTextNotLetters(), 6000);
+            return;
+        case PasteTextVerdict::ok:
+            break;
+    }
     runAnalysis(text);
 }
 
 void PasteTextScreen::runAnalysis(const QString& text) {
     if (!input_) return;
-    const PasteTextAnalyzer analyzer;
-    analysis_ =
-        analyzer.analyze(input_->languageCode, text, title_->text(), pasteTextCandidateSounds(*input_));
-    focus_ =
-        analysis_->rankedSounds.isEmpty() ? std::nullopt : std::optional(analysis_->rankedSounds.first());
+    // The marks and the set run on a pool thread; the panel shows the work meanwhile, and
+    // only the newest run answers.
+    const int generation = ++analysisGeneration_;
+    analysis_.reset();
+    set_.reset();
+    analyzing_ = true;
     rebuildAnalysis();
+    const QString title = title_->text();
+    const AppLocalizations* t = &texts();  // catalogues are immutable and never freed
+    QPointer<PasteTextScreen> self(this);
+    auto done = runOffUiThread([input = *input_, text, title, t] {
+        AnalysedText out;
+        out.analysis =
+            PasteTextAnalyzer().analyze(input.languageCode, text, title, pasteTextCandidateSounds(input));
+        out.unmarkedParts = PasteTextAnalyzer::hasUnmarkedParts(text);
+        const std::optional<QString> focus = out.analysis.rankedSounds.isEmpty()
+                                                 ? std::nullopt
+                                                 : std::optional(out.analysis.rankedSounds.first());
+        out.set = pasteTextTrainingSet(input, out.analysis, focus, *t);
+        return out;
+    });
+    const auto finish = [self, generation](std::optional<AnalysedText> result) {
+        if (!self || generation != self->analysisGeneration_) return;
+        self->analyzing_ = false;
+        if (result) {
+            self->focus_ = result->analysis.rankedSounds.isEmpty()
+                               ? std::nullopt
+                               : std::optional(result->analysis.rankedSounds.first());
+            self->unmarkedParts_ = result->unmarkedParts;
+            self->set_ = std::move(result->set);
+            self->analysis_ = std::move(result->analysis);
+        }
+        self->rebuildAnalysis();
+    };
+    onFailedOn(thenOn(done, this, [finish](const AnalysedText& result) { finish(result); }), this,
+               [finish](const std::exception&) { finish(std::nullopt); });
 }
 
 void PasteTextScreen::restore(const PastedPassage& passage) {
@@ -305,7 +379,13 @@ void PasteTextScreen::restore(const PastedPassage& passage) {
 
 void PasteTextScreen::setFocus(const std::optional<QString>& sound) {
     focus_ = sound;
+    set_.reset();  // the set follows the focus
     rebuildAnalysis();
+}
+
+const TrainingSet& PasteTextScreen::currentSet() {
+    if (!set_) set_ = pasteTextTrainingSet(*input_, *analysis_, focus_, texts());
+    return *set_;
 }
 
 void PasteTextScreen::rebuildAnalysis() {
@@ -321,6 +401,12 @@ void PasteTextScreen::rebuildAnalysis() {
              .label = t.pasteTextAnalyzePractise(),
              .prefixIcon = TvIcon::play,
              .key = QStringLiteral("paste-text-practise-header")});
+    if (analyzing_) {
+        auto* working = new LoadingState({.key = QStringLiteral("paste-text-analyzing")}, analysisBody_);
+        analysisLayout_->addWidget(working);
+        working->show();
+        return;
+    }
     if (!analysis_) {
         auto* hint = pasteLabel(
             QStringLiteral(
@@ -357,6 +443,11 @@ void PasteTextScreen::rebuildAnalysis() {
              phonemeDisplayLabel(s) + QStringLiteral(" ×") + QString::number(pasteHitCount(a.passage, s)),
              focus_ == s, s);
     analysisLayout_->addWidget(chips);
+    if (unmarkedParts_) {
+        auto* note = pasteLabel(t.pasteTextUnmarkedScripts(), p.inkMuted, 13, 400, analysisBody_);
+        note->setObjectName(QStringLiteral("paste-text-unmarked-note"));
+        analysisLayout_->addWidget(note);
+    }
 
     auto* metrics = new QWidget(analysisBody_);
     auto* row = new QHBoxLayout(metrics);
@@ -390,8 +481,10 @@ void PasteTextScreen::rebuildAnalysis() {
     words->setAutoFillBackground(false);
     words->setObjectName(QStringLiteral("paste-text-words"));
     auto* wordFlow = new FlowLayout(words, 6, 6, true);
+    int listed = 0;
     for (const MarkedWord& w : a.markedWords) {
         if (focus_ && !w.sounds.contains(*focus_)) continue;
+        if (++listed > kMostListedWords) break;
         const bool marked = !w.sounds.isEmpty();
         auto* label = new QLabel(w.word, words);
         label->setObjectName(QStringLiteral("paste-word"));
@@ -408,7 +501,7 @@ void PasteTextScreen::rebuildAnalysis() {
 
     // The set the practise button starts, each item startable on its own.
     if (input_) {
-        const TrainingSet set = pasteTextTrainingSet(*input_, a, focus_, t);
+        const TrainingSet& set = currentSet();
         auto* preview = new QWidget(analysisBody_);
         preview->setObjectName(QStringLiteral("paste-text-set"));
         auto* list = new QVBoxLayout(preview);
@@ -484,7 +577,7 @@ void PasteTextScreen::reloadRecent() {
 
 QFuture<void> PasteTextScreen::start(int item) {
     if (!analysis_ || !input_ || !env_.ownTexts) return QtFuture::makeReadyFuture();
-    const TrainingSet set = pasteTextTrainingSet(*input_, *analysis_, focus_, texts());
+    const TrainingSet set = currentSet();
     QPointer<PasteTextScreen> self(this);
     // Saved before practice starts, so leaving the practice at once keeps it.
     return thenOn(env_.ownTexts->save(analysis_->passage), this, [self, set, item] {

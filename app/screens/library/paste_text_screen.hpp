@@ -69,6 +69,8 @@ class PasteTextScreen final : public QWidget, ActiveWorkspaceListener {
     const std::optional<PasteAnalysis>& analysis() const { return analysis_; }
     const std::optional<QString>& focusSound() const { return focus_; }
     bool isWide() const { return wide_; }
+    // Whether an analysis is under way (the panel shows it).
+    bool isAnalyzing() const { return analyzing_; }
     // Whether the practice material has loaded.
     bool isReady() const { return input_.has_value(); }
     int analysisPanelWidth() const;
@@ -90,7 +92,11 @@ class PasteTextScreen final : public QWidget, ActiveWorkspaceListener {
     void rebuildAnalysis();
     void reloadRecent();
     void restore(const PastedPassage& passage);
+    // Analyses on a pool thread; the panel shows the work until the answer.
     void runAnalysis(const QString& text);
+    void sayTooLong();
+    // The set around the analysis and the focus (built when first needed after a change).
+    const TrainingSet& currentSet();
     const AppLocalizations& texts() const;
     void loadInput();
 
@@ -99,8 +105,17 @@ class PasteTextScreen final : public QWidget, ActiveWorkspaceListener {
     int inputGeneration_ = 0;
     std::optional<TrainingSetPlannerInput> input_;
     QStackedWidget* stack_;
+    struct AnalysedText {
+        PasteAnalysis analysis;
+        TrainingSet set;
+        bool unmarkedParts = false;
+    };
     std::optional<PasteAnalysis> analysis_;
     std::optional<QString> focus_;
+    std::optional<TrainingSet> set_;
+    int analysisGeneration_ = 0;
+    bool analyzing_ = false;
+    bool unmarkedParts_ = false;
     bool wide_ = true;
     LibraryChrome* chrome_;
     QWidget* compose_;

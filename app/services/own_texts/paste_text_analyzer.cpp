@@ -181,4 +181,51 @@ PasteAnalysis PasteTextAnalyzer::analyze(const QString& languageCode, const QStr
     return out;
 }
 
+namespace {
+
+bool isTaughtScript(QChar::Script script) {
+    switch (script) {
+        case QChar::Script_Latin:
+        case QChar::Script_Greek:
+        case QChar::Script_Cyrillic:
+        case QChar::Script_Han:
+        case QChar::Script_Hiragana:
+        case QChar::Script_Katakana:
+        case QChar::Script_Hangul:
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool isEmoji(char32_t c) {
+    return (c >= 0x1F000 && c <= 0x1FAFF) || (c >= 0x2600 && c <= 0x27BF) || c == 0xFE0F || c == 0x200D;
+}
+
+}  // namespace
+
+PasteTextVerdict PasteTextAnalyzer::check(const QString& text) {
+    // Two UTF-16 units at most per character: a longer text is too long without counting.
+    if (text.size() > 2 * kMaxCharacters) return PasteTextVerdict::tooLong;
+    int characters = 0, shown = 0, letters = 0;
+    for (const char32_t c : QStringView(text).toUcs4()) {
+        ++characters;
+        if (QChar::isSpace(c)) continue;
+        ++shown;
+        if ((QChar::isLetter(c) && isTaughtScript(QChar::script(c))) || QChar::isMark(c)) ++letters;
+    }
+    if (characters > kMaxCharacters) return PasteTextVerdict::tooLong;
+    // Words carry punctuation and digits, never more of them than letters.
+    if (shown > 0 && letters * 2 < shown) return PasteTextVerdict::notLetters;
+    return PasteTextVerdict::ok;
+}
+
+bool PasteTextAnalyzer::hasUnmarkedParts(const QString& text) {
+    for (const char32_t c : QStringView(text).toUcs4()) {
+        const QChar::Direction d = QChar::direction(c);
+        if (d == QChar::DirR || d == QChar::DirAL || isEmoji(c)) return true;
+    }
+    return false;
+}
+
 }  // namespace tarvello::app

@@ -27,9 +27,25 @@ struct PasteAnalysis {
     QStringList rankedSounds;  // most frequent first; equal counts by code units
 };
 
+// Whether a text can be analysed as a practice text.
+enum class PasteTextVerdict {
+    ok,
+    tooLong,     // more than PasteTextAnalyzer::kMaxCharacters characters
+    notLetters,  // mostly not letters of a script the product teaches (bytes of a file, symbols)
+};
+
 class PasteTextAnalyzer {
   public:
     using ClockFn = std::function<QDateTime()>;
+
+    // The longest practice text, in characters (code points): some pages, far more than one
+    // sitting reads aloud, and what the engine takes whole with any take.
+    static constexpr int kMaxCharacters = 20'000;
+
+    static PasteTextVerdict check(const QString& text);
+    // Whether some of the text is in a right-to-left script or is emoji: such parts are kept
+    // but never marked.
+    static bool hasUnmarkedParts(const QString& text);
 
     // The fixed practice sounds every rule may mark, in inventory order.
     static const QStringList& soundInventory();

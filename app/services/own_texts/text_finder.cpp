@@ -86,6 +86,17 @@ TextFinderHosts TextFinderHosts::forThisBuild() {
             QStringLiteral(TARVELLO_MEDIAWIKI_ORIGIN_TEMPLATE)};
 }
 
+bool looksLikeWebPage(const QString& body) {
+    qsizetype at = 0;
+    while (at < body.size() && (body[at].isSpace() || body[at] == QChar(0xFEFF))) ++at;
+    if (at >= body.size() || body[at] != QLatin1Char('<')) return false;
+    const QString head = body.mid(at, 1024).toLower();
+    for (const char* mark : {"<!doctype html", "<html", "<head", "<body", "<meta", "<title", "<!--"})
+        if (head.startsWith(QLatin1String(mark))) return true;
+    // An XML prolog opens XHTML pages too.
+    return head.startsWith(QLatin1String("<?xml")) && head.contains(QLatin1String("<html"));
+}
+
 QFuture<QString> httpGetString(const QUrl& url, const HttpGetLimits& limits, Clock& clock) {
     const QString scheme = url.scheme().toLower();
     if (!url.isValid() || url.host().isEmpty() ||
@@ -140,6 +151,11 @@ QFuture<QString> httpGetString(const QUrl& url, const HttpGetLimits& limits, Clo
         if (get->failure.isEmpty()) get->body += reply->readAll();
         const QVariant statusValue = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         const int status = statusValue.isValid() ? statusValue.toInt() : 0;
+        const QString mediaType = reply->header(QNetworkRequest::ContentTypeHeader)
+                                      .toString()
+                                      .section(QLatin1Char(';'), 0, 0)
+                                      .trimmed()
+                                      .toLower();
         const QNetworkReply::NetworkError error = reply->error();
         const QString errorText = reply->errorString();
         reply->deleteLater();
@@ -150,10 +166,14 @@ QFuture<QString> httpGetString(const QUrl& url, const HttpGetLimits& limits, Clo
             return get->done.fail(std::make_exception_ptr(TextFinderHttpError(status)));
         if (error != QNetworkReply::NoError)
             return get->done.fail(std::make_exception_ptr(std::runtime_error(errorText.toStdString())));
+        if (mediaType == QLatin1String("text/html") || mediaType == QLatin1String("application/xhtml+xml"))
+            return get->done.fail(std::make_exception_ptr(TextFinderNotPlainTextError()));
         QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
         QString text = decoder.decode(get->body);
         if (decoder.hasError())
             return get->done.fail(std::make_exception_ptr(std::runtime_error("the text is not valid UTF-8")));
+        if (looksLikeWebPage(text))
+            return get->done.fail(std::make_exception_ptr(TextFinderNotPlainTextError()));
         get->done.complete(std::move(text));
     });
     return get->done.future();

@@ -82,6 +82,18 @@ class TextFinderExtractionException : public std::runtime_error {
     QString message() const { return QString::fromUtf8(what()); }
 };
 
+// The answer is a web page (an error page, a network's sign-in page), not a plain text: by
+// its content type or by its first bytes.
+class TextFinderNotPlainTextError : public TextFinderExtractionException {
+  public:
+    TextFinderNotPlainTextError()
+        : TextFinderExtractionException("The address sent a web page, not a plain text.") {}
+};
+
+// Whether a body is a web page: after white space and a byte-order mark it opens with a
+// markup declaration or one of a page's first elements.
+bool looksLikeWebPage(const QString& body);
+
 // A status outside 200–299: "HTTP 404".
 class TextFinderHttpError : public std::runtime_error {
   public:
@@ -130,7 +142,8 @@ struct HttpGetLimits {
 
 // GET of an absolute http or https address with "user-agent: Tarvello/1.0"; the body
 // decoded as strict UTF-8. Other schemes, statuses outside 200–299, time-outs, a body over
-// the limit and malformed UTF-8 fail. Each request has a client of its own.
+// the limit and malformed UTF-8 fail; so does a web page (TextFinderNotPlainTextError),
+// since every source answers in JSON or plain text. Each request has a client of its own.
 QFuture<QString> httpGetString(const QUrl& url, const HttpGetLimits& limits = {},
                                Clock& clock = Clock::system());
 

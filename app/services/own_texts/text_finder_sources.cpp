@@ -38,6 +38,8 @@ QFuture<QString> fetchOrThrow(const TextFetch& fetch, const QUrl& url) {
                 std::rethrow_exception(failure);
             } catch (const TextFinderDownloadException&) {
                 return out.fail(failure);
+            } catch (const TextFinderNotPlainTextError&) {
+                return out.fail(failure);  // it came: the learner hears what it was
             } catch (...) {
                 return out.fail(TextFinderDownloadException(url, failure));
             }

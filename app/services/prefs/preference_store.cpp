@@ -1,8 +1,10 @@
 #include "services/prefs/preference_store.hpp"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QUrl>
 
 #include <nlohmann/json.hpp>
 
@@ -84,6 +86,14 @@ PreferenceStore::PreferenceStore(QString path, Diagnostics diagnostics)
         report(QStringLiteral("prefs.folder.failed"), QString::fromUtf8(e.what()));
         return;
     }
+    // The bulky keys by their files' names, unread.
+    const QDir bulky(path_ + QStringLiteral(".d"));
+    for (const QString& name : bulky.entryList({QStringLiteral("*.json")}, QDir::Files)) {
+        const QString key = QUrl::fromPercentEncoding(name.chopped(5).toLatin1());
+        if (!isBulkyKey(key) || bulkyFilePath(key) != bulky.filePath(name)) continue;
+        bulkyKeys_.insert(key);
+        bulkyUnread_.insert(key);
+    }
     QFile file(path_);
     if (!file.exists()) return;
     if (!file.open(QIODevice::ReadOnly)) {
@@ -93,6 +103,23 @@ PreferenceStore::PreferenceStore(QString path, Diagnostics diagnostics)
     Decoded decoded = decode(file.readAll());
     file.close();
     values_ = std::move(decoded.values);
+    // Bulky values still inside the settings file move to files of their own; a file of
+    // its own that exists already is the newer copy.
+    QSet<QString> moving;
+    for (auto it = values_.begin(); it != values_.end();) {
+        if (!isBulkyKey(it.key())) {
+            ++it;
+        } else if (bulkyKeys_.contains(it.key())) {
+            moving.insert(it.key());  // rewritten without it
+            it = values_.erase(it);
+        } else {
+            moving.insert(it.key());
+            bulkyKeys_.insert(it.key());
+            bulkyChanged_.insert(it.key());
+            ++it;
+        }
+    }
+    if (!moving.isEmpty()) (void)persist();
     if (!decoded.problems.isEmpty()) {
         const QString kept = keepDamaged(path_);
         report(QStringLiteral("prefs.file.damaged"),
@@ -140,11 +167,44 @@ QByteArray PreferenceStore::encode(const QHash<QString, PrefValue>& values) {
     return QByteArray::fromStdString(doc.dump(1) + "\n");
 }
 
+bool PreferenceStore::isBulkyKey(const QString& key) {
+    return key.endsWith(QLatin1String("library.pastedPassages.v1"));
+}
+
+QString PreferenceStore::bulkyFilePath(const QString& key) const {
+    return path_ + QStringLiteral(".d/") + QString::fromLatin1(QUrl::toPercentEncoding(key)) +
+           QStringLiteral(".json");
+}
+
+void PreferenceStore::loadBulky(const QString& key) const {
+    if (!bulkyUnread_.remove(key)) return;
+    QFile file(bulkyFilePath(key));
+    if (!file.open(QIODevice::ReadOnly)) {
+        report(QStringLiteral("prefs.read.failed"), key + QStringLiteral(": ") + file.errorString());
+        return;
+    }
+    Decoded decoded = decode(file.readAll());
+    file.close();
+    if (auto it = decoded.values.constFind(key); it != decoded.values.constEnd()) values_.insert(key, *it);
+    if (!decoded.problems.isEmpty() || !decoded.values.contains(key)) {
+        const QString kept = keepDamaged(file.fileName());
+        report(QStringLiteral("prefs.file.damaged"),
+               key + QStringLiteral(": ") + decoded.problems.join(QStringLiteral("; ")) +
+                   (kept.isEmpty() ? QString() : QStringLiteral(" (kept as ") + kept + QLatin1Char(')')));
+    }
+}
+
+bool PreferenceStore::containsKey(const QString& key) const {
+    if (bulkyUnread_.contains(key)) loadBulky(key);
+    return values_.contains(key);
+}
+
 void PreferenceStore::report(const QString& event, const QString& detail) const {
     if (diagnostics_) diagnostics_(event, detail);
 }
 
 std::optional<PrefValue> PreferenceStore::get(const QString& key) const {
+    if (bulkyUnread_.contains(key)) loadBulky(key);
     auto it = values_.constFind(key);
     if (it == values_.constEnd()) return std::nullopt;
     return *it;
@@ -191,18 +251,31 @@ QSet<QString> PreferenceStore::getKeys() const {
     QSet<QString> keys;
     keys.reserve(values_.size());
     for (auto it = values_.begin(); it != values_.end(); ++it) keys.insert(it.key());
+    keys.unite(bulkyUnread_);
     return keys;
 }
 
 QFuture<void> PreferenceStore::set(const QString& key, PrefValue value) {
     values_.insert(key, std::move(value));
     reportedKeys_.remove(key);
+    if (isBulkyKey(key)) {
+        bulkyUnread_.remove(key);
+        bulkyKeys_.insert(key);
+        std::lock_guard lock(mutex_);
+        bulkyChanged_.insert(key);
+    }
     return persist();
 }
 
 QFuture<void> PreferenceStore::remove(const QString& key) {
     values_.remove(key);
     reportedKeys_.remove(key);
+    if (isBulkyKey(key)) {
+        bulkyUnread_.remove(key);
+        bulkyKeys_.remove(key);
+        std::lock_guard lock(mutex_);
+        bulkyChanged_.insert(key);
+    }
     return persist();
 }
 
@@ -241,6 +314,7 @@ QFuture<void> PreferenceStore::persist() {
 void PreferenceStore::drain() {
     for (;;) {
         QHash<QString, PrefValue> values;
+        QSet<QString> bulkyChanged;
         std::vector<std::shared_ptr<QPromise<void>>> waiters;
         {
             std::lock_guard lock(mutex_);
@@ -253,13 +327,38 @@ void PreferenceStore::drain() {
             }
             values = std::move(*pending_);
             pending_.reset();
+            bulkyChanged.swap(bulkyChanged_);
             waiters.swap(waiters_);
         }
         std::exception_ptr error;
+        // Bulky values first, each to its file; one that could not be written stays in the
+        // settings file, so a failure never loses it.
+        QHash<QString, PrefValue> settings;
+        for (auto it = values.begin(); it != values.end(); ++it)
+            if (!isBulkyKey(it.key())) settings.insert(it.key(), it.value());
+        for (const QString& key : bulkyChanged) {
+            try {
+                const QString file = bulkyFilePath(key);
+                if (auto it = values.constFind(key); it != values.constEnd()) {
+                    makePrivateDirs(QFileInfo(file).absolutePath());
+                    writeFileAtomically(file, encode({{key, *it}}));
+                } else if (QFile::exists(file) && !QFile::remove(file)) {
+                    throw AtomicFileError(("could not remove " + file).toStdString());
+                }
+            } catch (...) {
+                if (!error) error = std::current_exception();
+                if (auto it = values.constFind(key); it != values.constEnd()) {
+                    settings.insert(key, *it);
+                    QFile::remove(bulkyFilePath(key));  // an older copy would win at the next open
+                }
+                std::lock_guard lock(mutex_);
+                bulkyChanged_.insert(key);  // tried again with the next write
+            }
+        }
         try {
-            writeFileAtomically(path_, encode(values));
+            writeFileAtomically(path_, encode(settings));
         } catch (...) {
-            error = std::current_exception();
+            if (!error) error = std::current_exception();
         }
         for (auto& w : waiters) {
             if (error) w->setException(error);

@@ -33,6 +33,11 @@ nlohmann::ordered_json prefValueJson(const PrefValue& value);
 // The file is read once when the store is opened; reads are answered from memory, and
 // every write is visible to the next read at once and persisted in the background
 // (the whole file replaced atomically). Used on one thread (the UI thread).
+//
+// Bulky values (the learner's own texts) are kept out of that file, each in a file of its
+// own in the folder `<path>.d`, read when first asked for, so that opening the settings
+// never reads them. A file written before this keeps them inside: the store moves them
+// out when opened (the own file written before the settings file drops the value).
 class PreferenceStore {
   public:
     // What the store reports about damaged files and mistyped reads: an event name and a
@@ -58,7 +63,7 @@ class PreferenceStore {
     std::optional<QStringList> getStringList(const QString& key) const;
     std::optional<PrefValue> get(const QString& key) const;
 
-    bool containsKey(const QString& key) const { return values_.contains(key); }
+    bool containsKey(const QString& key) const;
     QSet<QString> getKeys() const;
 
     // Each future completes when the file holding the change is on disk, or fails with
@@ -77,6 +82,11 @@ class PreferenceStore {
     // The file text of a set of values (exposed for the store's tests and benchmarks).
     static QByteArray encode(const QHash<QString, PrefValue>& values);
 
+    // Whether a key's value lives in a file of its own.
+    static bool isBulkyKey(const QString& key);
+    // The file that holds a bulky key's value.
+    QString bulkyFilePath(const QString& key) const;
+
   private:
     struct Decoded {
         QHash<QString, PrefValue> values;
@@ -85,19 +95,24 @@ class PreferenceStore {
     static Decoded decode(const QByteArray& bytes);
 
     void report(const QString& event, const QString& detail) const;
+    // Reads a bulky key's file into the values the first time the key is asked for.
+    void loadBulky(const QString& key) const;
     QFuture<void> persist();
     void drain();
 
     QString path_;
     Diagnostics diagnostics_;
-    QHash<QString, PrefValue> values_;
+    mutable QHash<QString, PrefValue> values_;  // bulky keys only once read
     mutable QSet<QString> reportedKeys_;
+    QSet<QString> bulkyKeys_;            // every bulky key that has a file or a value
+    mutable QSet<QString> bulkyUnread_;  // those whose file is not read yet
 
     std::mutex mutex_;  // guards the three members below, shared with the writer thread
     // The newest values not yet on disk: an implicitly shared copy, encoded by the writer, so
     // a setter costs the caller no serialisation and a burst of setters one encoding.
     std::optional<QHash<QString, PrefValue>> pending_;
     std::vector<std::shared_ptr<QPromise<void>>> waiters_;
+    QSet<QString> bulkyChanged_;  // bulky keys to write (or remove) with the next file
     bool draining_ = false;
 
     QThreadPool writer_;  // last: destroyed first, so it finishes while the rest still lives

@@ -7,10 +7,14 @@
 // Screenshots of each; the test side checks the steps.
 #include <gtest/gtest.h>
 
+#include <iostream>
+
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -80,6 +84,10 @@ class ShelfDriver : public wholeapp::StepDriver {
              [this] { return window_->width() >= 1200 && visibleNamed(window_, "shelf-paste-own"); },
              [this] { QTest::mouseClick(visibleNamed(window_, "shelf-paste-own"), Qt::LeftButton); }, 20'000,
              800},
+            // Pastes of 250 KB, 1 MB and 5 MB, each with the window probed every 50 ms.
+            hostilePaste(250 * 1024),
+            hostilePaste(1024 * 1024),
+            hostilePaste(5 * 1024 * 1024),
             pasteAndAnalyze("paste-ready"),
             {"analysed", [this] { return visibleNamed(window_, "paste-text-set") != nullptr; },
              [this] {
@@ -196,6 +204,55 @@ class ShelfDriver : public wholeapp::StepDriver {
     }
 
   private:
+    // Puts `bytes` of prose on the clipboard and pastes it into the field with Ctrl+V while a
+    // timer posted every 50 ms records the longest gap between its ticks; what the screen said
+    // and how much the field took go to the result.
+    Step hostilePaste(int bytes) {
+        const QString name = QStringLiteral("paste-%1k").arg(bytes / 1024);
+        return {name,
+                [this] {
+                    return visibleNamed(window_, "paste-text-text") &&
+                           visibleNamed(window_, "paste-text-analyze");
+                },
+                [this, bytes] {
+                    auto* field = dynamic_cast<QPlainTextEdit*>(visibleNamed(window_, "paste-text-text"));
+                    if (!field) return;
+                    for (QWidget* bar : window_->findChildren<QWidget*>("tv-snack-bar")) bar->hide();
+                    field->clear();
+                    const QString sentence = QStringLiteral("The quick brown fox jumps over the lazy dog. ");
+                    QApplication::clipboard()->setText(
+                        sentence.repeated(bytes / sentence.size() + 1).left(bytes));
+                    field->setFocus();
+                    auto probe = std::make_shared<QElapsedTimer>();
+                    auto longest = std::make_shared<qint64>(0);
+                    auto* ticks = new QTimer(window_);
+                    ticks->setInterval(50);
+                    QObject::connect(ticks, &QTimer::timeout, ticks,
+                                     [probe, longest] { *longest = std::max(*longest, probe->restart()); });
+                    probe->start();
+                    ticks->start();
+                    // What the field took and the screen said, read at once after the keys.
+                    auto taken = std::make_shared<int>(-1);
+                    auto said = std::make_shared<QString>();
+                    QTimer::singleShot(0, field, [this, field, taken, said] {
+                        QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+                        *taken = static_cast<int>(field->toPlainText().size());
+                        for (QWidget* bar : window_->findChildren<QWidget*>("tv-snack-bar"))
+                            if (bar->isVisible())
+                                if (auto* text = bar->findChild<QLabel*>("tv-snack-bar-text"))
+                                    *said = text->text();
+                    });
+                    // A second later: long enough for several ticks after the paste.
+                    QTimer::singleShot(1000, ticks, [this, ticks, probe, longest, taken, said, bytes] {
+                        *longest = std::max(*longest, probe->elapsed());
+                        pastes_.append(QJsonObject{
+                            {"bytes", bytes}, {"gapMs", *longest}, {"said", *said}, {"fieldChars", *taken}});
+                        ticks->deleteLater();
+                    });
+                },
+                30'000, 1500};
+    }
+
     // The paste screen's text typed in and analysed.
     Step pasteAndAnalyze(const QString& name) {
         return {name,
@@ -218,6 +275,7 @@ class ShelfDriver : public wholeapp::StepDriver {
 
     QJsonObject result() const override {
         return {{"levelled", levelled_},
+                {"pastes", pastes_},
                 {"setItems", setItems_},
                 {"setCards", setCards_},
                 {"pairItem", pairItem_}};
@@ -225,6 +283,7 @@ class ShelfDriver : public wholeapp::StepDriver {
     QString levelled_;
     int setItems_ = 0, setCards_ = 0;
     QString pairItem_;
+    QJsonArray pastes_;
 };
 
 class LibraryShelf : public ::testing::TestWithParam<const char*> {};
@@ -268,6 +327,25 @@ TEST_P(LibraryShelf, LibraryOpensTheShelfAndAScriptOpensTheCaptureScreenInScript
     EXPECT_EQ(l.result.value("setCards").toInt(), l.result.value("setItems").toInt()) << wholeapp::why(l);
     EXPECT_TRUE(l.result.value("pairItem").toString().startsWith("paste-set-item-minimal-"));
     EXPECT_EQ(l.result.value("shots").toArray().size(), 10) << wholeapp::why(l);
+    // Each long paste is turned away with the limit said, the field untouched, the window
+    // answering throughout (a generous bound: the probe ticks every 50 ms).
+    const QJsonArray pastes = l.result.value("pastes").toArray();
+    ASSERT_EQ(pastes.size(), 3) << wholeapp::why(l);
+    for (const QJsonValue& paste : pastes) {
+        const QJsonObject p = paste.toObject();
+        std::cout << "paste of " << p.value("bytes").toInt() << " bytes: longest gap "
+                  << p.value("gapMs").toInteger() << " ms\n";
+        EXPECT_EQ(
+            p.value("said").toString(),
+            "This text is too long to practise. Paste at most 20000 characters: a part of it works well.");
+        EXPECT_EQ(p.value("fieldChars").toInt(), 0);
+        EXPECT_LT(p.value("gapMs").toInteger(), 1000) << p.value("bytes").toInt();
+    }
+    // The own text stored, the settings file small.
+    const QString settings = root.filePath("data/tarvello/preferences.json");
+    ASSERT_TRUE(QFileInfo::exists(settings));
+    EXPECT_LT(QFileInfo(settings).size(), 64 * 1024);
+    EXPECT_FALSE(QDir(settings + ".d").isEmpty()) << "the pasted text has a file of its own";
 }
 
 INSTANTIATE_TEST_SUITE_P(Themes, LibraryShelf, ::testing::Values("light", "dark"));

@@ -12,6 +12,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <list>
 #include <map>
 
@@ -35,6 +39,37 @@ std::vector<double> normalizeRmsEnvelopeForDisplay(const std::vector<double>& va
     }
     return out;
 }
+
+namespace {
+
+// The sum of the squares of `count` 16-bit samples, exactly. Eight at a time where SSE2 is
+// there: a multiply-add gives four sums of two squares, each at most 2^31 and so exact as an
+// unsigned 32-bit value, widened to 64 bits before adding (the scalar loop ran at half speed).
+std::int64_t sumOfSquares16(const char* samples, std::int64_t count) {
+    std::uint64_t acc = 0;
+    std::int64_t i = 0;
+#if defined(__SSE2__)
+    __m128i wide = _mm_setzero_si128();
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 8 <= count; i += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(samples + i * 2));
+        const __m128i pairs = _mm_madd_epi16(v, v);
+        wide = _mm_add_epi64(wide, _mm_unpacklo_epi32(pairs, zero));
+        wide = _mm_add_epi64(wide, _mm_unpackhi_epi32(pairs, zero));
+    }
+    std::uint64_t lanes[2];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes), wide);
+    acc = lanes[0] + lanes[1];
+#endif
+    for (; i < count; ++i) {
+        std::int16_t s16;
+        std::memcpy(&s16, samples + i * 2, 2);
+        acc += std::uint64_t(std::int32_t(s16) * std::int32_t(s16));
+    }
+    return std::int64_t(acc);
+}
+
+}  // namespace
 
 WavAudioInfo computeWavAudioInfo(const QByteArray& bytes, int bucketCount) {
     const int buckets = std::max(0, bucketCount);
@@ -60,13 +95,7 @@ WavAudioInfo computeWavAudioInfo(const QByteArray& bytes, int bucketCount) {
             const double scale = double(l.channels) * 32768.0;
             std::int64_t acc = 0;
             const char* frame = data + l.dataStart + qsizetype(from) * l.blockAlign;
-            if (l.channels == 1 && l.blockAlign == 2) {
-                for (std::int64_t f = from; f < to; ++f, frame += 2) {
-                    std::int16_t s16;
-                    std::memcpy(&s16, frame, 2);
-                    acc += std::int32_t(s16) * std::int32_t(s16);
-                }
-            }
+            if (l.channels == 1 && l.blockAlign == 2) acc = sumOfSquares16(frame, to - from);
             for (std::int64_t f = (l.channels == 1 && l.blockAlign == 2) ? to : from; f < to;
                  ++f, frame += l.blockAlign) {
                 std::int32_t v = 0;

@@ -187,6 +187,53 @@ TEST_F(CaptureRefinerTest, ATakeIsRewrittenFromItsWholeTakeAnalysis) {
     EXPECT_EQ(entry("capture.refine.done")->data.last().first, QStringLiteral("title"));
 }
 
+// A refined take's rows carry the stamp of the voice that phonemised them, so the next library
+// open finds nothing stale and asks the engine for nothing.
+TEST_F(CaptureRefinerTest, RefinedRowsAreStampedAndTheNextOpenReKeysNothing) {
+    struct Case {
+        const char* name;
+        std::string token;  // apart, so the entries do not merge with the other case's
+        std::optional<json> phonemeDebug;
+        std::optional<QString> registryVoice;
+    };
+    const Case cases[] = {
+        {"voice from the analysis", "one", json{{"espeak_voice", "en-us"}}, std::nullopt},
+        {"voice from the language registry", "two", std::nullopt, QStringLiteral("en-us")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Capture take = written(StitchedResult{});
+        FakeEngine engine;
+        engine.response = wholeTake(QStringLiteral("one two three"));
+        engine.response.phonemeDebug = c.phonemeDebug;
+        engine.response.accentMarkers = {AccentMarker{0, c.token, "wan", "wʌn", 4}};
+        env_.espeakVoice = [&c](const QString&) { return c.registryVoice; };
+        ASSERT_TRUE(await(CaptureRefiner(env_).refine(take, options(engine))));
+
+        const std::string id = std::to_string(*take.id);
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM error_entries WHERE capture_id = " + id +
+                         " AND kind = 'accent' AND target_notation_stamp = 'en-us|learner-notation.v2'"),
+                  1);
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM word_occurrences WHERE capture_id = " + id +
+                         " AND (target_notation_stamp IS NOT 'en-us|learner-notation.v2')"),
+                  0);
+
+        int phonemized = 0;
+        NotationServices services;
+        services.currentStamp = [](const std::string&) {
+            return std::optional<std::string>("en-us|learner-notation.v2");
+        };
+        services.phonemize = [&phonemized](const std::string&, const std::string&) {
+            ++phonemized;
+            return QtFuture::makeReadyFuture(std::vector<std::string>{"x"});
+        };
+        services.log = &log_;
+        EXPECT_EQ(await(await(ErrorLibrary::openOn(db_, services))->notationCheck()), RekeyReport{});
+        EXPECT_EQ(phonemized, 0);
+        EXPECT_FALSE(entry("library.target_ipa_rekey"));
+    }
+}
+
 TEST_F(CaptureRefinerTest, TakesLongerThanThreeMinutesAreNotRefined) {
     FakeEngine engine;
     engine.response = wholeTake(QStringLiteral("one"));

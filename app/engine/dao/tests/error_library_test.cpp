@@ -3,6 +3,7 @@
 #include "dao_fixture.hpp"
 #include "engine/dao/error_library.hpp"
 #include "engine/dao/workspace_keys.hpp"
+#include "util/capture_log/capture_log.hpp"
 
 namespace tarvello::app::testing {
 namespace {
@@ -25,7 +26,13 @@ class ErrorLibraryTest : public DaoTest {
             if (token == "blank") return QtFuture::makeReadyFuture(std::vector<std::string>{"  ", ""});
             return QtFuture::makeReadyFuture(std::vector<std::string>{" ", " B "});
         };
+        s.log = &log_;
         return s;
+    }
+    int rekeyRunsLogged() const {
+        int runs = 0;
+        for (const CaptureLogEntry& e : log_.snapshot()) runs += e.event == "library.target_ipa_rekey";
+        return runs;
     }
     // One stale accent entry as an older notation left it.
     void addRow(std::int64_t id, const std::string& token, const std::string& expected,
@@ -44,6 +51,7 @@ class ErrorLibraryTest : public DaoTest {
     }
     std::shared_ptr<ErrorLibrary> open() { return await(ErrorLibrary::openOn(db_, services())); }
     int calls_ = 0;
+    CaptureLog log_{[] { return std::int64_t(0); }};
 };
 
 TEST_F(ErrorLibraryTest, StaleRowsThatReKeyAlikeMergeIntoTheNewestAndRenamePersonalWords) {
@@ -76,11 +84,30 @@ TEST_F(ErrorLibraryTest, OverlappingOpensApplyOneMergeOnce) {
     addRow(2, "hello", "C", 200, 3);
     auto first = ErrorLibrary::openOn(db_, services());
     auto second = ErrorLibrary::openOn(db_, services());
-    ASSERT_TRUE(await(first));
-    ASSERT_TRUE(await(second));
+    await(await(first)->notationCheck());
+    await(await(second)->notationCheck());
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM error_entries"), 1);
     EXPECT_EQ(scalar("SELECT count FROM error_entries"), 5);
     EXPECT_EQ(calls_, 1);
+}
+
+// An open only reads which stamps are in use; the engine is asked once per notation change.
+TEST_F(ErrorLibraryTest, OpensReKeyOncePerNotationChangeAndNeverForCurrentRows) {
+    addRow(1, "hello", "A", 100, 1, "fr-FR", "v2");  // written under the current notation
+    addRow(2, "other", "A", 100, 1, "xx-XX");        // a language without a stamp
+    EXPECT_EQ(await(open()->notationCheck()), RekeyReport{});
+    EXPECT_EQ(calls_, 0);
+    EXPECT_EQ(rekeyRunsLogged(), 0);
+
+    addRow(3, "blank", "A", 200);  // stale, and its phonemiser answers nothing
+    addRow(4, "again", "C", 300);
+    EXPECT_EQ(await(open()->notationCheck()).staleRows, 2);
+    EXPECT_EQ(calls_, 2);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM error_entries WHERE id = 4 AND target_notation_stamp = 'v2'"), 1);
+    // The blank row stays stale, and later opens leave it so.
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(await(open()->notationCheck()), RekeyReport{});
+    EXPECT_EQ(calls_, 2);
+    EXPECT_EQ(rekeyRunsLogged(), 1);
 }
 
 TEST_F(ErrorLibraryTest, PhonemiserFailuresAndBlankAnswersLeaveRowsStale) {

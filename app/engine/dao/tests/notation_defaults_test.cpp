@@ -71,7 +71,7 @@ TEST_F(NotationDefaultsTest, ReKeyThroughTheEnginesPhonemiserUnderTheRegistrysSt
     addRow(1, "hello");
     addRow(2, "fail");
 
-    ASSERT_TRUE(await(ErrorLibrary::openOn(db_, defaultNotationServices(channels_.app()))));
+    await(await(ErrorLibrary::openOn(db_, defaultNotationServices(channels_.app())))->notationCheck());
     EXPECT_EQ(calls_, (std::vector<QString>{"en-US|hello", "en-US|fail"}));
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM error_entries WHERE id = 1 AND summary = 'h ə l oʊ \u2192 X'"
                      " AND target_notation_stamp = '" +

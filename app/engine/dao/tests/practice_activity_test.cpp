@@ -271,6 +271,12 @@ TEST_F(PracticeActivityTest, TheDashboardHoldsWhatItsSeparateQueriesGive) {
     expected.streak = practiceStreak != 0 ? practiceStreak : await(lib().queryStreak(ws));
     expected.avgScore = await(lib().queryAvgScore(ws));
     expected.capturesByDay = await(lib().queryCapturesGroupedByDay(84, calendar.now(), ws, calendar.zone()));
+    // The board's day chart holds the takes without their stored analyses.
+    bool analysed = false;
+    for (CaptureDay& day : expected.capturesByDay)
+        for (Capture& take : day.captures)
+            analysed |= !std::exchange(take.transcriptJson, std::string()).empty();
+    EXPECT_TRUE(analysed);
     expected.activityByDay = await(lib().queryPracticeActivityGroupedByDay(84, {.workspaceId = ws}));
     expected.protectedDays = await(db_->lazyDao<RewardDao>().protectedIsoDays({"guest", *ws, *fr}));
 

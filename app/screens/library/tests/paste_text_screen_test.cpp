@@ -1,6 +1,8 @@
 #include <QAbstractButton>
+#include <QClipboard>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QThreadPool>
 
 #include "l10n/localization.hpp"
 #include "screens/library/paste_text_screen.hpp"
@@ -48,7 +50,10 @@ TEST(PasteTextScreenTest, AnalysesFocusesRestoresAndSavesBeforePractising) {
     // thin and shop: s ranks first, so it is the focus and only shop shows, marked.
     screen->setTexts("", "thin shop");
     QTest::mouseClick(window.findChild<QAbstractButton*>("paste-text-analyze"), Qt::LeftButton);
-    ASSERT_TRUE(screen->analysis());
+    EXPECT_TRUE(screen->isAnalyzing()) << "the analysis runs off the window's thread";
+    EXPECT_TRUE(window.findChild<QWidget*>("paste-text-analyzing"));
+    ASSERT_TRUE(spinUntil([&] { return screen->analysis().has_value(); }));
+    EXPECT_FALSE(window.findChild<QWidget*>("paste-text-analyzing"));
     EXPECT_EQ(screen->focusSound(), "s");
     EXPECT_EQ(shownWords(window), QStringList({"shop*"}));
     saveGallery(window, "paste-text-light-1280");
@@ -85,6 +90,7 @@ TEST(PasteTextScreenTest, AnalysesFocusesRestoresAndSavesBeforePractising) {
     QTest::mouseClick(window.findChild<QAbstractButton*>("paste-recent-" + stored.first().id),
                       Qt::LeftButton);
     EXPECT_EQ(window.findChild<QPlainTextEdit*>("paste-text-text")->toPlainText(), "thin shop");
+    ASSERT_TRUE(spinUntil([&] { return screen->analysis().has_value(); }));
     EXPECT_NE(screen->analysis()->passage.id, stored.first().id);
 }
 
@@ -178,7 +184,7 @@ TEST(PasteTextScreenTest, ANewLanguagePairDropsTheAnalysisAndLoadsItsMaterial) {
     EXPECT_EQ(asked, QStringList({"en-US"})) << "the learner's pair at once, not the default first";
     screen->setTexts("", "thin shop");
     screen->analyze();
-    ASSERT_TRUE(screen->analysis());
+    ASSERT_TRUE(spinUntil([&] { return screen->analysis().has_value(); }));
     EXPECT_EQ(screen->analysis()->passage.languageCode, "en-US");
 
     world.settings->l2Language.set("fr-FR");
@@ -189,7 +195,78 @@ TEST(PasteTextScreenTest, ANewLanguagePairDropsTheAnalysisAndLoadsItsMaterial) {
     EXPECT_EQ(window.findChild<QPlainTextEdit*>("paste-text-text")->toPlainText(), "thin shop")
         << "the fields stay";
     screen->analyze();
+    ASSERT_TRUE(spinUntil([&] { return screen->analysis().has_value(); }));
     EXPECT_EQ(screen->analysis()->passage.languageCode, "fr-FR");
+
+    // A pair change while an analysis runs drops that analysis.
+    screen->analyze();
+    world.settings->l2Language.set("en-US");
+    ASSERT_TRUE(spinUntil([&] { return asked.size() == 3 && screen->isReady(); }));
+    QThreadPool::globalInstance()->waitForDone();  // the stale answer comes, and is dropped
+    QApplication::processEvents();
+    EXPECT_FALSE(screen->analysis());
+    EXPECT_FALSE(screen->isAnalyzing());
+}
+
+TEST(PasteTextScreenTest, LongPastesNonTextAndUnmarkedScriptsAreToldApart) {
+    ShelfAccount world;
+    ShelfWindow window({1280, 900});
+    auto* screen =
+        window.hold(new PasteTextScreen({world.ownTexts.get(), ready(shippedInput("en-US"))}, &window));
+    ASSERT_TRUE(spinUntil([&] { return screen->isReady(); }));
+    const QString tooLong =
+        "This text is too long to practise. Paste at most 20000 characters: a part of it works well.";
+    const QString notLetters =
+        "This doesn't look like text in words. Paste a text written in letters, such as an "
+        "article or an e-mail.";
+    QString bytes;
+    for (int i = 0; i < 4000; ++i) bytes += QChar(i % 7 == 0 ? u'a' : (i % 3 ? u'\uFFFD' : u'\x01'));
+    const QString words = QStringList(2000, "shop").join(' ');  // 9,999 characters
+    struct Case {
+        const char* name;
+        QString text;
+        QString snack;  // empty: analysed
+        bool note;
+    } cases[] = {
+        {"bytes of a file", bytes, notLetters, false},
+        {"figures and signs", "12 + 34 = 46; 7 * 8 = 56 !!", notLetters, false},
+        {"a text of emoji only", QString::fromUtf8("\U0001F600 \U0001F680 \U0001F44D"), notLetters, false},
+        {"one character over", QString(20'001, QLatin1Char('a')), tooLong, false},
+        {"text with emoji", QString::fromUtf8("thin shop \U0001F600"), "", true},
+        {"text with Hebrew", QString::fromUtf8("thin shop \u05E9\u05DC\u05D5\u05DD"), "", true},
+        {"text in Cyrillic and Japanese", QString::fromUtf8("привет 日本語のテキスト"), "", false},
+        // Characters count, not UTF-16 units: 19,998 of them in 33,330 units.
+        {"at the limit, in two-unit characters", QString::fromUcs4(U"\U00020000\U00020000 ").repeated(6666),
+         "", false},
+        {"a long practice text", words + ' ' + words, "", false},
+    };
+    for (const Case& c : cases) {
+        if (TvSnackBar* old = TvSnackBar::shownIn(screen)) old->hide();
+        screen->setTexts("", c.text);
+        screen->analyze();
+        if (!c.snack.isEmpty()) {
+            ASSERT_TRUE(TvSnackBar::shownIn(screen)) << c.name;
+            EXPECT_EQ(TvSnackBar::shownIn(screen)->text(), c.snack) << c.name;
+            EXPECT_FALSE(screen->isAnalyzing()) << c.name;
+            continue;
+        }
+        ASSERT_TRUE(spinUntil([&] { return screen->analysis().has_value(); })) << c.name;
+        EXPECT_EQ(window.findChild<QWidget*>("paste-text-unmarked-note") != nullptr, c.note) << c.name;
+        EXPECT_LE(window.findChildren<QLabel*>("paste-word").size(), 400)
+            << c.name << ": the list is bounded";
+    }
+
+    // A paste that would pass the limit never reaches the field.
+    auto* field = window.findChild<QPlainTextEdit*>("paste-text-text");
+    field->setPlainText("kept");
+    field->moveCursor(QTextCursor::End);
+    QApplication::clipboard()->setText(QString(50'000, QLatin1Char('a')));
+    field->paste();
+    EXPECT_EQ(field->toPlainText(), "kept");
+    EXPECT_EQ(TvSnackBar::shownIn(screen)->text(), tooLong);
+    QApplication::clipboard()->setText(" and pasted");
+    field->paste();
+    EXPECT_EQ(field->toPlainText(), "kept and pasted");
 }
 
 TEST(PasteTextTrainingSetTest, TextFirstThenEachSoundsPlannedItemsOnceAtMostEight) {

@@ -238,6 +238,9 @@ TEST_F(TogetherOnServer, APartnerAddedWhileTheServerIsAwayIsSentWhenItIsBack) {
     server_.clearRequests();
     click("together-retry");
     ASSERT_TRUE(waitFor([this] { return !shown("together-pending-notice"); }));
+    // The overview is asked again once the queue has gone out; on a busy machine it may come after
+    // the notice has gone.
+    ASSERT_TRUE(waitFor([this] { return socialtest::socialCalls(server_).size() >= 3; }));
     EXPECT_EQ(socialtest::socialCalls(server_),
               QStringList({"POST /api/social/friends/request", "PUT /api/social/profile",
                            "GET /api/social/overview"}));

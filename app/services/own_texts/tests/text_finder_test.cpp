@@ -125,6 +125,55 @@ TEST_F(FinderFixture, ImportingABookCutsAnExcerptAndReportsFailedDownloads) {
     EXPECT_THROW(local.result(), TextFinderDownloadException) << "a local file is never read";
 }
 
+TEST_F(FinderFixture, AWebPageIsRefusedAsAPracticeTextByItsTypeAndByItsContent) {
+    const QByteArray book = "*** START OF THE PROJECT GUTENBERG EBOOK X ***\n\n" + prose(12, "sea").toUtf8() +
+                            "\n\n*** END OF THE PROJECT GUTENBERG EBOOK X ***\n";
+    const QByteArray portal =
+        "<!DOCTYPE html>\n<html><head><title>Sign in to the network</title></head>"
+        "<body>" +
+        prose(12, "wifi").toUtf8() + "</body></html>";
+    struct Case {
+        const char* name;
+        QByteArray contentType;
+        QByteArray body;
+        bool refused;
+    } cases[] = {
+        {"a page served as a page", "text/html; charset=utf-8", portal, true},
+        {"a page served as text", "text/plain; charset=utf-8", portal, true},
+        {"a page after a byte-order mark and blank lines", "text/plain",
+         "\xEF\xBB\xBF\n\n  <HTML lang=en>" + book, true},
+        {"an XHTML page", "application/xhtml+xml", book, true},
+        {"an XHTML page served as text", "text/plain", "<?xml version=\"1.0\"?>\n<html>" + book + "</html>",
+         true},
+        {"a page with no type at all", "", "<html><body>" + book + "</body></html>", true},
+        {"a book", "text/plain; charset=utf-8", book, false},
+        {"a book with angle brackets inside", "text/plain", book + "\n<html> is how a page begins.\n", false},
+    };
+    GutendexTextFinder finder(hosts);
+    TextFinderProposal p;
+    p.sourceId = "project-gutenberg";
+    p.languageCode = "en";
+    p.targetUnits = 30;
+    p.downloadUrl = QUrl(server.url("/84.txt"));
+    for (const Case& c : cases) {
+        HttpRoute route = HttpRoute::answer(200, c.body);
+        route.contentType = c.contentType;
+        server.setRoute("/84.txt", route);
+        const auto imported = finder.importProposal(p);
+        settle(imported);
+        if (!c.refused) {
+            EXPECT_EQ(imported.result().text, prose(3, "sea")) << c.name;
+            continue;
+        }
+        EXPECT_THROW(imported.result(), TextFinderNotPlainTextError) << c.name;
+    }
+    // An error page keeps its status: the learner hears that the source failed.
+    HttpRoute error = HttpRoute::answer(503, portal);
+    error.contentType = "text/html";
+    server.setRoute("/84.txt", error);
+    EXPECT_EQ(failureOfFuture(finder.importProposal(p)), "Download failed for 127.0.0.1: HTTP 503");
+}
+
 TEST_F(FinderFixture, TheGetRefusesOversizedMalformedAndSilentAnswers) {
     server.setRoute("/big", HttpRoute::answer(200, QByteArray(8 * 1024 * 1024 + 1, 'a')));
     server.setRoute("/bad", HttpRoute::answer(200, QByteArray("caf\xC3", 4)));

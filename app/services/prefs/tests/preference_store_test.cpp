@@ -136,3 +136,53 @@ TEST(PreferenceStore, FailedWritesReachTheCaller) {
     store.setInt("b", 2).waitForFinished();
     EXPECT_EQ(PreferenceStore(folder + "/p.json").getInt("a"), 1) << "the next write carries it";
 }
+
+TEST(PreferenceStore, OwnTextsLiveInFilesOfTheirOwnAndOldFilesMoveThemOutWhole) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("prefs.json");
+    const QString guest = "library.pastedPassages.v1";
+    const QString account = "u:7:library.pastedPassages.v1";
+    const QString big = QString(50'000, QLatin1Char('a'));
+    // A file of an earlier version: the texts inside the settings.
+    writeRaw(path, PreferenceStore::encode({{guest, PrefValue{big}}, {"ui", PrefValue{QString("en")}}}));
+    {
+        PreferenceStore store(path);
+        EXPECT_EQ(store.getString(guest), big) << "readable at once, before the move is on disk";
+        store.setString(account, "[1]");
+        store.flush().waitForFinished();
+        EXPECT_LT(QFileInfo(path).size(), 1024) << "the settings file dropped the text";
+        EXPECT_TRUE(QFileInfo::exists(store.bulkyFilePath(guest)));
+    }
+    {
+        PreferenceStore store(path);
+        EXPECT_EQ(store.getKeys(), QSet<QString>({guest, account, "ui"})) << "listed without reading";
+        EXPECT_EQ(store.getString(guest), big);
+        EXPECT_EQ(store.getString(account), "[1]");
+        store.remove(account);
+        store.setString("ui", "de");
+        store.flush().waitForFinished();
+    }
+    PreferenceStore back(path);
+    EXPECT_FALSE(back.containsKey(account));
+    EXPECT_FALSE(QFileInfo::exists(back.bulkyFilePath(account)));
+    EXPECT_EQ(back.getString(guest), big) << "a write of other keys leaves an unread text alone";
+    EXPECT_EQ(back.getString("ui"), "de");
+
+    // Both copies (a run of an earlier version after the move): the own file is kept.
+    writeRaw(path, PreferenceStore::encode({{guest, PrefValue{QString("older")}}}));
+    PreferenceStore both(path);
+    EXPECT_EQ(both.getString(guest), big);
+}
+
+TEST(PreferenceStore, AnOwnTextThatCannotBeWrittenStaysInTheSettingsFile) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("prefs.json");
+    writeRaw(path + ".d", "a file where the folder belongs");
+    const QString key = "library.pastedPassages.v1";
+    {
+        PreferenceStore store(path);
+        QFuture<void> written = store.setString(key, "[\"kept\"]");
+        EXPECT_THROW(written.waitForFinished(), std::exception) << "the failure reaches the caller";
+    }
+    EXPECT_EQ(PreferenceStore(path).getString(key), "[\"kept\"]");
+}

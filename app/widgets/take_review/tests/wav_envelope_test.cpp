@@ -5,6 +5,8 @@
 #include "widgets/take_review/tests/fake_history_player.hpp"
 #include "widgets/take_review/tests/wav_fixtures.hpp"
 
+#include "util/wav/wav_utils.hpp"
+
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -54,6 +56,38 @@ TEST(WavEnvelope, BucketsAreTheRmsOfTheirFramesAndTheDurationComesFromTheData) {
         const WavAudioInfo zero = computeWavAudioInfo(bad, 4);
         EXPECT_EQ(zero.envelope, std::vector<double>(4, 0.0));
         EXPECT_EQ(zero.duration, Micros{0});
+    }
+}
+
+// The mono sum of squares runs eight samples at a time: full-scale negative samples (whose pair
+// sums overflow a signed 32-bit lane) and buckets that are no multiple of eight stay exact.
+TEST(WavEnvelope, FullScaleSamplesAndOddBucketLengthsAreSummedExactly) {
+    struct Case {
+        const char* name;
+        std::vector<std::int16_t> samples;
+        int buckets;
+    };
+    std::vector<std::int16_t> mixed;
+    for (int i = 0; i < 1003; ++i)
+        mixed.push_back(i % 5 == 0 ? std::int16_t(-32768) : std::int16_t((i * 7919) % 65536 - 32768));
+    const Case cases[] = {
+        {"full scale, negative", std::vector<std::int16_t>(4096, std::int16_t(-32768)), 4},
+        {"full scale, positive, a tail of three", std::vector<std::int16_t>(83, std::int16_t(32767)), 2},
+        {"mixed, buckets of 143", mixed, 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray wav = wrapPcmAsWav(
+            QByteArrayView(reinterpret_cast<const char*>(c.samples.data()), qsizetype(c.samples.size() * 2)));
+        const std::int64_t step = std::int64_t(c.samples.size()) / c.buckets;
+        std::vector<double> rms;
+        for (int b = 0; b < c.buckets; ++b) {
+            std::int64_t acc = 0;
+            for (std::int64_t f = step * b; f < step * (b + 1); ++f)
+                acc += std::int64_t(c.samples[std::size_t(f)]) * c.samples[std::size_t(f)];
+            rms.push_back(std::sqrt(double(acc) / (32768.0 * 32768.0) / double(step)));
+        }
+        EXPECT_EQ(computeWavAudioInfo(wav, c.buckets).envelope, normalizeRmsEnvelopeForDisplay(rms));
     }
 }
 

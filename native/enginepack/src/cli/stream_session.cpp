@@ -1,7 +1,9 @@
 #include "cli/stream_session.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <condition_variable>
+#include <cstring>
 #include <exception>
 #include <mutex>
 
@@ -22,6 +24,36 @@ namespace {
 
 constexpr const char* kUnknownChunk = "<unknown>";
 constexpr const char* kEngineStateChunk = "__engine_state__";
+
+// How long the chunk can play, at most: the WAV header's data size over its byte
+// rate, or, when the header cannot be read, the bytes at the lowest rate a WAV
+// carries (8 kHz 8-bit mono), so a bad header never shrinks the bound.
+double chunkSecondsAtMost(const std::vector<std::uint8_t>& wav) {
+    auto u32 = [&](std::size_t at) {
+        return std::uint32_t{wav[at]} | std::uint32_t{wav[at + 1]} << 8 | std::uint32_t{wav[at + 2]} << 16 |
+               std::uint32_t{wav[at + 3]} << 24;
+    };
+    auto tag = [&](std::size_t at, const char* name) { return std::memcmp(wav.data() + at, name, 4) == 0; };
+    const double fallback = static_cast<double>(wav.size()) / 8000.0;
+    if (wav.size() < 12 || !tag(0, "RIFF") || !tag(8, "WAVE")) return fallback;
+    std::uint32_t byteRate = 0;
+    for (std::size_t at = 12; at + 8 <= wav.size();) {
+        const std::uint32_t size = u32(at + 4);
+        if (tag(at, "fmt ") && size >= 16 && at + 20 <= wav.size()) byteRate = u32(at + 16);
+        if (tag(at, "data")) {
+            if (byteRate == 0) return fallback;
+            const std::size_t held = std::min<std::size_t>(size, wav.size() - (at + 8));
+            return static_cast<double>(held) / byteRate;
+        }
+        at += 8 + std::size_t{size} + (size & 1u);
+    }
+    return fallback;
+}
+
+std::size_t codePointCount(const std::string& text) {
+    return static_cast<std::size_t>(std::count_if(
+        text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0u) != 0x80u; }));
+}
 
 std::string errorText(const std::exception_ptr& error) {
     try {
@@ -250,6 +282,15 @@ void EngineStreamSession::handleAnalyze(const std::string& chunkId, const json& 
             return;
         }
         request.targetPronunciations = it->get<std::vector<std::string>>();
+    }
+    const double seconds = chunkSecondsAtMost(*audio);
+    if (request.targetText && codePointCount(*request.targetText) > maxTargetCharacters(seconds)) {
+        emitError(chunkId, "bad_request", "target_text is longer than the audio can hold");
+        return;
+    }
+    if (request.targetPronunciations && request.targetPronunciations->size() > maxTargetWords(seconds)) {
+        emitError(chunkId, "bad_request", "target_pronunciations has more words than the audio can hold");
+        return;
     }
     request.detectLanguage = boolAt(obj, "detect_language").value_or(false);
     request.skipAsr = boolAt(obj, "skip_asr").value_or(false);

@@ -4,6 +4,7 @@
 // the request's chunk_id). Warm-ups and analyses are answered one at a time in the
 // order read; a ping is answered at once, also while an analysis runs.
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -85,6 +86,17 @@ class EngineStreamSession {
 // room for the other keys.
 inline constexpr std::size_t kMaxStreamRequestBytes =
     (std::size_t{kMaxAudioSeconds} * 48000 * 2 * 2 + 1024 + 2) / 3 * 4 + (std::size_t{1} << 20);
+
+// The most target text a chunk of `seconds` can be read against: any practice
+// text whole (a reading take sends its whole passage), plus far more than the
+// fastest reader says in that time. Longer targets are refused before analysis,
+// whose memory grows with the target's length.
+inline std::size_t maxTargetCharacters(double seconds) {
+    return std::size_t{32768} + static_cast<std::size_t>(std::max(0.0, seconds) * 64.0);
+}
+inline std::size_t maxTargetWords(double seconds) {
+    return std::size_t{8192} + static_cast<std::size_t>(std::max(0.0, seconds) * 16.0);
+}
 
 class StreamRunner {
   public:

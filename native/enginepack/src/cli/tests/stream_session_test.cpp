@@ -9,6 +9,7 @@
 #include <mutex>
 #include <sstream>
 
+#include "common/base64.hpp"
 #include "fake_analysis_engine.hpp"
 #include "testsupport/test_support.hpp"
 
@@ -89,6 +90,74 @@ TEST_F(StreamSessionTest, RejectedRequestsGetExactlyOneErrorLine) {
     }
     EXPECT_TRUE(engine.requests.empty());
     EXPECT_TRUE(serve("\n   \n\t\n").empty());
+}
+
+// A 16 kHz mono 16-bit WAV of `seconds` of silence.
+std::string silentWavB64(double seconds) {
+    const auto data = static_cast<std::uint32_t>(seconds * 32000);
+    std::vector<std::uint8_t> wav;
+    auto text = [&](const char* s) { wav.insert(wav.end(), s, s + 4); };
+    auto u32 = [&](std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) wav.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+    };
+    auto u16 = [&](std::uint16_t v) {
+        wav.push_back(static_cast<std::uint8_t>(v));
+        wav.push_back(static_cast<std::uint8_t>(v >> 8));
+    };
+    text("RIFF"), u32(36 + data), text("WAVE"), text("fmt "), u32(16), u16(1), u16(1), u32(16000), u32(32000),
+        u16(2), u16(16), text("data"), u32(data);
+    wav.resize(wav.size() + data, 0);
+    return common::base64Encode(wav);
+}
+
+TEST_F(StreamSessionTest, TargetsLongerThanTheAudioCanHoldAreRefusedBeforeAnalysis) {
+    const std::string oneSecond = silentWavB64(1.0);
+    const std::string words = [] {
+        json list = json::array();
+        for (int i = 0; i < 20000; ++i) list.push_back("a");
+        return list.dump();
+    }();
+    struct Case {
+        std::string audio;
+        std::string extra;
+        std::string refusal;  // empty: analysed
+    } cases[] = {
+        // A whole practice passage read in a short take is still analysed.
+        {oneSecond, R"("target_text":")" + std::string(20000, 'a') + "\"", ""},
+        {oneSecond, R"("target_text":")" + std::string(1 << 20, 'a') + "\"",
+         "target_text is longer than the audio can hold"},
+        // Code points count, not bytes: 20,000 two-byte letters are a practice text.
+        {oneSecond,
+         R"("target_text":")" +
+             [] {
+                 std::string t;
+                 for (int i = 0; i < 20000; ++i) t += "\u00e9";
+                 return t;
+             }() +
+             "\"",
+         ""},
+        {oneSecond, R"("target_pronunciations":)" + words,
+         "target_pronunciations has more words than the audio can hold"},
+        // A long take holds a long target.
+        {silentWavB64(1000.0), R"("target_pronunciations":)" + words, ""},
+        // An unreadable header bounds the audio by its bytes, never by nothing.
+        {kAudioB64, R"("target_text":")" + std::string(40000, 'a') + "\"",
+         "target_text is longer than the audio can hold"},
+    };
+    for (const auto& c : cases) {
+        engine.requests.clear();
+        auto lines = serve(R"({"chunk_id":"t","audio_b64":")" + c.audio + "\"," + c.extra + "}\n");
+        ASSERT_FALSE(lines.empty());
+        if (c.refusal.empty()) {
+            EXPECT_EQ(engine.requests.size(), 1u) << c.extra.substr(0, 40);
+        } else {
+            ASSERT_EQ(lines.size(), 1u) << c.refusal;
+            EXPECT_EQ(json::parse(lines[0])["error"],
+                      (json{{"code", "bad_request"}, {"message", c.refusal}}));
+            EXPECT_TRUE(engine.requests.empty());
+        }
+        EXPECT_TRUE(stagingEmpty());
+    }
 }
 
 TEST_F(StreamSessionTest, AnalyzeWritesStateProgressResultAndReadyInOrder) {
