@@ -576,7 +576,8 @@ QWidget* makeAppTrainingHub(AppServices& s, SettingsStore* store, QWidget* paren
             .then([](ExerciseOutcome) {});
     };
     env.openLatest = [](QWidget* context, const ExerciseSessionRow& session) {
-        (void)openTrainingExerciseReview(context, session);
+        (void)openTrainingExerciseReview(context, session,
+                                         {.openHistory = [](QWidget* c) { (void)openTrainingHistory(c); }});
     };
     env.openHistory = [](QWidget* context) { (void)openTrainingHistory(context); };
     env.shelf = [&s, store](QWidget* p, const ShelfOpening& opening) {

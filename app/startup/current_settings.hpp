@@ -5,10 +5,10 @@
 // account switch they see the new account's choices and write into its database,
 // never the start-up store's.
 
-#include "services/account/active_account.hpp"
 #include "services/audio/mic_selection.hpp"
 #include "services/models/enhanced_voice.hpp"
 #include "services/settings/settings_store.hpp"
+#include "util/account/active_account.hpp"
 #include "util/core/notifier.hpp"
 
 #include <functional>

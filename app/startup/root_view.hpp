@@ -9,10 +9,10 @@
 #include "screens/gates/update_gate.hpp"
 #include "screens/home/shell_env.hpp"
 #include "screens/onboarding/onboarding_flow.hpp"
-#include "services/account/active_account.hpp"
 #include "services/account/signin/auth_controller.hpp"
 #include "startup/current_settings.hpp"
 #include "tv_design_tokens/theme_switch.hpp"
+#include "util/account/active_account.hpp"
 #include "widgets/scopes/app_scopes.hpp"
 
 #include <QWidget>

@@ -19,9 +19,9 @@
 #include "engine/db/row_codec.hpp"
 #include "engine/scoring/target_notation_stamp.hpp"
 #include "engine/takes/stored_take_analysis.hpp"
-#include "services/account/active_account.hpp"
 #include "services/library_events/library_events.hpp"
 #include "tone/tone_analysis.hpp"
+#include "util/account/active_account.hpp"
 #include "util/core/then_on.hpp"
 #include "util/wav/wav_utils.hpp"
 

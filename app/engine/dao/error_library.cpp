@@ -8,7 +8,7 @@
 #include "engine/dao/error_entry_builders.hpp"
 #include "engine/dao/workspace_keys.hpp"
 #include "engine/db/app_database.hpp"
-#include "services/account/active_account.hpp"
+#include "util/account/active_account.hpp"
 #include "util/core/then_on.hpp"
 
 namespace tarvello::app {

@@ -6,7 +6,7 @@
 #include "engine/dao/error_library.hpp"
 #include "engine/dao/practice_calendar.hpp"
 #include "engine/db/app_database.hpp"
-#include "services/account/active_account.hpp"
+#include "util/account/active_account.hpp"
 #include "util/core/then_on.hpp"
 
 namespace tarvello::app {

@@ -9,7 +9,7 @@
 
 #include "engine/db/database_worker.hpp"
 #include "engine/db/hard_reset.hpp"
-#include "services/account/active_account.hpp"
+#include "util/account/active_account.hpp"
 #include "util/core/then_on.hpp"
 
 namespace tarvello::app {

@@ -4,7 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include "services/account/active_account.hpp"
+#include "util/account/active_account.hpp"
 
 namespace tarvello::app {
 

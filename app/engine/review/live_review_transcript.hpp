@@ -13,9 +13,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "data/display_modes/display_modes.hpp"
 #include "engine/review/detail_transcript.hpp"
 #include "engine/takes/stored_take_analysis.hpp"
-#include "services/settings/modes/display_modes.hpp"
 
 namespace tarvello::app {
 

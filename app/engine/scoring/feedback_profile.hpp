@@ -5,9 +5,9 @@
 
 #include <string>
 
+#include "data/display_modes/display_modes.hpp"
 #include "engine/scoring/phoneme_equivalence.hpp"
 #include "engine/scoring/word_pronunciation_score.hpp"
-#include "services/settings/modes/display_modes.hpp"
 
 namespace tarvello::app {
 

@@ -2,10 +2,10 @@
 
 #include "data/language_display.hpp"
 #include "engine/dao/error_library.hpp"
-#include "services/account/active_account.hpp"
 #include "services/audio/audio_futures.hpp"
 #include "services/settings/settings_store.hpp"
 #include "services/workspace/active_workspace.hpp"
+#include "util/account/active_account.hpp"
 
 #include <QCoreApplication>
 

@@ -16,6 +16,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "data/display_modes/display_modes.hpp"
 #include "data/prosody/melody/sentence_prosody.hpp"
 #include "data/prosody/records/analysis_markers.hpp"
 #include "data/prosody/scripts/script.hpp"
@@ -24,7 +25,6 @@
 #include "engine/takes/take_records.hpp"
 #include "screens/history/take_practice_words.hpp"
 #include "services/export/take_export.hpp"
-#include "services/settings/modes/display_modes.hpp"
 #include "util/core/notifier.hpp"
 #include "widgets/take_review/waveform_host.hpp"
 

@@ -9,7 +9,7 @@
 #include <functional>
 #include <optional>
 
-#include "services/settings/modes/display_modes.hpp"
+#include "data/display_modes/display_modes.hpp"
 
 class QToolButton;
 

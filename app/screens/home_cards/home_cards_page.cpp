@@ -13,11 +13,11 @@
 #include "screens/home_cards/clarity_painters.hpp"
 #include "screens/home_cards/growth_panel.hpp"
 #include "screens/home_cards/hero_card.hpp"
-#include "services/account/active_account.hpp"
 #include "services/activity/daily_activity.hpp"
 #include "services/library_events/library_events.hpp"
 #include "services/rewards/economy_service.hpp"
 #include "services/settings/settings_store.hpp"
+#include "util/account/active_account.hpp"
 #include "util/core/then_on.hpp"
 
 namespace tarvello::app {

@@ -258,10 +258,7 @@ TrainingExerciseReviewScreen::TrainingExerciseReviewScreen(ExerciseSessionRow se
                                 const QString& target, const std::optional<QString>& workspace) {
             (void)showWordPracticeSession(c, native, target, words, workspace);
         };
-    if (!actions_.openHistory) {
-        const TrainingScreensEnv historyEnv = env_;
-        actions_.openHistory = [historyEnv](QWidget* c) { (void)openTrainingHistory(c, historyEnv); };
-    }
+    if (!actions_.openHistory) actions_.openHistory = env_.openHistory;
     Completer<void> done;
     loaded_ = done.future();
     const ErrorLibraryHandleOpener open = env_.libraryOpener();
@@ -383,7 +380,10 @@ void TrainingExerciseReviewScreen::rebuild() {
     column->addWidget(
         reviewText(t.trainingReviewWordsHeading(), 16, 800, QColor::fromRgba(s.onSurface), page));
     column->addWidget(wordsSection(page));
-    column->addWidget(new TvButton({.onPressed = [this] { actions_.openHistory(this); },
+    column->addWidget(new TvButton({.onPressed =
+                                        [this] {
+                                            if (actions_.openHistory) actions_.openHistory(this);
+                                        },
                                     .label = t.trainingReviewBackToHistory(),
                                     .kind = TvButtonKind::ghost,
                                     .prefixIcon = TvIcon::history,

@@ -15,7 +15,7 @@
 
 #include "engine/db/db_row_types.hpp"
 #include "engine/takes/practice_records.hpp"
-#include "screens/training_history/training_history_screen.hpp"
+#include "screens/training_history/training_screens_env.hpp"
 
 class QVBoxLayout;
 

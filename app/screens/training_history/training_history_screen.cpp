@@ -128,14 +128,6 @@ QString trainingHistoryPreview(const std::vector<std::string>& words) {
     return out;
 }
 
-ErrorLibraryHandleOpener TrainingScreensEnv::libraryOpener() const {
-    return openLibrary ? openLibrary : wordCoachEntryEnv().openLibrary;
-}
-
-SettingsStore* TrainingScreensEnv::settingsStore() const {
-    return settings ? settings : wordCoachEntryEnv().settings;
-}
-
 TrainingSessionRow::TrainingSessionRow(const ExerciseSessionRow& session, const QDateTime& now,
                                        QWidget* parent)
     : QAbstractButton(parent), session_(session) {
@@ -325,8 +317,13 @@ void TrainingHistoryScreen::selectTab(TrainingTab tab) {
 void TrainingHistoryScreen::openReview(int index) {
     if (index < 0 || index >= int(rows_.size())) return;
     const ExerciseSessionRow row = rows_[size_t(index)];
+    TrainingScreensEnv reviewEnv = env_;
+    if (!reviewEnv.openHistory) {
+        const TrainingScreensEnv historyEnv = env_;
+        reviewEnv.openHistory = [historyEnv](QWidget* c) { (void)openTrainingHistory(c, historyEnv); };
+    }
     QFuture<void> back =
-        env_.openReview ? env_.openReview(this, row) : openTrainingExerciseReview(this, row, env_);
+        env_.openReview ? env_.openReview(this, row) : openTrainingExerciseReview(this, row, reviewEnv);
     std::weak_ptr<bool> alive = alive_;
     whenDone<void>(back, this, [this, alive](QFuture<void>) {
         // Pages also come back when the window goes: then nothing is read any more.

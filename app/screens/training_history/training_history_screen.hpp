@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/db/db_row_types.hpp"
+#include "screens/training_history/training_screens_env.hpp"
 #include "services/workspace/active_workspace.hpp"
 #include "widgets/word_repair/word_repair_page.hpp"
 
@@ -26,16 +27,6 @@ class TvButton;
 
 // The first four words joined with " · ", then " …" when there are more; empty for none.
 QString trainingHistoryPreview(const std::vector<std::string>& words);
-
-// What the training screens read and open; empty members take the App's.
-struct TrainingScreensEnv {
-    ErrorLibraryHandleOpener openLibrary;  // none: the word coach's database
-    SettingsStore* settings = nullptr;     // none: the word coach's settings, else the default workspace
-    // The review of a session; completes when the learner is back.
-    std::function<QFuture<void>(QWidget* context, const ExerciseSessionRow& session)> openReview;
-    ErrorLibraryHandleOpener libraryOpener() const;
-    SettingsStore* settingsStore() const;
-};
 
 enum class TrainingTab { words, sounds, phrases };
 

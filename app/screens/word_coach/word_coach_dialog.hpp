@@ -6,12 +6,12 @@
 // from its state and the space it is given, so resizing moves the sections between the main
 // column and the right rail.
 
+#include "data/display_modes/display_modes.hpp"
 #include "engine/coaching/records/coaching_records.hpp"
 #include "engine/takes/take_records.hpp"
 #include "engine/takes/word_repair.hpp"
 #include "engine/word_coach/word_coach_data.hpp"
 #include "screens/word_coach/repair_queue_plan.hpp"
-#include "services/settings/modes/display_modes.hpp"
 #include "util/core/subscription.hpp"
 #include "widgets/voice/effective_voice.hpp"
 #include "widgets/word_repair/single_word_repair_panel.hpp"

@@ -2,7 +2,7 @@
 
 #include <QPromise>
 
-#include "services/account/active_account.hpp"
+#include "util/account/active_account.hpp"
 
 namespace tarvello::app {
 

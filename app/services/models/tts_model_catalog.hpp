@@ -7,8 +7,8 @@
 #include <QString>
 #include <optional>
 
+#include "data/display_modes/display_modes.hpp"
 #include "services/models/model_catalog.hpp"
-#include "services/settings/modes/display_modes.hpp"
 
 namespace tarvello::app {
 

@@ -9,8 +9,8 @@
 
 #include "engine/client/async.hpp"
 #include "engine/dao/sync_ids.hpp"
-#include "services/account/active_account.hpp"
 #include "services/prefs/preference_store.hpp"
+#include "util/account/active_account.hpp"
 #include "util/capture_log/capture_log.hpp"
 #include "util/core/then_on.hpp"
 

@@ -12,9 +12,9 @@
 #include <memory>
 #include <optional>
 
+#include "data/display_modes/display_modes.hpp"
 #include "engine/records/synthesis_records.hpp"
 #include "services/reference_audio/native_synthesizer.hpp"
-#include "services/settings/modes/display_modes.hpp"
 #include "widgets/voice/effective_voice.hpp"
 
 namespace tarvello::app {

@@ -11,8 +11,8 @@
 #include "engine/dao/practice_calendar.hpp"
 #include "engine/dao/sync_ids.hpp"
 #include "engine/db/app_database.hpp"
-#include "services/account/active_account.hpp"
 #include "services/rewards/economy_version.hpp"
+#include "util/account/active_account.hpp"
 #include "util/core/future_chain.hpp"
 
 namespace tarvello::app {

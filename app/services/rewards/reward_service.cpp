@@ -4,9 +4,9 @@
 
 #include "engine/dao/error_library.hpp"
 #include "engine/dao/opened_library.hpp"
-#include "services/account/active_account.hpp"
 #include "services/rewards/economy_service.hpp"
 #include "services/rewards/reward_ledger.hpp"
+#include "util/account/active_account.hpp"
 #include "util/core/future_chain.hpp"
 
 namespace tarvello::app {

@@ -8,8 +8,8 @@
 #include "engine/dao/error_library.hpp"
 #include "engine/dao/practice_activity.hpp"
 #include "engine/db/app_database.hpp"
-#include "services/account/active_account.hpp"
 #include "services/rewards/reward_ledger.hpp"
+#include "util/account/active_account.hpp"
 #include "util/core/future_chain.hpp"
 
 namespace tarvello::app {

@@ -7,7 +7,7 @@
 
 #include <optional>
 
-#include "services/settings/modes/display_modes.hpp"
+#include "data/display_modes/display_modes.hpp"
 
 namespace tarvello::app {
 

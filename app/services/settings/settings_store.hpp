@@ -17,9 +17,9 @@
 #include <utility>
 #include <vector>
 
+#include "data/display_modes/display_modes.hpp"
 #include "services/account/prefixed_prefs.hpp"
 #include "services/settings/language_pair.hpp"
-#include "services/settings/modes/display_modes.hpp"
 #include "shortcuts/shortcut_scheme.hpp"
 #include "tone/pinyin_annotation.hpp"
 #include "util/core/notifier.hpp"

@@ -17,7 +17,7 @@
 
 #include "engine/dao/motivation_dao.hpp"
 #include "engine/takes/take_records.hpp"
-#include "widgets/mascot/mascot_figure.hpp"
+#include "services/mascot/mascot_mood.hpp"
 
 namespace tarvello::app {
 

@@ -12,11 +12,11 @@
 #include "engine/dao/error_library.hpp"
 #include "engine/dao/workout_block_store.hpp"
 #include "engine/db/app_database.hpp"
-#include "services/account/active_account.hpp"
 #include "services/activity/usage_metrics.hpp"
 #include "services/curriculum/curriculum_progress.hpp"
 #include "services/rewards/reward_ledger.hpp"
 #include "services/workout/workout_service.hpp"
+#include "util/account/active_account.hpp"
 #include "util/core/future_chain.hpp"
 
 namespace tarvello::app {

@@ -13,7 +13,7 @@
 #include <unistd.h>
 #include <cmath>
 
-#include "services/account/active_account.hpp"
+#include "util/account/active_account.hpp"
 #include "util/core/atomic_file.hpp"
 
 Q_LOGGING_CATEGORY(lcCapture, "capture")

@@ -13,15 +13,12 @@
 #include <array>
 #include <optional>
 
+#include "services/mascot/mascot_mood.hpp"
+
 class QPainter;
 
 namespace tarvello::app {
 
-// The order is the index of the motion, arm and brow tables.
-enum class MascotMood { idle, happy, cheer, proud, curious, determined, worried, sleepy, sad, gentle };
-inline constexpr std::array<MascotMood, 10> kMascotMoods{
-    MascotMood::idle,       MascotMood::happy,   MascotMood::cheer,  MascotMood::proud, MascotMood::curious,
-    MascotMood::determined, MascotMood::worried, MascotMood::sleepy, MascotMood::sad,   MascotMood::gentle};
 // "idle", "happy", ...
 QString mascotMoodName(MascotMood mood);
 

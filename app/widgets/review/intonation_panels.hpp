@@ -12,9 +12,9 @@
 #include <functional>
 #include <optional>
 
+#include "data/display_modes/display_modes.hpp"
 #include "data/prosody/melody/take_prosody.hpp"
 #include "data/prosody/records/phoneme_alignment.hpp"
-#include "services/settings/modes/display_modes.hpp"
 #include "tone/tone_analysis.hpp"
 
 namespace tarvello::app {

@@ -13,7 +13,7 @@
 #include <functional>
 #include <vector>
 
-#include "services/settings/modes/display_modes.hpp"
+#include "data/display_modes/display_modes.hpp"
 #include "tone/pinyin_annotation.hpp"
 #include "util/core/subscription.hpp"
 

@@ -11,10 +11,10 @@
 #include <optional>
 #include <vector>
 
+#include "data/display_modes/display_modes.hpp"
 #include "data/prosody/melody/take_prosody.hpp"
 #include "data/prosody/records/phoneme_alignment.hpp"
 #include "l10n/app_localizations.hpp"
-#include "services/settings/modes/display_modes.hpp"
 #include "tv_viz/viz/intonation_chart.hpp"
 #include "tv_viz/viz/intonation_marks.hpp"
 

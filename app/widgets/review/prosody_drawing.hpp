@@ -12,10 +12,10 @@
 
 #include <optional>
 
+#include "data/display_modes/display_modes.hpp"
 #include "data/prosody/melody/transcript_cues.hpp"
 #include "engine/review/transcript_word_link.hpp"
 #include "l10n/app_localizations.hpp"
-#include "services/settings/modes/display_modes.hpp"
 #include "tone/tone_targets.hpp"
 #include "tv_viz/viz/intonation_marks.hpp"
 

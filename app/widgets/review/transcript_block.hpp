@@ -19,9 +19,9 @@
 #include <optional>
 #include <vector>
 
+#include "data/display_modes/display_modes.hpp"
 #include "engine/review/transcript_word_data.hpp"
 #include "reading_aid/reading_aid.hpp"
-#include "services/settings/modes/display_modes.hpp"
 #include "tone/pinyin_annotation.hpp"
 #include "tv_design_tokens/tv_theme.hpp"
 #include "widgets/review/phonetic_lines.hpp"

@@ -11,7 +11,7 @@
 
 #include <functional>
 
-#include "services/settings/modes/display_modes.hpp"
+#include "data/display_modes/display_modes.hpp"
 
 class QGraphicsOpacityEffect;
 

@@ -5,8 +5,8 @@
 // player whose timeline matches it. Also the phoneme labels for the chosen phonetic
 // display, and the small bar waveforms of list rows.
 
+#include "data/display_modes/display_modes.hpp"
 #include "data/prosody/stress/stress_display.hpp"
-#include "services/settings/modes/display_modes.hpp"
 #include "tv_viz/viz/waveform_review.hpp"
 #include "widgets/take_review/wav_envelope.hpp"
 #include "widgets/take_review/waveform_player_adapters.hpp"

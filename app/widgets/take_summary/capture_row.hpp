@@ -14,10 +14,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "data/display_modes/display_modes.hpp"
 #include "data/prosody/records/review_timeline.hpp"
 #include "engine/review/live_review_transcript.hpp"
 #include "engine/takes/take_records.hpp"
-#include "services/settings/modes/display_modes.hpp"
 #include "tv_viz/viz/waveform_source.hpp"
 
 namespace tarvello::app {

@@ -8,8 +8,8 @@
 #include <functional>
 #include <optional>
 
+#include "data/display_modes/display_modes.hpp"
 #include "engine/scoring/pronunciation_score_band.hpp"
-#include "services/settings/modes/display_modes.hpp"
 #include "widgets/settings/segmented.hpp"
 
 namespace tarvello::app {

@@ -11,7 +11,7 @@
 #include <optional>
 #include <vector>
 
-#include "services/settings/modes/display_modes.hpp"
+#include "data/display_modes/display_modes.hpp"
 #include "services/settings/take_view_display.hpp"
 #include "util/core/subscription.hpp"
 

@@ -4,9 +4,9 @@
 // (Piper, Kokoro) or one of the four reading personas, read from the engine's synthesis
 // reply; and the note that explains a fall-back to the system voice. Pure values.
 
+#include "data/display_modes/display_modes.hpp"
 #include "engine/records/synthesis_records.hpp"
 #include "l10n/app_localizations.hpp"
-#include "services/settings/modes/display_modes.hpp"
 
 #include <QString>
 #include <QVariantMap>

@@ -13,7 +13,7 @@
 #include "engine/dao/error_library.hpp"
 #include "engine/db/app_database.hpp"
 #include "generated_learner.hpp"
-#include "services/account/active_account.hpp"
+#include "util/account/active_account.hpp"
 
 using namespace tarvello::app;
 

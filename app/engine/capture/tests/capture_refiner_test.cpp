@@ -13,8 +13,8 @@
 #include "engine/dao/error_library.hpp"
 #include "engine/db/app_database.hpp"
 #include "engine/review/live_review_transcript.hpp"
-#include "services/account/active_account.hpp"
 #include "services/library_events/library_events.hpp"
+#include "util/account/active_account.hpp"
 #include "util/capture_log/capture_log.hpp"
 
 namespace tarvello::app::testing {

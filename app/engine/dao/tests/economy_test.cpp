@@ -3,7 +3,7 @@
 #include "dao_fixture.hpp"
 #include "engine/dao/error_library.hpp"
 #include "engine/dao/reward_dao.hpp"
-#include "services/account/active_account.hpp"
+#include "util/account/active_account.hpp"
 #include "zone_support.hpp"
 
 namespace tarvello::app::testing {

@@ -3,7 +3,7 @@
 #include "aggregates_fixture.hpp"
 #include "engine/dao/error_library.hpp"
 #include "engine/dao/practice_calendar.hpp"
-#include "services/account/active_account.hpp"
+#include "util/account/active_account.hpp"
 
 namespace tarvello::app {
 void PrintTo(const WorkspaceSummary& s, std::ostream* os) {

@@ -2,7 +2,7 @@
 #include "engine/dao/error_library.hpp"
 #include "engine/dao/practice_calendar.hpp"
 #include "engine/dao/reward_dao.hpp"
-#include "services/account/active_account.hpp"
+#include "util/account/active_account.hpp"
 #include "zone_support.hpp"
 
 namespace tarvello::app::testing {

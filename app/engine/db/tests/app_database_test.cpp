@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "db_test_support.hpp"
-#include "services/account/active_account.hpp"
+#include "util/account/active_account.hpp"
 
 using namespace tarvello::app;
 using namespace tarvello::app::testing;

@@ -5,10 +5,10 @@
 // review agree), drawn by the transcript block; and the grammar corrections of the live take
 // in a small card under it.
 
+#include "data/display_modes/display_modes.hpp"
 #include "data/prosody/records/analysis_markers.hpp"
 #include "engine/review/live_review_transcript.hpp"
 #include "engine/review/transcript_word_data.hpp"
-#include "services/settings/modes/display_modes.hpp"
 #include "tv_design_tokens/tv_theme.hpp"
 #include "util/core/subscription.hpp"
 

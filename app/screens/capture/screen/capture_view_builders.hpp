@@ -4,9 +4,9 @@
 // the settings: each listens to its one preference, builds its caller's view again when it
 // changes, and without a settings store uses a fixed value.
 
+#include "data/display_modes/display_modes.hpp"
 #include "engine/scoring/feedback_profile.hpp"
 #include "engine/scoring/sentence_practice_scorer.hpp"
-#include "services/settings/modes/display_modes.hpp"
 #include "tv_viz/viz/waveform_source.hpp"
 #include "util/core/notifier.hpp"
 #include "widgets/take_summary/preference_views.hpp"

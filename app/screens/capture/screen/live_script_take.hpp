@@ -5,10 +5,10 @@
 // then the saved take's review (or the live score) with retake and continue. Reading practice
 // and the onboarding's first take embed it. It owns its own live take controller.
 
+#include "data/display_modes/display_modes.hpp"
 #include "engine/review/live_review_transcript.hpp"
 #include "screens/capture/logic/live_take_controller.hpp"
 #include "services/models/first_launch_setup.hpp"
-#include "services/settings/modes/display_modes.hpp"
 #include "state/engine_state.hpp"
 
 #include <QFuture>

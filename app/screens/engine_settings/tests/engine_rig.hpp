@@ -19,11 +19,11 @@
 #include "data/language_registry.hpp"
 #include "engine/dao/error_library.hpp"
 #include "engine/db/app_database.hpp"
-#include "services/account/active_account.hpp"
 #include "services/models/model_catalog.hpp"
 #include "services/models/runtime_speech_models.hpp"
 #include "services/settings/settings_store.hpp"
 #include "testsupport/local_http_server.hpp"
+#include "util/account/active_account.hpp"
 #include "util/capture_log/capture_log.hpp"
 #include "widgets/scopes/app_scopes.hpp"
 

@@ -7,8 +7,8 @@
 #include "l10n/localization.hpp"
 #include "screens/errors/errors_state.hpp"
 #include "screens/errors/errors_tabs.hpp"
-#include "services/account/active_account.hpp"
 #include "tv_design_tokens/theme_scope.hpp"
+#include "util/account/active_account.hpp"
 
 #include <QApplication>
 #include <QImage>

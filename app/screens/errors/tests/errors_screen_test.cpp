@@ -8,7 +8,6 @@
 
 #include "screens/errors/errors_tabs.hpp"
 #include "screens/errors/tests/errors_test_support.hpp"
-#include "screens/errors/training_history_tab_button.hpp"
 #include "screens/home/desktop_header.hpp"
 #include "services/exercises/content_helpers.hpp"
 #include "widgets/notice/snack_bar.hpp"
@@ -642,34 +641,6 @@ TEST(ErrorsGrammarTab, ExamplesWithoutAFixAndPatternsWithoutAnExplanationLeaveTh
         EXPECT_EQ(named<TvText>(tab, "grammar-count")->shownText(), QStringLiteral("×3"));
         delete tab;
     }
-}
-
-TEST(TrainingHistoryTabButtonTest, ShowsLabelCountAndSoonInOrderAndKeepsItsUnderlineSpace) {
-    ShellWindow window({600, 200});
-    const struct {
-        std::optional<int> count;
-        bool soon;
-        QStringList parts;
-    } cases[] = {{std::nullopt, false, {"Words"}},
-                 {0, false, {"Words", "0"}},
-                 {12, true, {"Words", "12", "soon"}},
-                 {std::nullopt, true, {"Words", "soon"}}};
-    for (const auto& c : cases) {
-        int taps = 0;
-        auto* button = new TrainingHistoryTabButton(
-            {.label = "Words", .onTap = [&taps] { ++taps; }, .count = c.count, .soon = c.soon}, &window);
-        EXPECT_EQ(button->parts(), c.parts);
-        button->resize(button->sizeHint());
-        button->show();
-        click(button);
-        EXPECT_EQ(taps, 1);
-        delete button;
-    }
-    TrainingHistoryTabButton selected({.label = "Words", .selected = true, .count = 3}, &window);
-    TrainingHistoryTabButton unselected({.label = "Words", .count = 3}, &window);
-    EXPECT_EQ(selected.sizeHint().height(), unselected.sizeHint().height());
-    EXPECT_LE(unselected.underline().bottom(), unselected.sizeHint().height());
-    EXPECT_TRUE(unselected.focusPolicy() & Qt::TabFocus);
 }
 
 }  // namespace

@@ -6,10 +6,10 @@
 #include "engine/db/app_database.hpp"
 #include "l10n/localization.hpp"
 #include "screens/library/my_pitch_screen.hpp"
-#include "services/account/active_account.hpp"
 #include "services/own_texts/pasted_passage_store.hpp"
 #include "services/prefs/preference_store.hpp"
 #include "tv_design_tokens/theme_scope.hpp"
+#include "util/account/active_account.hpp"
 
 #include <QApplication>
 #include <QElapsedTimer>

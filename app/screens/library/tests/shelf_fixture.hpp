@@ -15,12 +15,12 @@
 #include "screens/home/tests/shell_fixture.hpp"
 #include "screens/library/script_shelf_screen.hpp"
 #include "screens/library/tests/shelf_test_support.hpp"
-#include "services/account/active_account.hpp"
 #include "services/exercises/training_set_planner.hpp"
 #include "services/own_texts/pasted_passage_store.hpp"
 #include "services/prefs/preference_store.hpp"
 #include "services/settings/settings_store.hpp"
 #include "tv_design_tokens/gallery_stage.hpp"
+#include "util/account/active_account.hpp"
 #include "util/capture_log/capture_log.hpp"
 #include "widgets/scopes/app_scopes.hpp"
 

@@ -1,6 +1,5 @@
 #include "screens/model_upgrade/model_upgrade_recommendations.hpp"
 
-#include "services/account/active_account.hpp"
 #include "services/account/prefixed_prefs.hpp"
 #include "services/models/runtime_speech_models.hpp"
 #include "services/models/tests/await.hpp"
@@ -8,6 +7,7 @@
 #include "services/settings/settings_store.hpp"
 #include "services/settings/tests/settings_fixture.hpp"
 #include "testsupport/local_http_server.hpp"
+#include "util/account/active_account.hpp"
 #include "widgets/tv_button.hpp"
 #include "widgets/tv_text.hpp"
 

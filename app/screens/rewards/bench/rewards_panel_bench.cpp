@@ -7,9 +7,9 @@
 #include "engine/dao/reward_dao.hpp"
 #include "engine/db/app_database.hpp"
 #include "screens/rewards/rewards_panel.hpp"
-#include "services/account/active_account.hpp"
 #include "tv_design_tokens/fonts.hpp"
 #include "tv_design_tokens/tv_style.hpp"
+#include "util/account/active_account.hpp"
 #include "widgets/scopes/app_scopes.hpp"
 
 #include <QApplication>

@@ -22,12 +22,12 @@
 
 #include "screens/together/social_scope.hpp"
 #include "screens/together/together_screen.hpp"
-#include "services/account/active_account.hpp"
 #include "services/account/social/social_service.hpp"
 #include "services/account/social/tests/social_test_support.hpp"
 #include "services/prefs/preference_store.hpp"
 #include "testsupport/fake_account_server.hpp"
 #include "tv_design_tokens/gallery_stage.hpp"
+#include "util/account/active_account.hpp"
 #include "widgets/notice/snack_bar.hpp"
 #include "widgets/scopes/app_scopes.hpp"
 #include "widgets/together/together_controls.hpp"

@@ -5,8 +5,8 @@
 #include "engine/db/app_database.hpp"
 #include "l10n/localization.hpp"
 #include "screens/training_history/training_history_screen.hpp"
-#include "services/account/active_account.hpp"
 #include "tv_design_tokens/theme_scope.hpp"
+#include "util/account/active_account.hpp"
 
 #include <QApplication>
 #include <QImage>

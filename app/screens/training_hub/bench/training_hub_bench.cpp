@@ -8,10 +8,10 @@
 #include "engine/db/app_database.hpp"
 #include "l10n/localization.hpp"
 #include "screens/training_hub/library_home_screen.hpp"
-#include "services/account/active_account.hpp"
 #include "services/prefs/preference_store.hpp"
 #include "services/settings/settings_store.hpp"
 #include "tv_design_tokens/theme_scope.hpp"
+#include "util/account/active_account.hpp"
 #include "util/capture_log/capture_log.hpp"
 #include "widgets/exercises/exercise_catalog_page.hpp"
 

@@ -1,7 +1,7 @@
 #include "services/account/signin/auth_controller.hpp"
 
-#include "services/account/active_account.hpp"
 #include "services/account/signin/pronunciation_feedback_queue.hpp"
+#include "util/account/active_account.hpp"
 #include "util/capture_log/capture_log.hpp"
 #include "util/core/exception_text.hpp"
 #include "util/core/then_on.hpp"

@@ -14,12 +14,12 @@
 #include <string>
 
 #include "engine/db/app_database.hpp"
-#include "services/account/active_account.hpp"
 #include "services/account/signin/account_session_store.hpp"
 #include "services/account/signin/secure_kv_store.hpp"
 #include "services/activity/usage_metrics.hpp"
 #include "services/own_texts/pasted_passage_store.hpp"
 #include "services/prefs/preference_store.hpp"
+#include "util/account/active_account.hpp"
 #include "util/capture_log/capture_log.hpp"
 #include "util/core/exception_text.hpp"
 #include "util/core/then_on.hpp"

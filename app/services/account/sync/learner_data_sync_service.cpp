@@ -21,13 +21,13 @@
 #include "engine/db/app_database.hpp"
 #include "engine/db/connection.hpp"
 #include "engine/db/sqlite_database.hpp"
-#include "services/account/active_account.hpp"
 #include "services/account/sync/learner_sync_record.hpp"
 #include "services/activity/learner_activity_projection.hpp"
 #include "services/library_events/library_events.hpp"
 #include "services/own_texts/pasted_passage_store.hpp"
 #include "services/prefs/preference_store.hpp"
 #include "services/settings/settings_store.hpp"
+#include "util/account/active_account.hpp"
 #include "util/core/then_on.hpp"
 
 namespace tarvello::app {

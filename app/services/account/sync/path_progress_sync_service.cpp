@@ -7,10 +7,10 @@
 #include <algorithm>
 
 #include "engine/dao/error_library.hpp"
-#include "services/account/active_account.hpp"
 #include "services/curriculum/curriculum_path.hpp"
 #include "services/curriculum/curriculum_plan.hpp"
 #include "services/library_events/library_events.hpp"
+#include "util/account/active_account.hpp"
 #include "util/capture_log/capture_log.hpp"
 #include "util/core/exception_text.hpp"
 #include "util/core/then_on.hpp"

@@ -4,7 +4,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 
-#include "services/account/active_account.hpp"
+#include "util/account/active_account.hpp"
 
 using namespace tarvello::app;
 

@@ -2,8 +2,8 @@
 
 #include <QTemporaryDir>
 
-#include "services/account/active_account.hpp"
 #include "services/account/prefixed_prefs.hpp"
+#include "util/account/active_account.hpp"
 
 using namespace tarvello::app;
 

@@ -11,10 +11,10 @@
 #include "../../exercises/tests/settle.hpp"
 #include "engine/dao/error_library.hpp"
 #include "engine/db/app_database.hpp"
-#include "services/account/active_account.hpp"
 #include "services/activity/daily_activity.hpp"
 #include "services/activity/daily_activity_watcher.hpp"
 #include "services/activity/learner_activity_projection.hpp"
+#include "util/account/active_account.hpp"
 
 namespace tarvello::app {
 namespace {

@@ -11,9 +11,9 @@
 #include "../../exercises/tests/settle.hpp"
 #include "engine/dao/error_library.hpp"
 #include "engine/db/app_database.hpp"
-#include "services/account/active_account.hpp"
 #include "services/activity/activity_hub.hpp"
 #include "services/activity/usage_metrics.hpp"
+#include "util/account/active_account.hpp"
 
 namespace tarvello::app {
 namespace {

@@ -13,11 +13,11 @@
 #include "data/language_registry.hpp"
 #include "engine/dao/error_library.hpp"
 #include "engine/db/app_database.hpp"
-#include "services/account/active_account.hpp"
 #include "services/notifications/daily_reminder_scheduler.hpp"
 #include "services/prefs/preference_store.hpp"
 #include "services/settings/settings_store.hpp"
 #include "services/workspace/active_workspace.hpp"
+#include "util/account/active_account.hpp"
 #include "util/capture_log/capture_log.hpp"
 #include "util/core/clock.hpp"
 

@@ -3,9 +3,9 @@
 #include <QDateTime>
 
 #include "engine/dao/sync_ids.hpp"
-#include "services/account/active_account.hpp"
 #include "services/own_texts/pasted_passage_store.hpp"
 #include "services/own_texts/tests/own_texts_support.hpp"
+#include "util/account/active_account.hpp"
 
 namespace tarvello::app {
 namespace {

@@ -13,12 +13,12 @@
 #include "engine/dao/reward_dao.hpp"
 #include "engine/db/app_database.hpp"
 #include "engine/db/connection.hpp"
-#include "services/account/active_account.hpp"
 #include "services/curriculum/curriculum_progress.hpp"
 #include "services/curriculum/curriculum_scenarios.hpp"
 #include "services/rewards/catalog/reward_bundles.hpp"
 #include "services/rewards/economy_service.hpp"
 #include "services/rewards/reward_ledger.hpp"
+#include "util/account/active_account.hpp"
 
 using namespace tarvello::app;
 

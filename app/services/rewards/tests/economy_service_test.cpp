@@ -12,8 +12,8 @@
 #include "engine/dao/reward_dao.hpp"
 #include "engine/db/app_database.hpp"
 #include "rewards_on_disk.hpp"
-#include "services/account/active_account.hpp"
 #include "services/rewards/economy_service.hpp"
+#include "util/account/active_account.hpp"
 
 namespace tarvello::app {
 namespace {

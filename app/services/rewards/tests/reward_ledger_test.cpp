@@ -14,7 +14,6 @@
 #include "engine/db/app_database.hpp"
 #include "engine/db/connection.hpp"
 #include "rewards_on_disk.hpp"
-#include "services/account/active_account.hpp"
 #include "services/curriculum/curriculum_progress.hpp"
 #include "services/curriculum/curriculum_scenarios.hpp"
 #include "services/rewards/catalog/reward_bundles.hpp"
@@ -22,6 +21,7 @@
 #include "services/rewards/reward_ledger.hpp"
 #include "services/rewards/reward_service.hpp"
 #include "services/rewards/session_reward_recorder.hpp"
+#include "util/account/active_account.hpp"
 
 namespace tarvello::app {
 void PrintTo(const SessionRewardLine& line, std::ostream* out) {

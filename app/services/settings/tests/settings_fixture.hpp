@@ -9,8 +9,8 @@
 #include <stdexcept>
 
 #include "engine/dao/error_library.hpp"
-#include "services/account/active_account.hpp"
 #include "services/settings/settings_store.hpp"
+#include "util/account/active_account.hpp"
 #include "util/capture_log/capture_log.hpp"
 
 namespace tarvello::app::testing_support {

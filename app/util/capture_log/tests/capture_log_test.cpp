@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "services/account/active_account.hpp"
+#include "util/account/active_account.hpp"
 #include "util/capture_log/capture_log.hpp"
 
 using namespace tarvello::app;

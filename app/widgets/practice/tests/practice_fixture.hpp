@@ -6,9 +6,9 @@
 
 #include "engine/dao/error_library.hpp"
 #include "engine/db/app_database.hpp"
-#include "services/account/active_account.hpp"
 #include "services/prefs/preference_store.hpp"
 #include "services/settings/settings_store.hpp"
+#include "util/account/active_account.hpp"
 #include "util/capture_log/capture_log.hpp"
 #include "widgets/scopes/app_scopes.hpp"
 

@@ -13,7 +13,7 @@
 #include "engine/dao/error_library.hpp"
 #include "engine/db/app_database.hpp"
 #include "screens/home/routed_shell.hpp"
-#include "services/account/active_account.hpp"
+#include "util/account/active_account.hpp"
 #include "widgets/practice_session/practice_session_host.hpp"
 #include "widgets/practice_session/session_debrief_flow.hpp"
 #include "widgets/scopes/app_scopes.hpp"

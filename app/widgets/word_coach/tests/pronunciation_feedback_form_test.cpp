@@ -2,12 +2,12 @@
 // order, and sending signed out (queued only) and signed in (posted to a local account server).
 #include "widgets/word_coach/pronunciation_feedback_form.hpp"
 
-#include "services/account/active_account.hpp"
 #include "services/account/signin/account_session_store.hpp"
 #include "services/account/signin/auth_controller.hpp"
 #include "services/account/signin/tests/signin_test_support.hpp"
 #include "testsupport/fake_account_server.hpp"
 #include "testsupport/local_http_server.hpp"
+#include "util/account/active_account.hpp"
 #include "widgets/notice/snack_bar.hpp"
 #include "widgets/practice/tests/practice_fixture.hpp"
 #include "widgets/tv_dialog.hpp"

@@ -1,9 +1,9 @@
 #include "services/account/signin/auth_controller.hpp"
-#include "services/account/active_account.hpp"
 #include "services/account/signin/pronunciation_feedback_queue.hpp"
 #include "services/account/signin/tests/signin_test_support.hpp"
 #include "services/prefs/preference_store.hpp"
 #include "testsupport/fake_account_server.hpp"
+#include "util/account/active_account.hpp"
 #include "util/capture_log/capture_log.hpp"
 
 #include <gtest/gtest.h>

@@ -1,12 +1,12 @@
 // The session in the desktop's real secret store: a private session bus with an unlocked
 // keyring of its own (gnome-keyring), read back with secret-tool. The test re-runs itself
 // inside `dbus-run-session`; without those programs it is skipped, saying which is missing.
-#include "services/account/active_account.hpp"
 #include "services/account/signin/auth_controller.hpp"
 #include "services/account/signin/secure_kv_store.hpp"
 #include "services/account/signin/tests/signin_test_support.hpp"
 #include "services/prefs/preference_store.hpp"
 #include "testsupport/fake_account_server.hpp"
+#include "util/account/active_account.hpp"
 #include "util/capture_log/capture_log.hpp"
 
 #include <gtest/gtest.h>

@@ -8,11 +8,11 @@
 #include <QJsonDocument>
 #include <QTemporaryDir>
 
-#include "services/account/active_account.hpp"
 #include "services/account/social/social_mutation_queue.hpp"
 #include "services/account/social/tests/social_test_support.hpp"
 #include "services/prefs/preference_store.hpp"
 #include "testsupport/fake_account_server.hpp"
+#include "util/account/active_account.hpp"
 
 namespace tarvello::app {
 namespace {

@@ -6,11 +6,11 @@
 
 #include <QTemporaryDir>
 
-#include "services/account/active_account.hpp"
 #include "services/account/social/social_service.hpp"
 #include "services/account/social/tests/social_test_support.hpp"
 #include "services/prefs/preference_store.hpp"
 #include "testsupport/fake_account_server.hpp"
+#include "util/account/active_account.hpp"
 
 namespace tarvello::app {
 namespace {

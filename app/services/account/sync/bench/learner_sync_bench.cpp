@@ -16,11 +16,11 @@
 #include "engine/dao/sync_ids.hpp"
 #include "engine/db/app_database.hpp"
 #include "engine/db/connection.hpp"
-#include "services/account/active_account.hpp"
 #include "services/account/sync/learner_data_sync_service.hpp"
 #include "services/prefs/preference_store.hpp"
 #include "testsupport/fake_account_server.hpp"
 #include "testsupport/local_http_server.hpp"
+#include "util/account/active_account.hpp"
 
 namespace tarvello::app {
 namespace {

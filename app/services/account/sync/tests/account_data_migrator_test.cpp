@@ -13,7 +13,6 @@
 #include <memory>
 
 #include "engine/db/app_database.hpp"
-#include "services/account/active_account.hpp"
 #include "services/account/signin/account_session_store.hpp"
 #include "services/account/signin/auth_controller.hpp"
 #include "services/account/signin/secure_kv_store.hpp"
@@ -22,6 +21,7 @@
 #include "services/prefs/preference_store.hpp"
 #include "testsupport/fake_account_server.hpp"
 #include "testsupport/local_http_server.hpp"
+#include "util/account/active_account.hpp"
 #include "util/capture_log/capture_log.hpp"
 
 namespace tarvello::app::testing {

@@ -16,7 +16,6 @@
 
 #include "engine/dao/error_library.hpp"
 #include "engine/db/app_database.hpp"
-#include "services/account/active_account.hpp"
 #include "services/account/sync/account_data_migrator.hpp"
 #include "services/account/sync/learner_data_sync_service.hpp"
 #include "services/account/sync/learner_sync_record.hpp"
@@ -25,6 +24,7 @@
 #include "services/settings/settings_store.hpp"
 #include "testsupport/fake_account_server.hpp"
 #include "testsupport/local_http_server.hpp"
+#include "util/account/active_account.hpp"
 #include "util/capture_log/capture_log.hpp"
 
 namespace tarvello::app::testing {

@@ -13,11 +13,11 @@
 
 #include "engine/dao/error_library.hpp"
 #include "engine/db/app_database.hpp"
-#include "services/account/active_account.hpp"
 #include "services/account/sync/path_progress_sync_service.hpp"
 #include "services/account/sync/tests/sync_fixture.hpp"
 #include "testsupport/fake_account_server.hpp"
 #include "testsupport/local_http_server.hpp"
+#include "util/account/active_account.hpp"
 
 namespace tarvello::app::testing {
 namespace {

@@ -1,4 +1,4 @@
-#include "services/settings/modes/display_modes.hpp"
+#include "data/display_modes/display_modes.hpp"
 
 #include <array>
 

@@ -1,4 +1,4 @@
-#include "services/account/active_account.hpp"
+#include "util/account/active_account.hpp"
 
 #include <QDir>
 #include <QMutex>
