@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "l10n/app_localizations.hpp"
+#include "l10n/localization.hpp"
 #include "screens/home_cards/workout_copy.hpp"
 #include "tv_design_tokens/theme_scope.hpp"
 #include "widgets/tv_icons.hpp"
@@ -174,7 +175,15 @@ QString CoachRings::semanticLabel() const {
 
 void CoachRings::syncTexts() {
     static_cast<RingTotal*>(total_)->set(activity_.overallPercent(), activity_.allRingsClosed(), t_);
-    setAccessibleName(semanticLabel());
+    // The entry animation ticks while a new home page is still being put together outside the
+    // window; its name waits for the window's texts rather than reading them from nowhere.
+    namePending_ = !LocalizationScope::nearest(this);
+    if (!namePending_) setAccessibleName(semanticLabel());
+}
+
+void CoachRings::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (namePending_) syncTexts();
 }
 
 void CoachRings::paintEvent(QPaintEvent*) {

@@ -66,6 +66,7 @@ class CoachRings final : public QWidget {
     void leaveEvent(QEvent*) override;
     void changeEvent(QEvent*) override;
     void moveEvent(QMoveEvent*) override;
+    void showEvent(QShowEvent*) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
@@ -77,6 +78,7 @@ class CoachRings final : public QWidget {
     void syncTexts();
 
     DailyActivity activity_;
+    bool namePending_ = false;  // built outside the window: named once shown there
     std::optional<int> hovered_;
     bool pinned_ = false;
     double t_ = 0;

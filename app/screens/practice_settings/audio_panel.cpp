@@ -25,6 +25,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QTimer>
 
 #include <cmath>
 
@@ -799,20 +800,26 @@ void AudioPanel::runMicCheck() {
                     return;
                 }
                 capture_ = started.result();
-                chunksSub_ = capture_->stream.listen({[this, path](const QByteArray& bytes) {
-                                                          if (phase_ != CheckPhase::recording || !shown() ||
-                                                              bytes.isEmpty())
-                                                              return;
-                                                          const bool first = chunks_.isEmpty();
-                                                          chunks_.append(bytes);
-                                                          // The five seconds count from the first
-                                                          // sound, not from the opening device.
-                                                          if (first) startCheckClock(path);
-                                                          // The strip shows the recording as it comes.
-                                                          if (const auto rms = computePcm16Rms(bytes))
-                                                              publishLevel(*rms);
-                                                      },
-                                                      {}});
+                auto full = std::make_shared<bool>(false);
+                chunksSub_ = capture_->stream.listen(
+                    {[this, path, full](const QByteArray& bytes) {
+                         if (phase_ != CheckPhase::recording || !shown() || bytes.isEmpty() || *full) return;
+                         const bool first = chunks_.isEmpty();
+                         chunks_.append(bytes);
+                         // Five seconds of sound end it, however the
+                         // sound server bunched them (16 kHz mono PCM).
+                         if (chunks_.byteCount() >= qsizetype(kCheckSeconds) * 32000) {
+                             *full = true;
+                             QTimer::singleShot(0, this, [this, path] { finishMicCheckRecording(path); });
+                             return;
+                         }
+                         // The five seconds count from the first
+                         // sound, not from the opening device.
+                         if (first) startCheckClock(path);
+                         // The strip shows the recording as it comes.
+                         if (const auto rms = computePcm16Rms(bytes)) publishLevel(*rms);
+                     },
+                     {}});
                 checkFiles_.push_back(path);
                 // A microphone that sends nothing fails the check after as long.
                 startCheckClock(path);
