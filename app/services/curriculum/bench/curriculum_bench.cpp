@@ -82,10 +82,12 @@ BENCHMARK(resolveEveryLanguageAndLevel)->Unit(benchmark::kMillisecond);
 void resolveOnDisk(benchmark::State& state) {
     LanguageRegistry::ensureLoaded().waitForFinished();
     QTemporaryDir dir(QDir::tempPath() + "/tv-curriculum-bench-XXXXXX");
-    const auto wait = [](auto future) {
+    // The database answers on this (the UI) thread, so every wait runs its events.
+    const auto settle = [](auto future) {
         while (!future.isFinished()) QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-        return future.result();
+        return future;
     };
+    const auto wait = [&settle](auto future) { return settle(future).result(); };
     auto library = wait(AppDatabase::openAt(dir.filePath(AppDatabase::fileName()))
                             .then([](std::shared_ptr<AppDatabase> db) {
                                 return ErrorLibrary::openOn(std::move(db), NotationServices{});
@@ -96,12 +98,11 @@ void resolveOnDisk(benchmark::State& state) {
     std::sort(ids.begin(), ids.end());
     nlohmann::ordered_json list = nlohmann::ordered_json::array();
     for (const QString& id : ids) list.push_back(id.toStdString());
-    library->setAppPreference("curriculum_progress.en.generated-base-v1.B1", list).waitForFinished();
-    library->setAppPreference("curriculum_progress.en.generated-base-v1.B1.plan", stored.pinned)
-        .waitForFinished();
+    settle(library->setAppPreference("curriculum_progress.en.generated-base-v1.B1", list));
+    settle(library->setAppPreference("curriculum_progress.en.generated-base-v1.B1.plan", stored.pinned));
     CurriculumPlanResolver resolver(*library);
     for (auto _ : state) benchmark::DoNotOptimize(wait(resolver.resolve("en-US", "B1")));
-    library->close().waitForFinished();
+    settle(library->close());
 }
 BENCHMARK(resolveOnDisk)->Unit(benchmark::kMillisecond);
 
