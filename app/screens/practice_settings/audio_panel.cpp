@@ -806,15 +806,15 @@ void AudioPanel::runMicCheck() {
                          if (phase_ != CheckPhase::recording || !shown() || bytes.isEmpty() || *full) return;
                          const bool first = chunks_.isEmpty();
                          chunks_.append(bytes);
-                         // Five seconds of sound end it, however the
-                         // sound server bunched them (16 kHz mono PCM).
+                         // Five seconds of sound end it, however the sound server bunched them
+                         // (16 kHz mono PCM).
                          if (chunks_.byteCount() >= qsizetype(kCheckSeconds) * 32000) {
                              *full = true;
                              QTimer::singleShot(0, this, [this, path] { finishMicCheckRecording(path); });
                              return;
                          }
-                         // The five seconds count from the first
-                         // sound, not from the opening device.
+                         // The five seconds count from the first sound, not from the opening
+                         // device.
                          if (first) startCheckClock(path);
                          // The strip shows the recording as it comes.
                          if (const auto rms = computePcm16Rms(bytes)) publishLevel(*rms);
