@@ -104,6 +104,11 @@ Weights lagrangeWeights() {
     return weights;
 }
 
+const Weights& weightsByNode() {
+    static const Weights weights = lagrangeWeights();
+    return weights;
+}
+
 // The least 2^a 3^b 5^c at or above n.
 std::size_t smoothLength(std::size_t n) {
     for (std::size_t size = std::max<std::size_t>(n, 1);; ++size) {
@@ -114,8 +119,10 @@ std::size_t smoothLength(std::size_t n) {
     }
 }
 
-std::optional<std::vector<float>> filteredThroughLowBand(const std::vector<float>& x,
-                                                         const std::vector<double>& gains) {
+// The band taken away, at each node; the transforms' buffers are let go on return,
+// before the filtered take is written.
+std::optional<std::vector<double>> bandAtNodes(const std::vector<float>& x,
+                                               const std::vector<double>& gains) {
     using Complex = std::complex<double>;
     const std::size_t n = x.size();
     const std::size_t bins = gains.size();
@@ -153,7 +160,7 @@ std::optional<std::vector<float>> filteredThroughLowBand(const std::vector<float
     // Each sample spread onto its stencil's nodes: the transpose of interpolating,
     // gathered node by node (the node's own block of samples and the blocks of the
     // kStencil - 1 nodes before it) in lanes of the sample's place in its block.
-    static const Weights weightsByNode = lagrangeWeights();
+    const Weights& weights = weightsByNode();
     std::vector<double> spread(nodes, 0.0);
     const auto sampleAt = [&](std::size_t block, std::size_t r) {
         const std::size_t i = block * kNodeSpacing + r;
@@ -168,10 +175,9 @@ std::optional<std::vector<float>> filteredThroughLowBand(const std::vector<float
             if (block * kNodeSpacing + kNodeSpacing <= n) {
                 const float* samples = x.data() + block * kNodeSpacing;
                 for (std::size_t r = 0; r < kNodeSpacing; ++r)
-                    lanes[r] += weightsByNode[j][r] * static_cast<double>(samples[r]);
+                    lanes[r] += weights[j][r] * static_cast<double>(samples[r]);
             } else {
-                for (std::size_t r = 0; r < kNodeSpacing; ++r)
-                    lanes[r] += weightsByNode[j][r] * sampleAt(block, r);
+                for (std::size_t r = 0; r < kNodeSpacing; ++r) lanes[r] += weights[j][r] * sampleAt(block, r);
             }
         }
         double sum = 0;
@@ -200,13 +206,22 @@ std::optional<std::vector<float>> filteredThroughLowBand(const std::vector<float
     const double inverseScale = 1.0 / static_cast<double>(length);
     for (std::size_t i = 0; i < nodes; ++i)
         spread[i] = (chirp[i] * std::conj(a[i])).real() * inverseScale;  // the band at node i
+    return spread;
+}
 
+std::optional<std::vector<float>> filteredThroughLowBand(const std::vector<float>& x,
+                                                         const std::vector<double>& gains) {
+    const auto band = bandAtNodes(x, gains);
+    if (!band) return std::nullopt;
+    const std::vector<double>& atNodes = *band;
+    const Weights& weights = weightsByNode();
+    const std::size_t n = x.size();
     std::vector<float> out(n);
     for (std::size_t block = 0; block * kNodeSpacing < n; ++block) {
         std::array<double, kNodeSpacing> taken{};
         for (std::size_t j = 0; j < kStencil; ++j) {
-            const double band = spread[block + j];
-            for (std::size_t r = 0; r < kNodeSpacing; ++r) taken[r] += weightsByNode[j][r] * band;
+            const double atNode = atNodes[block + j];
+            for (std::size_t r = 0; r < kNodeSpacing; ++r) taken[r] += weights[j][r] * atNode;
         }
         const std::size_t count = std::min(kNodeSpacing, n - block * kNodeSpacing);
         for (std::size_t r = 0; r < count; ++r) {
