@@ -109,6 +109,48 @@ const Weights& weightsByNode() {
     return weights;
 }
 
+// e^(-i pi t / n) for whole t in [0, 2n) as the product of a fine and a coarse table.
+class ChirpTables {
+  public:
+    explicit ChirpTables(std::size_t n)
+        : period_(2 * static_cast<std::uint64_t>(n)), fine_(kFineSteps), coarse_(period_ / kFineSteps + 1) {
+        const double step = -std::numbers::pi / static_cast<double>(n);
+        for (std::uint64_t t = 0; t < fine_.size(); ++t)
+            fine_[t] = std::polar(1.0, step * static_cast<double>(t));
+        for (std::uint64_t t = 0; t < coarse_.size(); ++t)
+            coarse_[t] = std::polar(1.0, step * static_cast<double>(t * kFineSteps));
+    }
+    std::uint64_t period() const { return period_; }
+    std::complex<double> at(std::uint64_t turn) const {
+        return coarse_[turn / kFineSteps] * fine_[turn % kFineSteps];
+    }
+
+  private:
+    static constexpr std::uint64_t kFineSteps = 4096;
+    std::uint64_t period_;
+    std::vector<std::complex<double>> fine_, coarse_;
+};
+
+// chirp(q) = e^(-i pi s q^2 / n) for q = 0, 1, 2, ...: s q^2 mod 2n stepped exactly in
+// integers, by s (2q + 1) from one q to the next.
+class ChirpWalk {
+  public:
+    explicit ChirpWalk(const ChirpTables& tables) : tables_(tables), rise_(kNodeSpacing % tables.period()) {}
+    std::complex<double> next() {
+        const auto value = tables_.at(turn_);
+        const std::uint64_t period = tables_.period();
+        turn_ += rise_;
+        if (turn_ >= period) turn_ -= period;
+        rise_ += 2 * kNodeSpacing;
+        if (rise_ >= period) rise_ -= period;
+        return value;
+    }
+
+  private:
+    const ChirpTables& tables_;
+    std::uint64_t turn_ = 0, rise_;
+};
+
 // The least 2^a 3^b 5^c at or above n.
 std::size_t smoothLength(std::size_t n) {
     for (std::size_t size = std::max<std::size_t>(n, 1);; ++size) {
@@ -136,25 +178,19 @@ std::optional<std::vector<double>> bandAtNodes(const std::vector<float>& x,
     auto plan = fft::Plan::create(*data, false);
     if (!plan) return std::nullopt;
 
-    // chirp[q] = e^(-i pi s q^2 / n), its phase reduced exactly in integers and
-    // looked up as the product of a fine and a coarse table of turns.
-    const std::uint64_t period = 2 * static_cast<std::uint64_t>(n);
-    constexpr std::uint64_t fineSteps = 4096;
-    std::vector<Complex> fine(fineSteps), coarse(period / fineSteps + 1);
-    const double step = -std::numbers::pi / static_cast<double>(n);
-    for (std::uint64_t t = 0; t < fine.size(); ++t) fine[t] = std::polar(1.0, step * static_cast<double>(t));
-    for (std::uint64_t t = 0; t < coarse.size(); ++t)
-        coarse[t] = std::polar(1.0, step * static_cast<double>(t * fineSteps));
-    std::vector<Complex> chirp(nodes);
-    for (std::size_t q = 0; q < nodes; ++q) {
-        const std::uint64_t qq = static_cast<std::uint64_t>(q) * q % period;
-        const std::uint64_t turn = kNodeSpacing * qq % period;
-        chirp[q] = coarse[turn / fineSteps] * fine[turn % fineSteps];
-    }
-    // The kernel conj(chirp[q]) for q from -(nodes - 1) to bins - 1, in circular order.
+    // chirp(q) = e^(-i pi s q^2 / n), walked afresh for each use rather than held for
+    // every node.
+    const ChirpTables chirp(n);
     fft::Buffer& b = *kernel;
-    for (std::size_t p = 0; p < bins; ++p) b[p] = std::conj(chirp[p]);
-    for (std::size_t q = 1; q < nodes; ++q) b[length - q] = std::conj(chirp[q]);
+    {
+        // The kernel conj(chirp(q)) for q from -(nodes - 1) to bins - 1, in circular order.
+        ChirpWalk walk(chirp);
+        for (std::size_t q = 0; q < nodes; ++q) {
+            const Complex c = std::conj(walk.next());
+            if (q < bins) b[q] = c;
+            if (q > 0) b[length - q] = c;
+        }
+    }
     plan->execute(b);
 
     // Each sample spread onto its stencil's nodes: the transpose of interpolating,
@@ -185,16 +221,19 @@ std::optional<std::vector<double>> bandAtNodes(const std::vector<float>& x,
         spread[node] = sum;
     }
 
-    // The band's bins: X[k] e^(2 pi i k kStencilBefore s / n) = chirp[k] (a' * b)[k],
-    // a'[i] = spread[i] chirp[i]. The inverse transform is the forward one between
+    // The band's bins: X[k] e^(2 pi i k kStencilBefore s / n) = chirp(k) (a' * b)[k],
+    // a'[i] = spread[i] chirp(i). The inverse transform is the forward one between
     // conjugations; the phase of the first node cancels between the two sums.
     fft::Buffer& a = *data;
-    for (std::size_t i = 0; i < nodes; ++i) a[i] = spread[i] * chirp[i];
+    {
+        ChirpWalk walk(chirp);
+        for (std::size_t i = 0; i < nodes; ++i) a[i] = spread[i] * walk.next();
+    }
     plan->execute(a);
     for (std::size_t w = 0; w < length; ++w) a[w] = std::conj(a[w] * b[w]);
     plan->execute(a);  // conj(length * (a' * b))
     // The taken-away band's coefficients, doubled for the bins' mirror images,
-    // multiplied by chirp[k] and conjugated for the sum back over the nodes.
+    // multiplied by chirp(k) and conjugated for the sum back over the nodes.
     const double scale = 1.0 / (static_cast<double>(length) * static_cast<double>(n));
     for (std::size_t k = 0; k < bins; ++k) a[k] *= (1.0 - gains[k]) * (k == 0 ? 1.0 : 2.0) * scale;
     std::fill(a.data() + bins, a.data() + length, Complex{});
@@ -204,8 +243,9 @@ std::optional<std::vector<double>> bandAtNodes(const std::vector<float>& x,
     for (std::size_t w = 1; w < length; ++w) a[w] = std::conj(a[w] * b[length - w]);
     plan->execute(a);
     const double inverseScale = 1.0 / static_cast<double>(length);
+    ChirpWalk walk(chirp);
     for (std::size_t i = 0; i < nodes; ++i)
-        spread[i] = (chirp[i] * std::conj(a[i])).real() * inverseScale;  // the band at node i
+        spread[i] = (walk.next() * std::conj(a[i])).real() * inverseScale;  // the band at node i
     return spread;
 }
 
