@@ -71,7 +71,7 @@ Filtered readAndFilter(const std::filesystem::path& audioPath, std::optional<dou
 PreparedAudio prepare(const std::filesystem::path& audioPath, std::optional<double> highPassHz,
                       int denoiseLevel) {
     Filtered steps = readAndFilter(audioPath, highPassHz, denoiseLevel);
-    Normalized normalized = wav2vec2Normalize(steps.filtered);
+    Normalized normalized = wav2vec2Normalize(std::move(steps.filtered));
     PreparedAudio out;
     out.samples = std::move(normalized.normalized);
     out.sampleRate = targetSampleRate;
@@ -94,7 +94,7 @@ PreviewAudio denoisedPreview(const std::filesystem::path& audioPath, std::option
     return {readAndFilter(audioPath, highPassHz, denoiseLevel).filtered, targetSampleRate};
 }
 
-Normalized wav2vec2Normalize(const std::vector<float>& samples) {
+Normalized wav2vec2Normalize(std::vector<float> samples) {
     if (samples.empty()) return {};
     const auto count = static_cast<double>(samples.size());
     double sum = 0;
@@ -105,11 +105,9 @@ Normalized wav2vec2Normalize(const std::vector<float>& samples) {
     const double variance = squares / count;
     const auto deviation = static_cast<float>(std::sqrt(variance + 1e-7));
     const auto meanF = static_cast<float>(mean);
-    // Written once, not zero-filled first: for a long take every page costs.
-    Normalized out{{}, meanF, static_cast<float>(variance)};
-    out.normalized.reserve(samples.size());
-    for (const float x : samples) out.normalized.push_back((x - meanF) / deviation);
-    return out;
+    // In place: a long take is not held a third time while it is normalised.
+    for (float& x : samples) x = (x - meanF) / deviation;
+    return {std::move(samples), meanF, static_cast<float>(variance)};
 }
 
 std::string preprocessingVersion(std::optional<double> highPassHz, int denoiseLevel, bool spectralApplied) {

@@ -53,7 +53,7 @@ PreviewAudio denoisedPreview(const std::filesystem::path& audioPath, std::option
                              int denoiseLevel);
 
 // (x - mean) / sqrt(variance + 1e-7) in single precision; sums in double.
-Normalized wav2vec2Normalize(const std::vector<float>& samples);
+Normalized wav2vec2Normalize(std::vector<float> samples);
 
 // "raw" without a positive cut-off; else "hp" + the rounded cut-off, plus
 // ".spectral" when level >= 2 and spectral subtraction ran.

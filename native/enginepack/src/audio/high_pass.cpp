@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <complex>
+#include <cstdint>
 #include <numbers>
 
 #include "audio/fft_plan.hpp"
@@ -16,26 +18,14 @@ struct Band {
 };
 constexpr std::array<Band, 2> kMainsHumBands{{{47.0, 53.0}, {57.0, 63.0}}};
 
-}  // namespace
-
-std::optional<std::vector<float>> tryHighPass(const std::vector<float>& samples, int sampleRate,
-                                              std::optional<double> cutoffHz) {
-    if (!cutoffHz || !(*cutoffHz > 0) || sampleRate <= 0 || samples.size() < 2) return samples;
-    const double cutoff = *cutoffHz;
-    const std::size_t n = samples.size();
-    // The signal is real and the gain even in frequency, so the half spectrum of
-    // an exact-length real transform carries the whole filter. FFTW's real-to-
-    // complex transforms run on its vector code, which its Hartley transform
-    // lacks: 2.4 times faster over a five-minute take, for larger plan tables.
-    auto spectrum = fft::RealSpectrum::holding(samples, fft::RealSpectrum::Planning::eachOnUse);
-    if (!spectrum || !spectrum->forward()) return std::nullopt;
-
+// The gain of each bin below the first from which every gain is 1.
+std::vector<double> lowBinGains(std::size_t n, int sampleRate, double cutoff) {
     const double rate = sampleRate;
     const double nyquist = rate / 2;
     const double lower = std::max(cutoff * 0.5, 0.0);
     const double upper = std::min(nyquist, cutoff);
     const double width = std::max(upper - lower, 1e-9);
-    auto* bins = spectrum->bins();
+    std::vector<double> gains;
     for (std::size_t k = 0; k <= n / 2; ++k) {
         const double f = rate * static_cast<double>(k) / static_cast<double>(n);
         if (f >= upper && f > kMainsHumBands.back().upper) break;  // unity gain from here up
@@ -48,14 +38,250 @@ std::optional<std::vector<float>> tryHighPass(const std::vector<float>& samples,
         for (const Band& band : kMainsHumBands) {
             if (band.lower < upper && f >= band.lower && f <= band.upper) gain = 0.0;
         }
-        bins[k] *= gain;
+        gains.push_back(gain);
     }
+    return gains;
+}
+
+// The whole-length transform, for short takes and high cut-offs.
+std::optional<std::vector<float>> filteredThroughWholeSpectrum(const std::vector<float>& samples,
+                                                               const std::vector<double>& gains) {
+    const std::size_t n = samples.size();
+    // The signal is real and the gain even in frequency, so the half spectrum of
+    // an exact-length real transform carries the whole filter. FFTW's real-to-
+    // complex transforms run on its vector code, which its Hartley transform
+    // lacks: 2.4 times faster over a five-minute take, for larger plan tables.
+    auto spectrum = fft::RealSpectrum::holding(samples, fft::RealSpectrum::Planning::eachOnUse);
+    if (!spectrum || !spectrum->forward()) return std::nullopt;
+    auto* bins = spectrum->bins();
+    for (std::size_t k = 0; k < gains.size(); ++k) bins[k] *= gains[k];
     if (!spectrum->inverse()) return std::nullopt;
 
     const double scale = 1.0 / static_cast<double>(n);
     double* filtered = spectrum->samples();
     for (std::size_t i = 0; i < n; ++i) filtered[i] *= scale;
     return std::vector<float>(filtered, filtered + n);  // written once, not zero-filled first
+}
+
+// The low band the filter takes away is at most a 160th of the spectrum, so it is
+// computed on a grid of nodes every kNodeSpacing samples rather than through a
+// transform of the take's own length. FFTW's cost for that length swings with its
+// prime factors (seconds for a five-minute take of an unlucky length) and its plan
+// tables outgrow the take; here the transforms have a length of twos, threes and
+// fives an eighth of the take's, whatever the take's length.
+//
+// Each bin's tone e^(-2 pi i k t / n) is interpolated between the nodes by
+// 12-point Lagrange weights (exact for polynomials below degree 12; for the
+// band's tones, which turn less than 0.32 rad from node to node, within 1e-10).
+// The bins are then a sum over the nodes at frequencies k * kNodeSpacing / n, and
+// the band's samples a sum over the bins at the nodes, both taken as chirp-z
+// convolutions (Bluestein), one kernel serving both.
+constexpr std::size_t kNodeSpacing = 8;
+constexpr std::size_t kStencil = 12;
+constexpr std::size_t kStencilBefore = kStencil / 2 - 1;  // nodes before the sample's own
+constexpr std::size_t kMinNodeSamples = std::size_t{1} << 16;
+constexpr std::size_t kMaxBandFraction = 160;  // bins below n / 160 only
+
+using Weights = std::array<std::array<double, kNodeSpacing>, kStencil>;
+
+// weights[j][r]: node j of the stencil (offset j - kStencilBefore from the node at
+// or before the sample) for a sample r samples past its node.
+Weights lagrangeWeights() {
+    Weights weights{};
+    for (std::size_t r = 0; r < kNodeSpacing; ++r) {
+        const double u = static_cast<double>(r) / static_cast<double>(kNodeSpacing);
+        for (std::size_t j = 0; j < kStencil; ++j) {
+            const double node = static_cast<double>(j) - static_cast<double>(kStencilBefore);
+            double w = 1;
+            for (std::size_t e = 0; e < kStencil; ++e) {
+                if (e == j) continue;
+                const double other = static_cast<double>(e) - static_cast<double>(kStencilBefore);
+                w *= (u - other) / (node - other);
+            }
+            weights[j][r] = w;
+        }
+    }
+    return weights;
+}
+
+const Weights& weightsByNode() {
+    static const Weights weights = lagrangeWeights();
+    return weights;
+}
+
+// e^(-i pi t / n) for whole t in [0, 2n) as the product of a fine and a coarse table.
+class ChirpTables {
+  public:
+    explicit ChirpTables(std::size_t n)
+        : period_(2 * static_cast<std::uint64_t>(n)), fine_(kFineSteps), coarse_(period_ / kFineSteps + 1) {
+        const double step = -std::numbers::pi / static_cast<double>(n);
+        for (std::uint64_t t = 0; t < fine_.size(); ++t)
+            fine_[t] = std::polar(1.0, step * static_cast<double>(t));
+        for (std::uint64_t t = 0; t < coarse_.size(); ++t)
+            coarse_[t] = std::polar(1.0, step * static_cast<double>(t * kFineSteps));
+    }
+    std::uint64_t period() const { return period_; }
+    std::complex<double> at(std::uint64_t turn) const {
+        return coarse_[turn / kFineSteps] * fine_[turn % kFineSteps];
+    }
+
+  private:
+    static constexpr std::uint64_t kFineSteps = 4096;
+    std::uint64_t period_;
+    std::vector<std::complex<double>> fine_, coarse_;
+};
+
+// chirp(q) = e^(-i pi s q^2 / n) for q = 0, 1, 2, ...: s q^2 mod 2n stepped exactly in
+// integers, by s (2q + 1) from one q to the next.
+class ChirpWalk {
+  public:
+    explicit ChirpWalk(const ChirpTables& tables) : tables_(tables), rise_(kNodeSpacing % tables.period()) {}
+    std::complex<double> next() {
+        const auto value = tables_.at(turn_);
+        const std::uint64_t period = tables_.period();
+        turn_ += rise_;
+        if (turn_ >= period) turn_ -= period;
+        rise_ += 2 * kNodeSpacing;
+        if (rise_ >= period) rise_ -= period;
+        return value;
+    }
+
+  private:
+    const ChirpTables& tables_;
+    std::uint64_t turn_ = 0, rise_;
+};
+
+// The least 2^a 3^b 5^c at or above n.
+std::size_t smoothLength(std::size_t n) {
+    for (std::size_t size = std::max<std::size_t>(n, 1);; ++size) {
+        std::size_t rest = size;
+        for (const std::size_t factor : {2, 3, 5})
+            while (rest % factor == 0) rest /= factor;
+        if (rest == 1) return size;
+    }
+}
+
+// The band taken away, at each node; the transforms' buffers are let go on return,
+// before the filtered take is written.
+std::optional<std::vector<double>> bandAtNodes(const std::vector<float>& x,
+                                               const std::vector<double>& gains) {
+    using Complex = std::complex<double>;
+    const std::size_t n = x.size();
+    const std::size_t bins = gains.size();
+    // Nodes at (i - kStencilBefore) * kNodeSpacing, reaching the stencils of the first
+    // and last samples.
+    const std::size_t nodes = (n - 1) / kNodeSpacing + kStencil;
+    const std::size_t length = smoothLength(nodes + bins - 1);
+    auto data = fft::Buffer::create(length);
+    auto kernel = fft::Buffer::create(length);
+    if (!data || !kernel) return std::nullopt;
+    auto plan = fft::Plan::create(*data, false);
+    if (!plan) return std::nullopt;
+
+    // chirp(q) = e^(-i pi s q^2 / n), walked afresh for each use rather than held for
+    // every node.
+    const ChirpTables chirp(n);
+    fft::Buffer& b = *kernel;
+    {
+        // The kernel conj(chirp(q)) for q from -(nodes - 1) to bins - 1, in circular order.
+        ChirpWalk walk(chirp);
+        for (std::size_t q = 0; q < nodes; ++q) {
+            const Complex c = std::conj(walk.next());
+            if (q < bins) b[q] = c;
+            if (q > 0) b[length - q] = c;
+        }
+    }
+    plan->execute(b);
+
+    // Each sample spread onto its stencil's nodes: the transpose of interpolating,
+    // gathered node by node (the node's own block of samples and the blocks of the
+    // kStencil - 1 nodes before it) in lanes of the sample's place in its block.
+    const Weights& weights = weightsByNode();
+    std::vector<double> spread(nodes, 0.0);
+    const auto sampleAt = [&](std::size_t block, std::size_t r) {
+        const std::size_t i = block * kNodeSpacing + r;
+        return i < n ? static_cast<double>(x[i]) : 0.0;
+    };
+    for (std::size_t node = 0; node < nodes; ++node) {
+        std::array<double, kNodeSpacing> lanes{};
+        const std::size_t first = node >= kStencil - 1 ? node - (kStencil - 1) : 0;
+        const std::size_t last = std::min(node, (n - 1) / kNodeSpacing);
+        for (std::size_t block = first; block <= last; ++block) {
+            const std::size_t j = node - block;
+            if (block * kNodeSpacing + kNodeSpacing <= n) {
+                const float* samples = x.data() + block * kNodeSpacing;
+                for (std::size_t r = 0; r < kNodeSpacing; ++r)
+                    lanes[r] += weights[j][r] * static_cast<double>(samples[r]);
+            } else {
+                for (std::size_t r = 0; r < kNodeSpacing; ++r) lanes[r] += weights[j][r] * sampleAt(block, r);
+            }
+        }
+        double sum = 0;
+        for (const double lane : lanes) sum += lane;
+        spread[node] = sum;
+    }
+
+    // The band's bins: X[k] e^(2 pi i k kStencilBefore s / n) = chirp(k) (a' * b)[k],
+    // a'[i] = spread[i] chirp(i). The inverse transform is the forward one between
+    // conjugations; the phase of the first node cancels between the two sums.
+    fft::Buffer& a = *data;
+    {
+        ChirpWalk walk(chirp);
+        for (std::size_t i = 0; i < nodes; ++i) a[i] = spread[i] * walk.next();
+    }
+    plan->execute(a);
+    for (std::size_t w = 0; w < length; ++w) a[w] = std::conj(a[w] * b[w]);
+    plan->execute(a);  // conj(length * (a' * b))
+    // The taken-away band's coefficients, doubled for the bins' mirror images,
+    // multiplied by chirp(k) and conjugated for the sum back over the nodes.
+    const double scale = 1.0 / (static_cast<double>(length) * static_cast<double>(n));
+    for (std::size_t k = 0; k < bins; ++k) a[k] *= (1.0 - gains[k]) * (k == 0 ? 1.0 : 2.0) * scale;
+    std::fill(a.data() + bins, a.data() + length, Complex{});
+    plan->execute(a);
+    // The transpose of the convolution: the kernel's transform read backwards.
+    a[0] = std::conj(a[0] * b[0]);
+    for (std::size_t w = 1; w < length; ++w) a[w] = std::conj(a[w] * b[length - w]);
+    plan->execute(a);
+    const double inverseScale = 1.0 / static_cast<double>(length);
+    ChirpWalk walk(chirp);
+    for (std::size_t i = 0; i < nodes; ++i)
+        spread[i] = (walk.next() * std::conj(a[i])).real() * inverseScale;  // the band at node i
+    return spread;
+}
+
+std::optional<std::vector<float>> filteredThroughLowBand(const std::vector<float>& x,
+                                                         const std::vector<double>& gains) {
+    const auto band = bandAtNodes(x, gains);
+    if (!band) return std::nullopt;
+    const std::vector<double>& atNodes = *band;
+    const Weights& weights = weightsByNode();
+    const std::size_t n = x.size();
+    std::vector<float> out(n);
+    for (std::size_t block = 0; block * kNodeSpacing < n; ++block) {
+        std::array<double, kNodeSpacing> taken{};
+        for (std::size_t j = 0; j < kStencil; ++j) {
+            const double atNode = atNodes[block + j];
+            for (std::size_t r = 0; r < kNodeSpacing; ++r) taken[r] += weights[j][r] * atNode;
+        }
+        const std::size_t count = std::min(kNodeSpacing, n - block * kNodeSpacing);
+        for (std::size_t r = 0; r < count; ++r) {
+            const std::size_t i = block * kNodeSpacing + r;
+            out[i] = static_cast<float>(static_cast<double>(x[i]) - taken[r]);
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+std::optional<std::vector<float>> tryHighPass(const std::vector<float>& samples, int sampleRate,
+                                              std::optional<double> cutoffHz) {
+    if (!cutoffHz || !(*cutoffHz > 0) || sampleRate <= 0 || samples.size() < 2) return samples;
+    const std::size_t n = samples.size();
+    const auto gains = lowBinGains(n, sampleRate, *cutoffHz);
+    if (n >= kMinNodeSamples && gains.size() * kMaxBandFraction <= n)
+        return filteredThroughLowBand(samples, gains);
+    return filteredThroughWholeSpectrum(samples, gains);
 }
 
 std::vector<float> applyHighPass(const std::vector<float>& samples, int sampleRate,

@@ -95,7 +95,8 @@ void BM_F0ContourOfSpeech(benchmark::State& state) {
 BENCHMARK(BM_F0ContourOfSpeech)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The 80 Hz high-pass of takes of 10, 60 and 300 s plus range(1) samples: one
-// makes a length of large prime factors, FFTW's slowest kind.
+// makes a length of large prime factors, the slowest kind for a transform of the
+// take's own length.
 void BM_HighPass(benchmark::State& state) {
     auto take = testing::speechLikeTake(static_cast<double>(state.range(0)), 16000, 5);
     take.resize(take.size() + static_cast<std::size_t>(state.range(1)));

@@ -191,8 +191,8 @@ TEST(Resample, LinearInterpolationByTheFixedGrouping) {
     EXPECT_EQ(AudioPrep::resampleIfNeeded({0.7f}, 48000, 16000).size(), 1u);
 }
 
-double toneGain(double hz, int rate) {
-    const auto tone = testing::sine(hz, 1.0, rate, 0.5f);
+double toneGain(double hz, int rate, double seconds) {
+    const auto tone = testing::sine(hz, seconds, rate, 0.5f);
     const auto out = AudioPrep::applyHighPass(tone, rate, 80.0);
     double inSum = 0, outSum = 0;
     for (std::size_t i = 0; i < tone.size(); ++i) {
@@ -209,13 +209,21 @@ TEST(HighPass, RaisedCosineBandAndHumNotches) {
     };
     // Whole-second tones land on DFT bins, so the gains are the filter's own.
     // 45 Hz: 0.5 - 0.5 cos(pi 5/40); 70 Hz: 0.5 - 0.5 cos(pi 30/40).
-    for (const Case& c : {Case{30, 0}, Case{50, 0}, Case{60, 0}, Case{45, 0.0380602}, Case{70, 0.8535534},
-                          Case{80, 1}, Case{200, 1}}) {
-        EXPECT_NEAR(toneGain(c.hz, 16000), c.gain, 1e-4) << c.hz;
+    // A second is filtered through one whole-length spectrum, ten seconds through
+    // the low band alone.
+    for (const double seconds : {1.0, 10.0})
+        for (const Case& c : {Case{30, 0}, Case{50, 0}, Case{60, 0}, Case{45, 0.0380602}, Case{70, 0.8535534},
+                              Case{80, 1}, Case{200, 1}}) {
+            EXPECT_NEAR(toneGain(c.hz, 16000, seconds), c.gain, 1e-4)
+                << c.hz << " Hz over " << seconds << " s";
+        }
+    // 16001 and 160001 samples have large prime factors; the DC offset is removed all the same.
+    for (const std::size_t length : {std::size_t{16001}, std::size_t{160001}}) {
+        const std::vector<float> offset(length, 0.25f);
+        float worst = 0;
+        for (float v : AudioPrep::applyHighPass(offset, 16000, 80.0)) worst = std::max(worst, std::abs(v));
+        EXPECT_LT(worst, 1e-5f) << length;
     }
-    // 16001 samples take the chirp-z path; the DC offset is removed all the same.
-    std::vector<float> offset(16001, 0.25f);
-    for (float v : AudioPrep::applyHighPass(offset, 16000, 80.0)) EXPECT_NEAR(v, 0.0f, 1e-5f);
 }
 
 TEST(HighPass, NoCutoffOrTooLittleInputLeavesTheSignal) {
