@@ -160,6 +160,13 @@ bool ModalRoute::eventFilter(QObject* watched, QEvent* event) {
             }
             break;
         case QEvent::KeyPress:
+            // Escape with no focus in the window reaches the window itself: the topmost route
+            // takes it there too.
+            if (watched == parentWidget() && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
+                escape())
+                return true;
+            if (watched != parentWidget() && covers(watched)) return true;
+            break;
         case QEvent::KeyRelease:
         case QEvent::Wheel:
         case QEvent::MouseButtonPress:
@@ -174,13 +181,18 @@ bool ModalRoute::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
+bool ModalRoute::escape() {
+    if (closing_ || topOf(parentWidget()) != this) return false;
+    if (options_.onEscape)
+        options_.onEscape();
+    else
+        close();
+    return true;
+}
+
 void ModalRoute::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Escape && topOf(parentWidget()) == this) {
+    if (event->key() == Qt::Key_Escape && escape()) {
         event->accept();
-        if (options_.onEscape)
-            options_.onEscape();
-        else
-            close();
         return;
     }
     QWidget::keyPressEvent(event);

@@ -65,6 +65,8 @@ class ModalRoute final : public QWidget {
     void follow();
     bool covers(const QObject* object) const;
     void focusInside(bool first);
+    // Escape on the topmost route: its own action, else it closes; false on any other route.
+    bool escape();
 
     ModalRouteOptions options_;
     QPointer<QWidget> context_;

@@ -168,6 +168,9 @@ TEST_F(ShellTest, ARouteWithItsOwnEscapeStaysOpenAndAGoneWindowEndsIt) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         settle();
         EXPECT_EQ(escapes, 1);
+        // With nothing focused the key reaches the window itself, and the route takes it there.
+        QTest::keyClick(&under.window, Qt::Key_Escape);
+        EXPECT_EQ(escapes, 2);
         EXPECT_FALSE(closed.isFinished());
     }
     ASSERT_TRUE(closed.isFinished()) << "the window going away closes the route";
