@@ -162,7 +162,8 @@ TEST_F(ShellTest, ARouteWithItsOwnEscapeStaysOpenAndAGoneWindowEndsIt) {
     {
         Under under({800, 600});
         View view;
-        ModalRoute* route = ModalRoute::open(under.page, view.widget, {.onEscape = [&escapes] { ++escapes; }});
+        ModalRoute* route =
+            ModalRoute::open(under.page, view.widget, {.onEscape = [&escapes] { ++escapes; }});
         settle();
         closed = route->closed();
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
