@@ -44,6 +44,7 @@
 #include "screens/gates/gates.hpp"
 #include "screens/history/history_detail_screen.hpp"
 #include "screens/history/history_screen.hpp"
+#include "screens/home/modal_route.hpp"
 #include "screens/home/routed_shell.hpp"
 #include "screens/home_cards/home_cards_page.hpp"
 #include "screens/home_dashboard/home_screen.hpp"
@@ -338,6 +339,22 @@ std::function<void(QWidget*, const AccentMarker&)> caughtWordCoach(SettingsStore
     };
 }
 
+// A word of a paused take's review in the word coach, with the take's other words as its queue.
+std::function<void(QWidget*, const LiveCoachedWord&)> liveWordCoach(SettingsStore* store) {
+    return [store](QWidget* screen, const LiveCoachedWord& word) {
+        const LauncherWorkspace workspace = LauncherWorkspace::fromSettings(store);
+        const QString l2 =
+            workspace.targetLanguage.trimmed().isEmpty() ? word.targetLocale : workspace.targetLanguage;
+        (void)showWordCoachWithHistory(
+            screen, word.data,
+            {.nativeLanguage = word.learnerLanguage,
+             .l2Code = l2,
+             .targetLocale = word.targetLocale,
+             .workspaceId = workspace.key},
+            {.initialPhoneticType = word.phoneticType, .reviewItems = word.reviewItems});
+    };
+}
+
 // The capture screen on a text to read, pushed above `context` inside the shell.
 void pushScriptCapture(AppServices& s, SettingsStore* store, QWidget* context, const Script& script,
                        NavItem item = NavItem::capture) {
@@ -353,7 +370,7 @@ void pushScriptCapture(AppServices& s, SettingsStore* store, QWidget* context, c
         [&s, store](QWidget* screen, const Capture& take) {
             openTakeDetail(s, store, screen, NavItem::capture, take);
         },
-        script, back, caughtWordCoach(store));
+        script, back, caughtWordCoach(store), liveWordCoach(store));
     pushShellScreen(context, item, *page);
 }
 
@@ -637,18 +654,20 @@ QWidget* makeAppMyPitch(AppServices& s, SettingsStore* store, QWidget* parent, M
     return new MyPitchScreen(std::move(env), std::move(params), parent);
 }
 
-// The word coach above `context` inside the shell; it goes back on the shell's stack when it
-// closes. Answers the dialog, null when there was no shell to show it in.
-QWidget* showWordCoach(QWidget* context, NavItem item, WordCoachDialogInputs in) {
-    if (!context) return nullptr;
-    auto dialog = std::make_shared<QPointer<QWidget>>();
-    in.onClose = [dialog] {
-        if (auto* nav = *dialog ? ShellNavigator::of(*dialog) : nullptr) nav->pop();
+// The word coach in a modal route over the window of `context`, which stays in place under its
+// barrier; closing the dialog closes the route. Answers the dialog, null without a window.
+QWidget* showWordCoach(QWidget* context, WordCoachDialogInputs in) {
+    if (!context || !context->window()) return nullptr;
+    auto route = std::make_shared<QPointer<ModalRoute>>();
+    in.onClose = [route] {
+        if (*route) (*route)->close();
     };
     auto* d = new WordCoachDialog(std::move(in), context);
-    *dialog = d;
-    (void)pushShellScreen(context, item, d);
-    return dialog->data();
+    QPointer<WordCoachDialog> dialog = d;
+    *route = ModalRoute::open(context, d, {.key = QStringLiteral("word-coach-route"), .onEscape = [dialog] {
+                                               if (dialog) dialog->closeDialog();
+                                           }});
+    return dialog.data();
 }
 
 // The destination `context` is shown under; for the screen stack itself, that of its top page;
@@ -670,7 +689,7 @@ NavItem shellItemOf(QWidget* context) {
 // word's language on the chosen microphone, the learner's database for history and practice
 // takes, the players, the synthesiser and the sound bank.
 std::shared_ptr<WordCoachLaunch> appWordCoachLaunch(AppServices& s, SettingsStore* store,
-                                                    const QString& languageCode, NavItem item,
+                                                    const QString& languageCode,
                                                     std::optional<std::int64_t> openedFrom) {
     auto launch = std::make_shared<WordCoachLaunch>();
     WordRepairRecorderEnvironment e;
@@ -734,10 +753,8 @@ std::shared_ptr<WordCoachLaunch> appWordCoachLaunch(AppServices& s, SettingsStor
         return out.future();
     };
     launch->openedFromCaptureId = openedFrom;
-    // The coach reopened after a sound card stays under the destination it was opened in.
-    launch->show = [item](QWidget* context, WordCoachDialogInputs in) {
-        showWordCoach(context, shellItemAt(context).value_or(item), std::move(in));
-    };
+    // The coach reopened after a sound card, over the screen the card returns to.
+    launch->show = [](QWidget* context, WordCoachDialogInputs in) { showWordCoach(context, std::move(in)); };
     launch->onOpenVoiceSettings = [] {
         if (QWidget* window = QApplication::activeWindow())
             (void)requestShellSettingsPanel(window, SettingsPanel::engine);
@@ -771,7 +788,7 @@ void installWordCoachEntry(AppServices& s, SettingsStore* store) {
     WordCoachEntryEnv& env = wordCoachEntryEnv();
     env.openLibrary = [&s] { return ErrorLibrary::open(s.account, *s.messenger); };
     env.makeLaunch = [&s, store](const QString& targetLocale) {
-        return appWordCoachLaunch(s, store, targetLocale, NavItem::capture, std::nullopt);
+        return appWordCoachLaunch(s, store, targetLocale, std::nullopt);
     };
     env.makeRecorder = [&s, store](const QString& targetLocale) -> std::shared_ptr<WordRepairTakeRecorder> {
         if (!wordRepairEngineAvailable()) return nullptr;
@@ -782,7 +799,7 @@ void installWordCoachEntry(AppServices& s, SettingsStore* store) {
             store ? store->micDeviceName.value() : std::nullopt, std::move(e)));
     };
     env.show = [](QWidget* context, WordCoachDialogInputs in) {
-        return showWordCoach(context, shellItemOf(context), std::move(in));
+        return showWordCoach(context, std::move(in));
     };
     env.practiseScript = [&s, store](QWidget* context, const Script& script) {
         pushScriptCapture(s, store, context, script, NavItem::drills);
@@ -1720,7 +1737,7 @@ void showRootView(AppServices& s, QWidget* window) {
                     [&s, store](QWidget* shown, const Capture& take) {
                         openTakeDetail(s, store, shown, NavItem::capture, take);
                     },
-                    std::nullopt, {}, caughtWordCoach(store));
+                    std::nullopt, {}, caughtWordCoach(store), liveWordCoach(store));
                 return screen->data();
             };
             e->displayVersion = AppVersion::current().displayVersion();

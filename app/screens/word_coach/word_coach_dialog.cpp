@@ -4,6 +4,7 @@
 #include "engine/client/async.hpp"
 #include "engine/scoring/feedback_profile.hpp"
 #include "l10n/localization.hpp"
+#include "screens/home/modal_route.hpp"
 #include "screens/home/nav_items.hpp"
 #include "screens/home/routed_shell.hpp"
 #include "services/reference_audio/reading_speech_service.hpp"
@@ -84,17 +85,22 @@ class Card final : public QFrame {
     int radius_;
 };
 
-// The background of the whole dialog.
+// The background of the whole dialog; over a route's barrier a card leaves it clear, so the
+// barrier shows around the card.
 class Backdrop final : public QWidget {
   public:
-    using QWidget::QWidget;
+    Backdrop(bool filled, QWidget* parent) : QWidget(parent), filled_(filled) {}
 
   protected:
     void paintEvent(QPaintEvent*) override {
+        if (!filled_ && ModalRoute::of(this)) return;
         QPainter p(this);
         const auto& s = tokens::tvThemeOf(this).scheme;
         p.fillRect(rect(), QColor::fromRgba(s.surfaceContainerLow));
     }
+
+  private:
+    bool filled_;
 };
 
 TvText* text(QWidget* parent, const QString& value, int size, int weight, ColorRole color = {},
@@ -564,6 +570,16 @@ void WordCoachDialog::closeDialog() {
         hide();
 }
 
+// Settings open in the shell under the coach: the coach goes first, or it would cover them.
+std::function<void()> WordCoachDialog::voiceSettingsOpener() {
+    const std::function<void()> open = in_.launch->onOpenVoiceSettings;
+    if (!open) return {};
+    return [this, open] {
+        closeDialog();
+        open();
+    };
+}
+
 QFuture<void> WordCoachDialog::openSoundCard() {
     const WordCoachData& w = current();
     if (selectedPhoneme_ < 0 || selectedPhoneme_ >= w.phonemes.size() || !in_.launch->openSoundCard)
@@ -583,9 +599,11 @@ QFuture<void> WordCoachDialog::openSoundCard() {
     again.launch = in_.launch;
     again.onClose = in_.onClose;
     const std::shared_ptr<const WordCoachLaunch> launch = in_.launch;
-    // The screen stack itself: the page this dialog sits on is gone once it closes.
-    QWidget* stack = ShellNavigator::of(this);
-    QPointer<QWidget> context = stack ? stack : parentWidget();
+    // The screen stack itself: the route or page this dialog sits on is gone once it closes.
+    QWidget* over = this;
+    if (ModalRoute* route = ModalRoute::of(this); route && route->context()) over = route->context();
+    QWidget* stack = ShellNavigator::of(over);
+    QPointer<QWidget> context = stack ? stack : over == this ? parentWidget() : over;
     closeDialog();
     return launch->openSoundCard(context, language, symbol, [launch, context, again] {
         if (!context || !launch->show) return;
@@ -731,7 +749,7 @@ SingleWordRepairPanel* WordCoachDialog::repairPanelFor(QWidget* parent) {
     c.skipAsClose = queue_->entries().size() == 1;
     c.autoPlayTarget = launch.synthesizer != nullptr;  // nothing speaks the target without one
     c.awaitEngine = launch.awaitEngine;
-    c.onOpenVoiceSettings = launch.onOpenVoiceSettings;
+    c.onOpenVoiceSettings = voiceSettingsOpener();
     c.settings = launch.settings;
     repairPanel_ = new SingleWordRepairPanel(std::move(c), parent);
     repairPanelKey_ = key;
@@ -774,7 +792,7 @@ void WordCoachDialog::rebuild() {
     builtNarrow_ = wordCoachHeaderIsNarrow(inner);
     builtStacked_ = wordCoachScoreRowStacks(compactC, int(current().phonemes.size()), inner);
 
-    content_ = new Backdrop(this);
+    content_ = new Backdrop(compactC || pageMode(), this);
     layout()->addWidget(content_);
     auto* outer = new QVBoxLayout(content_);
     outer->setContentsMargins(0, compactC ? 0 : 24, 0, compactC ? 0 : 24);
@@ -1334,7 +1352,7 @@ QWidget* WordCoachDialog::buildBody(QWidget* parent) {
     if (userPlayer_ && targetPlayer_ && in_.launch->settings) {
         auto* chipRow = new QHBoxLayout;
         chipRow->addStretch(1);
-        auto* chip = new ExampleVoiceChip({.onOpenVoiceSettings = in_.launch->onOpenVoiceSettings,
+        auto* chip = new ExampleVoiceChip({.onOpenVoiceSettings = voiceSettingsOpener(),
                                            .locale = shown->language,
                                            .voice = voiceForTarget(*shown)},
                                           main);

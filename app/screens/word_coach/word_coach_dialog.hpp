@@ -237,6 +237,7 @@ class WordCoachDialog final : public QWidget {
     SingleWordRepairPanel* repairPanelFor(QWidget* parent);
     bool coachOpen() const;
     bool historyOpen() const;
+    std::function<void()> voiceSettingsOpener();
 
     WordCoachDialogInputs in_;
     std::unique_ptr<WordCoachRepairQueue> queue_;

@@ -2,7 +2,8 @@
 // learner opens Library, "All exercises", starts "Read a passage", picks a text in the script
 // picker and reads it into a private PulseAudio's microphone (an espeak-ng reading of its text),
 // followed live and analysed by the real `engined --stream` with the phone-exact recogniser
-// stand-ins; the take is saved, reviewed, the summary shows its score and the debrief follows.
+// stand-ins; the take is saved, reviewed (a word of its review opens the word coach, 1600 and 390
+// wide), the summary shows its score and the debrief follows.
 // The light run then reads a warm-up of another text and speaks freely. The test side reads the
 // sessions and their one attempt each from the learner's SQLite file; then today's workout runs its
 // real reading block, read aloud the same way, to its summary and close. The dark run shows the
@@ -12,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -147,21 +150,26 @@ class ReadingDriver : public wholeapp::StepDriver {
                 [] { click(shownNamed("capture-recording-bottom-stop")); }, 60'000, 1500);
             add(
                 "review-" + name, [] { return shownNamed("live-take-continue"); },
-                [this, name] {
+                [this, name, first] {
                     shoot(name + "-review-1280");
                     // The card's accessible name leads with its number.
                     if (QWidget* card = shownNamed("first-take-score-chip"))
                         cards_[name] = card->accessibleName().section(QStringLiteral(" · "), 0, 0);
-                    window_->resize(390, 844);
+                    if (first)
+                        window_->resize(1600, 900);
+                    else
+                        window_->resize(390, 844);
                 },
                 180'000, 2500);
+            if (first) addReviewCoach(name, 1600, {390, 844});
             add(
                 "review-narrow-" + name, [this] { return window_->width() <= 400; },
-                [this, name] {
+                [this, name, first] {
                     shoot(name + "-review-390");
-                    window_->resize(1280, 860);
+                    if (!first) window_->resize(1280, 860);
                 },
                 20'000, 1500);
+            if (first) addReviewCoach(name, 390, {1280, 860});
             add(
                 "continue-" + name,
                 [this] { return window_->width() >= 1200 && shownNamed("live-take-continue"); },
@@ -330,6 +338,47 @@ class ReadingDriver : public wholeapp::StepDriver {
             },
             180'000, 2500);
     }
+    // A word of the take's in-place review tapped at `width`: the coach opens on it over the whole
+    // window; Escape closes it and the review is back, and the window takes `next`.
+    void addReviewCoach(const QString& name, int width, QSize next) {
+        const QString w = QString::number(width);
+        add(
+            "review-word-" + w + "-" + name,
+            [this, width] {
+                return window_->width() == width && shownNamed("capture-review-transcript") &&
+                       !shownNamed("word-coach-dialog");
+            },
+            [this] {
+                QWidget* block = shownNamed("capture-review-transcript");
+                QAccessibleInterface* a = QAccessible::queryAccessibleInterface(block);
+                reviewWords_ = a ? a->text(QAccessible::Name) : block->accessibleName();
+                QTest::mouseClick(block, Qt::LeftButton, {}, QPoint(6, std::min(16, block->height() / 2)));
+            },
+            20'000, 1200);
+        add(
+            "review-coach-" + w + "-" + name,
+            [] {
+                QWidget* dialog = shownNamed("word-coach-dialog");
+                return dialog && dialog->findChild<QWidget*>(QStringLiteral("phoneme-chip-0"));
+            },
+            [this, name, w] {
+                QWidget* dialog = shownNamed("word-coach-dialog");
+                reviewCoach_[w] = QJsonObject{
+                    {"header", QJsonArray::fromStringList(
+                                   wholeapp::textsUnder(dialog->findChild<QWidget*>("word-coach-header")))},
+                    {"fillsWindow", dialog->size() == window_->size()},
+                    {"route", shownNamed("word-coach-route") != nullptr},
+                    {"words", reviewWords_}};
+                shoot(name + "-review-coach-" + w);
+                QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window_.data(),
+                                Qt::Key_Escape);
+            },
+            30'000, 1500);
+        add(
+            "review-coach-closed-" + w + "-" + name,
+            [] { return !shownNamed("word-coach-dialog") && shownNamed("live-take-continue"); },
+            [this, next] { window_->resize(next); }, 20'000, 600);
+    }
     void noteRewardPage(const QString& name) {
         if (shownNamed("debrief-xp-burst") && !rewardPages_.contains(name)) rewardPages_.append(name);
     }
@@ -344,6 +393,7 @@ class ReadingDriver : public wholeapp::StepDriver {
                 {"workoutSummaries", workoutSummaries_},
                 {"workoutReadingDone", workoutReadingDone_},
                 {"cards", cards_},
+                {"reviewCoach", reviewCoach_},
                 {"summaryScores", summaryScores_},
                 {"rewardPages", QJsonArray::fromStringList(rewardPages_)}};
     }
@@ -354,6 +404,8 @@ class ReadingDriver : public wholeapp::StepDriver {
     QString startLabel_;
     bool workoutReadingDone_ = false;
     QJsonObject cards_, summaryScores_;  // by flow: the take card's and the summary row's number
+    QJsonObject reviewCoach_;            // by width: the coach opened from the first take's review
+    QString reviewWords_;
 };
 
 bool writeFile(const QString& path, const QByteArray& bytes) {
@@ -541,6 +593,16 @@ TEST_P(ReadingPracticeInTheApp, ATakeIsReadScoredStoredSummarisedAndDebriefed) {
         EXPECT_EQ(l.result.value("workoutSummaries").toInt(), 1) << wholeapp::why(l);
     } else {
         EXPECT_EQ(l.result.value("startLabel").toString(), AppLocalizationsDe().exerciseCatalogStart());
+    }
+
+    // A word of the first take's in-place review opens the coach on that word over the whole
+    // window, wide and narrow.
+    const QJsonObject reviewCoach = l.result.value("reviewCoach").toObject();
+    for (const char* width : {"1600", "390"}) {
+        const QJsonObject coach = reviewCoach.value(QLatin1String(width)).toObject();
+        EXPECT_TRUE(coach.value("route").toBool()) << width << ": " << wholeapp::why(l);
+        EXPECT_TRUE(coach.value("fillsWindow").toBool()) << width;
+        EXPECT_EQ(wholeapp::coachMissesTappedWord(coach), QString()) << width;
     }
 
     // Every session earned its XP once, the passage after a cut first take too, and showed it.

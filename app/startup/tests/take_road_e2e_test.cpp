@@ -2,7 +2,8 @@
 // past the onboarding, a private PulseAudio whose default source hears espeak-ng speech,
 // engined with the scripted recogniser stand-ins. The launched side drives the window as a
 // learner would, by object names: capture from the shell, Record, eight seconds of speech,
-// Stop; the take's review; then History, the take's row under today, and its detail. It
+// Pause, a word of the paused review opened in the word coach 1600 and 390 wide, Stop; the
+// take's review; then History, the take's row under today, and its detail. It
 // reads what each screen shows (accessible names, the metric labels) and saves a
 // screenshot of each into the build tree; the test side checks what it saw.
 #include <gtest/gtest.h>
@@ -161,18 +162,84 @@ class RoadDriver : public QObject {
                  shoot("recording");
              },
              20'000, 0},
-            {"stop",
+            // Paused late in the take: the review of the take so far, whose words open the coach.
+            {"pause",
              [this] {
                  return clock_.elapsed() - recordingFrom_ >= 8500 &&
-                        shown(shown(window_, "capture-screen"), "capture-recording-bottom-stop");
+                        shown(shown(window_, "capture-screen"), "capture-recording-bottom-pause");
              },
              [this] {
                  QWidget* capture = shown(window_, "capture-screen");
                  const QString now = liveTranscript(capture);
                  if (!now.isEmpty()) live_ = now;
-                 press(shown(capture, "capture-recording-bottom-stop"));
+                 press(shown(capture, "capture-recording-bottom-pause"));
+                 stopSpeech();
+                 takeSize_ = window_->size();
+                 window_->resize(1600, 900);
              },
              20'000, 0},
+        };
+        // A word of the paused review tapped wide and narrow: the coach opens on it over the whole
+        // window and the take waits under it; Escape closes it.
+        for (const int width : {1600, 390}) {
+            const QString w = QString::number(width);
+            steps_ << Step{"paused-" + w,
+                           [this, width] {
+                               QWidget* capture = shown(window_, "capture-screen");
+                               return window_->width() == width && shown(capture, "capture-paused-stop") &&
+                                      shown(capture, "capture-transcript-block") &&
+                                      !shown(window_, "word-coach-dialog");
+                           },
+                           [this, w] {
+                               QWidget* capture = shown(window_, "capture-screen");
+                               shoot("paused-" + w);
+                               QWidget* block = shown(capture, "capture-transcript-block");
+                               pausedWords_ = spokenName(block);
+                               QTest::mouseClick(block, Qt::LeftButton, {},
+                                                 QPoint(6, std::min(16, block->height() / 2)));
+                           },
+                           20'000, 1200}
+                   << Step{"live-coach-" + w,
+                           [this] {
+                               QWidget* dialog = shown(window_, "word-coach-dialog");
+                               return dialog && shown(dialog, "phoneme-chip-0");
+                           },
+                           [this, w] {
+                               QWidget* dialog = shown(window_, "word-coach-dialog");
+                               QWidget* capture = shown(window_, "capture-screen");
+                               liveCoach_[w] = QJsonObject{
+                                   {"header",
+                                    QJsonArray::fromStringList(seen(shown(dialog, "word-coach-header")))},
+                                   {"fillsWindow", dialog->size() == window_->size()},
+                                   {"route", shown(window_, "word-coach-route") != nullptr},
+                                   {"takeWaits", shown(capture, "capture-paused-stop") != nullptr},
+                                   {"words", pausedWords_}};
+                               shoot("live-coach-" + w);
+                               QTest::keyClick(
+                                   QApplication::focusWidget() ? QApplication::focusWidget() : window_.data(),
+                                   Qt::Key_Escape);
+                           },
+                           20'000, 1200}
+                   << Step{"live-coach-closed-" + w,
+                           [this] {
+                               return !shown(window_, "word-coach-dialog") &&
+                                      shown(shown(window_, "capture-screen"), "capture-paused-stop");
+                           },
+                           [this, width] {
+                               if (width == 1600)
+                                   window_->resize(390, 844);
+                               else
+                                   window_->resize(takeSize_);
+                           },
+                           20'000, 600};
+        }
+        steps_ << QList<Step>{
+            {"stop",
+             [this] {
+                 return window_->size() == takeSize_ &&
+                        shown(shown(window_, "capture-screen"), "capture-paused-stop");
+             },
+             [this] { press(shown(shown(window_, "capture-screen"), "capture-paused-stop")); }, 20'000, 600},
             // The review once the background re-analysis of the whole take has ended.
             {"review",
              [this, log] { return detailShown() && log().contains(QLatin1String("capture.refine.finish")); },
@@ -439,6 +506,7 @@ class RoadDriver : public QObject {
                                  {"history", history_},
                                  {"detail", detail_},
                                  {"wordTake", wordTake_},
+                                 {"liveCoach", liveCoach_},
                                  {"lowVolume", lowVolume_},
                                  {"shots", QJsonArray::fromStringList(shotFiles_)}};
         QFile out(qEnvironmentVariable("E2E_RESULT"));
@@ -459,7 +527,9 @@ class RoadDriver : public QObject {
     QStringList done_, shotFiles_;
     QMap<QString, QStringList> screen_;
     QString live_;
-    QJsonObject review_, history_, detail_, wordTake_, lowVolume_;
+    QJsonObject review_, history_, detail_, wordTake_, lowVolume_, liveCoach_;
+    QSize takeSize_;
+    QString pausedWords_;
 };
 
 // A driver that looks at the window every `everyMs` and ends the host run with its result.
@@ -784,6 +854,17 @@ TEST(TakeRoad, ATakeRecordedInTheAppIsReviewedThenFoundInHistoryWithTheSameWords
     EXPECT_TRUE(coachTexts.contains(firstWord))
         << firstWord.toStdString() << ": " << coachTexts.toStdString();
 
+    // A word of the paused take, tapped in the review of the take so far, opens the coach on that
+    // word over the whole window, wide and narrow, while the take waits under it to go on.
+    const QJsonObject liveCoach = l.result.value("liveCoach").toObject();
+    for (const char* width : {"1600", "390"}) {
+        const QJsonObject coach = liveCoach.value(QLatin1String(width)).toObject();
+        EXPECT_TRUE(coach.value("route").toBool()) << width << ": " << wholeapp::why(l);
+        EXPECT_TRUE(coach.value("fillsWindow").toBool()) << width;
+        EXPECT_TRUE(coach.value("takeWaits").toBool()) << width;
+        EXPECT_EQ(wholeapp::coachMissesTappedWord(coach), QString()) << width;
+    }
+
     // Played muted, the take warned in the window's own overlay first.
     const QJsonObject lowVolume = l.result.value("lowVolume").toObject();
     EXPECT_TRUE(lowVolume.value("inWindow").toBool()) << wholeapp::why(l);
@@ -812,8 +893,9 @@ TEST(TakeRoad, ATakeRecordedInTheAppIsReviewedThenFoundInHistoryWithTheSameWords
     EXPECT_TRUE(l.log.contains(QStringLiteral("live.final_comparison json="))) << wholeapp::why(l);
     EXPECT_TRUE(l.log.contains(QStringLiteral("\"matched_positions\""))) << wholeapp::why(l);
 
-    for (const char* name : {"ready", "recording", "review", "history", "detail", "word-coach", "low-volume",
-                             "script", "script-review", "script-coach"})
+    for (const char* name :
+         {"ready", "recording", "paused-1600", "live-coach-1600", "paused-390", "live-coach-390", "review",
+          "history", "detail", "word-coach", "low-volume", "script", "script-review", "script-coach"})
         EXPECT_TRUE(shotNames.contains(QLatin1String(name))) << name << ": " << wholeapp::why(l);
 
     // Each stored take was announced once: its usage event, and the practice activity the

@@ -16,6 +16,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 
 #include <functional>
 #include <memory>
@@ -29,6 +30,17 @@
 #include "testsupport/e2e/engined_process.hpp"
 
 namespace tarvello::app::wholeapp {
+
+// Whether the word coach opened on the word tapped first in a transcript: `coach` holds what the
+// transcript block read out ("words") and the texts of the coach's header ("header"). Empty when
+// it did, else what was tapped and what the header said.
+inline QString coachMissesTappedWord(const QJsonObject& coach) {
+    QString tapped = coach.value("words").toString().section(QLatin1Char(' '), 0, 0).toLower();
+    tapped.remove(QRegularExpression(QStringLiteral("[^\\w']")));
+    const QString header = coach.value("header").toVariant().toStringList().join(QLatin1Char('\n')).toLower();
+    if (!tapped.isEmpty() && header.contains(tapped)) return {};
+    return QStringLiteral("tapped \"%1\", the header read \"%2\"").arg(tapped, header);
+}
 
 // An Xvfb on a display it picked itself; stopped with the object.
 class PrivateDisplay {

@@ -86,7 +86,8 @@ QWidget* makeAppCaptureScreen(channels::BinaryMessenger& messenger, const Active
                               std::function<void(const BundledScript&)> startScriptTake,
                               std::function<void(QWidget* screen, const Capture&)> openTakeDetail,
                               std::optional<Script> script, std::function<void()> back,
-                              std::function<void(QWidget* screen, const AccentMarker&)> openCaughtWord) {
+                              std::function<void(QWidget* screen, const AccentMarker&)> openCaughtWord,
+                              std::function<void(QWidget* screen, const LiveCoachedWord&)> openLiveWord) {
     auto* holder = new QObject;
     // The screen is made after its session; the routing reaches it through this slot.
     auto shown = std::make_shared<QPointer<QWidget>>();
@@ -145,6 +146,10 @@ QWidget* makeAppCaptureScreen(channels::BinaryMessenger& messenger, const Active
     if (openCaughtWord)
         config.drill.openWord = [screenRef, openCaughtWord](const AccentMarker& marker) {
             if (*screenRef) openCaughtWord(*screenRef, marker);
+        };
+    if (openLiveWord)
+        config.openLiveWord = [screenRef, openLiveWord](const LiveCoachedWord& word) {
+            if (*screenRef) openLiveWord(*screenRef, word);
         };
     if (settings) {
         MicDevicesEnv devices;

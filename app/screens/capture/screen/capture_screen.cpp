@@ -2,6 +2,7 @@
 
 #include "data/language_registry.hpp"
 #include "engine/scoring/feedback_profile.hpp"
+#include "engine/word_coach/word_coach_builders.hpp"
 #include "l10n/localization.hpp"
 #include "screens/capture/screen/capture_rail.hpp"
 #include "screens/capture/screen/capture_view_builders.hpp"
@@ -13,6 +14,7 @@
 #include "state/engine_state.hpp"
 #include "tv_design_tokens/theme_scope.hpp"
 #include "util/core/then_on.hpp"
+#include "util/ipa/language_code.hpp"
 #include "widgets/notice/snack_bar.hpp"
 #include "widgets/take_summary/capture_controls.hpp"
 #include "widgets/take_summary/paused_capture_actions.hpp"
@@ -188,6 +190,45 @@ QFuture<void> CaptureScreen::drillCaughtErrors() {
     return routeCaughtErrorsToDrill(markers, language, config_.drill, this);
 }
 
+void CaptureScreen::openCaughtWord(const AccentMarker& marker) {
+    if (!config_.drill.openWord) return;
+    // The coach opens over the screen and records the microphone itself: a take still
+    // recording ends (and is kept) first, as under a page pushed over the screen.
+    if (stage() == CaptureStage::recording || stage() == CaptureStage::countIn)
+        session_->stopForCoveringScreen();
+    config_.drill.openWord(marker);
+}
+
+void CaptureScreen::openLiveWord(int wordIndex) {
+    if (!config_.openLiveWord || stage() != CaptureStage::paused) return;
+    SettingsStore* settings = config_.settings;
+    QString locale = settings ? settings->l2Language.value().trimmed() : QString();
+    if (locale.isEmpty()) locale = QStringLiteral("en-US");
+    const QString target = baseLanguageCode(locale, QStringLiteral("en"));
+    const FeedbackTolerance tolerance =
+        settings ? settings->feedbackTolerance.value() : FeedbackTolerance::balanced;
+    const PronunciationScoreThresholds thresholds =
+        FeedbackDisplayProfile::forLanguage(target.toStdString(), tolerance).thresholds;
+    const std::optional<QString> audio = session_->previewWavPath();
+    LiveTakeController* c = session_->controller();
+    const std::int64_t elapsed = c ? c->elapsedMs() : 0;
+    const std::optional<std::chrono::milliseconds> duration =
+        elapsed >= 1 ? std::optional(std::chrono::milliseconds(elapsed)) : std::nullopt;
+    LiveCoachedWord word;
+    word.learnerLanguage =
+        baseLanguageCode(settings ? std::optional(settings->l1Language.value().trimmed()) : std::nullopt,
+                         QStringLiteral("en"));
+    word.targetLocale = locale;
+    const StitchedResult& result = session_->stitched();
+    word.data = wordCoachDataForStitched(word.learnerLanguage, result, locale, thresholds, audio, duration,
+                                         wordIndex);
+    if (!word.data) return;
+    word.reviewItems =
+        wordCoachReviewItemsForStitched(word.learnerLanguage, result, locale, thresholds, audio, duration);
+    if (settings) word.phoneticType = settings->transcriptPhoneticType.value();
+    config_.openLiveWord(word);
+}
+
 void CaptureScreen::refresh() {
     const Shape shape = shapeNow();
     if (!shape_ || !(*shape_ == shape)) rebuild(shape);
@@ -327,7 +368,7 @@ void CaptureScreen::rebuild(const Shape& shape) {
             {.builder = [this](QWidget* parent, std::function<void()> collapse) -> QWidget* {
                  LiveTakeController* c = session_->controller();
                  std::function<void(const AccentMarker&)> open;
-                 if (config_.drill.openWord) open = config_.drill.openWord;
+                 if (config_.drill.openWord) open = [this](const AccentMarker& m) { openCaughtWord(m); };
                  auto* content =
                      new CaptureRail({.inputLevel = c ? &c->level() : nullptr,
                                       .micQuality = c ? &c->micQuality() : nullptr,
@@ -520,7 +561,10 @@ void CaptureScreen::updateLive() {
                                .previewReady = session_->previewWavPath().has_value(),
                                .voiceDetected = c && c->voiceDetected(),
                                .health = health.value().health,
-                               .settings = config_.settings});
+                               .settings = config_.settings,
+                               .onWordTap = stage == CaptureStage::paused && config_.openLiveWord
+                                                ? std::function<void(int)>([this](int i) { openLiveWord(i); })
+                                                : std::function<void(int)>()});
     }
     if (reader_) {
         reader_->setInputs(
@@ -566,7 +610,9 @@ void CaptureScreen::openInsights() {
          .markers = r.accentMarkers,
          .listening = stage == CaptureStage::recording,
          .languageCode = config_.settings ? config_.settings->l2Language.value() : QString(),
-         .onOpenWord = config_.drill.openWord});
+         .onOpenWord = config_.drill.openWord ? std::function<void(const AccentMarker&)>(
+                                                    [this](const AccentMarker& m) { openCaughtWord(m); })
+                                              : std::function<void(const AccentMarker&)>()});
 }
 
 void CaptureScreen::showMismatch() {

@@ -5,7 +5,9 @@
 // the bottom actions and footer while a take records, and the rail beside it. It draws the
 // session's state and hands the learner's actions back to it.
 
+#include "data/display_modes/display_modes.hpp"
 #include "engine/live/language_mismatch.hpp"
+#include "engine/word_coach/word_coach_data.hpp"
 #include "screens/capture/screen/capture_views.hpp"
 #include "screens/capture/screen/drill_routing.hpp"
 #include "screens/capture/screen/script_picker.hpp"
@@ -36,6 +38,16 @@ class DesktopHeader;
 class EngineState;
 class SettingsStore;
 
+// A word of the paused take for the word coach: its data and the take's other words, read
+// from the live result, with the take's languages and the transcript's notation.
+struct LiveCoachedWord {
+    WordCoachDataPtr data;
+    QList<WordCoachDataPtr> reviewItems;
+    QString learnerLanguage;  // base code of the native language, "en" without settings
+    QString targetLocale;     // the practice language, "en-US" without settings
+    TranscriptPhoneticType phoneticType = TranscriptPhoneticType::ipa;
+};
+
 class CaptureScreen final : public QWidget {
   public:
     struct Config {
@@ -57,6 +69,8 @@ class CaptureScreen final : public QWidget {
         // Makes the microphone pill of the record row, shown in a compact window (narrower
         // than 600) with settings; none: no pill.
         std::function<QWidget*(QWidget* parent)> micPill;
+        // A word tapped in the paused take's review; none: the review's words are not tappable.
+        std::function<void(const LiveCoachedWord&)> openLiveWord;
     };
     CaptureScreen(Config config, std::unique_ptr<CaptureSession> session, QWidget* parent = nullptr);
     ~CaptureScreen() override;
@@ -92,6 +106,11 @@ class CaptureScreen final : public QWidget {
     void toggleRecordShortcut();
     // Drops the paused take and starts a fresh one.
     void redoTake();
+    // The word coach on a word of the paused take; nothing for a word the live result does not
+    // have, or in any other stage.
+    void openLiveWord(int wordIndex);
+    // The word coach on a caught error's word; a take still recording is stopped and kept first.
+    void openCaughtWord(const AccentMarker& marker);
 
   protected:
     void resizeEvent(QResizeEvent*) override;
@@ -180,11 +199,13 @@ std::function<QWidget*(QWidget* parent)> captureMicPillFactory(SettingsStore& se
 // A stored take goes to `openTakeDetail` with the screen it was recorded on. Given a
 // script, the screen reads that text instead, and its back button calls `back`. A caught
 // error's word goes to `openCaughtWord` with the screen; none: caught errors are not tappable.
+// A word tapped in a paused take's review goes to `openLiveWord` with the screen.
 QWidget* makeAppCaptureScreen(channels::BinaryMessenger& messenger, const ActiveAccount& account,
                               SettingsStore* settings, QWidget* parent,
                               std::function<void(const BundledScript&)> startScriptTake = {},
                               std::function<void(QWidget* screen, const Capture&)> openTakeDetail = {},
                               std::optional<Script> script = std::nullopt, std::function<void()> back = {},
-                              std::function<void(QWidget* screen, const AccentMarker&)> openCaughtWord = {});
+                              std::function<void(QWidget* screen, const AccentMarker&)> openCaughtWord = {},
+                              std::function<void(QWidget* screen, const LiveCoachedWord&)> openLiveWord = {});
 
 }  // namespace tarvello::app

@@ -525,8 +525,9 @@ namespace {
 
 // The live words scored from the live result, with the learner's transcript switches.
 CaptureTranscript::Config liveTranscriptConfig(const StitchedResult& stitched, bool live,
-                                               SettingsStore* settings) {
+                                               SettingsStore* settings, std::function<void(int)> onWordTap) {
     CaptureTranscript::Config c;
+    if (!live) c.onWordTap = std::move(onWordTap);
     c.words = stitched.words;
     c.stableWordCount = stitched.stableWordCount;
     c.result = std::make_shared<const StitchedResult>(stitched);
@@ -639,7 +640,7 @@ void RecordingBody::bindViewMenu(SettingsStore* settings) {
 
 void RecordingBody::restyleTranscript() {
     if (!in_.stitched.words.isEmpty())
-        live_->setConfig(liveTranscriptConfig(in_.stitched, !in_.paused, in_.settings));
+        live_->setConfig(liveTranscriptConfig(in_.stitched, !in_.paused, in_.settings, in_.onWordTap));
 }
 
 void RecordingBody::setInputs(Inputs in) {
@@ -655,8 +656,8 @@ void RecordingBody::setInputs(Inputs in) {
     transcript_->setVisible(empty);
     live_->setVisible(!empty);
     if (!empty && (!(in.stitched == in_.stitched) || in.paused != in_.paused || in.settings != in_.settings ||
-                   live_->wordData().isEmpty()))
-        live_->setConfig(liveTranscriptConfig(in.stitched, !in.paused, in.settings));
+                   bool(in.onWordTap) != bool(in_.onWordTap) || live_->wordData().isEmpty()))
+        live_->setConfig(liveTranscriptConfig(in.stitched, !in.paused, in.settings, in.onWordTap));
     nudge_->setErrors(in.stitched.grammarErrors);
     transcript_->setConfig(
         {.text = empty ? recordingPlaceholderText(l10n, in.paused, in.previewReady, in.starting, in.health,

@@ -193,6 +193,8 @@ class RecordingBody final : public QWidget {
         AppHealth health = AppHealth::warming;
         // The practice language, tolerance and transcript switches; none: the defaults.
         SettingsStore* settings = nullptr;
+        // A word tapped in the review of the paused take; words do not take taps while recording.
+        std::function<void(int wordIndex)> onWordTap;
     };
     explicit RecordingBody(QWidget* parent = nullptr);
     void setInputs(Inputs inputs);

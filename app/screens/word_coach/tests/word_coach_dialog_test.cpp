@@ -7,6 +7,7 @@
 #include "data/content/sound_bank.hpp"
 #include "engine/client/async.hpp"
 #include "l10n/localization.hpp"
+#include "screens/home/modal_route.hpp"
 #include "screens/home/nav_items.hpp"
 #include "services/prefs/preference_store.hpp"
 #include "shortcuts/key_chord.hpp"
@@ -598,6 +599,62 @@ TEST(WordCoachDialogAudio, TheDialogReopenedFromTheSoundCardRecordsATake) {
     reopened->repairPanel()->startRecording();
     QCoreApplication::processEvents();
     EXPECT_EQ(alive.lock()->starts.size(), 1u);
+}
+
+// Over a route the card leaves the barrier around it (and fills a phone's window); the sound card
+// opens over the screen under the route, where back opens the coach again.
+TEST(WordCoachDialogRoute, TheBarrierShowsAroundTheCardAndTheSoundCardReturnsOverTheScreenUnderIt) {
+    for (const QSize size : {QSize(1600, 900), QSize(390, 844)}) {
+        Host host;
+        host.window.resize(size);
+        auto* screen = new QWidget(&host.window);
+        screen->setAutoFillBackground(true);
+        QPalette white = screen->palette();
+        white.setColor(QPalette::Window, Qt::white);
+        screen->setPalette(white);
+        screen->setGeometry(host.window.rect());
+        host.window.show();
+        QWidget* cardOver = nullptr;
+        QWidget* reopenedOver = nullptr;
+        std::function<void()> back;
+        auto launch = std::make_shared<WordCoachLaunch>();
+        launch->openSoundCard = [&](QWidget* context, const QString&, const QString&,
+                                    std::function<void()> r) {
+            cardOver = context;
+            back = std::move(r);
+            return doneFuture();
+        };
+        launch->show = [&reopenedOver](QWidget* context, WordCoachDialogInputs) { reopenedOver = context; };
+        QPointer<ModalRoute> route;
+        WordCoachDialogInputs in;
+        in.data = word("red", 0);
+        in.launch = launch;
+        in.onClose = [&route] {
+            if (route) route->close();
+        };
+        auto* dialog = new WordCoachDialog(std::move(in), screen);
+        route = ModalRoute::open(screen, dialog);
+        ASSERT_TRUE(route);
+        route->fade()->setCurrentTime(route->fade()->duration());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(dialog->size(), size) << "the dialog is given the whole window";
+        const bool compact = size.width() < 840;
+        EXPECT_EQ(dialog->composition() == WordCoachComposition::compact, compact);
+        const QImage seen = host.window.grab().toImage();
+        const QColor side = seen.pixelColor(4, size.height() / 2);
+        if (compact)
+            EXPECT_GT(side.lightness(), 200) << "a phone's coach fills its window";
+        else
+            EXPECT_NEAR(side.red(), 255 * 0.68, 8) << "the barrier dims the screen beside the card";
+
+        (void)dialog->openSoundCard();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(cardOver, screen) << size.width();
+        EXPECT_TRUE(!route || route->isClosing()) << "the coach closed before the card opened";
+        ASSERT_TRUE(back);
+        back();
+        EXPECT_EQ(reopenedOver, screen);
+    }
 }
 
 TEST(WordCoachDialogMyWords, AChangeIsConfirmedAndAFailureIsShownAndHandedToTheToggle) {

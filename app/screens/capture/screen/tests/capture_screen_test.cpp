@@ -7,6 +7,7 @@
 #include "tv_design_tokens/gallery_stage.hpp"
 #include "tv_design_tokens/theme_scope.hpp"
 #include "widgets/notice/snack_bar.hpp"
+#include "widgets/review/transcript_block.hpp"
 #include "widgets/take_summary/capture_controls.hpp"
 #include "widgets/take_summary/paused_capture_actions.hpp"
 #include "widgets/tv_button.hpp"
@@ -85,6 +86,8 @@ class CaptureScreenTest : public ::testing::Test {
     std::shared_ptr<QPromise<std::optional<Capture>>> holdPersist;
     // The record row's microphone pill; none: no pill.
     std::function<QWidget*(QWidget*)> micPill;
+    // Where a tapped word of the paused review goes; none: the words are not tappable.
+    std::function<void(const LiveCoachedWord&)> openLiveWord;
 
     void SetUp() override { useShortChunks(); }
     void TearDown() override {
@@ -135,7 +138,8 @@ class CaptureScreenTest : public ::testing::Test {
                                                  .onPickScript = [this] { ++picks; },
                                                  .back = [] {},
                                                  .drill = drill,
-                                                 .micPill = micPill},
+                                                 .micPill = micPill,
+                                                 .openLiveWord = openLiveWord},
                                                 std::move(session), window.get()));
         spin();
         return screen;
@@ -1045,6 +1049,70 @@ TEST_F(CaptureScreenTest, GalleryViewMenusAndMicrophonePillInTheDark) {
     open({500, 820}, CaptureScreenMode::freeSpeech, std::nullopt, tokens::Brightness::dark);
     ASSERT_TRUE(find(screen, "capture-mic-pill"));
     shoot("ready-free-mic-pill-dark-500");
+}
+
+// A word tapped in the paused take's review opens the coach on that word, with the take's words
+// and languages, over the take that stays paused; while the take records its words take no taps,
+// and a caught word opened then ends and keeps the take first, as the coach records the
+// microphone itself.
+TEST_F(CaptureScreenTest, APausedTakesWordOpensTheCoachAndACaughtWordEndsARecordingTakeFirst) {
+    testing_support::await(settings.store->setL2Language(QStringLiteral("de-DE")));
+    testing_support::await(settings.store->setL1Language(QStringLiteral("fr-FR")));
+    std::vector<LiveCoachedWord> opened;
+    openLiveWord = [&opened](const LiveCoachedWord& word) { opened.push_back(word); };
+    std::optional<CaptureStage> stageAtCaught;
+    int micStopsAtCaught = -1;
+    drill.openWord = [&](const AccentMarker&) {
+        stageAtCaught = screen->stage();
+        micStopsAtCaught = mic->stops;
+    };
+    open({1280, 860});
+    engine.holdAnswers = true;
+    recordThroughCountIn();
+    mic->emitter.chunk(constantPcm(1200, 6000));
+    advance(clock, 300, 100);
+    const LiveTakeSample sample;
+    answerHeldChunks(engine, sample.text, 82, sample.markers);
+    auto* body = find<RecordingBody>(screen, "capture-recording-body");
+    ASSERT_TRUE(body);
+    EXPECT_FALSE(body->liveTranscript()->config().onWordTap) << "no word taps while recording";
+    screen->openLiveWord(1);
+    EXPECT_TRUE(opened.empty());
+
+    press("capture-recording-bottom-pause");
+    answerHeldChunks(engine, sample.text, 82, sample.markers);
+    ASSERT_EQ(screen->stage(), CaptureStage::paused);
+    ASSERT_GE(screen->session().stitched().words.size(), 5);
+    const int micStops = mic->stops;
+    body = find<RecordingBody>(screen, "capture-recording-body");
+    ASSERT_TRUE(body);
+    TranscriptBlock* block = body->liveTranscript()->block();
+    ASSERT_TRUE(body->liveTranscript()->config().onWordTap);
+    QTest::mouseClick(block, Qt::LeftButton, {}, block->wordRect(1).center().toPoint());
+    spin();
+    ASSERT_EQ(opened.size(), 1u);
+    ASSERT_TRUE(opened[0].data);
+    EXPECT_EQ(opened[0].data->word, QStringLiteral("Bett"));
+    EXPECT_EQ(opened[0].data->wordIndex, 1);
+    EXPECT_TRUE(opened[0].data->hasFlaggedIssue()) << "the caught slip reaches the coach";
+    EXPECT_FALSE(opened[0].reviewItems.isEmpty());
+    EXPECT_EQ(opened[0].learnerLanguage, QStringLiteral("fr"));
+    EXPECT_EQ(opened[0].targetLocale, QStringLiteral("de-DE"));
+    EXPECT_EQ(screen->stage(), CaptureStage::paused) << "the take waits under the coach";
+    EXPECT_EQ(mic->stops, micStops);
+    screen->openLiveWord(40);
+    EXPECT_EQ(opened.size(), 1u) << "a word the take does not have opens nothing";
+
+    press("capture-paused-resume");
+    ASSERT_EQ(screen->stage(), CaptureStage::recording);
+    screen->openCaughtWord(sample.markers.first());
+    ASSERT_TRUE(stageAtCaught);
+    EXPECT_NE(*stageAtCaught, CaptureStage::recording) << "the take ended before the coach opened";
+    EXPECT_EQ(micStopsAtCaught, micStops + 1);
+    answerHeldChunks(engine, sample.text, 82, sample.markers);
+    for (int i = 0; i < 50 && screen->stage() != CaptureStage::ready; ++i) advance(clock, 100, 100);
+    EXPECT_EQ(screen->stage(), CaptureStage::ready) << "the take is kept and the screen stays";
+    EXPECT_EQ(detailsOpened, 0);
 }
 
 TEST_F(CaptureScreenTest, APausedTakeOffersResumeRedoAbandonAndStop) {
