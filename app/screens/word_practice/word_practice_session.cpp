@@ -440,8 +440,19 @@ void WordPracticeSessionScreen::stopAndScore() {
                 // Still stored: the learner said the word.
                 return;
             }
+            // A take the microphone or the engine heard no speech in is neither scored nor
+            // stored: the learner is told so and records the word again.
+            if (analysis.quality == RecordingQuality::silent) return heardNothing(g);
             scored(g, analysis, score, prof);
         });
+}
+
+void WordPracticeSessionScreen::heardNothing(int g) {
+    if (g != generation_) return;
+    slowTimer_ = {};
+    slow_ = false;
+    error_ = AppLocalizations::of(this).noSoundTitle();
+    setPhase(WordPracticePhase::error);
 }
 
 void WordPracticeSessionScreen::failScoring(int g) {

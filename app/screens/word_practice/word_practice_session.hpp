@@ -180,6 +180,8 @@ class WordPracticeSessionScreen final : public QWidget {
     void scored(int generation, const WordAttemptAnalysis& analysis, const WordRepairScore& score,
                 const FeedbackDisplayProfile& profile);
     void failScoring(int generation);
+    // The take held no speech: the error row says so and offers the word again.
+    void heardNothing(int generation);
     void logTake(const WordAttemptAnalysis& analysis);
     void autoplayTake(const QString& path);
     void finalizeOnce(bool finishing);
