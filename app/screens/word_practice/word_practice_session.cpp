@@ -442,24 +442,17 @@ void WordPracticeSessionScreen::stopAndScore() {
             }
             // A take the microphone or the engine heard no speech in is neither scored nor
             // stored: the learner is told so and records the word again.
-            if (analysis.quality == RecordingQuality::silent) return heardNothing(g);
+            if (analysis.quality == RecordingQuality::silent)
+                return failScoring(g, AppLocalizations::of(this).noSoundTitle());
             scored(g, analysis, score, prof);
         });
 }
 
-void WordPracticeSessionScreen::heardNothing(int g) {
+void WordPracticeSessionScreen::failScoring(int g, const std::optional<QString>& message) {
     if (g != generation_) return;
     slowTimer_ = {};
     slow_ = false;
-    error_ = AppLocalizations::of(this).noSoundTitle();
-    setPhase(WordPracticePhase::error);
-}
-
-void WordPracticeSessionScreen::failScoring(int g) {
-    if (g != generation_) return;
-    slowTimer_ = {};
-    slow_ = false;
-    error_ = AppLocalizations::of(this).practiceScoreError();
+    error_ = message.value_or(AppLocalizations::of(this).practiceScoreError());
     setPhase(WordPracticePhase::error);
 }
 
