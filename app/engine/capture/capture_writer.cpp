@@ -17,6 +17,7 @@
 #include "engine/db/app_database.hpp"
 #include "engine/db/capture_files.hpp"
 #include "engine/db/row_codec.hpp"
+#include "engine/db/sqlite_database.hpp"
 #include "engine/scoring/target_notation_stamp.hpp"
 #include "engine/takes/stored_take_analysis.hpp"
 #include "services/library_events/library_events.hpp"
@@ -93,6 +94,25 @@ bool isWholeWav(const QString& path) {
 // still writing (it writes every few milliseconds) is taken for torn.
 constexpr qint64 kSettledS = 60;
 
+// The take files the attempts of the database at `path` name, read without changing it; none
+// when it cannot be read.
+std::optional<std::set<QString>> audioNamedIn(const QString& path) {
+    try {
+        Database db(path.toStdString(), true);
+        db.execute("PRAGMA busy_timeout = 5000");
+        std::set<QString> named;
+        for (const char* table : {"captures", "drill_attempts", "word_repair_attempts"})
+            for (const ResultRow& r :
+                 db.select(std::string("SELECT audio_path FROM ") + table + " WHERE audio_path IS NOT NULL"))
+                named.insert(QFileInfo(QString::fromStdString(rowcodec::textOf(r.at("audio_path"))))
+                                 .absoluteFilePath());
+        return named;
+    } catch (const std::exception& e) {
+        qWarning("capture.sweep.rows_unread %s", e.what());
+        return std::nullopt;
+    }
+}
+
 template <class T>
 QFuture<T> failedFuture(std::exception_ptr error) {
     Completer<T> c;
@@ -113,6 +133,18 @@ CaptureWriterEnvironment CaptureWriterEnvironment::forAccount(const ActiveAccoun
     env.practiceTakeFolders = [] {
         return QStringList{practiceTakeFolder(QStringLiteral("drills")),
                            practiceTakeFolder(QStringLiteral("word-repair"))};
+    };
+    env.accountDatabases = [] {
+        QStringList files;
+        const QString guest = QDir(ActiveAccount::folderFor(QString::fromLatin1(ActiveAccount::kGuest)))
+                                  .filePath(AppDatabase::fileName());
+        if (QFileInfo::exists(guest)) files << guest;
+        const QDir users(QDir(ActiveAccount::dataRoot()).filePath(QStringLiteral("users")));
+        for (const QString& key : users.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            const QString file = QDir(users.filePath(key)).filePath(AppDatabase::fileName());
+            if (QFileInfo::exists(file)) files << file;
+        }
+        return files;
     };
     return env;
 }
@@ -319,11 +351,14 @@ QFuture<int> CaptureWriter::sweepOrphans() const {
             done.fail(std::current_exception());
             return;
         }
-        // The candidates first: most launches find none and open no database. In the account's
+        // The candidates first: a launch that finds none opens no database. In the account's
         // captures folder a take file no row names goes once it is old enough; there and in the
-        // practice folders (shared by every account, so only what no take can use) a torn file
-        // or one a recording never named ("*.part") goes whatever its age.
+        // practice folders a torn file or one a recording never named ("*.part") goes whatever
+        // its age. The practice folders are shared by every account, so a whole file there goes
+        // only once the rows of every account were read and none names it.
         QStringList candidates;
+        // Whole files of the shared folders: they go only when every account's rows were read.
+        std::set<QString> sharedWhole;
         const auto collect = [&](const QString& path, bool ownFolder) {
             const QDir dir(path);
             if (path.isEmpty() || !dir.exists()) return;
@@ -334,7 +369,12 @@ QFuture<int> CaptureWriter::sweepOrphans() const {
                 if (!modified.isValid() || modified >= settled) continue;
                 const QString file = info.absoluteFilePath();
                 const bool unnamed = info.suffix() == QLatin1String("part");
-                if (unnamed || !isWholeWav(file) || (ownFolder && modified < cutoff)) candidates.append(file);
+                if (unnamed || !isWholeWav(file) || (ownFolder && modified < cutoff)) {
+                    candidates.append(file);
+                } else if (!ownFolder && env.accountDatabases) {
+                    candidates.append(file);
+                    sharedWhole.insert(file);
+                }
             }
         };
         collect(folder, true);
@@ -358,21 +398,40 @@ QFuture<int> CaptureWriter::sweepOrphans() const {
                 return named;
             }),
                    loop, [=](QFuture<std::set<QString>> rows) {
-                       int deleted = 0;
-                       std::exception_ptr error;
-                       try {
-                           const std::set<QString> named = rows.result();
-                           for (const QString& path : candidates)
-                               if (!named.count(path) && QFile::remove(path)) ++deleted;
-                       } catch (...) {
-                           error = std::current_exception();  // nothing is removed without the rows
-                       }
-                       thenOn(library->close(), loop, [=](QFuture<void>) {
-                           if (error)
-                               done.fail(error);
-                           else
-                               done.complete(deleted);
-                       });
+                       const QStringList databases =
+                           sharedWhole.empty() ? QStringList() : env.accountDatabases();
+                       thenOn(runOffUiThread([databases] {
+                                  std::optional<std::set<QString>> all = std::set<QString>();
+                                  for (const QString& db : databases) {
+                                      const std::optional<std::set<QString>> named = audioNamedIn(db);
+                                      if (!named) return std::optional<std::set<QString>>();
+                                      all->insert(named->begin(), named->end());
+                                  }
+                                  return all;
+                              }),
+                              loop, [=](QFuture<std::optional<std::set<QString>>> elsewhere) {
+                                  int deleted = 0;
+                                  std::exception_ptr error;
+                                  try {
+                                      const std::set<QString> named = rows.result();
+                                      const std::optional<std::set<QString>> byAny = elsewhere.result();
+                                      for (const QString& path : candidates) {
+                                          if (named.count(path)) continue;
+                                          if (sharedWhole.count(path) && (!byAny || byAny->count(path)))
+                                              continue;
+                                          if (QFile::remove(path)) ++deleted;
+                                      }
+                                  } catch (...) {
+                                      // nothing is removed without the rows
+                                      error = std::current_exception();
+                                  }
+                                  thenOn(library->close(), loop, [=](QFuture<void>) {
+                                      if (error)
+                                          done.fail(error);
+                                      else
+                                          done.complete(deleted);
+                                  });
+                              });
                    });
         });
     });

@@ -42,6 +42,10 @@ struct CaptureWriterEnvironment {
     std::function<void()> libraryChanged;
     // The folders of drill and word-repair takes, shared by every account; none: not swept.
     std::function<QStringList()> practiceTakeFolders;
+    // The database file of every account on this machine, the active one's included. The files
+    // of the shared practice folders belong to whichever account's rows name them, so a whole
+    // file there goes only when none of these names it; none: such files are kept.
+    std::function<QStringList()> accountDatabases;
 
     // The account's data folder, the facade on the host's channels, the shipped tone analyser.
     // Both must outlive the environment.
@@ -75,8 +79,9 @@ class CaptureWriter {
     // than a take takes to be stored (an hour): what a process killed between a take's WAV
     // and its row left behind. Files no row names that are torn (no data, or data cut short)
     // or were never named by their recording ("*.part") go at any age, in the practice take
-    // folders too; only files written to in the last minute are left, as a take may still be
-    // writing them. How many went.
+    // folders too, and so do whole files there that no account's rows name (a take killed after
+    // its recording, before its row); only files written to in the last minute are left, as a
+    // take may still be writing them. How many went.
     QFuture<int> sweepOrphans() const;
 
     // The audio length of 16 kHz mono 16-bit PCM, in microseconds; none without one whole sample.

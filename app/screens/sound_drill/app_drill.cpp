@@ -50,6 +50,7 @@ DrillServices appDrillServices(channels::BinaryMessenger& messenger, const Activ
                                           [] { return std::make_unique<TapedeckDrillPlayback>(); });
     };
     s.openLibrary = [host, acc] { return ErrorLibrary::open(*acc, *host); };
+    s.log = &CaptureLog::instance();
     return s;
 }
 

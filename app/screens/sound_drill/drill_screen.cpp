@@ -16,12 +16,14 @@
 #include "services/settings/settings_store.hpp"
 #include "shortcuts/key_chord.hpp"
 #include "shortcuts/shortcut_scheme.hpp"
+#include "util/capture_log/capture_log.hpp"
 #include "util/core/exception_text.hpp"
 #include "util/core/then_on.hpp"
 #include "widgets/drill/drill_frame.hpp"
 #include "widgets/drill/target_card.hpp"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QShortcut>
 #include <QVBoxLayout>
 
@@ -316,6 +318,13 @@ void DrillScreen::stopAndAnalyze() {
                 stopping_ = false;
                 return dropTakeFile(file);
             }
+            // What the file holds against how long its source ran: a take that lost its end shows.
+            if (config_.services.log)
+                config_.services.log->log(
+                    QStringLiteral("drill.take.recorded"),
+                    {{QStringLiteral("audio_ms"),
+                      qint64(std::max<qint64>(0, QFileInfo(*file).size() - 44) / 32)},
+                     {QStringLiteral("source_ms"), qint64(recorder().lastFileSourceRan().count())}});
             // A take without a sound in it is not analysed, scored or stored.
             if (readRecordingQuality(*file) == RecordingQuality::silent) {
                 stopping_ = false;

@@ -28,6 +28,7 @@ class QShortcut;
 namespace tarvello::app {
 
 class AudioRecorder;
+class CaptureLog;
 class DrillTts;
 class ErrorLibrary;
 class ExercisePlayerScaffold;
@@ -76,6 +77,8 @@ struct DrillServices {
     std::function<void(QWidget* from, QWidget* screen)> push;
     std::function<void(QWidget* from)> pop;
     std::function<QDateTime()> now;
+    // Where each take's recorded length is told; none: nowhere.
+    CaptureLog* log = nullptr;
 };
 
 class DrillScreen final : public QWidget {

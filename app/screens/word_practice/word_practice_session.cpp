@@ -440,15 +440,19 @@ void WordPracticeSessionScreen::stopAndScore() {
                 // Still stored: the learner said the word.
                 return;
             }
+            // A take the microphone or the engine heard no speech in is neither scored nor
+            // stored: the learner is told so and records the word again.
+            if (analysis.quality == RecordingQuality::silent)
+                return failScoring(g, AppLocalizations::of(this).noSoundTitle());
             scored(g, analysis, score, prof);
         });
 }
 
-void WordPracticeSessionScreen::failScoring(int g) {
+void WordPracticeSessionScreen::failScoring(int g, const std::optional<QString>& message) {
     if (g != generation_) return;
     slowTimer_ = {};
     slow_ = false;
-    error_ = AppLocalizations::of(this).practiceScoreError();
+    error_ = message.value_or(AppLocalizations::of(this).practiceScoreError());
     setPhase(WordPracticePhase::error);
 }
 

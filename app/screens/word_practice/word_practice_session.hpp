@@ -179,7 +179,9 @@ class WordPracticeSessionScreen final : public QWidget {
     void disarmAutoStop();
     void scored(int generation, const WordAttemptAnalysis& analysis, const WordRepairScore& score,
                 const FeedbackDisplayProfile& profile);
-    void failScoring(int generation);
+    // The error row with `message` (by default: the take could not be scored), offering the word
+    // again.
+    void failScoring(int generation, const std::optional<QString>& message = std::nullopt);
     void logTake(const WordAttemptAnalysis& analysis);
     void autoplayTake(const QString& path);
     void finalizeOnce(bool finishing);

@@ -102,6 +102,9 @@ class AudioRecorder {
     // file is closed only once the source has handed over the end of the take (its stream's end,
     // or the completion of its stop for a source that does not mark one).
     QFuture<std::optional<QString>> stopFile();
+    // How long the source of the last stopped file recording ran, from its stream's start to the
+    // stop: the length of audio its file should hold.
+    std::chrono::milliseconds lastFileSourceRan() const { return lastSourceRan_; }
 
     // A recorder over Qt Multimedia's audio input.
     static std::unique_ptr<AudioRecorder> create();
@@ -109,6 +112,7 @@ class AudioRecorder {
   private:
     struct FileTake;
     std::shared_ptr<FileTake> file_;
+    std::chrono::milliseconds lastSourceRan_{0};
 };
 
 }  // namespace tarvello::app

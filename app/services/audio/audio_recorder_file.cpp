@@ -5,6 +5,7 @@
 #include "services/audio/audio_futures.hpp"
 #include "util/wav/wav_utils.hpp"
 
+#include <QElapsedTimer>
 #include <QPromise>
 #include <QtEndian>
 
@@ -100,9 +101,10 @@ struct AudioRecorder::FileTake {
     std::unique_ptr<WavFileSink> sink;  // declared before the subscription, which feeds it
     std::optional<ChunkStream> stream;  // the stream lives as long as the file recording
     Subscription chunks;
-    bool failed = false;       // the stream did not start
-    bool stopping = false;     // stopFile ran
-    bool sourceEnded = false;  // the stream's end came
+    bool failed = false;          // the stream did not start
+    bool stopping = false;        // stopFile ran
+    bool sourceEnded = false;     // the stream's end came
+    QElapsedTimer sourceRunning;  // since the stream started
     std::shared_ptr<QPromise<std::optional<QString>>> done;
 
     void sourceEnd() {
@@ -156,6 +158,7 @@ QFuture<void> AudioRecorder::startFile(const QString& path, const RecordConfig& 
             ChunkStream stream = done.result();
             if (take && !take->stopping) {
                 WavFileSink* raw = take->sink.get();
+                take->sourceRunning.start();
                 take->stream = stream;
                 take->chunks =
                     stream.listen({.onChunk = [raw](const QByteArray& bytes) { raw->write(bytes); },
@@ -182,6 +185,8 @@ QFuture<std::optional<QString>> AudioRecorder::stopFile() {
     if (take && (take->failed || take->stopping)) take.reset();
     QFuture<std::optional<QString>> pending;
     if (take) {
+        lastSourceRan_ =
+            std::chrono::milliseconds(take->sourceRunning.isValid() ? take->sourceRunning.elapsed() : 0);
         take->stopping = true;
         take->done = startedPromise<std::optional<QString>>();
         pending = take->done->future();

@@ -2,8 +2,9 @@
 // learner opens Library, "All exercises", starts "Read a passage", picks a text in the script
 // picker and reads it into a private PulseAudio's microphone (an espeak-ng reading of its text),
 // followed live and analysed by the real `engined --stream` with the phone-exact recogniser
-// stand-ins; the take is saved, reviewed (a word of its review opens the word coach, 1600 and 390
-// wide), the summary shows its score and the debrief follows.
+// stand-ins; before it, a take of silence ends on the no-speech message, unscored and unstored;
+// the take is saved, reviewed (a word of its review opens the word coach, 1600 and 390 wide),
+// the summary shows its score and the debrief follows.
 // The light run then reads a warm-up of another text and speaks freely. The test side reads the
 // sessions and their one attempt each from the learner's SQLite file; then today's workout runs its
 // real reading block, read aloud the same way, to its summary and close. The dark run shows the
@@ -125,6 +126,7 @@ class ReadingDriver : public wholeapp::StepDriver {
                     },
                     30'000, 1200);
             if (name == qEnvironmentVariable("E2E_CUT")) addCutTake(name, wav);
+            if (first) addSilentTake(name);
             add(
                 "ready-" + name,
                 [] {
@@ -379,6 +381,33 @@ class ReadingDriver : public wholeapp::StepDriver {
             [] { return !shownNamed("word-coach-dialog") && shownNamed("live-take-continue"); },
             [this, next] { window_->resize(next); }, 20'000, 600);
     }
+    // A take of silence (nothing plays into the microphone), stopped after a few seconds: it ends
+    // on the no-speech message without a score or a review, and the passage is read again.
+    void addSilentTake(const QString& name) {
+        add(
+            "silent-ready-" + name,
+            [] {
+                QWidget* record = shownNamed("live-take-record");
+                return shownNamed("reading-practice-screen") && record && record->isEnabled();
+            },
+            [] { click(shownNamed("live-take-record")); }, 180'000, 1500);
+        add(
+            "silent-recording-" + name, [] { return shownNamed("capture-recording-bottom-stop"); }, [] {},
+            30'000, 300);
+        add(
+            "silent-stop-" + name, [] { return true; },
+            [] { click(shownNamed("capture-recording-bottom-stop")); }, 10'000, 4000);
+        add(
+            "silent-heard-nothing-" + name, [] { return shownNamed("live-take-error"); },
+            [this, name] {
+                if (auto* message = dynamic_cast<TvText*>(shownNamed("live-take-error")))
+                    silentMessages_[name] = message->shownText();
+                silentReviews_[name] = shownNamed("live-take-continue") != nullptr ||
+                                       shownNamed("first-take-score-chip") != nullptr;
+                shoot(name + "-silent-1280");
+            },
+            60'000, 1500);
+    }
     void noteRewardPage(const QString& name) {
         if (shownNamed("debrief-xp-burst") && !rewardPages_.contains(name)) rewardPages_.append(name);
     }
@@ -395,7 +424,9 @@ class ReadingDriver : public wholeapp::StepDriver {
                 {"cards", cards_},
                 {"reviewCoach", reviewCoach_},
                 {"summaryScores", summaryScores_},
-                {"rewardPages", QJsonArray::fromStringList(rewardPages_)}};
+                {"rewardPages", QJsonArray::fromStringList(rewardPages_)},
+                {"silentMessages", silentMessages_},
+                {"silentReviews", silentReviews_}};
     }
 
     QProcess speaker_;
@@ -403,6 +434,8 @@ class ReadingDriver : public wholeapp::StepDriver {
     int summaries_ = 0, debriefs_ = 0, workoutSummaries_ = 0;
     QString startLabel_;
     bool workoutReadingDone_ = false;
+    QJsonObject silentMessages_,
+        silentReviews_;                  // by flow: the silent take's message, whether it was reviewed
     QJsonObject cards_, summaryScores_;  // by flow: the take card's and the summary row's number
     QJsonObject reviewCoach_;            // by width: the coach opened from the first take's review
     QString reviewWords_;
@@ -604,6 +637,13 @@ TEST_P(ReadingPracticeInTheApp, ATakeIsReadScoredStoredSummarisedAndDebriefed) {
         EXPECT_TRUE(coach.value("fillsWindow").toBool()) << width;
         EXPECT_EQ(wholeapp::coachMissesTappedWord(coach), QString()) << width;
     }
+
+    // The passage's take of silence ended on the no-speech message, unreviewed; it stored no
+    // attempt (each session's attempts are counted below).
+    EXPECT_EQ(l.result.value("silentMessages").toObject().value("passage").toString(),
+              allFlows ? AppLocalizationsEn().noSoundTitle() : AppLocalizationsDe().noSoundTitle())
+        << wholeapp::why(l);
+    EXPECT_FALSE(l.result.value("silentReviews").toObject().value("passage").toBool());
 
     // Every session earned its XP once, the passage after a cut first take too, and showed it.
     QStringList rewarded;

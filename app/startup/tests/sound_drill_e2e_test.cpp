@@ -1,21 +1,28 @@
 // The sound drill in the running application under Xvfb: a free-speech take on the capture screen
 // in which the learner says "sink" for "think" (the phone-exact recogniser stand-ins hear s where
-// θ belongs), the caught errors' drill button, the drill of that sound, a take of the drill
-// sentence spoken into a private PulseAudio's microphone that stops by itself, the real engined's
-// analysis and the result screen; the take's WAV and its stored drill attempt are checked in the
-// learner's database afterwards. Screenshots go to screenshots/sound_drill.
+// θ belongs), the caught errors' drill button, the drill of that sound, takes of the drill
+// sentence spoken into a private PulseAudio's microphone that stop by themselves, the real
+// engined's analysis and the result screen, then a take of silence that ends on the no-speech
+// message; the takes' WAVs and their stored drill attempts are checked in the learner's database
+// afterwards. Screenshots go to screenshots/sound_drill.
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
 
 #include <QAbstractButton>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QPointer>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -37,6 +44,8 @@ namespace e2e = tarvello::app::e2e;
 using tarvello::host::testing::PrivatePulse;
 
 const char* kSentence = "I think this thing is thick.";
+// How far ahead of the clock the private sound server's inputs may have rendered audio.
+constexpr qint64 kServerAheadMs = 2100;
 
 QWidget* visibleNamed(QWidget* root, const QString& name) {
     if (!root) return nullptr;
@@ -90,14 +99,10 @@ class SoundDrillDriver : public wholeapp::StepDriver {
              30'000, 2500},
             {"drill-recording", [this] { return visibleNamed(window_, "drill-stop") != nullptr; },
              [this] {
-                 recording_.start();
                  speak();
                  shoot("recording");
              },
              30'000, 0},
-            // How long the take recorded, as the learner saw it: its WAV must hold all of it.
-            {"drill-stopped", [this] { return visibleNamed(window_, "drill-stop") == nullptr; },
-             [this] { recordedMs_ = recording_.elapsed(); }, 30'000, 0},
             // The take stops by itself at the sentence's length and opens the result once scored.
             {"result", [this] { return visibleNamed(window_, "drill-result-screen") != nullptr; },
              [this] {
@@ -107,21 +112,54 @@ class SoundDrillDriver : public wholeapp::StepDriver {
                  QTest::mouseClick(enabledButton(window_, "drill-result-next"), Qt::LeftButton);
              },
              120'000, 2500},
-            // "Next drill →" leads back to the drill on its next prompt.
-            {"next",
-             [this] {
-                 return visibleNamed(window_, "drill-screen") &&
-                        !visibleNamed(window_, "drill-result-screen") &&
-                        enabledButton(window_, "drill-record") &&
-                        backOf(visibleNamed(window_, "drill-screen"));
-             },
+            // "Next drill →" leads back to the drill on its next prompt, which records again.
+            {"next", [this] { return drillReady() && backOf(visibleNamed(window_, "drill-screen")); },
              [this] {
                  next_ = wholeapp::textsUnder(visibleNamed(window_, "drill-screen")).value(0);
                  shoot("next");
+                 if (qEnvironmentVariableIntValue("E2E_DRILL_TAKES") <= 1) muteRoom(true);
+                 QTest::mouseClick(enabledButton(window_, "drill-record"), Qt::LeftButton);
+             },
+             30'000, 1500},
+        };
+        // More spoken takes, as many as the run asks for.
+        const int takes = std::max(1, qEnvironmentVariableIntValue("E2E_DRILL_TAKES"));
+        for (int take = 2; take <= takes; ++take) {
+            const QString n = QString::number(take);
+            steps_.append({"drill-recording-" + n,
+                           [this] { return visibleNamed(window_, "drill-stop") != nullptr; },
+                           [this] { speak(); }, 30'000, 0});
+            steps_.append({"result-" + n,
+                           [this] { return visibleNamed(window_, "drill-result-screen") != nullptr; },
+                           [this] {
+                               stopSpeech();
+                               QTest::mouseClick(enabledButton(window_, "drill-result-next"), Qt::LeftButton);
+                           },
+                           120'000, 300});
+            steps_.append({"again-" + n, [this] { return drillReady(); },
+                           [this, n, takes] {
+                               if (n.toInt() == takes) muteRoom(true);
+                               QTest::mouseClick(enabledButton(window_, "drill-record"), Qt::LeftButton);
+                           },
+                           30'000, 300});
+        }
+        steps_ += QList<Step>{
+            // A take the microphone hears nothing in: nothing is scored or stored, and the drill
+            // says so with the way to record again.
+            {"silent-recording", [this] { return visibleNamed(window_, "drill-stop") != nullptr; }, [] {},
+             30'000, 0},
+            {"silent-heard-nothing",
+             [this] { return visibleNamed(window_, "drill-error-banner") != nullptr; },
+             [this] {
+                 muteRoom(false);
+                 for (QLabel* label : visibleNamed(window_, "drill-error-banner")->findChildren<QLabel*>())
+                     silentTexts_ << label->text();
+                 silentResult_ = visibleNamed(window_, "drill-result-screen") != nullptr;
+                 shoot("silent");
                  // The header's back arrow leaves the drill for the capture screen below it.
                  QTest::mouseClick(backOf(visibleNamed(window_, "drill-screen")), Qt::LeftButton);
              },
-             30'000, 1500},
+             60'000, 1500},
             // Back on the capture screen: its take ended when the drill opened, so it is ready
             // for a new one and records nothing.
             {"capture-again",
@@ -214,6 +252,22 @@ class SoundDrillDriver : public wholeapp::StepDriver {
     ~SoundDrillDriver() override { stopSpeech(); }
 
   private:
+    // The drill on a prompt, ready to record.
+    bool drillReady() const {
+        return visibleNamed(window_, "drill-screen") && !visibleNamed(window_, "drill-result-screen") &&
+               enabledButton(window_, "drill-record");
+    }
+    // Every source of the sound server muted: the room is silent whichever input the App reads
+    // and whatever it plays meanwhile (the microphone hears the sink it plays into).
+    static void muteRoom(bool mute) {
+        QProcess list;
+        list.start("pactl", {"list", "short", "sources"});
+        list.waitForFinished(5000);
+        for (const QString& line :
+             QString::fromUtf8(list.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts))
+            if (const QString name = line.section('\t', 1, 1); !name.isEmpty())
+                QProcess::execute("pactl", {"set-source-mute", name, mute ? "1" : "0"});
+    }
     // The back arrow in the header of `screen`.
     static QAbstractButton* backOf(QWidget* screen) {
         if (!screen) return nullptr;
@@ -246,7 +300,8 @@ class SoundDrillDriver : public wholeapp::StepDriver {
     QJsonObject result() const override {
         return {{"eyebrow", eyebrow_},
                 {"next", next_},
-                {"recordedMs", qint64(recordedMs_)},
+                {"silentTexts", QJsonArray::fromStringList(silentTexts_)},
+                {"silentResult", silentResult_},
                 {"captureReady", captureReady_},
                 {"mapSlips", mapSlips_},
                 {"resultTexts", QJsonArray::fromStringList(resultTexts_)},
@@ -254,10 +309,9 @@ class SoundDrillDriver : public wholeapp::StepDriver {
     }
     QProcess speaker_;
     QString eyebrow_, next_, mapSlips_;
-    QStringList resultTexts_, diagnosticTexts_;
+    QStringList resultTexts_, diagnosticTexts_, silentTexts_;
     QElapsedTimer readingFrom_;
-    QElapsedTimer recording_;
-    qint64 recordedMs_ = 0;
+    bool silentResult_ = false;
     bool captureReady_ = false;
 };
 
@@ -355,8 +409,12 @@ TEST(SoundDrillInTheApp, ACaughtErrorOpensTheDrillWhoseTakeIsScoredAndStored) {
     env.insert("E2E_THEME", QStringLiteral("light"));
     env.insert("E2E_SPEECH_WAV", spoken.wavPath);
     env.insert("E2E_SINK", PrivatePulse::kSink);
-    const wholeapp::Launch l =
-        wholeapp::launchSelf(env, root.filePath("drill.json"), root.filePath("data"), 300'000);
+    // TV_DRILL_TAKES spoken takes in the drill (2 unless set), then a silent one.
+    const int spokenTakes = std::max(
+        1, qEnvironmentVariableIsSet("TV_DRILL_TAKES") ? qEnvironmentVariableIntValue("TV_DRILL_TAKES") : 2);
+    env.insert("E2E_DRILL_TAKES", QString::number(spokenTakes));
+    const wholeapp::Launch l = wholeapp::launchSelf(env, root.filePath("drill.json"), root.filePath("data"),
+                                                    300'000 + 20'000 * spokenTakes);
     (void)pulse.pactl({"unload-module", "module-remap-source"});
     ASSERT_EQ(l.exitCode, 0) << wholeapp::why(l);
     ASSERT_EQ(l.result.value("failedAt").toString(), QString()) << wholeapp::why(l);
@@ -381,26 +439,57 @@ TEST(SoundDrillInTheApp, ACaughtErrorOpensTheDrillWhoseTakeIsScoredAndStored) {
                v.toString().startsWith(QStringLiteral("Clean run"));
     }));
 
-    // One stored attempt of θ whose take is a 16 kHz mono WAV in the drills folder.
+    // One stored attempt of θ per spoken take, each a 16 kHz mono WAV in the drills folder that
+    // holds all the audio the sound server gave its source while it ran, as the App timed it
+    // from the stream's start to the stop (a busy machine delays the stop, not what the server
+    // delivers until then).
+    QList<QPair<qint64, qint64>> takes;  // audio, source
+    static const QRegularExpression recorded(
+        QStringLiteral("drill\\.take\\.recorded audio_ms=(\\d+) source_ms=(\\d+)"));
+    for (auto m = recorded.globalMatch(l.log); m.hasNext();) {
+        const QRegularExpressionMatch one = m.next();
+        takes.append({one.captured(1).toLongLong(), one.captured(2).toLongLong()});
+    }
+    ASSERT_EQ(takes.size(), spokenTakes + 1) << wholeapp::why(l);
     const QStringList drills = storedDrills(root.path());
-    ASSERT_EQ(drills.size(), 1) << drills.join(' ').toStdString();
-    const QStringList fields = drills[0].split('|');
-    EXPECT_EQ(fields[0], QStringLiteral("θ"));
-    EXPECT_GE(fields[1].toInt(), 0);
-    EXPECT_TRUE(fields[2].contains(QStringLiteral("quindle/drills/drill-"))) << fields[2].toStdString();
-    QFile take(fields[2]);
-    ASSERT_TRUE(take.open(QIODevice::ReadOnly)) << fields[2].toStdString();
-    const QByteArray bytes = take.readAll();
-    const tarvello::app::WavPcm16 wav = tarvello::app::decodeWav(bytes);
-    EXPECT_GT(tarvello::app::wavDurationMs(bytes), 3000);
-    EXPECT_GT(wav.pcm.size(), 0);
-    // Nothing of the take's end is lost: the WAV lasts at least as long as the driver saw the take
-    // record (it sees the stop button some frames after the recording began, within 50 ms of its end).
-    const qint64 recorded = l.result.value("recordedMs").toInteger();
-    ASSERT_GT(recorded, 3000);
-    EXPECT_GE(tarvello::app::wavDurationMs(bytes), recorded - 100);
-    EXPECT_LE(tarvello::app::wavDurationMs(bytes), recorded + 600);
-    EXPECT_FALSE(QFile::exists(fields[2] + ".part"));
+    ASSERT_EQ(drills.size(), spokenTakes) << drills.join(' ').toStdString();
+    QStringList lengths;
+    for (int i = 0; i < spokenTakes; ++i) {
+        SCOPED_TRACE(i + 1);
+        const QStringList fields = drills[i].split('|');
+        EXPECT_EQ(fields[0], QStringLiteral("θ"));
+        EXPECT_GE(fields[1].toInt(), 0);
+        EXPECT_TRUE(fields[2].contains(QStringLiteral("quindle/drills/drill-"))) << fields[2].toStdString();
+        QFile take(fields[2]);
+        ASSERT_TRUE(take.open(QIODevice::ReadOnly)) << fields[2].toStdString();
+        const QByteArray bytes = take.readAll();
+        const tarvello::app::WavPcm16 wav = tarvello::app::decodeWav(bytes);
+        EXPECT_GT(wav.pcm.size(), 0);
+        const qint64 fileMs = tarvello::app::wavDurationMs(bytes);
+        const qint64 sourceMs = takes[i].second;
+        EXPECT_EQ(takes[i].first, fileMs);
+        EXPECT_GE(sourceMs, 3500);  // the prompt's take length at least
+        // Nothing the source gave is lost: at most its last read may miss the file.
+        EXPECT_GE(fileMs, sourceMs - 100) << "file " << fileMs << " ms, source " << sourceMs << " ms";
+        // The private server's sine input renders its audio in blocks ahead of the clock (up to
+        // 2 s when a stream first connects): a take may hold that much more than its source ran.
+        EXPECT_LE(fileMs, sourceMs + kServerAheadMs)
+            << "file " << fileMs << " ms, source " << sourceMs << " ms";
+        EXPECT_FALSE(QFile::exists(fields[2] + ".part"));
+        lengths << QStringLiteral("%1/%2").arg(fileMs).arg(sourceMs);
+    }
+    RecordProperty("drill_take_ms_file_over_source", lengths.join(' ').toStdString());
+    std::printf("drill takes (file ms / source ms): %s\n", qPrintable(lengths.join(' ')));
+
+    // The silent take: no row (counted above), no result, the no-speech message.
+    EXPECT_TRUE(l.result.value("silentTexts")
+                    .toArray()
+                    .contains(QStringLiteral("We heard nothing from your microphone")))
+        << wholeapp::why(l);
+    EXPECT_FALSE(l.result.value("silentResult").toBool());
+    EXPECT_TRUE(QDir(QFileInfo(drills.value(0).split('|').value(2)).path())
+                    .entryList({QStringLiteral("*.part")}, QDir::Files)
+                    .isEmpty());
 
     // The free-speech take stopped when its drill opened, and was kept (beside the diagnostic's).
     EXPECT_TRUE(l.result.value("captureReady").toBool()) << "the capture take went on under the drill";

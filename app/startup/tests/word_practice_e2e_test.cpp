@@ -2,11 +2,12 @@
 // Xvfb, light and dark: espeak-ng says "Hello old world.", the real engined with recogniser
 // stand-ins that hear exactly the phones spoken analyses it and the real capture writer stores it
 // before the launch. The launched side opens History, the take's detail and "Train words": the
-// dialog ticks the three words, Start opens the session, and for each word a private PulseAudio
-// says it into the microphone once the take records; the take ends by itself, is scored and
-// stored. The summary and the debrief end the session. The test side reads the learner's SQLite
-// file: three repair attempts, one completed "word_practice" session whose three exercise
-// attempts name their repair attempts, and the session's reward lines.
+// dialog ticks the three words, Start opens the session; the first take hears only silence and
+// ends on the no-speech message, unstored; then for each word a private PulseAudio says it into
+// the microphone once the take records; the take ends by itself, is scored and stored. The summary and the
+// debrief end the session. The test side reads the learner's SQLite file: three repair attempts, one
+// completed "word_practice" session whose three exercise attempts name their repair attempts, and the
+// session's reward lines.
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -88,6 +89,29 @@ class PracticeDriver : public wholeapp::StepDriver {
                  QTest::mouseClick(shownNamed(window_, "review-take-start"), Qt::LeftButton);
              },
              20'000, 800},
+            // The first word's first take hears nothing (the microphone plays silence): it ends by
+            // itself on the no-speech message, is neither scored nor stored, and is recorded again.
+            {"silent-prompt",
+             [this] {
+                 QWidget* record = shownNamed(window_, "practice-record");
+                 return shownNamed(window_, "word-practice-hint") && record && record->isEnabled();
+             },
+             [this] { QTest::mouseClick(shownNamed(window_, "practice-record"), Qt::LeftButton); }, 30'000,
+             900},
+            {"silent-recording", [this] { return shownNamed(window_, "practice-stop") != nullptr; }, [] {},
+             60'000, 0},
+            {"silent-heard-nothing",
+             [this] {
+                 return shownNamed(window_, "word-practice-error") &&
+                        shownNamed(window_, "practice-error-retry");
+             },
+             [this] {
+                 silent_ = wholeapp::textsUnder(shownNamed(window_, "word-practice-session"));
+                 silentResult_ = shownNamed(window_, "word-practice-result") != nullptr;
+                 shoot("silent");
+                 QTest::mouseClick(shownNamed(window_, "practice-error-retry"), Qt::LeftButton);
+             },
+             60'000, 900},
         };
         for (int i = 0; i < 3; ++i) {
             steps_.append(
@@ -146,7 +170,9 @@ class PracticeDriver : public wholeapp::StepDriver {
         return {{"dialog", QJsonArray::fromStringList(dialog_)},
                 {"prompt", QJsonArray::fromStringList(prompt_)},
                 {"results", QJsonArray::fromStringList(results_)},
-                {"summary", QJsonArray::fromStringList(summary_)}};
+                {"summary", QJsonArray::fromStringList(summary_)},
+                {"silent", QJsonArray::fromStringList(silent_)},
+                {"silentResult", silentResult_}};
     }
 
   private:
@@ -180,7 +206,8 @@ class PracticeDriver : public wholeapp::StepDriver {
 
     QStringList wavs_;
     QProcess speech_;
-    QStringList dialog_, prompt_, results_, summary_;
+    QStringList dialog_, prompt_, results_, summary_, silent_;
+    bool silentResult_ = false;
 };
 
 // ---------------------------------------------------------------------------------------
@@ -375,7 +402,12 @@ TEST_P(WordPracticeInTheApp, TheTicksOfATakesWordsArePractisedOneByOneAndBooked)
     const QString summary = l.result.value("summary").toVariant().toStringList().join('\n');
     EXPECT_TRUE(summary.contains(QLatin1String("3 of 3 words practiced"))) << summary.toStdString();
     EXPECT_TRUE(summary.contains(QLatin1String("Tap any word to try it again."))) << summary.toStdString();
-    EXPECT_EQ(l.result.value("shots").toArray().size(), 10) << wholeapp::why(l);
+    // The silent take said so, showed no verdict and stored nothing (three attempts below).
+    EXPECT_TRUE(
+        l.result.value("silent").toArray().contains(QStringLiteral("We heard nothing from your microphone")))
+        << wholeapp::why(l);
+    EXPECT_FALSE(l.result.value("silentResult").toBool());
+    EXPECT_EQ(l.result.value("shots").toArray().size(), 11) << wholeapp::why(l);
     EXPECT_TRUE(l.log.contains(QLatin1String("practice.take"))) << wholeapp::why(l);
 
     const StoredPractice stored = storedPractice(root.filePath("data"));

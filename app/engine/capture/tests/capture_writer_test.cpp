@@ -362,5 +362,74 @@ TEST_F(CaptureWriterTest, TornAndUnnamedTakeFilesAreSweptAtAnyAgeUnlessARowNames
     for (const Case& c : cases) EXPECT_EQ(QFile::exists(QDir(c.folder).filePath(c.name)), c.stays) << c.name;
 }
 
+// The drills folder is every account's: a whole take there goes once no account's rows name it
+// (a process killed between the take and its row), and stays while any account's do or while
+// one account's rows cannot be read.
+TEST_F(CaptureWriterTest, WholeSharedTakesGoOnlyWhenNoAccountNamesThem) {
+    const QString drills = dir_->filePath(QStringLiteral("drills"));
+    QDir().mkpath(drills);
+    const QString otherDb = dir_->filePath(QStringLiteral("users/acct_b/") + AppDatabase::fileName());
+    QDir().mkpath(QFileInfo(otherDb).path());
+    std::shared_ptr<AppDatabase> other = await(AppDatabase::openAt(otherDb));
+    const auto name = [](AppDatabase& db, const QString& path) {
+        const std::string stored = path.toStdString();
+        await(db.run<void>([stored](Connection& c) {
+            c.execute(
+                "INSERT INTO drill_attempts (sync_id, phoneme, started_at, sentence_text, audio_path, "
+                "created_at, updated_at) VALUES (?, 'θ', 1, 'thin', ?, 1, 1)",
+                {SqlValue(stored), SqlValue(stored)});
+        }));
+    };
+    struct Case {
+        const char* name;
+        AppDatabase* namedBy;
+        int minutesAgo;
+        bool stays;
+    };
+    const std::vector<Case> cases{
+        {"drill-1.wav", db_.get(), 30, true},      // this account's
+        {"drill-2.wav", other.get(), 30, true},    // the other account's
+        {"drill-3.wav", nullptr, 30, false},       // nobody's: its row never came
+        {"drill-4.wav", nullptr, 0, true},         // just finished, its row may be on its way
+        {"drill-5.wav", nullptr, 60 * 24, false},  // nobody's, old
+    };
+    const QByteArray whole = wrapPcmAsWav(pcm(3200).join());
+    const auto lay = [&] {
+        for (const Case& c : cases) {
+            const QString path = QDir(drills).filePath(c.name);
+            if (QFile::exists(path)) continue;
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(whole);
+            f.close();
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            f.setFileTime(now_.addSecs(-60 * c.minutesAgo), QFileDevice::FileModificationTime);
+        }
+    };
+    lay();
+    for (const Case& c : cases)
+        if (c.namedBy) name(*c.namedBy, QDir(drills).filePath(c.name));
+    env_.practiceTakeFolders = [drills] { return QStringList{drills}; };
+    const QString ownDb = dir_->filePath(AppDatabase::fileName());
+
+    // One account's rows unreadable: every whole take stays.
+    const QString broken = dir_->filePath(QStringLiteral("broken.sqlite"));
+    {
+        QFile f(broken);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(4096, 'x'));
+    }
+    env_.accountDatabases = [=] { return QStringList{ownDb, otherDb, broken}; };
+    EXPECT_EQ(await(CaptureWriter(env_).sweepOrphans()), 0);
+    for (const Case& c : cases) EXPECT_TRUE(QFile::exists(QDir(drills).filePath(c.name))) << c.name;
+
+    env_.accountDatabases = [=] { return QStringList{ownDb, otherDb}; };
+    int gone = 0;
+    for (const Case& c : cases) gone += !c.stays;
+    EXPECT_EQ(await(CaptureWriter(env_).sweepOrphans()), gone);
+    for (const Case& c : cases) EXPECT_EQ(QFile::exists(QDir(drills).filePath(c.name)), c.stays) << c.name;
+    other.reset();
+}
+
 }  // namespace
 }  // namespace tarvello::app::testing

@@ -340,6 +340,24 @@ TEST(WordPracticeSession, ErrorsSayWhatWentWrong) {
         EXPECT_EQ(rig.screen->phase(), P::error);
         EXPECT_EQ(rig.saved.size(), 0u);
     }
+    {
+        SCOPED_TRACE("a take with no speech in it");
+        Rig rig({word("water", "w ɔ t ɚ")});
+        WordAttemptAnalysis silent;
+        silent.audioPath = "/tmp/repair-2.wav";
+        silent.quality = RecordingQuality::silent;
+        rig.say(silent);
+        EXPECT_EQ(rig.screen->phase(), P::error);
+        EXPECT_EQ(textOf(rig.screen, QStringLiteral("word-practice-error")),
+                  QStringLiteral("We heard nothing from your microphone"));
+        EXPECT_EQ(rig.saved.size(), 0u);
+        // Recorded again with the word in it: scored and stored.
+        rig.screen->retryAfterError();
+        pump();
+        rig.say(take("w ɔ t ɚ", 95));
+        EXPECT_EQ(rig.screen->phase(), P::result);
+        EXPECT_EQ(rig.saved.size(), 1u);
+    }
 }
 
 // The buttons the learner has: Cancel once scoring is slow, the error row's skip.

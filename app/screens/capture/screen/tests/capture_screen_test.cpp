@@ -80,6 +80,7 @@ class CaptureScreenTest : public ::testing::Test {
     CaptureScreen* screen = nullptr;
     int picks = 0;
     int detailsOpened = 0;
+    int persists = 0;
     std::function<QFuture<AnalyzeResponse>(const QString&, const AnalyzeOptions&)> analyze;
     DrillRouting drill;
     // Set: takes stay in storing until the test finishes the promise.
@@ -107,6 +108,7 @@ class CaptureScreenTest : public ::testing::Test {
         services.openTakeDetail = [this](const Capture&) { ++detailsOpened; };
         services.persist = [this](const QList<QByteArray>&, const PersistedCaptureContext&, std::int64_t,
                                   const StitchedResult&, const QDateTime&, const QString&) {
+            ++persists;
             if (holdPersist) {
                 holdPersist->start();
                 return holdPersist->future();
@@ -168,6 +170,28 @@ class CaptureScreenTest : public ::testing::Test {
         advance(clock, 500, 500);
         spin();
         ASSERT_EQ(screen->stage(), CaptureStage::recording);
+    }
+    // Five minutes on a page over the screen, longest take and more, while that page's own speech
+    // reaches the microphone: the stopped take must neither record it nor stop again, so nothing
+    // of it reaches the engine, the take or its errors, and no review opens over the page.
+    void expectFiveQuietMinutesUnderAPage() {
+        const std::size_t asked = engine.requests.size();
+        const int opens = mic->opens, stops = mic->stops;
+        const StitchedResult before = screen->session().stitched();
+        const int persisted = persists;
+        for (int second = 0; second < 300; ++second) {
+            mic->emitter.chunk(constantPcm(1000, 9000));
+            advance(clock, 1000, 500);
+        }
+        EXPECT_EQ(events(log).count("capture.max-take.auto-stop"), 0);
+        EXPECT_EQ(screen->stage(), CaptureStage::ready);
+        EXPECT_EQ(engine.requests.size(), asked);
+        EXPECT_EQ(mic->opens, opens);
+        EXPECT_EQ(mic->stops, stops);
+        EXPECT_EQ(screen->session().stitched().words, before.words);
+        EXPECT_EQ(screen->session().stitched().accentMarkers.size(), before.accentMarkers.size());
+        EXPECT_EQ(persists, persisted);
+        EXPECT_EQ(detailsOpened, 0);
     }
     void shoot(const QString& name) {
         const QString dir = tokens::galleryDirFor(QStringLiteral("capture"));
@@ -661,6 +685,8 @@ TEST_F(CaptureScreenTest, TheRailAndTranscriptFollowTheLiveTakeAndTheRailDrillsI
     for (int i = 0; i < 50 && screen->stage() != CaptureStage::ready; ++i) advance(clock, 100, 100);
     EXPECT_EQ(screen->stage(), CaptureStage::ready);
     EXPECT_EQ(detailsOpened, 0);
+    EXPECT_EQ(persists, 1);
+    expectFiveQuietMinutesUnderAPage();
 
     // In French the decoder cannot tell /ɛ/ from /e/: nothing is left to drill.
     testing_support::await(settings.store->setL2Language(QStringLiteral("fr-FR")));
@@ -1197,6 +1223,7 @@ TEST_F(CaptureScreenTest, APageCoveringARecordingTakeStopsIt) {
     EXPECT_EQ(mic->stops, 1);
     EXPECT_EQ(screen->stage(), CaptureStage::ready);
     EXPECT_EQ(detailsOpened, 0);
+    expectFiveQuietMinutesUnderAPage();
 }
 
 }  // namespace
