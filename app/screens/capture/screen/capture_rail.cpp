@@ -515,7 +515,6 @@ CaptureCompactInsightsButton::CaptureCompactInsightsButton(SubScores scores, int
                                                            std::function<void()> onPressed, QWidget* parent)
     : QAbstractButton(parent) {
     setObjectName(QStringLiteral("capture-insights-button"));
-    setToolTip(QStringLiteral("Open live scores and caught errors"));
     setCursor(Qt::PointingHandCursor);
     if (onPressed) connect(this, &QAbstractButton::clicked, this, [onPressed] { onPressed(); });
     auto* row = new QHBoxLayout(this);

@@ -359,6 +359,7 @@ QWidget* CaptureScreen::buildHeader(const Shape& shape) {
     QList<QWidget*> actions;
     if (live && shape.focus) {
         auto* insights = new CaptureCompactInsightsButton({}, 0, [this] { openInsights(); });
+        insights->setToolTip(l10n.captureInsightsTooltip());
         insights_ = insights;
         actions << insights;
     }
@@ -406,7 +407,7 @@ QWidget* CaptureScreen::buildHeader(const Shape& shape) {
                 this);
         if (stage == CaptureStage::countIn) {
             actions << new TvButton({.onPressed = [this] { session_->cancelCountIn(); },
-                                     .label = QStringLiteral("Cancel · Esc"),
+                                     .label = l10n.captureCancelCountIn(QStringLiteral("Esc")),
                                      .kind = TvButtonKind::outline,
                                      .key = QStringLiteral("capture-cancel-count-in")});
         } else if (stage == CaptureStage::analyzing) {
