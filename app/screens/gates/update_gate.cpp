@@ -217,7 +217,8 @@ void DesktopUpdateGate::prompt(const DesktopUpdateResult& r) {
     const QStringList lines{
         t.updateDialogVersions(env_.currentLabel, latest.isEmpty() ? t.updateLatestVersion() : latest),
         r.required ? t.updateDialogInstallRequired() : t.updateDialogInstallWhenReady()};
-    auto* card = new TvDialog({.width = 460, .padding = {28, 28, 28, 28}});
+    // Long release notes scroll with the card rather than run past its edge in a short window.
+    auto* card = new TvDialog({.width = 460, .padding = {28, 28, 28, 28}, .scrollable = true});
     auto* host = new TvDialogHost(window(), card, dismissible_);
     host->setObjectName(QStringLiteral("desktop-update-dialog"));
     dialog_ = host;

@@ -188,8 +188,7 @@ inline QStringList layoutFaults(QWidget* main) {
                 QMetaObject::invokeMethod(w, "captionFits", Qt::DirectConnection, Q_RETURN_ARG(bool, fits));
                 QString caption;
                 QMetaObject::invokeMethod(w, "caption", Qt::DirectConnection, Q_RETURN_ARG(QString, caption));
-                if (shown && !fits)
-                    faults << QStringLiteral("caption cut short: ") + describe(w, caption);
+                if (shown && !fits) faults << QStringLiteral("caption cut short: ") + describe(w, caption);
                 continue;
             }
             // Texts: cut short unless they wrap or elide by design.

@@ -550,6 +550,11 @@ CaptureCompactInsightsButton::CaptureCompactInsightsButton(SubScores scores, int
     setValues(scores, errorCount);
 }
 
+void CaptureCompactInsightsButton::showEvent(QShowEvent* event) {
+    setToolTip(AppLocalizations::of(this).captureInsightsTooltip());
+    QAbstractButton::showEvent(event);
+}
+
 void CaptureCompactInsightsButton::setValues(SubScores scores, int errorCount) {
     scores_ = scores;
     errors_ = errorCount;

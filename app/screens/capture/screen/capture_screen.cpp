@@ -359,7 +359,6 @@ QWidget* CaptureScreen::buildHeader(const Shape& shape) {
     QList<QWidget*> actions;
     if (live && shape.focus) {
         auto* insights = new CaptureCompactInsightsButton({}, 0, [this] { openInsights(); });
-        insights->setToolTip(l10n.captureInsightsTooltip());
         insights_ = insights;
         actions << insights;
     }

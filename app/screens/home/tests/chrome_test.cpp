@@ -184,7 +184,9 @@ TEST_F(ShellTest, ALongCaptionBreaksOntoTwoLinesOrShrinksBeforeItIsCut) {
         const QString caption = QString::fromUtf16(c.caption);
         const PhoneNavCaption set = phoneNavCaption(caption, font);
         SCOPED_TRACE(caption.toStdString());
-        if (!c.lines.isEmpty()) EXPECT_EQ(set.lines, c.lines);
+        if (!c.lines.isEmpty()) {
+            EXPECT_EQ(set.lines, c.lines);
+        }
         EXPECT_EQ(set.lines.join(QString()).remove(' '), QString(caption).remove(' '));
         EXPECT_LE(set.lines.size(), 2);
         EXPECT_EQ(set.font.pixelSize() < font.pixelSize(), c.smaller);
