@@ -28,4 +28,8 @@ QString localMonthDay(const QString& localeName, const QDateTime& time) {
     return QString(reinterpret_cast<const QChar*>(out.getBuffer()), out.length());
 }
 
+QString localClockTime(const QString& localeName, const QDateTime& time) {
+    return QLocale(localeName).toString(time.toLocalTime().time(), QLocale::ShortFormat);
+}
+
 }  // namespace tarvello::app::l10n

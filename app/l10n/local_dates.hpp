@@ -11,4 +11,8 @@ namespace tarvello::app::l10n {
 // (CLDR skeleton "MMMd"): "Mar 7" in English, "7 mars" in French.
 QString localMonthDay(const QString& localeName, const QDateTime& time);
 
+// The learner's local clock time of `time` in the locale's short form: "8:29 PM" in English,
+// "20:29" in German.
+QString localClockTime(const QString& localeName, const QDateTime& time);
+
 }  // namespace tarvello::app::l10n

@@ -536,12 +536,12 @@ QWidget* ErrorsScreen::buildPracticeCard(QWidget* parent) {
     auto* mine =
         new TvButton({.onPressed = hasMyWords ? std::function<void()>([this] { (void)trainMyWords(); })
                                               : std::function<void()>(),
-                      .label = wide ? QStringLiteral("Train My words") : t.wordPracticeModeCustom(),
+                      .label = wide ? t.errorsTrainMyWords() : t.wordPracticeModeCustom(),
                       .kind = TvButtonKind::outline,
                       .size = wide ? TvButtonSize::md : TvButtonSize::sm,
                       .key = QStringLiteral("practice-card-my-words")},
                      card);
-    mine->setAccessibleName(QStringLiteral("Train My words"));
+    mine->setAccessibleName(t.errorsTrainMyWords());
     auto* cta = new TvButton({.onPressed = [this] { (void)train(); },
                               .label = t.practiceCardCta(),
                               .size = wide ? TvButtonSize::md : TvButtonSize::sm,
@@ -737,7 +737,7 @@ QFuture<void> ErrorsScreen::setPersonalTrainingWord(const WordAggregate& word, b
     Completer<void> out;
     QPointer<ErrorsScreen> self(this);
     const auto failed = [self, out](std::exception_ptr failure) {
-        if (self) self->showMessage(QStringLiteral("Couldn’t update My words. Try again."), 2000);
+        if (self) self->showMessage(AppLocalizations::of(self).myWordsUpdateFailed(), 2000);
         out.fail(failure ? failure : std::make_exception_ptr(std::runtime_error("no library")));
     };
     withView(
@@ -783,9 +783,8 @@ QFuture<void> ErrorsScreen::setPersonalTrainingWord(const WordAggregate& word, b
                         }
                     }
                     const QString token = QString::fromStdString(word.token);
-                    self->showMessage(add ? QStringLiteral("Added “%1” to My words").arg(token)
-                                          : QStringLiteral("Removed “%1” from My words").arg(token),
-                                      2000);
+                    const AppLocalizations& texts = AppLocalizations::of(self);
+                    self->showMessage(add ? texts.myWordsAdded(token) : texts.myWordsRemoved(token), 2000);
                     out.complete();
                 });
         },

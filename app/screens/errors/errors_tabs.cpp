@@ -278,7 +278,7 @@ WordsTab::WordsTab(Config config, QWidget* parent) : QWidget(parent), config_(st
                                      config_.onOnlyMyWordsChanged(config_.onlyMyWords);
                                  rebuildRows();
                              },
-                         .label = QStringLiteral("Only My words"),
+                         .label = AppLocalizations::of(this).errorsOnlyMyWords(),
                          .kind = on ? TvButtonKind::secondary : TvButtonKind::outline,
                          .size = TvButtonSize::sm,
                          .prefixIcon = on ? std::optional(TvIcon::check) : std::nullopt,
@@ -788,7 +788,7 @@ QWidget* soundCard(const PhonemeAggregate& sound, const std::function<void(const
                                    [onOpen, phoneme] {
                                        if (onOpen) onOpen(phoneme);
                                    },
-                               .label = QStringLiteral("Sound card →"),
+                               .label = texts.errorsOpenSoundCard(),
                                .size = TvButtonSize::sm,
                                .key = QStringLiteral("sound-card-open-") + phoneme},
                               body);

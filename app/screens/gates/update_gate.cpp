@@ -36,6 +36,21 @@ QString latestLabel(const DesktopUpdateResult& r) {
     return label;
 }
 
+// The check's one sentence for its status, in the interface language.
+QString statusMessage(const AppLocalizations& t, DesktopUpdateStatus s) {
+    switch (s) {
+        case DesktopUpdateStatus::current:
+            return t.updateStatusCurrent();
+        case DesktopUpdateStatus::updateAvailable:
+            return t.updateStatusAvailable();
+        case DesktopUpdateStatus::unsupported:
+            return t.updateStatusUnsupported();
+        case DesktopUpdateStatus::unavailable:
+            return t.updateStatusUnavailable();
+    }
+    return t.updateStatusUnavailable();
+}
+
 // Runs `done` with the outcome (or its failure's text) on `context`; nothing escapes.
 template <typename T>
 void caught(QObject* context, QFuture<T> f, std::function<void(std::optional<T>, QString)> done) {
@@ -195,13 +210,15 @@ void DesktopUpdateGate::update(const DesktopUpdateResult& result) {
 
 void DesktopUpdateGate::prompt(const DesktopUpdateResult& r) {
     dismissible_ = !r.required;
-    const QString title = r.required ? QStringLiteral("Update required") : QStringLiteral("Update available");
+    const AppLocalizations& t = AppLocalizations::of(this);
+    const QString title = r.required ? t.updateDialogTitleRequired() : t.updateDialogTitleAvailable();
+    const QString latest = latestLabel(r);
     // The header carries the message; each further line is a text of its own, so none is cut.
     const QStringList lines{
-        QStringLiteral("You have %1 — %2 is available.").arg(env_.currentLabel, latestLabel(r)),
-        r.required ? QStringLiteral("Install it to keep using Tarvello.")
-                   : QStringLiteral("Install it when you are ready.")};
-    auto* card = new TvDialog({.width = 460, .padding = {28, 28, 28, 28}});
+        t.updateDialogVersions(env_.currentLabel, latest.isEmpty() ? t.updateLatestVersion() : latest),
+        r.required ? t.updateDialogInstallRequired() : t.updateDialogInstallWhenReady()};
+    // Long release notes scroll with the card rather than run past its edge in a short window.
+    auto* card = new TvDialog({.width = 460, .padding = {28, 28, 28, 28}, .scrollable = true});
     auto* host = new TvDialogHost(window(), card, dismissible_);
     host->setObjectName(QStringLiteral("desktop-update-dialog"));
     dialog_ = host;
@@ -209,7 +226,7 @@ void DesktopUpdateGate::prompt(const DesktopUpdateResult& r) {
     auto* col = new QVBoxLayout(body);
     col->addWidget(new TvDialogHeader(
         {.title = title,
-         .subtitle = r.message,
+         .subtitle = statusMessage(t, r.status),
          .tone = r.required ? TvDialogTone{0xFFFFF1C9, 0xFF8A5D00} : TvDialogTone{0xFFD8FBE8, 0xFF0E8A5A}},
         body));
     for (const QString& l : lines) {
@@ -228,8 +245,8 @@ void DesktopUpdateGate::prompt(const DesktopUpdateResult& r) {
         auto* nc = new QVBoxLayout(notes);
         nc->setContentsMargins(24, 12, 24, 8);
         nc->setSpacing(4);
-        const QString heading = notesTitle.isEmpty() ? QStringLiteral("What's new")
-                                                     : QStringLiteral("What's new — %1").arg(notesTitle);
+        const QString heading =
+            notesTitle.isEmpty() ? t.updateNotesHeading() : t.updateNotesHeadingTitled(notesTitle);
         auto* head = new TvText({.text = heading, .style = theme.text.titleSmall, .wrap = true}, notes);
         head->setObjectName(QStringLiteral("update-notes-title"));
         nc->addWidget(head);
@@ -250,7 +267,7 @@ void DesktopUpdateGate::prompt(const DesktopUpdateResult& r) {
                                             [dlg] {
                                                 if (dlg) dlg->deleteLater();
                                             },
-                                        .label = AppLocalizations::of(this).commonLater(),
+                                        .label = t.commonLater(),
                                         .kind = TvButtonKind::ghost,
                                         .key = QStringLiteral("update-later")},
                                        body));
@@ -261,7 +278,7 @@ void DesktopUpdateGate::prompt(const DesktopUpdateResult& r) {
                                                 prompted_ = false;
                                                 checkAndPrompt();
                                             },
-                                        .label = AppLocalizations::of(this).updateCheckAgain(),
+                                        .label = t.updateCheckAgain(),
                                         .kind = TvButtonKind::ghost,
                                         .key = QStringLiteral("update-check-again")},
                                        body));
@@ -274,7 +291,7 @@ void DesktopUpdateGate::prompt(const DesktopUpdateResult& r) {
                                         update(r);
                                     })
                                                            : std::function<void()>(),
-                                    .label = AppLocalizations::of(this).commonUpdate(),
+                                    .label = t.commonUpdate(),
                                     .key = QStringLiteral("update-now")},
                                    body));
     col->addWidget(new TvDialogActions(actions, body));

@@ -584,8 +584,8 @@ QWidget* HistoryDetailScreen::buildActions(bool focus) {
         auto* more = new QToolButton(row);
         more->setObjectName("compact-debrief-actions");
         more->setText(QStringLiteral("⋯"));
-        more->setToolTip(QStringLiteral("More actions"));
-        more->setAccessibleName(QStringLiteral("More actions"));
+        more->setToolTip(TX(commonMoreActions, "More actions"));
+        more->setAccessibleName(more->toolTip());
         more->setPopupMode(QToolButton::InstantPopup);
         more->setFixedSize(44, 44);
         auto* menu = new QMenu(more);
@@ -726,7 +726,7 @@ QWidget* HistoryDetailScreen::buildViewButton() {
     const ReviewDisplayValues v = displayValues();
     auto* button = new QToolButton;
     button->setObjectName("compact-review-view");
-    button->setText(QStringLiteral("View"));
+    button->setText(TX(wordCoachView, "View"));
     button->setPopupMode(QToolButton::InstantPopup);
     auto* menu = new QMenu(button);
     const auto later = [this](std::function<void()> change) {
@@ -747,20 +747,19 @@ QWidget* HistoryDetailScreen::buildViewButton() {
     if (env_.settings) {
         const struct {
             FeedbackTolerance tolerance;
-            const char* text;
-        } tolerances[] = {{FeedbackTolerance::strict, "Strict"},
-                          {FeedbackTolerance::balanced, "Balanced"},
-                          {FeedbackTolerance::relaxed, "Relaxed"}};
+            QString text;
+        } tolerances[] = {{FeedbackTolerance::strict, TX(feedbackStrict, "Strict")},
+                          {FeedbackTolerance::balanced, TX(feedbackBalanced, "Balanced")},
+                          {FeedbackTolerance::relaxed, TX(feedbackRelaxed, "Relaxed")}};
         for (const auto& t : tolerances) {
             const FeedbackTolerance value = t.tolerance;
-            check(QString::fromLatin1(t.text), tolerance() == value,
-                  [this, value](bool) { setFeedbackTolerance(value); });
+            check(t.text, tolerance() == value, [this, value](bool) { setFeedbackTolerance(value); });
         }
         menu->addSeparator();
     }
-    check(QStringLiteral("Sounds"), v.showIpa, [this](bool value) { setShowIpa(value); });
-    check(QStringLiteral("Accents"), v.showAccents, [this](bool value) { setShowAccents(value); });
-    check(QStringLiteral("Compare target sounds"), v.showComparisons,
+    check(TX(reviewSounds, "Sounds"), v.showIpa, [this](bool value) { setShowIpa(value); });
+    check(TX(reviewAccents, "Accents"), v.showAccents, [this](bool value) { setShowAccents(value); });
+    check(TX(compareToggle, "Compare target sounds"), v.showComparisons,
           [this](bool value) { setShowComparisons(value); });
     button->setMenu(menu);
     return button;
@@ -1141,6 +1140,7 @@ QWidget* HistoryDetailScreen::buildWideContent(const DetailTranscript& s, QWidge
     if (store) {
         c.onSplitChanged = [store](double split) { (void)store->setDebriefSplit(split); };
         c.onCollapse = [store] { (void)store->setDebriefWaveformCollapsed(true); };
+        c.collapseLabel = TX(historyHideWaveforms, "Hide waveforms");
     }
     return new DebriefSplit(std::move(c));
 }
@@ -1242,7 +1242,8 @@ void HistoryDetailScreen::rebuild() {
             narrow ? std::min(kRailWidth, static_cast<int>(0.45 * body_->width())) : kRailWidth;
         if (env_.settings && env_.settings->debriefRailCollapsed.value()) {
             SettingsStore* store = env_.settings;
-            row->addWidget(new CollapsedRailStrip([store] { (void)store->setDebriefRailCollapsed(false); }));
+            row->addWidget(new CollapsedRailStrip([store] { (void)store->setDebriefRailCollapsed(false); },
+                                                  TX(historyShowDetails, "Show details")));
         } else {
             CaptureDetailRail::Config rc;
             rc.capture = capture_;

@@ -52,8 +52,8 @@ SplitHandle::SplitHandle(Config config, QWidget* parent) : QWidget(parent), conf
         collapse_ = new QToolButton(this);
         collapse_->setObjectName("debrief-split-collapse");
         collapse_->setText(QStringLiteral("⌄"));
-        collapse_->setToolTip(QStringLiteral("Hide waveforms"));
-        collapse_->setAccessibleName(QStringLiteral("Hide waveforms"));
+        collapse_->setToolTip(config_.collapseLabel);
+        collapse_->setAccessibleName(config_.collapseLabel);
         collapse_->setAutoRaise(true);
         collapse_->setCursor(Qt::ArrowCursor);
         connect(collapse_, &QToolButton::clicked, this, [this] { config_.onCollapse(); });
@@ -101,6 +101,7 @@ DebriefSplit::DebriefSplit(Config config, QWidget* parent)
     h.onDrag = [this](double dy) { dragBy(dy); };
     h.onDragEnd = [this] { endDrag(); };
     h.onCollapse = config_.onCollapse;
+    h.collapseLabel = config_.collapseLabel;
     handle_ = new SplitHandle(std::move(h), this);
 }
 
@@ -168,7 +169,9 @@ void DebriefSplit::place() {
     if (bottom_) bottom_->setGeometry(0, topHeight + kSplitHandleHeight, width(), bottomHeight);
 }
 
-CollapsedRailStrip::CollapsedRailStrip(std::function<void()> onExpand, QWidget* parent) : QWidget(parent) {
+CollapsedRailStrip::CollapsedRailStrip(std::function<void()> onExpand, const QString& expandLabel,
+                                       QWidget* parent)
+    : QWidget(parent) {
     setObjectName("debrief-collapsed-rail");
     setFixedWidth(kCollapsedRailWidth);
     auto* column = new QVBoxLayout(this);
@@ -176,8 +179,8 @@ CollapsedRailStrip::CollapsedRailStrip(std::function<void()> onExpand, QWidget* 
     auto* open = new QToolButton(this);
     open->setObjectName("debrief-rail-expand");
     open->setText(QStringLiteral("‹"));
-    open->setToolTip(QStringLiteral("Show details"));
-    open->setAccessibleName(QStringLiteral("Show details"));
+    open->setToolTip(expandLabel);
+    open->setAccessibleName(expandLabel);
     open->setAutoRaise(true);
     connect(open, &QToolButton::clicked, this, [onExpand = std::move(onExpand)] {
         if (onExpand) onExpand();

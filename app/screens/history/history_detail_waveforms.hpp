@@ -40,6 +40,7 @@ class SplitHandle final : public QWidget {
         std::function<void(double dy)> onDrag;  // none: not draggable
         std::function<void()> onDragEnd;
         std::function<void()> onCollapse;  // none: no fold button
+        QString collapseLabel;             // the fold button's tooltip and name
     };
     explicit SplitHandle(Config config, QWidget* parent = nullptr);
     QSize sizeHint() const override { return {200, kSplitHandleHeight}; }
@@ -68,6 +69,7 @@ class DebriefSplit final : public QWidget {
         std::function<QWidget*(std::optional<int> laneHeight)> bottom;
         std::function<void(double)> onSplitChanged;  // none: a drag is not kept
         std::function<void()> onCollapse;            // none: no fold button
+        QString collapseLabel;
     };
     explicit DebriefSplit(Config config, QWidget* parent = nullptr);
 
@@ -98,7 +100,7 @@ class DebriefSplit final : public QWidget {
 // The folded side rail: 44 wide, a border on its left, and a button that opens the rail again.
 class CollapsedRailStrip final : public QWidget {
   public:
-    explicit CollapsedRailStrip(std::function<void()> onExpand, QWidget* parent = nullptr);
+    CollapsedRailStrip(std::function<void()> onExpand, const QString& expandLabel, QWidget* parent = nullptr);
 
   protected:
     void paintEvent(QPaintEvent*) override;

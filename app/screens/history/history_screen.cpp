@@ -153,15 +153,13 @@ HistoryPager::HistoryPager(QWidget* parent) : QWidget(parent) {
     previous_ = new QToolButton(this);
     previous_->setObjectName(QStringLiteral("history-page-previous"));
     previous_->setArrowType(Qt::LeftArrow);
-    previous_->setToolTip(QStringLiteral("Previous history page"));
-    previous_->setAccessibleName(previous_->toolTip());
+
     count_ = new QLabel(this);
     count_->setObjectName(QStringLiteral("history-page-count"));
     next_ = new QToolButton(this);
     next_->setObjectName(QStringLiteral("history-page-next"));
     next_->setArrowType(Qt::RightArrow);
-    next_->setToolTip(QStringLiteral("Next history page"));
-    next_->setAccessibleName(next_->toolTip());
+
     QFont small = range_->font();
     small.setFamily(QStringLiteral("JetBrains Mono"));
     small.setPixelSize(11);
@@ -183,7 +181,12 @@ HistoryPager::HistoryPager(QWidget* parent) : QWidget(parent) {
 void HistoryPager::setPage(const HistoryPage& page, std::function<void(int)> onPage) {
     onPage_ = std::move(onPage);
     pageIndex_ = page.pageIndex;
-    range_->setText(QStringLiteral("%1-%2 of %3").arg(page.start + 1).arg(page.end).arg(page.total));
+    const AppLocalizations& t = AppLocalizations::of(this);
+    range_->setText(t.historyPageRange(page.start + 1, page.end, page.total));
+    previous_->setToolTip(t.wordHistoryPrevPage());
+    previous_->setAccessibleName(previous_->toolTip());
+    next_->setToolTip(t.wordHistoryNextPage());
+    next_->setAccessibleName(next_->toolTip());
     count_->setText(QStringLiteral("%1/%2").arg(page.pageIndex + 1).arg(page.pageCount));
     previous_->setEnabled(page.pageIndex > 0);
     next_->setEnabled(page.pageIndex < page.pageCount - 1);

@@ -7,12 +7,15 @@
 #include "tv_design_tokens/theme_scope.hpp"
 
 #include <QEvent>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QScrollArea>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace tarvello::app {
 
@@ -25,6 +28,39 @@ int phoneNavSelectedIndex(NavItem current) {
     return at < 0 ? 4 : at;
 }
 
+QFont phoneNavCaptionFont(const QWidget* within, bool selected) {
+    return tvThemeOf(within)
+        .text.labelSmall.withSize(11)
+        .withLetterSpacing(-0.1)
+        .withWeight(selected ? 600 : 500)
+        .font();
+}
+
+PhoneNavCaption phoneNavCaption(const QString& caption, QFont font) {
+    const auto widest = [](const QFont& f, const QStringList& lines) {
+        int w = 0;
+        for (const QString& l : lines) w = std::max(w, QFontMetrics(f).horizontalAdvance(l));
+        return w;
+    };
+    PhoneNavCaption out{{caption}, font, true};
+    if (widest(font, out.lines) > kPhoneNavCaptionWidth) {
+        const bool spaced = caption.contains(QLatin1Char(' '));
+        int best = widest(font, out.lines);
+        for (int i = 1; i < caption.size(); ++i) {
+            // Words break at their spaces; a script without spaces between any two characters.
+            const bool breaks =
+                spaced ? caption[i] == QLatin1Char(' ') : caption[i - 1].script() != QChar::Script_Latin;
+            if (!breaks) continue;
+            const QStringList two{caption.left(i).trimmed(), caption.mid(i).trimmed()};
+            if (const int w = widest(font, two); w < best) best = w, out.lines = two;
+        }
+    }
+    for (int px = font.pixelSize() - 1; px >= 9 && widest(out.font, out.lines) > kPhoneNavCaptionWidth; --px)
+        out.font.setPixelSize(px);
+    out.fits = widest(out.font, out.lines) <= kPhoneNavCaptionWidth;
+    return out;
+}
+
 // --- PhoneNavEntry
 
 PhoneNavEntry::PhoneNavEntry(std::variant<NavIcon, ShellGlyph> glyph, QString key, bool selected,
@@ -33,6 +69,10 @@ PhoneNavEntry::PhoneNavEntry(std::variant<NavIcon, ShellGlyph> glyph, QString ke
     setObjectName(key);
     setCursor(Qt::PointingHandCursor);
     setMinimumWidth(56);
+}
+
+bool PhoneNavEntry::captionFits() const {
+    return phoneNavCaption(caption_, phoneNavCaptionFont(this, selected_)).fits;
 }
 
 void PhoneNavEntry::setCaptionShown(bool shown) {
@@ -49,9 +89,9 @@ void PhoneNavEntry::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     const auto& theme = tvThemeOf(this);
     const auto& scheme = theme.scheme;
-    const QFont font =
-        theme.text.labelSmall.withSize(11).withLetterSpacing(-0.1).withWeight(selected_ ? 600 : 500).font();
-    const int captionH = captionShown_ ? 16 : 0;
+    const PhoneNavCaption caption = phoneNavCaption(caption_, phoneNavCaptionFont(this, selected_));
+    const int lineH = caption.lines.size() > 1 ? QFontMetrics(caption.font).height() : 16;
+    const int captionH = captionShown_ ? lineH * int(caption.lines.size()) : 0;
     const int block = 32 + (captionShown_ ? 4 + captionH : 0);
     const int top = (height() - block) / 2;
     const QRectF pill((width() - 56) / 2.0, top, 56, 32);
@@ -65,11 +105,14 @@ void PhoneNavEntry::paintEvent(QPaintEvent*) {
     const QRectF icon(pill.center().x() - 12, pill.center().y() - 12, 24, 24);
     paintGlyph(p, glyph_, icon, color(selected_ ? scheme.onSurface : scheme.onSurfaceVariant));
     if (captionShown_) {
-        p.setFont(font);
+        p.setFont(caption.font);
         p.setPen(color(selected_ ? scheme.onSurface : scheme.onSurfaceVariant));
-        const QRect box((width() - 76) / 2, int(pill.bottom()) + 4, 76, captionH);
-        p.drawText(box, Qt::AlignHCenter | Qt::AlignVCenter,
-                   QFontMetrics(font).elidedText(caption_, Qt::ElideRight, box.width()));
+        for (int i = 0; i < caption.lines.size(); ++i) {
+            const QRect box((width() - kPhoneNavCaptionWidth) / 2, int(pill.bottom()) + 4 + i * lineH,
+                            kPhoneNavCaptionWidth, lineH);
+            p.drawText(box, Qt::AlignHCenter | Qt::AlignVCenter,
+                       QFontMetrics(caption.font).elidedText(caption.lines[i], Qt::ElideRight, box.width()));
+        }
     }
 }
 

@@ -7,6 +7,7 @@
 #include "screens/home/shell_controls.hpp"
 #include "screens/home/shell_env.hpp"
 
+#include <QFont>
 #include <QWidget>
 
 class QVBoxLayout;
@@ -15,6 +16,21 @@ namespace tarvello::app {
 
 // The entry a bar or rail highlights: the item's place among the primaries, or 4 (More).
 int phoneNavSelectedIndex(NavItem current);
+
+// Each caption sits in a box this wide, in this font (heavier when selected).
+inline constexpr int kPhoneNavCaptionWidth = 76;
+QFont phoneNavCaptionFont(const QWidget* within, bool selected);
+
+// How a caption is set in its box: on one line when it fits; else on two, broken at the space
+// (or, in a script written without spaces, the character) that leaves the longer line shortest;
+// and in a font made smaller, down to 9 px, until its longest line fits. Only a caption that
+// still does not fit is cut with an ellipsis.
+struct PhoneNavCaption {
+    QStringList lines;
+    QFont font;
+    bool fits = true;
+};
+PhoneNavCaption phoneNavCaption(const QString& caption, QFont font);
 
 // One entry of the bar or rail: icon over an optional caption.
 class PhoneNavEntry final : public QWidget {
@@ -27,9 +43,11 @@ class PhoneNavEntry final : public QWidget {
         update();
     }
     void setCaptionShown(bool shown);
-    bool captionShown() const { return captionShown_; }
+    Q_INVOKABLE bool captionShown() const { return captionShown_; }
     bool selected() const { return selected_; }
-    QString caption() const { return caption_; }
+    Q_INVOKABLE QString caption() const { return caption_; }
+    // Whether the caption is drawn whole rather than cut with an ellipsis.
+    Q_INVOKABLE bool captionFits() const;
     QSize sizeHint() const override;
 
   protected:

@@ -297,14 +297,14 @@ CalendarGridMetrics calendarGridMetrics(double w) {
     return m;
 }
 
-QString activityTooltip(const QDateTime& day, const PracticeActivityDay& activity) {
-    const QLocale locale;
+QString activityTooltip(const AppLocalizations& texts, const QDateTime& day,
+                        const PracticeActivityDay& activity) {
+    const QLocale locale(texts.localeName());
     QStringList lines;
     lines << locale.toString(day.toUTC().date(), QLocale::LongFormat);
     const int sessions = activity.sessions();
     lines << formatPracticeDuration(activity.durationS()) + QStringLiteral(" - ") +
-                 QString::number(sessions) +
-                 (sessions == 1 ? QStringLiteral(" session") : QStringLiteral(" sessions"));
+                 texts.activitySessions(sessions);
     std::vector<PracticeActivityEntry> entries = activity.entries;
     std::stable_sort(entries.begin(), entries.end(),
                      [](const auto& a, const auto& b) { return a.at < b.at; });
@@ -312,8 +312,7 @@ QString activityTooltip(const QDateTime& day, const PracticeActivityDay& activit
         lines << locale.toString(entries[i].at.toLocalTime().time(), QLocale::ShortFormat) +
                      QStringLiteral(" - ") + formatPracticeDuration(entries[i].durationS) +
                      QStringLiteral(" - ") + QString::fromStdString(entries[i].title);
-    if (entries.size() > 4)
-        lines << QStringLiteral("+%1 more").arg(static_cast<long long>(entries.size() - 4));
+    if (entries.size() > 4) lines << texts.activityMoreEntries(qint64(entries.size() - 4));
     return lines.join(QLatin1Char('\n'));
 }
 

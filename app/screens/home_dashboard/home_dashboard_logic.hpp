@@ -86,8 +86,10 @@ struct CalendarGridMetrics {
     static constexpr int cellHeight = 18;
 };
 CalendarGridMetrics calendarGridMetrics(double availableWidth);
-// The tooltip of a cell with sessions: the date, the total, at most four entries, "+N more".
-QString activityTooltip(const QDateTime& day, const PracticeActivityDay& activity);
+// The tooltip of a cell with sessions: the date, the total, at most four entries, "+N more";
+// dates and times as the interface language writes them.
+QString activityTooltip(const AppLocalizations& texts, const QDateTime& day,
+                        const PracticeActivityDay& activity);
 
 // The route grid: 1, 2 or 3 columns by width and number of cards.
 int numberedGridColumns(int width, int actionCount);

@@ -173,8 +173,9 @@ StreakCalendarGrid::StreakCalendarGrid(const std::vector<PracticeActivityDay>& a
     : QWidget(parent) {
     setObjectName(QStringLiteral("home-streak-calendar"));
     setMouseTracking(true);
-    const QString protectedLabel = textsOf(parent ? parent : this).streakProtectedLabel();
-    const QLocale locale;
+    const AppLocalizations& texts = textsOf(parent ? parent : this);
+    const QString protectedLabel = texts.streakProtectedLabel();
+    const QLocale locale(texts.localeName());
     for (const QDateTime& day : lastDays(84, now)) {
         Cell c;
         c.day = day;
@@ -187,7 +188,7 @@ StreakCalendarGrid::StreakCalendarGrid(const std::vector<PracticeActivityDay>& a
                 locale.toString(day.toUTC().date(), QLocale::LongFormat) + QLatin1Char('\n') + protectedLabel;
         else if (c.sessions != 0 && a) {
             c.label = formatPracticeDuration(a->durationS());
-            c.tooltip = activityTooltip(day, *a);
+            c.tooltip = activityTooltip(texts, day, *a);
         }
         cells_.push_back(std::move(c));
     }

@@ -171,7 +171,7 @@ PasteTextScreen::PasteTextScreen(Env env, QWidget* parent) : QWidget(parent), en
     compose->setSpacing(12);
     title_ = new QLineEdit(composeBody);
     title_->setObjectName(QStringLiteral("paste-text-title"));
-    title_->setPlaceholderText(QStringLiteral("Title (optional)"));
+    title_->setPlaceholderText(t.pasteTextTitlePlaceholder());
     compose->addWidget(title_);
     text_ = new PasteTextEdit([this] { sayTooLong(); }, composeBody);
     text_->setObjectName(QStringLiteral("paste-text-text"));
@@ -187,7 +187,7 @@ PasteTextScreen::PasteTextScreen(Env env, QWidget* parent) : QWidget(parent), en
                                     composeBody),
                        0, Qt::AlignLeft);
     const LibraryPalette& p = LibraryPalette::of(parent);
-    compose->addWidget(pasteLabel(QStringLiteral("Recent texts"), p.ink, 14, 800, composeBody));
+    compose->addWidget(pasteLabel(t.pasteTextRecentTitle(), p.ink, 14, 800, composeBody));
     recent_ = new QWidget(composeBody);
     recent_->setObjectName(QStringLiteral("paste-text-recent"));
     recentLayout_ = new QVBoxLayout(recent_);
@@ -216,7 +216,7 @@ PasteTextScreen::PasteTextScreen(Env env, QWidget* parent) : QWidget(parent), en
     unavailable->setAlignment(Qt::AlignCenter);
     stack_->addWidget(unavailable);
     stack_->addWidget(scroll);
-    chrome_ = new LibraryChrome({.eyebrow = QStringLiteral("Library · your text"),
+    chrome_ = new LibraryChrome({.eyebrow = t.pasteTextEyebrow(),
                                  .title = t.pasteTextHeroTitle(),
                                  .actions = {action},
                                  .onBack = env_.back},
@@ -408,10 +408,7 @@ void PasteTextScreen::rebuildAnalysis() {
         return;
     }
     if (!analysis_) {
-        auto* hint = pasteLabel(
-            QStringLiteral(
-                "Paste text and analyze it to see focus sounds, marked words, and the drill set preview."),
-            p.inkSoft, 16, 400, analysisBody_);
+        auto* hint = pasteLabel(t.pasteTextAnalysisHint(), p.inkSoft, 16, 400, analysisBody_);
         hint->setAlignment(Qt::AlignCenter);
         hint->setObjectName(QStringLiteral("paste-text-analysis-hint"));
         analysisLayout_->addWidget(hint);
@@ -546,8 +543,8 @@ void PasteTextScreen::reloadRecent() {
         }
         const LibraryPalette& p = LibraryPalette::of(self);
         if (stored.isEmpty()) {
-            auto* none = pasteLabel(QStringLiteral("Saved locally after you start a drill."), p.inkMuted, 13,
-                                    400, self->recent_);
+            auto* none = pasteLabel(AppLocalizations::of(self).pasteTextNoRecent(), p.inkMuted, 13, 400,
+                                    self->recent_);
             none->setObjectName(QStringLiteral("paste-text-no-recent"));
             self->recentLayout_->addWidget(none);
             none->show();

@@ -27,10 +27,18 @@ QString familyLabel(PhonemeFamily family) {
     return QStringLiteral("Other");
 }
 
-// Only these two labels have catalogue texts; the others stay English.
+// Each family's name in the interface language, as the errors screen names it.
 QString localizedLabel(const QString& label, const AppLocalizations& texts) {
-    if (label == QStringLiteral("Other")) return texts.errorsFamilyOther();
-    if (label == QStringLiteral("Final consonants")) return texts.libraryCategoryFinalConsonants();
+    const std::pair<QString, QString> names[] = {
+        {familyLabel(PhonemeFamily::dentalFricatives), texts.errorsFamilyDentalFricatives()},
+        {familyLabel(PhonemeFamily::sibilants), texts.errorsFamilySibilants()},
+        {familyLabel(PhonemeFamily::rRhoticVowels), texts.errorsFamilyRRhoticVowels()},
+        {familyLabel(PhonemeFamily::vowelLength), texts.errorsFamilyVowelLength()},
+        {familyLabel(PhonemeFamily::finalConsonants), texts.libraryCategoryFinalConsonants()},
+        {familyLabel(PhonemeFamily::paceFiller), texts.errorsFamilyPaceFiller()},
+        {familyLabel(PhonemeFamily::other), texts.errorsFamilyOther()}};
+    for (const auto& [english, shown] : names)
+        if (label == english) return shown;
     return label;
 }
 

@@ -229,9 +229,8 @@ QString wordCoachTotalScoreTooltip(const AppLocalizations& t, const WordCoachDat
     return scoreChipTooltip(scoreTooltipTexts(t), word.score, reason);
 }
 
-QString wordCoachPersonalTrainingMessage(const QString& word, bool added) {
-    return added ? QStringLiteral("Added “%1” to My words").arg(word)
-                 : QStringLiteral("Removed “%1” from My words").arg(word);
+QString wordCoachPersonalTrainingMessage(const AppLocalizations& t, const QString& word, bool added) {
+    return added ? t.myWordsAdded(word) : t.myWordsRemoved(word);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -626,9 +625,9 @@ QFuture<void> WordCoachDialog::setPersonalTraining(const WordCoachData& word, bo
         const std::exception_ptr failure = failureOf(f);
         if (!alive.expired()) {
             if (failure)
-                showNotice(QStringLiteral("Couldn’t update My words. Try again."), true);
+                showNotice(AppLocalizations::of(this).myWordsUpdateFailed(), true);
             else
-                showNotice(wordCoachPersonalTrainingMessage(text, on), false);
+                showNotice(wordCoachPersonalTrainingMessage(AppLocalizations::of(this), text, on), false);
         }
         // The toggle hears the failure too and shows the word's membership as it was.
         if (failure) return out.fail(failure);
@@ -850,7 +849,7 @@ void WordCoachDialog::rebuild() {
                 launch.sourceRecordingTitleAt ? launch.sourceRecordingTitleAt(current()) : std::nullopt;
             const std::optional<QString> suffix = wordCoachSourceTakeDateSuffix(
                 t, launch.sourceRecordingDateAt ? launch.sourceRecordingDateAt(current()) : std::nullopt,
-                occurrences_, QLocale());
+                occurrences_, QLocale(t.localeName()));
             auto* link = new TvButton({.onPressed =
                                            [this] {
                                                const WordCoachData word = current();

@@ -88,8 +88,8 @@ QString wordCoachInspectNoteText();
 // The tooltip of the word's score chips: the breakdown's short explanation, else the score, or
 // for a word without one the reason its phones give.
 QString wordCoachTotalScoreTooltip(const AppLocalizations& t, const WordCoachData& word);
-// "Added “word” to My words" and the others; not localised.
-QString wordCoachPersonalTrainingMessage(const QString& word, bool added);
+// "Added “word” to My words" and its opposite, in the interface language.
+QString wordCoachPersonalTrainingMessage(const AppLocalizations& t, const QString& word, bool added);
 
 struct WordCoachDialogInputs;
 

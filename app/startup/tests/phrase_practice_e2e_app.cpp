@@ -11,6 +11,7 @@
 #include "screens/home/routed_shell.hpp"
 #include "screens/phrase_practice/phrase_practice_screen.hpp"
 #include "startup/app_boot.hpp"
+#include "startup/tests/layout_faults.hpp"
 #include "startup/tests/whole_app_steps.hpp"
 #include "widgets/exercises/exercise_catalog_page.hpp"
 
@@ -91,18 +92,29 @@ class PhrasePracticeDriver final : public wholeapp::StepDriver {
                     window_->resize(390, 844);
                 },
                 120'000, 1500);
-            add(
-                "result-narrow-" + n, [this] { return window_->width() <= 400; },
-                [this, n] {
-                    // The target IPA line stays inside the page's insets; the coverage line
-                    // is left out in a compact window.
-                    if (QWidget* line = shown("practice-expected-ipa"))
-                        narrowIpaRight_ << line->mapTo(window_, QPoint(line->width(), 0)).x();
-                    narrowCoverage_ += shown("phrase-coverage") ? 1 : 0;
-                    shoot("result" + n + "-390");
-                    window_->resize(1280, 860);
-                },
-                20'000, 1500);
+            // The result at a phone's, the rail's and a desktop's width: nothing cut, overlapping
+            // or past the edge; at the phone's the target IPA line stays inside the page's
+            // insets and the coverage line is left out.
+            const QList<QSize> sizes{{390, 844}, {650, 844}, {1600, 900}};
+            for (int i = 0; i < sizes.size(); ++i) {
+                const QSize size = sizes[i];
+                const QSize next = i + 1 < sizes.size() ? sizes[i + 1] : QSize(1280, 860);
+                add(
+                    QStringLiteral("result-%1-%2").arg(size.width()).arg(n),
+                    [this, size] { return window_->size() == size && shown("practice-next"); },
+                    [this, n, size, next] {
+                        for (const QString& f : wholeapp::layoutFaults(window_))
+                            layoutFaults_ << QStringLiteral("result %1 at %2: ").arg(n).arg(size.width()) + f;
+                        if (size.width() == 390) {
+                            if (QWidget* line = shown("practice-expected-ipa"))
+                                narrowIpaRight_ << line->mapTo(window_, QPoint(line->width(), 0)).x();
+                            narrowCoverage_ += shown("phrase-coverage") ? 1 : 0;
+                        }
+                        shoot(QStringLiteral("result%1-%2").arg(n).arg(size.width()));
+                        window_->resize(next);
+                    },
+                    20'000, 1500);
+            }
             add(
                 "next-" + n, [this] { return window_->width() >= 1200 && shown("practice-next"); },
                 [this, take] {
@@ -146,6 +158,7 @@ class PhrasePracticeDriver final : public wholeapp::StepDriver {
                 {"summaryRows", summaryRows_},
                 {"narrowIpaRight", QJsonArray::fromVariantList(narrowIpaRight_)},
                 {"narrowCoverage", narrowCoverage_},
+                {"layoutFaults", QJsonArray::fromStringList(layoutFaults_)},
                 {"items", screen() ? int(screen()->scores().size()) : -1}};
     }
     PhrasePracticeScreen* screen() const {
@@ -180,6 +193,7 @@ class PhrasePracticeDriver final : public wholeapp::StepDriver {
     int summaryRows_ = 0;
     QVariantList narrowIpaRight_;
     int narrowCoverage_ = 0;
+    QStringList layoutFaults_;
     QProcess speaker_;
 };
 

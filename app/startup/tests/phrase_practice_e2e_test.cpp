@@ -175,6 +175,11 @@ TEST_P(PhrasePracticeInTheApp, TwoSpokenPhrasesAreFollowedScoredStoredAndSummari
     EXPECT_EQ(ipaRight.size(), 2);
     for (const QJsonValue& right : ipaRight) EXPECT_LE(right.toInt(), 390 - 20);
     EXPECT_EQ(l.result.value("narrowCoverage").toInt(), 0);
+    // At 390, 650 and 1600 wide neither result has a text cut short, a widget past the window's
+    // edge or over another, or a sideways scroll bar.
+    QStringList faults;
+    for (const QJsonValue& f : l.result.value("layoutFaults").toArray()) faults << f.toString();
+    EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();
     EXPECT_GE(l.result.value("shots").toArray().size(), 13) << wholeapp::why(l);
 
     std::vector<ExerciseSessionRow> sessions;

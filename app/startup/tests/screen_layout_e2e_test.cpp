@@ -1,12 +1,15 @@
 // Every screen of the running application at phone width, at the rail's width and on a desktop,
-// light in English and dark in German, under Xvfb in one launch of the host: each destination of
-// the shell, the Library's own screens (paste text, analysed and not, the find-text dialog), the
-// Language destination's problem sounds, and every exercise the Training hub's catalogue starts.
+// light in English and dark in German, under Xvfb in one launch of the host: the required-update
+// dialog a local release server asks for, each destination of the shell, the Library's own
+// screens (paste text, analysed and not, the find-text dialog), the Language destination's
+// problem sounds, and every exercise the Training hub's catalogue starts.
 // At 390 × 720, 650 × 844 and 1600 × 900 the walk fails a screen on a text cut short where it
 // neither wraps nor elides by design, a widget that reaches past the window's right edge or past
 // a box that clips it, widgets of one layout drawn over each other, a horizontal scroll bar (or
 // content cut where the bar is switched off), an input field squeezed to nothing; and, in German,
-// on an English text or a raw key. Each screen at each size goes into the gallery folder.
+// on an English text of the catalogue or a raw key (English the code writes itself is listed).
+// A caption of the compact navigation cut with an ellipsis fails too. Each screen at each size
+// goes into the gallery folder.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -35,23 +38,29 @@
 #include <QTextDocument>
 #include <QTimer>
 
+#include <atomic>
 #include <functional>
 
 #include "engine/dao/error_entry_builders.hpp"
 #include "engine/dao/error_library.hpp"
 #include "engine/db/app_database.hpp"
 #include "services/prefs/preference_store.hpp"
+#include "startup/tests/layout_faults.hpp"
 #include "startup/tests/whole_app_host.hpp"
 #include "startup/tests/whole_app_main.hpp"
 #include "startup/tests/whole_app_support.hpp"
 #include "testsupport/e2e/private_servers.hpp"
 #include "testsupport/e2e/settled_result.hpp"
+#include "testsupport/local_http_server.hpp"
 #include "widgets/tv_text.hpp"
 
 namespace {
 
 namespace wholeapp = tarvello::app::wholeapp;
 using namespace tarvello::app;
+using wholeapp::describe;
+using wholeapp::layoutFaults;
+using wholeapp::shownText;
 
 const QList<QSize> kSizes{{390, 720}, {650, 844}, {1600, 900}};
 const QString kOwnText = QStringLiteral("Le rat rentre dans la rue rouge avec trois roses.");
@@ -91,200 +100,6 @@ void reveal(QWidget* w) {
         if (auto* scroll = qobject_cast<QScrollArea*>(p)) scroll->ensureWidgetVisible(w, 0, 40);
 }
 
-// The name that says which widget a fault is about: its key, else its class under the nearest
-// named ancestor, with the start of its text.
-QString describe(const QWidget* w, const QString& text = {}) {
-    QString name = w->objectName();
-    if (name.isEmpty()) {
-        name = QString::fromLatin1(w->metaObject()->className());
-        for (const QWidget* p = w->parentWidget(); p; p = p->parentWidget())
-            if (!p->objectName().isEmpty()) {
-                name = p->objectName() + QStringLiteral(" > ") + name;
-                break;
-            }
-    }
-    if (!text.isEmpty()) name += QStringLiteral(" \"") + text.left(40) + QLatin1Char('"');
-    return name;
-}
-
-// The text a widget shows, where a test can read it.
-QString shownText(const QWidget* w) {
-    if (auto* t = dynamic_cast<const TvText*>(w)) return t->config().text;
-    if (auto* l = qobject_cast<const QLabel*>(w)) {
-        if (Qt::mightBeRichText(l->text())) {
-            QTextDocument doc;
-            doc.setHtml(l->text());
-            return doc.toPlainText();
-        }
-        return l->text();
-    }
-    if (auto* b = qobject_cast<const QAbstractButton*>(w)) return b->text();
-    return {};
-}
-
-// What makes `w` reach that far: down the tree, the child that reaches furthest right, as long
-// as one reaches as far as its parent; each with its minimum width.
-QString widestChain(const QWidget* w) {
-    QStringList chain;
-    for (const QWidget* at = w; at;) {
-        const QWidget* next = nullptr;
-        const int right = at->mapToGlobal(QPoint(at->width(), 0)).x();
-        for (QObject* o : at->children()) {
-            auto* c = qobject_cast<QWidget*>(o);
-            if (!c || !c->isVisible() || c->isWindow()) continue;
-            if (c->mapToGlobal(QPoint(c->width(), 0)).x() >= right - 1) next = c;
-        }
-        // None reaches that far itself: the one whose minimum width holds its parent widest.
-        if (!next && chain.size() < 12) {
-            int widest = 0;
-            for (QObject* o : at->children()) {
-                auto* c = qobject_cast<QWidget*>(o);
-                if (!c || !c->isVisible() || c->isWindow()) continue;
-                const int reach = c->x() + c->minimumSizeHint().width();
-                if (reach > widest) widest = reach, next = c;
-            }
-        }
-        if (!next) break;
-        chain << describe(next, shownText(next)) +
-                     QStringLiteral(" (min %1)").arg(next->minimumSizeHint().width());
-        at = next;
-    }
-    return chain.isEmpty() ? QString() : QStringLiteral(" via ") + chain.join(QStringLiteral(" > "));
-}
-
-// A box that only scrolls sideways (its vertical bar switched off): the shelves, chip rows and tab
-// strips that scroll sideways by design. What it holds may reach past its edge; it may not.
-bool sidewaysStrip(const QWidget* w) {
-    auto* area = qobject_cast<const QAbstractScrollArea*>(w);
-    return area && area->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOff;
-}
-
-bool insideSidewaysStrip(const QWidget* w) {
-    for (const QWidget* p = w->parentWidget(); p && !p->isWindow(); p = p->parentWidget())
-        if (sidewaysStrip(p)) return true;
-    return false;
-}
-
-bool managedBy(const QLayout* layout, const QWidget* w) {
-    if (!layout || qobject_cast<const QStackedLayout*>(layout)) return false;
-    for (int i = 0; i < layout->count(); ++i) {
-        QLayoutItem* item = layout->itemAt(i);
-        if (item->widget() == w) return true;
-        if (item->layout() && managedBy(item->layout(), w)) return true;
-    }
-    return false;
-}
-
-// What a learner would call cut, overlapping or scrolling sideways in the window `main` and the
-// dialogs over it.
-QStringList layoutFaults(QWidget* main) {
-    QStringList faults;
-    const QRect window(main->mapToGlobal(QPoint(0, 0)), main->size());
-    QList<QWidget*> roots{main};
-    for (QWidget* top : QApplication::topLevelWidgets())
-        if (top != main && top->isVisible() && top->windowType() == Qt::Dialog) roots << top;
-    for (QWidget* root : roots) {
-        QSet<const QWidget*> reported;
-        const auto report = [&](const QWidget* w, const QString& what) {
-            reported.insert(w);
-            faults << what + QStringLiteral(": ") + describe(w, shownText(w));
-        };
-        const auto underReported = [&](const QWidget* w) {
-            for (const QWidget* p = w->parentWidget(); p; p = p->parentWidget())
-                if (reported.contains(p)) return true;
-            return false;
-        };
-        for (QWidget* w : root->findChildren<QWidget*>()) {
-            if (!w->isVisible() || w->window() != root || w->width() <= 0 || w->height() <= 0) continue;
-            if (underReported(w) || insideSidewaysStrip(w)) continue;
-            // A painted layer the pointer passes through (a halo, a glow) bleeds past its box by design.
-            if (w->testAttribute(Qt::WA_TransparentForMouseEvents) && w->children().isEmpty()) continue;
-            const QRect r(w->mapToGlobal(QPoint(0, 0)), w->size());
-            // Out of sight inside a box that scrolls or clips it: not drawn, nothing to judge.
-            QRect seen = r;
-            for (const QWidget* p = w->parentWidget(); p && !p->isWindow(); p = p->parentWidget())
-                seen &= QRect(p->mapToGlobal(QPoint(0, 0)), p->size());
-            if (seen.isEmpty()) continue;
-            if (r.right() > window.right() + 1) {
-                report(
-                    w,
-                    QStringLiteral("past the window's right edge by %1 px").arg(r.right() - window.right()) +
-                        widestChain(w));
-                continue;
-            }
-            if (const QWidget* p = w->parentWidget(); p && !p->isWindow()) {
-                const QRect pr(p->mapToGlobal(QPoint(0, 0)), p->size());
-                if (r.right() > pr.right() + 1 &&
-                    !qobject_cast<const QAbstractScrollArea*>(p->parentWidget())) {
-                    report(w, QStringLiteral("cut at the right by %1 px").arg(r.right() - pr.right()) +
-                                  widestChain(w));
-                    continue;
-                }
-                // Two widgets of one layout over each other.
-                if (managedBy(p->layout(), w)) {
-                    for (QObject* o : p->children()) {
-                        auto* s = qobject_cast<QWidget*>(o);
-                        if (!s || s == w || !s->isVisible() || s->isWindow() || !managedBy(p->layout(), s))
-                            continue;
-                        if (p->children().indexOf(s) > p->children().indexOf(w)) {
-                            const QRect both = w->geometry() & s->geometry();
-                            if (both.width() > 1 && both.height() > 1)
-                                faults << QStringLiteral("overlaps %1: ").arg(describe(s, shownText(s))) +
-                                              describe(w, shownText(w));
-                        }
-                    }
-                }
-            }
-            if (auto* bar = qobject_cast<QScrollBar*>(w)) {
-                if (bar->orientation() == Qt::Horizontal && bar->maximum() > bar->minimum())
-                    report(w, QStringLiteral("horizontal scroll bar"));
-                continue;
-            }
-            if (auto* area = qobject_cast<QAbstractScrollArea*>(w)) {
-                if (!sidewaysStrip(w) && area->horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOff &&
-                    area->horizontalScrollBar()->maximum() > 0 && !qobject_cast<QPlainTextEdit*>(w))
-                    report(w, QStringLiteral("content cut where it cannot scroll sideways") +
-                                  widestChain(static_cast<QAbstractScrollArea*>(w)->viewport()));
-            }
-            if (auto* field = qobject_cast<QLineEdit*>(w); field && field->width() < 80) {
-                report(w, QStringLiteral("input field squeezed to %1 px").arg(field->width()));
-                continue;
-            }
-            // Texts: cut short unless they wrap or elide by design.
-            if (auto* t = dynamic_cast<TvText*>(w)) {
-                const TvText::Config& c = t->config();
-                if (c.text.isEmpty() || c.elide) continue;
-                if (c.wrap) {
-                    if (c.maxLines == 0 && t->heightForWidth(t->width()) > t->height() + 1)
-                        report(w, QStringLiteral("wrapped text cut at the bottom"));
-                } else if (t->sizeHint().width() > t->width() + 1) {
-                    report(w, QStringLiteral("text cut short"));
-                }
-                continue;
-            }
-            if (auto* l = qobject_cast<QLabel*>(w)) {
-                if (l->text().isEmpty()) continue;
-                if (l->wordWrap()) {
-                    if (l->heightForWidth(l->width()) > l->height() + 1)
-                        report(w, QStringLiteral("wrapped label cut at the bottom"));
-                } else if (l->sizeHint().width() > l->width() + 1) {
-                    report(w, QStringLiteral("label cut short"));
-                }
-                continue;
-            }
-            // A button may be narrower than it would like only where its size policy lets it shrink
-            // (and it then elides by design); never narrower than its minimum.
-            if (auto* b = qobject_cast<QAbstractButton*>(w); b && !b->text().isEmpty()) {
-                const bool shrinks = b->sizePolicy().horizontalPolicy() & QSizePolicy::ShrinkFlag;
-                if (b->width() + 1 < b->minimumSizeHint().width() ||
-                    (!shrinks && b->width() + 1 < b->sizeHint().width()))
-                    report(w, QStringLiteral("button label cut short"));
-            }
-        }
-    }
-    return faults;
-}
-
 // The capture log's lines that say a widget found no scope, in the order they were written.
 QStringList scopeFaultLines(const QString& log) {
     return log.split(QLatin1Char('\n')).filter(QStringLiteral("app.scope.missing"));
@@ -297,37 +112,78 @@ QJsonObject catalogue(const QString& locale) {
 }
 
 // Texts that show in a German window only by mistake: the English catalogue's texts the German
-// catalogue translates (none that is also a German text), and the catalogue's keys.
+// catalogue translates (none that is also a German text), the catalogue's keys, and English
+// written in code: a text of two or more words, most of them English words that no German text
+// uses.
 struct StrayTexts {
     QSet<QString> english;  // lower-cased
     QSet<QString> keys;
+    QSet<QString> englishWords;  // lower-cased
     StrayTexts() {
         const QJsonObject en = catalogue("en"), de = catalogue("de");
-        QSet<QString> german;
-        for (auto it = de.begin(); it != de.end(); ++it) german.insert(it.value().toString().toLower());
+        QSet<QString> german, germanWords;
+        for (auto it = de.begin(); it != de.end(); ++it) {
+            german.insert(it.value().toString().toLower());
+            for (const QString& text : textsOf(it.value()))
+                for (const QString& word : words(text)) germanWords.insert(word);
+        }
         static const QRegularExpression letters(QStringLiteral("[A-Za-z]{3}"));
         for (auto it = en.begin(); it != en.end(); ++it) {
             if (it.key().startsWith(QLatin1Char('@'))) continue;
             keys.insert(it.key());
+            for (const QString& text : textsOf(it.value()))
+                for (const QString& word : words(text))
+                    if (!germanWords.contains(word)) englishWords.insert(word);
             const QString text = it.value().toString();
             if (text.contains(QLatin1Char('{')) || !text.contains(letters)) continue;
             if (de.value(it.key()).toString() == text || german.contains(text.toLower())) continue;
             english.insert(text.toLower());
         }
     }
+    // A catalogue entry's texts: the text, or a counted message's text and forms, without their
+    // placeholders.
+    static QStringList textsOf(const QJsonValue& value) {
+        static const QRegularExpression placeholder(QStringLiteral("\\{[^{}]*\\}"));
+        QStringList out;
+        if (value.isString()) out << value.toString();
+        for (const char* field : {"text", "zero", "one", "two", "few", "many", "other"})
+            if (value.isObject() && value.toObject().value(field).isString())
+                out << value.toObject().value(field).toString();
+        for (QString& text : out) text.replace(placeholder, QStringLiteral(" "));
+        return out;
+    }
+    static QStringList words(const QString& text) {
+        static const QRegularExpression nonLetters(QStringLiteral("[^\\p{L}']+"));
+        QStringList out;
+        for (const QString& w : text.toLower().split(nonLetters, Qt::SkipEmptyParts))
+            if (w.size() >= 2) out << w;
+        return out;
+    }
+    bool writtenInCode(const QString& text) const {
+        const QStringList all = words(text);
+        qsizetype found = 0;
+        for (const QString& w : all) found += englishWords.contains(w);
+        return found >= 2 && 2 * found > all.size();
+    }
     QStringList under(QWidget* main) const {
         QStringList out;
         static const QRegularExpression rawKey(QStringLiteral("^[A-Z][A-Z_]{2,}$"));
-        for (QWidget* w : main->findChildren<QWidget*>()) {
-            if (!w->isVisible()) continue;
-            const QString text = shownText(w).trimmed();
-            if (text.isEmpty()) continue;
-            if (english.contains(text.toLower()))
-                out << QStringLiteral("English text: ") + describe(w, text);
-            else if (keys.contains(text) || (rawKey.match(text).hasMatch() && !english.isEmpty() &&
-                                             !StrayTexts::germanUpper().contains(text)))
-                out << QStringLiteral("raw key: ") + describe(w, text);
-        }
+        QList<QWidget*> roots{main};
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top != main && top->isVisible() && top->windowType() == Qt::Dialog) roots << top;
+        for (QWidget* root : roots)
+            for (QWidget* w : root->findChildren<QWidget*>()) {
+                if (!w->isVisible()) continue;
+                const QString text = shownText(w).trimmed();
+                if (text.isEmpty()) continue;
+                if (english.contains(text.toLower()))
+                    out << QStringLiteral("English text: ") + describe(w, text);
+                else if (keys.contains(text) || (rawKey.match(text).hasMatch() && !english.isEmpty() &&
+                                                 !StrayTexts::germanUpper().contains(text)))
+                    out << QStringLiteral("raw key: ") + describe(w, text);
+                else if (writtenInCode(text))
+                    out << QStringLiteral("English written in code: ") + describe(w, text);
+            }
         return out;
     }
     // Every German text in capitals, so a German caption shown upper-case is not taken for a key.
@@ -363,6 +219,17 @@ class LayoutWalk : public QObject {
             "start",
             [this] { return visibleNamed(window_, "home-shell") && visibleNamed(window_, "nav-home"); },
             [] {}, 120'000, 1500};
+        // The release server asks for a required update with long notes once: its dialog over
+        // the home shell at each size, until "Check again" hears the build is current.
+        theme_ = QStringLiteral("light");
+        screen(
+            "gates", "update-required",
+            {{"update-dialog", [this] { return visibleNamed(dialog(), "update-check-again") != nullptr; },
+              [] {}, 60'000, 600}},
+            [this] { return visibleNamed(dialog(), "update-notes-body") != nullptr; },
+            [this] { click(visibleNamed(dialog(), "update-check-again")); });
+        steps_ << Step{"light/update-required/gone", [this] { return dialog() == nullptr; }, [] {}, 30'000,
+                       300};
         pass(QStringLiteral("light"));
         steps_ << Step{"dark-and-german", [] { return true; }, [this] { queue(darkAndGerman()); }};
     }
@@ -494,7 +361,14 @@ class LayoutWalk : public QObject {
         const QString where = QStringLiteral("%1/%2@%3").arg(theme_, name).arg(size.width());
         for (const QString& f : layoutFaults(window_)) faults_ << where + ": " + f;
         if (german_)
-            for (const QString& f : stray_.under(window_)) faults_ << where + ": " + f;
+            for (const QString& f : stray_.under(window_)) {
+                // English the code writes itself is listed to be moved to the catalogue; the
+                // catalogue's own English and raw keys fail the walk.
+                if (f.startsWith(QStringLiteral("English written in code")))
+                    writtenInCode_ << where + ": " + f;
+                else
+                    faults_ << where + ": " + f;
+            }
         const QString file = QDir(gallery_).filePath(
             QStringLiteral("%1/%2-%3-%4.png").arg(area, name, theme_).arg(size.width()));
         QDir().mkpath(QFileInfo(file).path());
@@ -517,6 +391,8 @@ class LayoutWalk : public QObject {
             if (top != window_ && top->isVisible() && top->windowType() == Qt::Dialog) out << top;
         return out;
     }
+
+    QWidget* dialog() const { return openDialogs().value(0); }
 
     void closeDialog() {
         if (!openDialogs().isEmpty()) pressEscape(openDialogs().first());
@@ -666,6 +542,7 @@ class LayoutWalk : public QObject {
                         {"covered", QJsonArray::fromStringList(covered_)},
                         {"skipped", QJsonArray::fromStringList(skipped_)},
                         {"strays", QJsonArray::fromStringList(strays_)},
+                        {"writtenInCode", QJsonArray::fromStringList(writtenInCode_)},
                         {"exercises", QJsonArray::fromStringList(exerciseKinds_)},
                         {"scopeFaultsBefore", scopeFaultsBefore_},
                         {"shots", QJsonArray::fromStringList(shots_)},
@@ -688,7 +565,7 @@ class LayoutWalk : public QObject {
     bool finishing_ = false;
     QElapsedTimer clock_;
     QTimer poll_;
-    QStringList faults_, strays_, covered_, skipped_, shots_, exerciseKinds_;
+    QStringList faults_, strays_, covered_, skipped_, shots_, exerciseKinds_, writtenInCode_;
 };
 
 // ---------------------------------------------------------------------------------------
@@ -765,6 +642,34 @@ TEST(ScreenLayout, EveryScreenFitsAtPhoneRailAndDesktopWidthsInBothThemes) {
         prefs.setString(QStringLiteral("settings.themeMode"), QStringLiteral("light")).waitForFinished();
     }
     ASSERT_TRUE(seedTakes(root.filePath("data")));
+    // The release server: the first check hears of a required update with long release notes,
+    // every later one that the build is current.
+    tarvello::testsupport::ThreadedLocalHttpServer release;
+    std::atomic<int> checks = 0;
+    const QByteArray required =
+        QJsonDocument(
+            QJsonObject{
+                {"status", "update_available"},
+                {"required", true},
+                {"downloadUrl", "/download/tarvello-9.0.0.AppImage"},
+                {"latest", QJsonObject{{"version", "9.0.0"}, {"buildNumber", "900"}}},
+                {"notes",
+                 QJsonObject{{"title", "Spring release with a long title that wraps at phone width"},
+                             {"body", QString("Faster scoring for long takes, a clearer timeline, new "
+                                              "drills for vowels and consonants, and many small mends "
+                                              "across the app. ")
+                                          .repeated(6)
+                                          .trimmed()}}}})
+            .toJson(QJsonDocument::Compact);
+    release.server().setHandler(
+        "GET", "/api/releases/stable/latest/linux/update-check",
+        [&checks, required](const tarvello::testsupport::HttpRequestRecord&) {
+            tarvello::testsupport::HttpRoute r = tarvello::testsupport::HttpRoute::answer(
+                200, checks++ == 0 ? required : QByteArray(R"({"status":"current"})"));
+            r.contentType = "application/json";
+            return r;
+        });
+    env.insert("TARVELLO_SITE_ORIGIN", release.server().url(QString()));
     const QString gallery = qEnvironmentVariable("TARVELLO_GALLERY_DIR");
     env.insert("E2E_PREFIX", root.filePath("prefix"));
     env.insert("E2E_GALLERY", gallery.isEmpty() ? root.filePath("gallery") : gallery);
@@ -776,6 +681,7 @@ TEST(ScreenLayout, EveryScreenFitsAtPhoneRailAndDesktopWidthsInBothThemes) {
     QStringList faults;
     for (const QJsonValue& f : l.result.value("faults").toArray()) faults << f.toString();
     EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();
+    EXPECT_GE(checks.load(), 2) << "the update dialog's \"Check again\" asked the release server again";
     // Every screen in both passes, three pictures each.
     const QJsonArray covered = l.result.value("covered").toArray();
     EXPECT_GE(covered.size(), 2 * 15) << QJsonDocument(covered).toJson().toStdString();
@@ -787,6 +693,9 @@ TEST(ScreenLayout, EveryScreenFitsAtPhoneRailAndDesktopWidthsInBothThemes) {
         << QJsonDocument(l.result.value("skipped").toArray()).toJson(QJsonDocument::Compact).toStdString()
         << "\nKnown faults:\n";
     for (const QJsonValue& s : l.result.value("strays").toArray())
+        std::cout << "  " << s.toString().toStdString() << "\n";
+    std::cout << "English written in code, shown in German:\n";
+    for (const QJsonValue& s : l.result.value("writtenInCode").toArray())
         std::cout << "  " << s.toString().toStdString() << "\n";
     // A widget built where it finds no catalogue is a fault even when the published one stood in.
     const QStringList scopeFaults = scopeFaultLines(l.log);

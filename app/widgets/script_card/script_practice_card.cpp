@@ -2,11 +2,13 @@
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QVBoxLayout>
 
 #include "data/ipa_validation.hpp"
+#include "l10n/localization.hpp"
 #include "tv_design_tokens/theme_scope.hpp"
 #include "widgets/review/reading_aid_views.hpp"
 #include "widgets/tv_text.hpp"
@@ -55,14 +57,14 @@ class CardTag final : public QWidget {
 
 }  // namespace
 
-QString scriptCardMetaText(int readAloudSeconds, int wordCount) {
-    return QString::number(readAloudSeconds / 60.0, 'f', 1) + QStringLiteral(" min · ") +
-           QString::number(wordCount) + QStringLiteral(" words");
+QString scriptCardMetaText(const AppLocalizations& texts, int readAloudSeconds, int wordCount) {
+    return texts.scriptCardMeta(QLocale(texts.localeName()).toString(readAloudSeconds / 60.0, 'f', 1),
+                                wordCount);
 }
 
-std::optional<QString> scriptProvenanceLabel(const QString& provenance) {
-    if (provenance == QLatin1String("generated")) return QStringLiteral("Generated");
-    if (provenance == QLatin1String("curated")) return QStringLiteral("Public domain");
+std::optional<QString> scriptProvenanceLabel(const AppLocalizations& texts, const QString& provenance) {
+    if (provenance == QLatin1String("generated")) return texts.scriptProvenanceGenerated();
+    if (provenance == QLatin1String("curated")) return texts.scriptProvenancePublicDomain();
     return std::nullopt;
 }
 
@@ -91,7 +93,8 @@ ScriptPracticeCard::ScriptPracticeCard(Config config, QWidget* parent)
                                      this);
     title->setObjectName(QStringLiteral("script-card-title"));
     head->addWidget(title, 1);
-    if (const auto provenance = scriptProvenanceLabel(config_.provenance)) {
+    const AppLocalizations& texts = AppLocalizations::of(parent ? parent : this);
+    if (const auto provenance = scriptProvenanceLabel(texts, config_.provenance)) {
         auto* badge = new CardTag(*provenance, true, this);
         badge->setObjectName(QStringLiteral("script-card-provenance"));
         head->addWidget(badge, 0, Qt::AlignTop);
@@ -114,10 +117,11 @@ ScriptPracticeCard::ScriptPracticeCard(Config config, QWidget* parent)
 
     auto* meta = new QHBoxLayout;
     meta->setSpacing(6);
-    auto* minutes = new TvText({.text = scriptCardMetaText(config_.readAloudSeconds, config_.wordCount),
-                                .style = text.bodySmall,
-                                .color = onSurfaceVariant()},
-                               this);
+    auto* minutes =
+        new TvText({.text = scriptCardMetaText(texts, config_.readAloudSeconds, config_.wordCount),
+                    .style = text.bodySmall,
+                    .color = onSurfaceVariant()},
+                   this);
     minutes->setObjectName(QStringLiteral("script-card-meta"));
     meta->addWidget(minutes);
     meta->addStretch(1);

@@ -16,13 +16,15 @@
 
 namespace tarvello::app {
 
+class AppLocalizations;
 class SettingsStore;
 class TvText;
 
-// "0.7 min · 120 words": the seconds as minutes with one decimal, then the word count.
-QString scriptCardMetaText(int readAloudSeconds, int wordCount);
+// "0.7 min · 120 words": the seconds as minutes with one decimal in the interface language's
+// notation, then the word count in its plural form.
+QString scriptCardMetaText(const AppLocalizations& texts, int readAloudSeconds, int wordCount);
 // "Generated" and "Public domain" for generated and curated texts; none for the others.
-std::optional<QString> scriptProvenanceLabel(const QString& provenance);
+std::optional<QString> scriptProvenanceLabel(const AppLocalizations& texts, const QString& provenance);
 // The chips' labels: the first three hits in map order, "/ʁ/×4".
 QStringList scriptHitChipLabels(const QMap<QString, int>& hits);
 

@@ -256,7 +256,7 @@ CaptureDetailRail::CaptureDetailRail(Config config, QWidget* parent)
         col->addWidget(config_.header);
         col->addSpacing(8);  // with the column's spacing, 20 in all
     }
-    auto* when = label(t->historySelected(historyClockTime(take.startedAt)), 12, 600, onSurfaceVariant());
+    auto* when = label(t->historySelected(historyClockTime(*t, take.startedAt)), 12, 600, onSurfaceVariant());
     auto wc = when->config();
     wc.style = wc.style.withLetterSpacing(1.0);
     when->setConfig(wc);

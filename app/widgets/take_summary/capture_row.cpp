@@ -18,6 +18,7 @@
 #include "data/prosody/records/review_timeline_json.hpp"
 #include "engine/review/detail_transcript.hpp"
 #include "engine/scoring/decoder_witness_policy.hpp"
+#include "l10n/local_dates.hpp"
 #include "l10n/localization.hpp"
 #include "services/settings/settings_store.hpp"
 #include "tv_design_tokens/theme_scope.hpp"
@@ -250,14 +251,8 @@ HistorySoundSummary historySoundSummaryForSegments(const std::vector<PhoSeg>& se
     return s;
 }
 
-QString historyClockTime(const QDateTime& instant) {
-    const QTime t = instant.toLocalTime().time();
-    const int h = t.hour();
-    const int shown = h == 0 ? 12 : h > 12 ? h - 12 : h;
-    return QStringLiteral("%1:%2 %3")
-        .arg(shown)
-        .arg(t.minute(), 2, 10, QLatin1Char('0'))
-        .arg(h < 12 ? QStringLiteral("AM") : QStringLiteral("PM"));
+QString historyClockTime(const AppLocalizations& texts, const QDateTime& instant) {
+    return l10n::localClockTime(texts.localeName(), instant);
 }
 
 QString historyDurationText(double seconds) {
@@ -423,7 +418,7 @@ void CaptureRow::rebuild() {
     title->setObjectName(QStringLiteral("history-capture-title"));
     texts->addWidget(title);
     const QString when =
-        historyClockTime(c.startedAt) + QStringLiteral(" · ") + historyDurationText(c.durationS);
+        historyClockTime(*t, c.startedAt) + QStringLiteral(" · ") + historyDurationText(c.durationS);
     TvText* meta = nullptr;
     if (wide_) {
         meta = mono(when, 12, 400, onSurfaceVariant());

@@ -22,6 +22,7 @@
 
 namespace tarvello::app {
 
+class AppLocalizations;
 class SettingsStore;
 struct FeedbackDisplayPolicy;
 
@@ -60,8 +61,9 @@ TranscriptSummary summariseTranscript(const nlohmann::json& root, const std::str
 
 HistorySoundSummary historySoundSummaryForSegments(const std::vector<viz::PhoSeg>& segments);
 
-// "12:07 AM": the hour on a 12-hour clock, two-digit minutes, AM or PM, in local time.
-QString historyClockTime(const QDateTime& instant);
+// The take's local clock time as the interface language writes it: "12:07 AM" in English,
+// "00:07" in German.
+QString historyClockTime(const AppLocalizations& texts, const QDateTime& instant);
 // "1:15": whole minutes and two-digit seconds of the length rounded to a whole second.
 QString historyDurationText(double seconds);
 

@@ -221,10 +221,10 @@ QWidget* TakeViewMenu::buildControls(bool inMenu) {
     if (!inMenu && g.textSizes) {
         items.push_back(new ReadingTextSizeControl(
             {d.readingTextScale, d.onReadingTextScaleChanged ? d.onReadingTextScaleChanged : noop, false,
-             QStringLiteral("Read"), QStringLiteral("reading-text")}));
+             t->takeViewReadCaption(), QStringLiteral("reading-text")}));
         items.push_back(new ReadingTextSizeControl(
             {d.reviewTextScale, d.onReviewTextScaleChanged ? d.onReviewTextScaleChanged : noop, false,
-             QStringLiteral("Review"), QStringLiteral("review-text")}));
+             t->takeViewReviewCaption(), QStringLiteral("review-text")}));
     }
     if (g.tolerance && d.onFeedbackToleranceChanged) {
         QWidget* control =

@@ -515,7 +515,6 @@ CaptureCompactInsightsButton::CaptureCompactInsightsButton(SubScores scores, int
                                                            std::function<void()> onPressed, QWidget* parent)
     : QAbstractButton(parent) {
     setObjectName(QStringLiteral("capture-insights-button"));
-    setToolTip(QStringLiteral("Open live scores and caught errors"));
     setCursor(Qt::PointingHandCursor);
     if (onPressed) connect(this, &QAbstractButton::clicked, this, [onPressed] { onPressed(); });
     auto* row = new QHBoxLayout(this);
@@ -549,6 +548,11 @@ CaptureCompactInsightsButton::CaptureCompactInsightsButton(SubScores scores, int
     row->addWidget(count_);
     for (QWidget* w : findChildren<QWidget*>()) w->setAttribute(Qt::WA_TransparentForMouseEvents);
     setValues(scores, errorCount);
+}
+
+void CaptureCompactInsightsButton::showEvent(QShowEvent* event) {
+    setToolTip(AppLocalizations::of(this).captureInsightsTooltip());
+    QAbstractButton::showEvent(event);
 }
 
 void CaptureCompactInsightsButton::setValues(SubScores scores, int errorCount) {

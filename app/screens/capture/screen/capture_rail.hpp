@@ -151,6 +151,8 @@ class CaptureCompactInsightsButton final : public QAbstractButton {
 
   protected:
     void paintEvent(QPaintEvent*) override;
+    // The tooltip is the interface language's, read once the button is in its window.
+    void showEvent(QShowEvent*) override;
 
   private:
     SubScores scores_;

@@ -447,7 +447,7 @@ QWidget* CaptureScreen::buildHeader(const Shape& shape) {
                 this);
         if (stage == CaptureStage::countIn) {
             actions << new TvButton({.onPressed = [this] { session_->cancelCountIn(); },
-                                     .label = QStringLiteral("Cancel · Esc"),
+                                     .label = l10n.captureCancelCountIn(QStringLiteral("Esc")),
                                      .kind = TvButtonKind::outline,
                                      .key = QStringLiteral("capture-cancel-count-in")});
         } else if (stage == CaptureStage::analyzing) {

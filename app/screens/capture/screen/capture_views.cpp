@@ -301,9 +301,9 @@ AnalyzingOverlay::AnalyzingOverlay(EngineState& engine, std::function<void()> on
         {.steps = composeAnalyzingSteps(engine.engineAnalyzeProgress.value()),
          .onCancel = std::move(onCancel),
          .linearProgress = false,
-         .eyebrow = QStringLiteral("ANALYZING YOUR TAKE"),
-         .note = QStringLiteral("Final colors, timing, and suggestions are being refined now."),
-         .fallbackTitle = QStringLiteral("Analyzing your take")},
+         .eyebrow = AppLocalizations::of(parent ? parent : this).captureAnalyzingEyebrow(),
+         .note = AppLocalizations::of(parent ? parent : this).captureAnalyzingNote(),
+         .fallbackTitle = AppLocalizations::of(parent ? parent : this).captureAnalyzingTitle()},
         this);
     layout->addWidget(card_);
     sub_ = engine.engineAnalyzeProgress.listen(
@@ -325,7 +325,7 @@ void CountInOverlay::setRemaining(int remaining) {
 }
 
 QString CountInOverlay::bottomLine() const {
-    return QStringLiteral("Recording starts in %1s · %2 to cancel").arg(remaining_).arg(cancelHint_);
+    return AppLocalizations::of(this).captureCountInLine(remaining_, cancelHint_);
 }
 
 void CountInOverlay::paintEvent(QPaintEvent*) {
@@ -486,10 +486,8 @@ ReadyBody::ReadyBody(Config config, QWidget* parent) : QWidget(parent) {
                                     column);
         layout->addWidget(headline);
         // Only the keys this screen binds are named.
-        const QStringList lines{QStringLiteral("Live transcript + per-phoneme feedback."), QString(),
-                                QStringLiteral("Enter Stop — full debrief"),
-                                QStringLiteral("Ctrl+R Pause — scrub the take"),
-                                QStringLiteral("\"Script →\" in header — controlled prompt")};
+        const QStringList lines =
+            l10n.captureReadyHelp(QStringLiteral("Enter"), QStringLiteral("Ctrl+R")).split(QLatin1Char('\n'));
         auto* help = new QWidget(column);
         help->setObjectName(QStringLiteral("capture-ready-help"));
         auto* helpLayout = new QVBoxLayout(help);

@@ -88,11 +88,10 @@ ScriptPickerSheet::ScriptPickerSheet(Config config, QWidget* parent)
     else
         column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(gap);
-    column->addWidget(new TvDialogHeader(
-        {.title = QStringLiteral("Pick a text to read aloud"),
-         .subtitle = QStringLiteral("Browse the library, search public books, or generate one."),
-         .tone = TvDialogTone::accent,
-         .onClose = [this] { close(std::nullopt); }}));
+    column->addWidget(new TvDialogHeader({.title = l10n.scriptPickerTitle(),
+                                          .subtitle = l10n.scriptPickerSubtitle(),
+                                          .tone = TvDialogTone::accent,
+                                          .onClose = [this] { close(std::nullopt); }}));
 
     auto* row = new QHBoxLayout;
     row->setSpacing(gap);
@@ -239,12 +238,10 @@ void ScriptPickerSheet::rebuildList() {
     if (scripts_ && query_.trimmed().isEmpty() && !level_) {
         for (const BundledScript& s : *scripts_) {
             if (s.type != QLatin1String("diagnostic")) continue;
-            list_->addWidget(
-                new TvButton({.onPressed = [this, s] { close(s); },
-                              .label = QStringLiteral("Placement diagnostic · find the sounds to "
-                                                      "work on first"),
-                              .kind = TvButtonKind::secondary,
-                              .key = QStringLiteral("script-picker-diagnostic")}));
+            list_->addWidget(new TvButton({.onPressed = [this, s] { close(s); },
+                                           .label = AppLocalizations::of(this).scriptPickerDiagnostic(),
+                                           .kind = TvButtonKind::secondary,
+                                           .key = QStringLiteral("script-picker-diagnostic")}));
             break;
         }
     }
@@ -252,11 +249,11 @@ void ScriptPickerSheet::rebuildList() {
         list_->addWidget(new TvText({.text = QStringLiteral("…")}));
     } else if (const QList<BundledScript> visible = visibleScripts(); visible.isEmpty()) {
         const bool filtered = !query_.trimmed().isEmpty() || level_;
-        auto* empty = new TvText({.text = filtered ? QStringLiteral("No texts match your filters.")
-                                                   : QStringLiteral("No texts bundled for ") +
-                                                         config_.language + QStringLiteral("."),
-                                  .color = onSurfaceVariant(),
-                                  .wrap = true});
+        const AppLocalizations& t = AppLocalizations::of(this);
+        auto* empty = new TvText(
+            {.text = filtered ? t.scriptPickerNoMatches() : t.scriptPickerNoneBundled(config_.language),
+             .color = onSurfaceVariant(),
+             .wrap = true});
         empty->setObjectName(QStringLiteral("script-picker-empty"));
         list_->addWidget(empty);
     } else {

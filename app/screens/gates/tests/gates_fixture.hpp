@@ -42,6 +42,10 @@ class GateWindow final : public QWidget {
         return child;
     }
 
+    void setLocale(const char* tag) {
+        scopes_.texts().setLocale(AppLocale::fromTag(QString::fromLatin1(tag)));
+    }
+
   private:
     // Laid out as the App lays out its root: on this, the top-level window.
     AppScopes scopes_;

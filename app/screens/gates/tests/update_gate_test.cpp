@@ -145,6 +145,59 @@ TEST_F(UpdateGateTest, ReleaseNotesAreShownUnderTheirHeading) {
     }
 }
 
+// The dialog's title, lines and notes heading are the interface language's: the English ones
+// as the release check words them, and German ones in a German window; a check that names no
+// version still says which one is offered.
+TEST_F(UpdateGateTest, TheDialogSpeaksTheInterfaceLanguage) {
+    const struct {
+        const char* locale;
+        bool required;
+        std::optional<QString> latest;
+        QStringList texts;
+    } cases[] = {
+        {"en",
+         true,
+         QString("1.5.0"),
+         {"Update required", "A new version of Tarvello is available.",
+          "You have 1.4.2+87 — 1.5.0 is available.", "Install it to keep using Tarvello.",
+          "What's new — Spring"}},
+        {"en",
+         false,
+         std::nullopt,
+         {"Update available", "You have 1.4.2+87 — latest version is available.",
+          "Install it when you are ready.", "What's new — Spring"}},
+        {"de",
+         true,
+         QString("1.5.0"),
+         {"Update erforderlich", "Eine neue Version von Tarvello ist verfügbar.",
+          "Du hast 1.4.2+87 – 1.5.0 ist verfügbar.", "Installiere es, um Tarvello weiter zu nutzen.",
+          "Neuigkeiten – Spring", "Erneut prüfen", "Aktualisieren"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.locale);
+        window.setLocale(c.locale);
+        answer = {};
+        answer.status = DesktopUpdateStatus::updateAvailable;
+        answer.required = c.required;
+        answer.latestVersion = c.latest;
+        answer.notesTitle = "Spring";
+        DesktopUpdateGate* gate = make();
+        ASSERT_NE(gate->dialog(), nullptr);
+        QStringList shown;
+        for (QWidget* w : gate->dialog()->findChildren<QWidget*>()) {
+            if (auto* t = dynamic_cast<TvText*>(w)) shown << t->config().text;
+            if (auto* b = qobject_cast<QAbstractButton*>(w)) shown << b->text();
+        }
+        for (const QString& text : c.texts)
+            EXPECT_TRUE(shown.contains(text)) << text.toStdString() << " in\n"
+                                              << shown.join('\n').toStdString();
+        gate->dialog()->deleteLater();
+        delete gate;
+        settle();
+    }
+    window.setLocale("en");
+}
+
 // At phone width the notes wrap onto several lines: every text of the card keeps its own
 // band, none drawn over the next or cut at the card's edge.
 TEST_F(UpdateGateTest, ARequiredUpdateWithLongNotesKeepsEveryLineWholeAtPhoneWidth) {

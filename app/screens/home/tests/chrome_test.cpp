@@ -7,6 +7,7 @@
 #include "widgets/tv_button.hpp"
 
 #include <QAbstractButton>
+#include <QFontMetrics>
 #include <QMenu>
 
 namespace tarvello::app {
@@ -145,6 +146,53 @@ TEST_F(ShellTest, BarHighlightsMoreForAnOverflowItemAndTheSheetMarksIt) {
     settle();
     EXPECT_EQ(selected, NavItem::errors);
     EXPECT_EQ(window.findChild<PhoneMoreSheet*>(), nullptr) << "a choice closes the sheet";
+}
+
+// A caption the bar would cut with an ellipsis is no name a learner can read: in each of the
+// thirteen interface languages every entry's caption, selected or not, fits its box whole.
+TEST_F(ShellTest, BarCaptionsFitWholeInEveryInterfaceLanguage) {
+    ShellWindow window({390, 844});
+    for (const QString& locale : supportedLocaleCodes()) {
+        window.setLocale(locale.toLatin1().constData());
+        for (const NavItem current : {NavItem::home, NavItem::history}) {
+            auto* bar = window.hold(new PhoneNavigationBar(share(), current, {}, &window));
+            for (PhoneNavEntry* e : bar->entries())
+                EXPECT_TRUE(e->captionFits())
+                    << locale.toStdString() << ": \"" << e->caption().toStdString() << "\" is "
+                    << QFontMetrics(phoneNavCaptionFont(e, e->selected())).horizontalAdvance(e->caption())
+                    << " px wide" << (e->selected() ? ", selected" : "");
+            delete bar;
+        }
+    }
+}
+
+TEST_F(ShellTest, ALongCaptionBreaksOntoTwoLinesOrShrinksBeforeItIsCut) {
+    ShellWindow window({390, 844});
+    const struct {
+        const char16_t* caption;
+        QStringList lines;  // empty: not checked
+        bool smaller, fits;
+    } cases[] = {
+        {u"Home", {"Home"}, false, true},
+        {u"Sprechen Sie frei", {"Sprechen", "Sie frei"}, false, true},
+        {u"自由に話してください", {}, false, true},
+        {u"Entrenamiento", {"Entrenamiento"}, true, true},
+        {u"Donaudampfschifffahrtsgesellschaft", {}, true, false},
+    };
+    const QFont font = phoneNavCaptionFont(&window, true);
+    for (const auto& c : cases) {
+        const QString caption = QString::fromUtf16(c.caption);
+        const PhoneNavCaption set = phoneNavCaption(caption, font);
+        SCOPED_TRACE(caption.toStdString());
+        if (!c.lines.isEmpty()) {
+            EXPECT_EQ(set.lines, c.lines);
+        }
+        EXPECT_EQ(set.lines.join(QString()).remove(' '), QString(caption).remove(' '));
+        EXPECT_LE(set.lines.size(), 2);
+        EXPECT_EQ(set.font.pixelSize() < font.pixelSize(), c.smaller);
+        EXPECT_GE(set.font.pixelSize(), 9);
+        EXPECT_EQ(set.fits, c.fits);
+    }
 }
 
 TEST_F(ShellTest, SheetNamesTheStoredMicrophoneOrTheSystemDefault) {

@@ -245,7 +245,7 @@ TEST(StreakCalendar, PractisedNeedsSessionsAndDuration) {
 TEST(StreakCalendar, TooltipListsFourEntriesAndNamesTheRest) {
     const QDateTime now = at(2026, 12, 14, 18);
     const PracticeActivityDay day = practiceDay(now, 0, 6, 90);
-    const QStringList lines = activityTooltip(day.day, day).split(QLatin1Char('\n'));
+    const QStringList lines = activityTooltip(en(), day.day, day).split(QLatin1Char('\n'));
     ASSERT_EQ(lines.size(), 7);
     EXPECT_TRUE(lines[0].contains(QStringLiteral("2026")) || lines[0].contains(QStringLiteral("14")));
     EXPECT_EQ(lines[1], u"9m - 6 sessions");
@@ -253,7 +253,27 @@ TEST(StreakCalendar, TooltipListsFourEntriesAndNamesTheRest) {
         << lines[2].toStdString();  // earliest first
     EXPECT_EQ(lines[6], u"+2 more");
     const PracticeActivityDay one = practiceDay(now, 0, 1, 40);
-    EXPECT_EQ(activityTooltip(one.day, one).split(QLatin1Char('\n'))[1], u"40s - 1 session");
+    EXPECT_EQ(activityTooltip(en(), one.day, one).split(QLatin1Char('\n'))[1], u"40s - 1 session");
+}
+
+// The date, the times and the counts are the interface language's, whatever the system's locale.
+TEST(StreakCalendar, TooltipWritesDatesTimesAndCountsInTheInterfaceLanguage) {
+    const QDateTime now = at(2026, 12, 14, 18);
+    const PracticeActivityDay day = practiceDay(now, 0, 6, 90);
+    const auto de = lookupAppLocalizations(AppLocale::fromTag(u"de"));
+    const struct {
+        const AppLocalizations& texts;
+        const char16_t *date, *sessions, *firstTime, *rest;
+    } cases[] = {{en(), u"December 14, 2026", u"9m - 6 sessions", u"5:00 PM - ", u"+2 more"},
+                 {*de, u"14. Dezember 2026", u"9m - 6 Einheiten", u"17:00 - ", u"+2 weitere"}};
+    for (const auto& c : cases) {
+        const QStringList lines = activityTooltip(c.texts, day.day, day).split(QLatin1Char('\n'));
+        ASSERT_EQ(lines.size(), 7) << c.texts.localeName().toStdString();
+        EXPECT_TRUE(lines[0].contains(QString::fromUtf16(c.date))) << lines[0].toStdString();
+        EXPECT_EQ(lines[1], QString::fromUtf16(c.sessions));
+        EXPECT_TRUE(lines[2].startsWith(QString::fromUtf16(c.firstTime))) << lines[2].toStdString();
+        EXPECT_EQ(lines[6], QString::fromUtf16(c.rest));
+    }
 }
 
 TEST(ActionGrid, ColumnsByWidth) {

@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QVBoxLayout>
 
+#include "l10n/localization.hpp"
 #include "tv_design_tokens/theme_scope.hpp"
 #include "widgets/tv_text.hpp"
 
@@ -37,12 +38,20 @@ BundledScript sample(const QString& provenance, QMap<QString, int> hits, const Q
 }
 
 TEST(ScriptPracticeCard, MetaBadgesAndChips) {
+    // The minutes in the interface language's notation, the words in its plural forms.
+    const auto en = lookupAppLocalizations(AppLocale::fromTag(u"en"));
+    const auto de = lookupAppLocalizations(AppLocale::fromTag(u"de"));
+    const auto ru = lookupAppLocalizations(AppLocale::fromTag(u"ru"));
     const struct {
+        const AppLocalizations& texts;
         int seconds, words;
         const char* text;
-    } meta[] = {
-        {60, 12, "1.0 min · 12 words"}, {42, 1, "0.7 min · 1 words"}, {150, 300, "2.5 min · 300 words"}};
-    for (const auto& m : meta) EXPECT_EQ(scriptCardMetaText(m.seconds, m.words), QString::fromUtf8(m.text));
+    } meta[] = {{*en, 60, 12, "1.0 min · 12 words"},    {*en, 42, 1, "0.7 min · 1 word"},
+                {*en, 150, 300, "2.5 min · 300 words"}, {*de, 42, 1, "0,7 Min. · 1 Wort"},
+                {*de, 150, 21, "2,5 Min. · 21 Wörter"}, {*ru, 60, 21, "1,0 мин · 21 слово"},
+                {*ru, 60, 5, "1,0 мин · 5 слов"}};
+    for (const auto& m : meta)
+        EXPECT_EQ(scriptCardMetaText(m.texts, m.seconds, m.words), QString::fromUtf8(m.text));
 
     const struct {
         const char* provenance;
@@ -52,7 +61,7 @@ TEST(ScriptPracticeCard, MetaBadgesAndChips) {
                   {"founder", std::nullopt},
                   {"", std::nullopt}};
     for (const auto& b : badges) {
-        EXPECT_EQ(scriptProvenanceLabel(b.provenance), b.badge) << b.provenance;
+        EXPECT_EQ(scriptProvenanceLabel(*en, b.provenance), b.badge) << b.provenance;
         std::unique_ptr<ScriptPracticeCard> card(ScriptPracticeCard::bundled(sample(b.provenance, {})));
         auto* shown = named<QWidget>(card.get(), "script-card-provenance");
         EXPECT_EQ(shown != nullptr, b.badge.has_value()) << b.provenance;

@@ -5,6 +5,7 @@
 #include <QTest>
 #include <QTimeZone>
 
+#include "l10n/localization.hpp"
 #include "texts_of.hpp"
 #include "tv_viz/atoms/audio_waveform.hpp"
 #include "widgets/take_summary/capture_row.hpp"
@@ -123,10 +124,21 @@ TEST(HistorySoundSummary, CountsLabelledScoredSegments) {
 
 TEST(CaptureRowTexts, ClockAndLength) {
     const QDate d(2026, 3, 4);
-    EXPECT_EQ(historyClockTime(QDateTime(d, QTime(0, 7), Qt::LocalTime)), "12:07 AM");
-    EXPECT_EQ(historyClockTime(QDateTime(d, QTime(12, 30), Qt::LocalTime)), "12:30 PM");
-    EXPECT_EQ(historyClockTime(QDateTime(d, QTime(23, 5), Qt::LocalTime)), "11:05 PM");
-    EXPECT_EQ(historyClockTime(QDateTime(d, QTime(9, 0), Qt::LocalTime)), "9:00 AM");
+    // The interface language's clock, not the system's: twelve hours in English, 24 in German.
+    const auto en = lookupAppLocalizations(AppLocale::fromTag(u"en"));
+    const auto de = lookupAppLocalizations(AppLocale::fromTag(u"de"));
+    const struct {
+        QTime time;
+        const char *english, *german;
+    } clocks[] = {{QTime(0, 7), "12:07 AM", "00:07"},
+                  {QTime(12, 30), "12:30 PM", "12:30"},
+                  {QTime(23, 5), "11:05 PM", "23:05"},
+                  {QTime(9, 0), "9:00 AM", "09:00"}};
+    for (const auto& c : clocks) {
+        const QDateTime at(d, c.time, Qt::LocalTime);
+        EXPECT_EQ(historyClockTime(*en, at), c.english);
+        EXPECT_EQ(historyClockTime(*de, at), c.german);
+    }
     const std::pair<double, const char*> lengths[] = {{75.2, "1:15"},  {59.6, "1:00"}, {59.4, "0:59"},
                                                       {119.5, "2:00"}, {0, "0:00"},    {3600, "60:00"},
                                                       {-2, "0:00"}};
