@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QHash>
 #include <QLocale>
+#include <QPointer>
 #include <QThread>
 #include <QWidget>
 #include <algorithm>
@@ -204,6 +205,78 @@ Published& published() {
     return *p;
 }
 
+QWidget* topOf(const QWidget* widget) {
+    auto* top = const_cast<QWidget*>(widget);
+    while (top->parentWidget()) top = top->parentWidget();
+    return top;
+}
+
+// Pages and cards are often built before they are put into the window, so while they are being
+// built no scope is above them yet. That is no fault: they read the published catalogue, and
+// should their tree join a scope of another language it is sent a language change, so every
+// widget in it builds its texts from the scope it ended up in (the root's scope is the published
+// one: nothing is built twice in the App). A tree that is shown as a window of its own, or put
+// into a shown window, without a scope above it is the fault, and is reported then. UI thread
+// only.
+class DetachedTrees : public QObject {
+  public:
+    static DetachedTrees& instance() {
+        static auto* trees = new DetachedTrees;  // never torn down: widgets may ask during exit
+        return *trees;
+    }
+
+    // `asked` found no scope while its tree, under `top`, is in no shown window, and was answered
+    // in `locale`.
+    void watch(QWidget* top, const QWidget* asked, const QString& locale) {
+        if (auto it = trees_.find(top); it != trees_.end()) {
+            if (it->locale != locale) it->locale.clear();  // answered in two languages: build again
+            return;
+        }
+        trees_.insert(top, {QPointer<const QWidget>(asked), locale});
+        top->installEventFilter(this);
+        connect(top, &QObject::destroyed, this, [this, top] { trees_.remove(top); });
+    }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const QEvent::Type type = event->type();
+        if ((type != QEvent::ParentChange && type != QEvent::Show) || !trees_.contains(watched) ||
+            !watched->isWidgetType())
+            return false;
+        auto* tree = static_cast<QWidget*>(watched);
+        if (LocalizationScope* scope = LocalizationScope::nearest(tree)) {
+            // After the reparenting is done: the tree's widgets may rebuild their children.
+            if (unwatch(tree).locale != scope->catalogue().localeName())
+                QCoreApplication::postEvent(tree, new QEvent(QEvent::LanguageChange));
+            return false;
+        }
+        QWidget* top = topOf(tree);
+        if (type == QEvent::Show || top->isVisible()) {
+            const Tree was = unwatch(tree);
+            reportScopeFault(QStringLiteral("localization"), was.asked ? was.asked.data() : tree);
+        } else if (top != tree) {
+            // Put into another tree that is still being built: that one takes the watch.
+            const Tree was = unwatch(tree);
+            watch(top, was.asked ? was.asked.data() : tree, was.locale);
+        }
+        return false;
+    }
+
+  private:
+    struct Tree {
+        QPointer<const QWidget> asked;  // the first widget that asked, named if it is a fault
+        QString locale;                 // what it was answered in; empty: more than one
+    };
+
+    Tree unwatch(QWidget* tree) {
+        tree->removeEventFilter(this);
+        disconnect(tree, &QObject::destroyed, this, nullptr);
+        return trees_.take(tree);
+    }
+
+    QHash<const QObject*, Tree> trees_;
+};
+
 }  // namespace
 
 const AppLocalizations& AppLocalizations::of(const QWidget* widget) {
@@ -213,11 +286,16 @@ const AppLocalizations& AppLocalizations::of(const QWidget* widget) {
     if (onUiThread) {
         if (LocalizationScope* scope = LocalizationScope::nearest(widget)) return scope->catalogue();
     }
-    reportScopeFault(QStringLiteral("localization"), widget);
     // The interface language the learner chose, not English by accident.
-    if (std::shared_ptr<const AppLocalizations> current = LocalizationScope::published()) return *current;
     static const AppLocalizationsEn english;
-    return english;
+    const std::shared_ptr<const AppLocalizations> current = LocalizationScope::published();
+    const AppLocalizations& answer = current ? *current : english;
+    QWidget* top = onUiThread && app && widget ? topOf(widget) : nullptr;
+    if (top && !top->isVisible())
+        DetachedTrees::instance().watch(top, widget, answer.localeName());
+    else
+        reportScopeFault(QStringLiteral("localization"), widget);
+    return answer;
 }
 
 void LocalizationScope::publish() {

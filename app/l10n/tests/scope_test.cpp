@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -97,17 +98,19 @@ TEST_F(LocalizationScopeTest, OfFindsTheNearestScopeThroughWindowsAndFallsBackTo
     QStringList faults;
     const ScopeFaultReporter previous = setScopeFaultReporter(
         [&faults](const QString& scope, const QString& widget) { faults << scope + ": " + widget; });
+    // A window of its own with no scope above it.
     QWidget orphan;
     orphan.setObjectName("orphan");
     auto* orphanChild = new QLabel(&orphan);
+    orphan.show();
     EXPECT_EQ(AppLocalizations::of(orphanChild).localeName(), "en");
     EXPECT_EQ(AppLocalizations::of(nullptr).localeName(), "en");
     EXPECT_EQ(faults, QStringList({"localization: QLabel < orphan", "localization: (null)"}));
     setScopeFaultReporter(previous);
 }
 
-// A widget outside every scope (built before it was parented, or on a worker) reads the
-// catalogue the root published, in the learner's language, and the fault is still reported,
+// A widget outside every scope (in a window of its own, or on a worker) reads the catalogue
+// the root published, in the learner's language, and the fault is still reported,
 // from whichever thread it happened on.
 TEST(LocalizationFallback, OutsideEveryScopeTheRootsPublishedCatalogueAnswers) {
     QWidget window;
@@ -122,6 +125,7 @@ TEST(LocalizationFallback, OutsideEveryScopeTheRootsPublishedCatalogueAnswers) {
         });
     QWidget orphan;
     orphan.setObjectName("training-set-screen");
+    orphan.show();
     const AppLocalizations& before = AppLocalizations::of(&orphan);
     EXPECT_EQ(before.localeName(), "de");
     EXPECT_EQ(before.navHome(), AppLocalizations::of(&window).navHome());
@@ -138,5 +142,90 @@ TEST(LocalizationFallback, OutsideEveryScopeTheRootsPublishedCatalogueAnswers) {
                                    "localization: (null)"}));
     setScopeFaultReporter(previous);
 }
+
+// Pages and cards are built before they are put into the window: while no scope is above them
+// they read the published catalogue, and once their tree is under a scope of another language
+// they build their texts again from it. Only a tree that ends up shown without a scope is reported, naming
+// the widget that asked.
+TEST_F(LocalizationScopeTest, ATreeBuiltAwayFromTheWindowTakesTheScopeItJoinsAndOnlyAShownOneIsAFault) {
+    struct Case {
+        const char* name;
+        const char16_t* windowLocale;
+        // Builds the page's tree away from `window`, then puts it wherever the case says.
+        std::function<void(QWidget& window, QWidget* page, QWidget* bareWindow)> place;
+        bool rebuilt;  // the probe built its text again, in German
+        QStringList faults;
+    };
+    // The root published English, and the window the page goes into is German.
+    QWidget publisher;
+    LocalizationScope published(&publisher, AppLocale::fromTag(u"en"));
+    published.publish();
+    const QString german = AppLocalizationsDe().navHome();
+    const QString english = AppLocalizationsEn().navHome();
+    const QList<Case> cases{
+        {"put into the window",
+         u"de",
+         [](QWidget& window, QWidget* page, QWidget*) { page->setParent(&window); },
+         true,
+         {}},
+        {"into a card, then into the window",
+         u"de",
+         [](QWidget& window, QWidget* page, QWidget*) {
+             auto* card = new QWidget;
+             page->setParent(card);
+             card->setParent(&window);
+         },
+         true,
+         {}},
+        {"into a layout of the window",
+         u"de",
+         [](QWidget& window, QWidget* page, QWidget*) { window.layout()->addWidget(page); },
+         true,
+         {}},
+        {"shown as a window of its own",
+         u"de",
+         [](QWidget&, QWidget* page, QWidget*) { page->show(); },
+         false,
+         {"localization: probe < page"}},
+        {"put into a shown window without a scope",
+         u"de",
+         [](QWidget&, QWidget* page, QWidget* bareWindow) { page->setParent(bareWindow); },
+         false,
+         {"localization: probe < page < bare-window"}},
+        {"put into a window in the published language: nothing is built twice",
+         u"en",
+         [](QWidget& window, QWidget* page, QWidget*) { page->setParent(&window); },
+         false,
+         {}},
+        {"never placed", u"de", [](QWidget&, QWidget*, QWidget*) {}, false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList faults;
+        const ScopeFaultReporter previous = setScopeFaultReporter(
+            [&faults](const QString& scope, const QString& widget) { faults << scope + ": " + widget; });
+        QWidget window;
+        new LocalizationScope(&window, AppLocale::fromTag(c.windowLocale));
+        new QVBoxLayout(&window);
+        window.show();
+        QWidget bareWindow;
+        bareWindow.setObjectName("bare-window");
+        bareWindow.show();
+        auto* page = new QWidget;
+        page->setObjectName("page");
+        auto* probe = new ProbeLabel(page);
+        probe->setObjectName("probe");
+        probe->retranslate();
+        EXPECT_EQ(probe->text(), english);
+        c.place(window, page, &bareWindow);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
+        EXPECT_EQ(probe->text(), c.rebuilt ? german : english);
+        EXPECT_EQ(probe->retranslations, c.rebuilt ? 1 : 0);
+        EXPECT_EQ(faults, c.faults);
+        if (!page->parent()) delete page;
+        setScopeFaultReporter(previous);
+    }
+}
+
 }  // namespace
 }  // namespace tarvello::app

@@ -697,15 +697,14 @@ TEST(ScreenLayout, EveryScreenFitsAtPhoneRailAndDesktopWidthsInBothThemes) {
     std::cout << "English written in code, shown in German:\n";
     for (const QJsonValue& s : l.result.value("writtenInCode").toArray())
         std::cout << "  " << s.toString().toStdString() << "\n";
-    // A widget built where it finds no catalogue is a fault even when the published one stood in.
+    // A widget that found no catalogue is a fault even when the published one stood in: in
+    // English it would go unseen.
     const QStringList scopeFaults = scopeFaultLines(l.log);
     const qsizetype before = l.result.value("scopeFaultsBefore").toInteger(-1);
     ASSERT_GE(before, 0) << wholeapp::why(l);
-    // Left to mend: pages built before they are in the window (workspace home, the sounds
-    // catalogue, My Pitch, the phrase prompt's example controls, the settings rows), so they are
-    // listed rather than failed.
-    std::cout << "Scope faults in English: " << before << "\nScope faults in German:\n  "
-              << scopeFaults.mid(before).join("\n  ").toStdString() << "\n";
+    EXPECT_TRUE(scopeFaults.isEmpty())
+        << "in English:\n  " << scopeFaults.mid(0, before).join("\n  ").toStdString() << "\nin German:\n  "
+        << scopeFaults.mid(before).join("\n  ").toStdString();
 }
 
 }  // namespace

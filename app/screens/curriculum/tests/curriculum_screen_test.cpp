@@ -313,8 +313,8 @@ TEST_F(CurriculumScreenTest, ForALanguageWithoutAPathTheTracksCountTheCompletedI
     EXPECT_EQ(tracks->target, (PracticeLevelTrack{0, 0}));
 }
 
-// Every part made inside the window finds its catalogue while it is built; a part made loose
-// and parented later would be built in English whatever the learner chose, and logs it.
+// Every part finds the window's catalogue: made inside the window, or made loose and put into
+// it later (its texts are built again then). One left in a window of its own logs it.
 TEST_F(CurriculumScreenTest, EveryPartFindsTheWindowsScopesWhileItIsBuilt) {
     QStringList faults;
     const ScopeFaultReporter previous = setScopeFaultReporter(
