@@ -4,7 +4,7 @@
 
 #include "data/language_registry.hpp"
 #include "l10n/localization.hpp"
-#include "testsupport/settled.hpp"
+#include "testsupport/wait/settled.hpp"
 #include "tv_design_tokens/theme_scope.hpp"
 #include "widgets/language/ipa_vowel_chart_view.hpp"
 #include "widgets/language/language_flags.hpp"

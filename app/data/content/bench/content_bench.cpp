@@ -8,7 +8,7 @@
 #include "data/content/content_assets.hpp"
 #include "data/content/drill_content.hpp"
 #include "data/content/sound_bank.hpp"
-#include "testsupport/settled.hpp"
+#include "testsupport/wait/settled.hpp"
 
 using namespace tarvello::app;
 

@@ -14,7 +14,7 @@
 #include "engine/db/app_database.hpp"
 #include "engine/scoring/target_notation_stamp.hpp"
 #include "generated_learner.hpp"
-#include "testsupport/settled.hpp"
+#include "testsupport/wait/settled.hpp"
 #include "util/account/active_account.hpp"
 
 using namespace tarvello::app;

@@ -9,7 +9,7 @@
 #include "engine/dao/captures_dao.hpp"
 #include "engine/dao/error_library.hpp"
 #include "engine/db/app_database.hpp"
-#include "testsupport/settled.hpp"
+#include "testsupport/wait/settled.hpp"
 #include "util/account/active_account.hpp"
 
 using namespace tarvello::app;

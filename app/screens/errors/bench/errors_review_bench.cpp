@@ -7,7 +7,7 @@
 #include "l10n/localization.hpp"
 #include "screens/errors/errors_state.hpp"
 #include "screens/errors/errors_tabs.hpp"
-#include "testsupport/settled.hpp"
+#include "testsupport/wait/settled.hpp"
 #include "tv_design_tokens/theme_scope.hpp"
 #include "util/account/active_account.hpp"
 

@@ -8,7 +8,7 @@
 #include "l10n/localization.hpp"
 #include "screens/library/paste_text_screen.hpp"
 #include "screens/library/script_shelf_screen.hpp"
-#include "testsupport/settled.hpp"
+#include "testsupport/wait/settled.hpp"
 #include "tv_design_tokens/theme_scope.hpp"
 
 #include <QApplication>

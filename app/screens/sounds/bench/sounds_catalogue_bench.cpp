@@ -9,7 +9,7 @@
 
 #include "data/language_registry.hpp"
 #include "screens/sounds/sounds_catalogue_screen.hpp"
-#include "testsupport/settled.hpp"
+#include "testsupport/wait/settled.hpp"
 #include "tv_design_tokens/fonts.hpp"
 #include "widgets/scopes/app_scopes.hpp"
 

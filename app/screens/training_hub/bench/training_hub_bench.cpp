@@ -10,7 +10,7 @@
 #include "screens/training_hub/library_home_screen.hpp"
 #include "services/prefs/preference_store.hpp"
 #include "services/settings/settings_store.hpp"
-#include "testsupport/settled.hpp"
+#include "testsupport/wait/settled.hpp"
 #include "tv_design_tokens/theme_scope.hpp"
 #include "util/account/active_account.hpp"
 #include "util/capture_log/capture_log.hpp"

@@ -8,7 +8,7 @@
 
 #include "data/language_registry.hpp"
 #include "screens/workspace/workspace_views.hpp"
-#include "testsupport/settled.hpp"
+#include "testsupport/wait/settled.hpp"
 #include "widgets/scopes/app_scopes.hpp"
 #include "widgets/take_summary/pace_bar.hpp"
 

@@ -14,7 +14,7 @@
 #include "engine/db/app_database.hpp"
 #include "services/curriculum/curriculum_plan.hpp"
 #include "services/exercises/exercise_availability.hpp"
-#include "testsupport/settled.hpp"
+#include "testsupport/wait/settled.hpp"
 
 using namespace tarvello::app;
 

@@ -10,7 +10,7 @@
 #include "services/exercises/training_set_planner.hpp"
 
 #include "services/exercises/stress_bank.hpp"
-#include "testsupport/settled.hpp"
+#include "testsupport/wait/settled.hpp"
 
 using namespace tarvello::app;
 

@@ -17,7 +17,7 @@
 #include "services/prefs/preference_store.hpp"
 #include "services/settings/settings_store.hpp"
 #include "services/workspace/active_workspace.hpp"
-#include "testsupport/settled.hpp"
+#include "testsupport/wait/settled.hpp"
 #include "util/account/active_account.hpp"
 #include "util/capture_log/capture_log.hpp"
 #include "util/core/clock.hpp"

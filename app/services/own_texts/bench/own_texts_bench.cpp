@@ -9,7 +9,7 @@
 #include "services/own_texts/paste_text_analyzer.hpp"
 #include "services/own_texts/pasted_passage_store.hpp"
 #include "services/prefs/preference_store.hpp"
-#include "testsupport/settled.hpp"
+#include "testsupport/wait/settled.hpp"
 
 namespace tarvello::app {
 namespace {

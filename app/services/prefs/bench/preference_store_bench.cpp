@@ -3,7 +3,7 @@
 #include <QTemporaryDir>
 
 #include "services/prefs/preference_store.hpp"
-#include "testsupport/settled.hpp"
+#include "testsupport/wait/settled.hpp"
 
 using namespace tarvello::app;
 

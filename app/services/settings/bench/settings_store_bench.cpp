@@ -16,7 +16,7 @@
 #include "engine/dao/error_library.hpp"
 #include "engine/db/app_database.hpp"
 #include "services/settings/settings_store.hpp"
-#include "testsupport/settled.hpp"
+#include "testsupport/wait/settled.hpp"
 #include "util/account/active_account.hpp"
 #include "util/capture_log/capture_log.hpp"
 

@@ -13,7 +13,7 @@
 #include "engine/db/app_database.hpp"
 #include "services/activity/daily_activity.hpp"
 #include "services/workout/workout_service.hpp"
-#include "testsupport/settled.hpp"
+#include "testsupport/wait/settled.hpp"
 
 using namespace tarvello::app;
 

@@ -2,7 +2,7 @@
 
 #include <QTemporaryDir>
 
-#include "testsupport/settled.hpp"
+#include "testsupport/wait/settled.hpp"
 #include "util/capture_log/capture_log.hpp"
 
 using namespace tarvello::app;

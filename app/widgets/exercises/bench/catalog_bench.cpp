@@ -10,7 +10,7 @@
 
 #include "data/language_registry.hpp"
 #include "l10n/localization.hpp"
-#include "testsupport/settled.hpp"
+#include "testsupport/wait/settled.hpp"
 #include "tv_design_tokens/theme_scope.hpp"
 #include "widgets/exercises/exercise_catalog_section.hpp"
 
