@@ -109,7 +109,7 @@ nlohmann::json engineAnswer(int n, double seconds) {
                 {"utterance_gop", {{"utterance_score_0_100", 45 + n % 50}}},
                 {"accent_markers", markers},
                 {"grammar_errors", json::array()},
-                {"phoneme_debug", {{"espeak_voice", "fr"}}},
+                {"phoneme_debug", {{"espeak_voice", "fr-fr"}}},  // the voice the engine reports for fr-FR
                 {"phoneme_frame_rate_hz", 50.0},
                 {"rms_contour", rms},
                 {"rms_hop_ms", 10},
