@@ -4,6 +4,7 @@
 
 #include "data/language_registry.hpp"
 #include "l10n/localization.hpp"
+#include "testsupport/wait/settled.hpp"
 #include "tv_design_tokens/theme_scope.hpp"
 #include "widgets/language/ipa_vowel_chart_view.hpp"
 #include "widgets/language/language_flags.hpp"
@@ -45,7 +46,7 @@ void BM_AllFlags(benchmark::State& state) {
 BENCHMARK(BM_AllFlags)->Unit(benchmark::kMicrosecond);
 
 void BM_VowelChart(benchmark::State& state) {
-    LanguageRegistry::ensureLoaded().waitForFinished();
+    settled(LanguageRegistry::ensureLoaded());
     QWidget root;
     tokens::TvThemeScope::install(&root, tokens::tvTheme());
     LocalizationScope scope(&root, AppLocale::fromTag(u"en"));

@@ -8,6 +8,7 @@
 #include "data/content/content_assets.hpp"
 #include "data/content/drill_content.hpp"
 #include "data/content/sound_bank.hpp"
+#include "testsupport/wait/settled.hpp"
 
 using namespace tarvello::app;
 
@@ -21,7 +22,7 @@ const QByteArray& shipped(const char* asset) {
 }
 
 void parseManifestAndDrill(benchmark::State& state) {
-    LanguageRegistry::ensureLoaded().waitForFinished();
+    settled(LanguageRegistry::ensureLoaded());
     const QByteArray& manifest = shipped("assets/sounds/manifest.json");
     const QByteArray& drill = shipped("assets/drill_content.en-US.json");
     for (auto _ : state) {

@@ -13,6 +13,7 @@
 #include "engine/db/app_database.hpp"
 #include "engine/live/stitching.hpp"
 #include "engine/records/analyze_response.hpp"
+#include "engine/scoring/target_notation_stamp.hpp"
 #include "services/library_events/library_events.hpp"
 #include "util/capture_log/capture_log.hpp"
 
@@ -108,7 +109,7 @@ nlohmann::json engineAnswer(int n, double seconds) {
                 {"utterance_gop", {{"utterance_score_0_100", 45 + n % 50}}},
                 {"accent_markers", markers},
                 {"grammar_errors", json::array()},
-                {"phoneme_debug", {{"espeak_voice", "fr"}}},
+                {"phoneme_debug", {{"espeak_voice", "fr-fr"}}},  // the voice the engine reports for fr-FR
                 {"phoneme_frame_rate_hz", 50.0},
                 {"rms_contour", rms},
                 {"rms_hop_ms", 10},
@@ -126,8 +127,9 @@ std::shared_ptr<AppDatabase> generateLearner(const QString& folder, int takes) {
     CaptureWriterEnvironment writerEnv;
     writerEnv.capturesDir = [folder](bool) { return QtFuture::makeReadyFuture(folder + "/captures"); };
     writerEnv.openLibrary = [db] { return ErrorLibrary::openOn(db, {}); };
-    writerEnv.currentNotationStamp = [](const std::optional<std::string>&) {
-        return std::optional<std::string>("fr|learner-notation.v2");
+    // The App's own stamp, so that the library a screen opens finds nothing to re-key.
+    writerEnv.currentNotationStamp = [](const std::optional<std::string>& language) {
+        return currentTargetNotationStamp(language);
     };
     CaptureRefinerEnvironment refinerEnv;
     refinerEnv.openLibrary = [db] { return ErrorLibrary::openOn(db, {}); };

@@ -12,18 +12,14 @@
 #include "data/language_registry.hpp"
 #include "engine/dao/error_library.hpp"
 #include "engine/db/app_database.hpp"
+#include "engine/scoring/target_notation_stamp.hpp"
 #include "generated_learner.hpp"
+#include "testsupport/wait/settled.hpp"
 #include "util/account/active_account.hpp"
 
 using namespace tarvello::app;
 
 namespace {
-
-template <class T>
-T settle(QFuture<T> future) {
-    while (!future.isFinished()) QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-    if constexpr (!std::is_void_v<T>) return future.result();
-}
 
 // One learner per size, written once for every benchmark of the run.
 std::shared_ptr<AppDatabase> learner(int takes) {
@@ -52,13 +48,11 @@ const std::optional<std::string> kWorkspace("fr-fr");
 // The library as a screen opens it: with the App's notation services, so the open's check runs.
 std::shared_ptr<ErrorLibrary> openLibrary(const std::shared_ptr<AppDatabase>& db) {
     NotationServices services;
-    services.currentStamp = [](const std::string&) {
-        return std::optional<std::string>("fr|learner-notation.v2");
-    };
+    services.currentStamp = [](const std::string& language) { return currentTargetNotationStamp(language); };
     services.phonemize = [](const std::string&, const std::string&) {
         return QtFuture::makeReadyFuture(std::vector<std::string>{"x"});
     };
-    return settle(ErrorLibrary::openOn(db, services));
+    return settled(ErrorLibrary::openOn(db, services));
 }
 
 void BM_HomeDashboardOverTakes(benchmark::State& state) {
@@ -66,7 +60,7 @@ void BM_HomeDashboardOverTakes(benchmark::State& state) {
     const ActiveAccount account;
     for (auto _ : state) {
         auto library = openLibrary(db);
-        HomeDashboard board = settle(library->queryHomeDashboard(account, kLanguage, kWorkspace));
+        HomeDashboard board = settled(library->queryHomeDashboard(account, kLanguage, kWorkspace));
         if (board.recentCaptures.size() != 3 || board.topWords.empty())
             state.SkipWithError("dashboard incomplete");
         benchmark::DoNotOptimize(board);
@@ -81,7 +75,7 @@ void BM_ErrorsReviewOverTakes(benchmark::State& state) {
         ErrorOverviewQuery query;
         query.languageCode = kLanguage;
         query.workspaceId = kWorkspace;
-        ErrorOverview overview = settle(library->queryErrorOverview(query));
+        ErrorOverview overview = settled(library->queryErrorOverview(query));
         benchmark::DoNotOptimize(overview);
     }
 }
@@ -92,14 +86,14 @@ void BM_WordCoachOverTakes(benchmark::State& state) {
     auto db = learner(int(state.range(0)));
     for (auto _ : state) {
         auto library = openLibrary(db);
-        auto words = settle(library->queryTopWords(kLanguage, kWorkspace));
+        auto words = settled(library->queryTopWords(kLanguage, kWorkspace));
         if (words.empty()) state.SkipWithError("no words");
         WordHistoryQuery query;
         query.token = "bonjour";
         query.expectedIpa = "bɔ̃ʒuʁ";
         query.l2Code = *kLanguage;
         query.workspaceId = kWorkspace;
-        auto history = settle(library->queryWordHistory(query));
+        auto history = settled(library->queryWordHistory(query));
         benchmark::DoNotOptimize(history);
     }
 }
@@ -110,8 +104,8 @@ void BM_SoundsCatalogueOverTakes(benchmark::State& state) {
     auto db = learner(int(state.range(0)));
     for (auto _ : state) {
         auto library = openLibrary(db);
-        auto counts = settle(library->queryAccentCountsByPhoneme(kLanguage, kWorkspace));
-        auto trends = settle(library->queryAccentTrendsByPhoneme(kLanguage, kWorkspace));
+        auto counts = settled(library->queryAccentCountsByPhoneme(kLanguage, kWorkspace));
+        auto trends = settled(library->queryAccentTrendsByPhoneme(kLanguage, kWorkspace));
         benchmark::DoNotOptimize(counts);
         benchmark::DoNotOptimize(trends);
     }
@@ -122,10 +116,10 @@ BENCHMARK(BM_SoundsCatalogueOverTakes)->Apply(learnerSizes)->Unit(benchmark::kMi
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);  // database answers arrive on this thread's event loop
-    LanguageRegistry::ensureLoaded().waitForFinished();
+    settled(LanguageRegistry::ensureLoaded());
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    settle(AppDatabase::closeAllShared());
+    settled(AppDatabase::closeAllShared());
     return 0;
 }

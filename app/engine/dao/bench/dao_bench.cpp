@@ -9,6 +9,7 @@
 #include "engine/dao/captures_dao.hpp"
 #include "engine/dao/error_library.hpp"
 #include "engine/db/app_database.hpp"
+#include "testsupport/wait/settled.hpp"
 #include "util/account/active_account.hpp"
 
 using namespace tarvello::app;
@@ -141,8 +142,8 @@ BENCHMARK(BM_QueryHomeDashboard)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);  // database answers arrive on this thread's event loop
-    LanguageRegistry::ensureLoaded().waitForFinished();  // the sound inventory needs it
+    QCoreApplication app(argc, argv);           // database answers arrive on this thread's event loop
+    settled(LanguageRegistry::ensureLoaded());  // the sound inventory needs it
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -7,6 +7,7 @@
 #include "l10n/localization.hpp"
 #include "screens/errors/errors_state.hpp"
 #include "screens/errors/errors_tabs.hpp"
+#include "testsupport/wait/settled.hpp"
 #include "tv_design_tokens/theme_scope.hpp"
 #include "util/account/active_account.hpp"
 
@@ -144,7 +145,7 @@ BENCHMARK(BM_WordsTabSlipReading)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    LanguageRegistry::ensureLoaded().waitForFinished();
+    settled(LanguageRegistry::ensureLoaded());
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -138,8 +138,14 @@ void BM_RefilterOnAKeystroke(benchmark::State& state) {
 }
 BENCHMARK(BM_RefilterOnAKeystroke)->Unit(benchmark::kMillisecond);
 
+// Writing the load's world one save and take at a time is most of a run: a smoke run
+// (scripts/bench --smoke) loads 25 pitches instead.
+int loadedPitches() {
+    return qEnvironmentVariableIsEmpty("TARVELLO_BENCH_SMOKE") ? kPitches : 25;
+}
+
 // A guest account in a temporary folder: 500 pitches in its preference file and 20 takes of
-// each in its learner database.
+// each in its learner database, written once for both load benchmarks.
 struct LoadWorld {
     QTemporaryDir dir;
     ActiveAccount account;
@@ -150,9 +156,9 @@ struct LoadWorld {
         account.setKey("acct_bench");
         prefs = std::make_unique<PreferenceStore>(ActiveAccount::preferencesPath());
         store = std::make_unique<PastedPassageStore>(*prefs, account);
-        for (int i = 0; i < kPitches; ++i) wait(store->save(benchPitch(i)));
+        for (int i = 0; i < loadedPitches(); ++i) wait(store->save(benchPitch(i)));
         auto library = wait(ErrorLibrary::open(account, NotationServices{}));
-        for (int i = 0; i < kPitches; ++i)
+        for (int i = 0; i < loadedPitches(); ++i)
             for (int t = 0; t < kTakes; ++t) {
                 Capture c;
                 c.title = "Take";
@@ -170,13 +176,20 @@ struct LoadWorld {
     ~LoadWorld() { wait(AppDatabase::closeAllShared()); }
 };
 
+std::unique_ptr<LoadWorld> sharedWorld;  // closed at the end of main, while the loop still runs
+
+LoadWorld& loadWorld() {
+    if (!sharedWorld) sharedWorld = std::make_unique<LoadWorld>();
+    return *sharedWorld;
+}
+
 void BM_LoadFromStoreAndDatabase(benchmark::State& state) {
-    LoadWorld world;
+    LoadWorld& world = loadWorld();
     const PitchLibrarySources sources{
         world.store.get(), [&world] { return ErrorLibrary::open(world.account, NotationServices{}); }};
     for (auto _ : state) {
         const PitchLibraryData d = wait(loadPitchLibrary(sources, ActiveWorkspace::defaultWorkspace()));
-        if (d.pitches.size() != kPitches || d.takesOf(benchPitch(1).id).size() != kTakes)
+        if (d.pitches.size() != loadedPitches() || d.takesOf(benchPitch(1).id).size() != kTakes)
             state.SkipWithError("the load did not read every pitch and take");
         benchmark::DoNotOptimize(d.takesByPitch.size());
     }
@@ -185,7 +198,7 @@ BENCHMARK(BM_LoadFromStoreAndDatabase)->Unit(benchmark::kMillisecond);
 
 // The store's part of the load alone.
 void BM_LoadFromStoreOnly(benchmark::State& state) {
-    LoadWorld world;
+    LoadWorld& world = loadWorld();
     const PitchLibrarySources sources{world.store.get(), {}};
     for (auto _ : state) {
         const PitchLibraryData d = wait(loadPitchLibrary(sources, ActiveWorkspace::defaultWorkspace()));
@@ -202,5 +215,6 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    sharedWorld.reset();
     return 0;
 }

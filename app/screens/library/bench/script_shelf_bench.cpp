@@ -8,6 +8,7 @@
 #include "l10n/localization.hpp"
 #include "screens/library/paste_text_screen.hpp"
 #include "screens/library/script_shelf_screen.hpp"
+#include "testsupport/wait/settled.hpp"
 #include "tv_design_tokens/theme_scope.hpp"
 
 #include <QApplication>
@@ -102,7 +103,7 @@ T awaited(QFuture<T> f) {
 
 // A 300-word English text over the shipped English drills, pairs and scripts.
 void BM_PasteSetOnAFocusTap(benchmark::State& state) {
-    LanguageRegistry::ensureLoaded().waitForFinished();
+    settled(LanguageRegistry::ensureLoaded());
     TrainingSetPlannerInput input;
     input.languageCode = QStringLiteral("en-US");
     input.drills = awaited(DrillContentRepository(input.languageCode).load());

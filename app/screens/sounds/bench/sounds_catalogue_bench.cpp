@@ -9,6 +9,7 @@
 
 #include "data/language_registry.hpp"
 #include "screens/sounds/sounds_catalogue_screen.hpp"
+#include "testsupport/wait/settled.hpp"
 #include "tv_design_tokens/fonts.hpp"
 #include "widgets/scopes/app_scopes.hpp"
 
@@ -114,7 +115,7 @@ BENCHMARK(BM_RepaintOnly)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     tarvello::tokens::loadTvFonts(tarvello::tokens::tvFontFolders());
-    tarvello::app::LanguageRegistry::ensureLoaded().waitForFinished();
+    tarvello::app::settled(tarvello::app::LanguageRegistry::ensureLoaded());
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     return 0;

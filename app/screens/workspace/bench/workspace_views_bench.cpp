@@ -8,6 +8,7 @@
 
 #include "data/language_registry.hpp"
 #include "screens/workspace/workspace_views.hpp"
+#include "testsupport/wait/settled.hpp"
 #include "widgets/scopes/app_scopes.hpp"
 #include "widgets/take_summary/pace_bar.hpp"
 
@@ -15,7 +16,7 @@ namespace tarvello::app {
 namespace {
 
 void BM_PhonemeMapFirstPaint(benchmark::State& state) {
-    LanguageRegistry::ensureLoaded().waitForFinished();
+    settled(LanguageRegistry::ensureLoaded());
     QWidget window;
     AppScopes scopes(&window, AppLocale::fromTag(u"en"), {});
     window.setAttribute(Qt::WA_DontShowOnScreen);

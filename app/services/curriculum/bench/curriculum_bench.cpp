@@ -14,6 +14,7 @@
 #include "engine/db/app_database.hpp"
 #include "services/curriculum/curriculum_plan.hpp"
 #include "services/exercises/exercise_availability.hpp"
+#include "testsupport/wait/settled.hpp"
 
 using namespace tarvello::app;
 
@@ -55,7 +56,7 @@ ResolvedCurriculumPlan resolveInMemory(const QString& language, const QString& l
 }
 
 void resolveOneLanguageLevel(benchmark::State& state) {
-    LanguageRegistry::ensureLoaded().waitForFinished();
+    settled(LanguageRegistry::ensureLoaded());
     const QString language = state.range(0) == 0 ? QStringLiteral("en-US") : QStringLiteral("ar-EG");
     const QString level = QStringLiteral("A1");
     const StoredProgress stored = *storedProgressFor(language, level);
@@ -65,7 +66,7 @@ void resolveOneLanguageLevel(benchmark::State& state) {
 BENCHMARK(resolveOneLanguageLevel)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 void resolveEveryLanguageAndLevel(benchmark::State& state) {
-    LanguageRegistry::ensureLoaded().waitForFinished();
+    settled(LanguageRegistry::ensureLoaded());
     QList<std::tuple<QString, QString, StoredProgress>> inputs;
     for (const LanguageEntry& entry : LanguageRegistry::instance().entries)
         for (const QString& level : kLevels)
@@ -80,7 +81,7 @@ BENCHMARK(resolveEveryLanguageAndLevel)->Unit(benchmark::kMillisecond);
 
 // The resolver as the screens call it, rows read from and written to a database file.
 void resolveOnDisk(benchmark::State& state) {
-    LanguageRegistry::ensureLoaded().waitForFinished();
+    settled(LanguageRegistry::ensureLoaded());
     QTemporaryDir dir(QDir::tempPath() + "/tv-curriculum-bench-XXXXXX");
     // The database answers on this (the UI) thread, so every wait runs its events.
     const auto settle = [](auto future) {

@@ -10,6 +10,7 @@
 #include "services/exercises/training_set_planner.hpp"
 
 #include "services/exercises/stress_bank.hpp"
+#include "testsupport/wait/settled.hpp"
 
 using namespace tarvello::app;
 
@@ -17,18 +18,18 @@ namespace {
 
 // en-US ships scripts, drills and common words; zh-CN also reads the sound bank for pinyin.
 void resolveShipped(benchmark::State& state) {
-    LanguageRegistry::ensureLoaded().waitForFinished();
+    settled(LanguageRegistry::ensureLoaded());
     const QString language = state.range(0) == 0 ? QStringLiteral("en-US") : QStringLiteral("zh-CN");
     for (auto _ : state) {
         auto future = resolveExerciseAvailability(language, false);
-        future.waitForFinished();
+        settled(future);
         benchmark::DoNotOptimize(future.result());
     }
 }
 BENCHMARK(resolveShipped)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void declared(benchmark::State& state) {
-    LanguageRegistry::ensureLoaded().waitForFinished();
+    settled(LanguageRegistry::ensureLoaded());
     for (auto _ : state) benchmark::DoNotOptimize(declaredExerciseAvailability(QStringLiteral("en-GB")));
 }
 BENCHMARK(declared)->Unit(benchmark::kMicrosecond);
@@ -36,15 +37,15 @@ BENCHMARK(declared)->Unit(benchmark::kMicrosecond);
 // One sound's training set over the shipped English drills, pairs and scripts, with a learner
 // history of 20 error sounds: what the paste screen plans (up to three times) on each analysis.
 void planForSound(benchmark::State& state) {
-    LanguageRegistry::ensureLoaded().waitForFinished();
+    settled(LanguageRegistry::ensureLoaded());
     TrainingSetPlannerInput input;
     input.languageCode = QStringLiteral("en-US");
     auto drills = DrillContentRepository(input.languageCode).load();
     auto pairs = MinimalPairRepository(input.languageCode).load();
     auto scripts = ScriptRepository::loadForLanguage(input.languageCode);
-    drills.waitForFinished();
-    pairs.waitForFinished();
-    scripts.waitForFinished();
+    settled(drills);
+    settled(pairs);
+    settled(scripts);
     input.drills = drills.result();
     input.pairs = pairs.result();
     input.scripts = scripts.result();
@@ -61,11 +62,11 @@ BENCHMARK(planForSound)->Unit(benchmark::kMicrosecond);
 
 // One sound's training set over 2,000 scripts, 500 pair sets and the full English drill catalogue.
 void planForSoundAtScale(benchmark::State& state) {
-    LanguageRegistry::ensureLoaded().waitForFinished();
+    settled(LanguageRegistry::ensureLoaded());
     TrainingSetPlannerInput input;
     input.languageCode = QStringLiteral("en-US");
     auto drills = DrillContentRepository(input.languageCode).load();
-    drills.waitForFinished();
+    settled(drills);
     input.drills = drills.result();
     const QStringList sounds{QStringLiteral("θ"), QStringLiteral("s"), QStringLiteral("ɪ"),
                              QStringLiteral("i"), QStringLiteral("ð"), QStringLiteral("z")};

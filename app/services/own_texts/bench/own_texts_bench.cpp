@@ -9,6 +9,7 @@
 #include "services/own_texts/paste_text_analyzer.hpp"
 #include "services/own_texts/pasted_passage_store.hpp"
 #include "services/prefs/preference_store.hpp"
+#include "testsupport/wait/settled.hpp"
 
 namespace tarvello::app {
 namespace {
@@ -40,7 +41,7 @@ void BM_LoadTwoThousandPassages(benchmark::State& state) {
     PastedPassageStore store(prefs, QString());
     for (auto _ : state) benchmark::DoNotOptimize(store.loadNow());
     state.counters["passages"] = double(store.loadNow().size());
-    prefs.flush().waitForFinished();
+    settled(prefs.flush());
 }
 BENCHMARK(BM_LoadTwoThousandPassages)->Unit(benchmark::kMillisecond);
 

@@ -3,6 +3,7 @@
 #include <QTemporaryDir>
 
 #include "services/prefs/preference_store.hpp"
+#include "testsupport/wait/settled.hpp"
 
 using namespace tarvello::app;
 
@@ -15,7 +16,7 @@ void fill(PreferenceStore& store) {
         store.setInt(QStringLiteral("u:acct_x:settings.count%1").arg(i), i);
         store.setString(QStringLiteral("u:acct_x:settings.text%1").arg(i), QStringLiteral("value %1").arg(i));
     }
-    store.flush().waitForFinished();
+    settled(store.flush());
 }
 
 void BM_SetAndPersist(benchmark::State& state) {
@@ -23,7 +24,7 @@ void BM_SetAndPersist(benchmark::State& state) {
     PreferenceStore store(dir.filePath("p.json"));
     fill(store);
     int n = 0;
-    for (auto _ : state) store.setInt(QStringLiteral("u:acct_x:settings.count0"), ++n).waitForFinished();
+    for (auto _ : state) settled(store.setInt(QStringLiteral("u:acct_x:settings.count0"), ++n));
 }
 BENCHMARK(BM_SetAndPersist)->Unit(benchmark::kMicrosecond);
 
@@ -33,7 +34,7 @@ void BM_BurstOfSetters(benchmark::State& state) {
     fill(store);
     for (auto _ : state) {
         for (int i = 0; i < 30; ++i) store.setInt(QStringLiteral("u:acct_x:settings.count%1").arg(i), i + 1);
-        store.flush().waitForFinished();
+        settled(store.flush());
     }
 }
 BENCHMARK(BM_BurstOfSetters)->Unit(benchmark::kMicrosecond);

@@ -16,6 +16,7 @@
 #include "engine/dao/error_library.hpp"
 #include "engine/db/app_database.hpp"
 #include "services/settings/settings_store.hpp"
+#include "testsupport/wait/settled.hpp"
 #include "util/account/active_account.hpp"
 #include "util/capture_log/capture_log.hpp"
 
@@ -176,7 +177,7 @@ BENCHMARK(BM_SetterWithCopy)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
     installSettingsBenchVfs();
     QCoreApplication app(argc, argv);
-    LanguageRegistry::ensureLoaded().waitForFinished();
+    settled(LanguageRegistry::ensureLoaded());
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

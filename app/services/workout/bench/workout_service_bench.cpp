@@ -13,6 +13,7 @@
 #include "engine/db/app_database.hpp"
 #include "services/activity/daily_activity.hpp"
 #include "services/workout/workout_service.hpp"
+#include "testsupport/wait/settled.hpp"
 
 using namespace tarvello::app;
 
@@ -133,7 +134,7 @@ BENCHMARK(BM_ReadTheDayOfFiveHundredEvents)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);  // database answers arrive on this thread's event loop
-    LanguageRegistry::ensureLoaded().waitForFinished();
+    settled(LanguageRegistry::ensureLoaded());
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -2,6 +2,7 @@
 
 #include <QTemporaryDir>
 
+#include "testsupport/wait/settled.hpp"
 #include "util/capture_log/capture_log.hpp"
 
 using namespace tarvello::app;
@@ -17,9 +18,9 @@ void BM_LogWithData(benchmark::State& state) {
     int n = 0;
     for (auto _ : state) {
         log.log(QStringLiteral("mic.chunk"), {{"bytes", 3200}, {"level", 0.25}, {"device_id", "default"}});
-        if (++n % 1000 == 0) log.flush().waitForFinished();
+        if (++n % 1000 == 0) settled(log.flush());
     }
-    log.flush().waitForFinished();
+    settled(log.flush());
 }
 BENCHMARK(BM_LogWithData);
 

@@ -10,6 +10,7 @@
 
 #include "data/language_registry.hpp"
 #include "l10n/localization.hpp"
+#include "testsupport/wait/settled.hpp"
 #include "tv_design_tokens/theme_scope.hpp"
 #include "widgets/exercises/exercise_catalog_section.hpp"
 
@@ -37,7 +38,7 @@ ExerciseCatalogSection* fourteenTiles(QWidget* parent) {
 }
 
 void BM_CatalogFirstFrame(benchmark::State& state) {
-    LanguageRegistry::ensureLoaded().waitForFinished();
+    settled(LanguageRegistry::ensureLoaded());
     BenchWindow w;
     QImage frame(1600, 900, QImage::Format_ARGB32_Premultiplied);
     int tiles = 0;
@@ -61,7 +62,7 @@ void BM_CatalogFirstFrame(benchmark::State& state) {
 }
 
 void BM_CatalogLaterFrame(benchmark::State& state) {
-    LanguageRegistry::ensureLoaded().waitForFinished();
+    settled(LanguageRegistry::ensureLoaded());
     BenchWindow w;
     w.layout->addWidget(fourteenTiles(&w.window));
     QCoreApplication::processEvents();

@@ -1,0 +1,221 @@
+// Open → painted for the home dashboard, the errors review and History over a generated learner
+// of 500 and 5,000 takes with stored analyses: the home shell at 1600 × 900 selects a destination, its screen
+// loads from the learner's database through the App's own reads, and the time stops once the screen holds its
+// data and the window's frame is painted. Between openings the shell shows a destination without a screen,
+// outside the time.
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
+
+#include <map>
+
+#include "channels/local_messenger.hpp"
+#include "data/content/content_assets.hpp"
+#include "data/language_registry.hpp"
+#include "engine/capture/bench/generated_learner.hpp"
+#include "engine/dao/error_library.hpp"
+#include "engine/db/app_database.hpp"
+#include "l10n/localization.hpp"
+#include "screens/errors/errors_screen.hpp"
+#include "screens/history/history_screen.hpp"
+#include "screens/home/home_shell.hpp"
+#include "screens/home_dashboard/home_screen.hpp"
+#include "testsupport/wait/settled.hpp"
+#include "tv_design_tokens/theme_scope.hpp"
+#include "util/account/active_account.hpp"
+
+using namespace tarvello::app;
+
+namespace {
+
+// The learners of a run, each an account of its own in one data folder, written once.
+struct Learners {
+    QTemporaryDir home{
+        (QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm") : QDir::tempPath()) +
+        QStringLiteral("/tv-screens-XXXXXX")};
+    std::map<int, std::unique_ptr<ActiveAccount>> accounts;
+    Learners() { qputenv("XDG_DATA_HOME", home.path().toUtf8()); }
+
+    const ActiveAccount& of(int takes) {
+        auto& slot = accounts[takes];
+        if (!slot) {
+            slot = std::make_unique<ActiveAccount>();
+            slot->setKey(QStringLiteral("acct_learner_%1").arg(takes));
+            // The learner is written where the account's database lives, so the screens' own
+            // opens find it.
+            (void)generateLearner(settled(slot->dataDir()), takes);
+        }
+        return *slot;
+    }
+};
+
+Learners& learners() {
+    static auto* made = new Learners;  // its databases close at the end of main
+    return *made;
+}
+
+// The engine's channels; nothing answers them, and the screens' reads never wait on one.
+tarvello::channels::LocalMessengerPair& channelsOfNoEngine() {
+    static auto* pair = new tarvello::channels::LocalMessengerPair;
+    return *pair;
+}
+
+// The shell's destinations built the way the App builds them, over `account`.
+ShellEnvPtr shellOver(const ActiveAccount& account) {
+    auto& messenger = channelsOfNoEngine().app();
+    const auto open = [&account, &messenger] { return ErrorLibrary::open(account, messenger); };
+    auto env = std::make_shared<ShellEnv>();
+    env->account = &account;
+    env->openLibrary = open;
+    env->closeLibrary = [](const std::shared_ptr<ErrorLibrary>& library) { return library->close(); };
+    env->homeScreen = [&account, open](QWidget* parent, HomeShellOps) -> QWidget* {
+        HomeScreen::Env h;
+        h.steps = appHomeLoadSteps(account, open, [](const QString&, const nlohmann::ordered_json&) {
+            return QtFuture::makeReadyFuture();
+        });
+        return new HomeScreen(std::move(h), parent);
+    };
+    env->errorsScreen = [open](QWidget* parent) -> QWidget* {
+        ErrorsScreen::Env e;
+        e.openLibrary = open;
+        return new ErrorsScreen(std::move(e), parent);
+    };
+    env->historyScreen = [open](QWidget* parent) -> QWidget* {
+        HistoryScreenEnv h;
+        h.openLibrary = open;
+        return new HistoryScreen(std::move(h), parent);
+    };
+    return env;
+}
+
+// The screens declare no Q_OBJECT, so findChildren<Screen*> would match any widget.
+template <class Screen>
+Screen* shown(QWidget* root) {
+    for (QWidget* w : root->findChildren<QWidget*>())
+        if (auto* s = dynamic_cast<Screen*>(w); s && s->isVisible()) return s;
+    return nullptr;
+}
+
+// Whether the destination's screen holds what it loaded.
+bool holdsItsData(NavItem item, QWidget* root) {
+    switch (item) {
+        case NavItem::home: {
+            const HomeScreen* s = shown<HomeScreen>(root);
+            return s && s->data() && s->loadsInFlight() == 0;
+        }
+        case NavItem::errors: {
+            const ErrorsScreen* s = shown<ErrorsScreen>(root);
+            return s && s->view();
+        }
+        case NavItem::history: {
+            const HistoryScreen* s = shown<HistoryScreen>(root);
+            return s && s->isLoaded();
+        }
+        default:
+            return true;
+    }
+}
+
+// What the destination shows while it has not loaded, for the error of a screen that never does.
+QString describe(NavItem item, QWidget* root) {
+    if (item == NavItem::home) {
+        const HomeScreen* s = shown<HomeScreen>(root);
+        if (!s) return QStringLiteral("no home screen shown");
+        return QStringLiteral("home: data %1, loads in flight %2, failure %3")
+            .arg(s->data() ? 1 : 0)
+            .arg(s->loadsInFlight())
+            .arg(s->failure().value_or(QStringLiteral("none")));
+    }
+    return QStringLiteral("the screen did not load within a minute");
+}
+
+struct ShellWindow {
+    QWidget root;
+    LocalizationScope texts{&root, AppLocale::fromTag(u"en")};
+    HomeShell* shell;
+    QImage frame{1600, 900, QImage::Format_ARGB32_Premultiplied};
+    explicit ShellWindow(const ActiveAccount& account) {
+        tarvello::tokens::TvThemeScope::install(&root, tarvello::tokens::tvTheme());
+        root.setAttribute(Qt::WA_DontShowOnScreen);
+        root.resize(1600, 900);
+        shell = new HomeShell(shellOver(account), &root);
+        shell->setGeometry(root.rect());
+        root.show();
+        leave();
+    }
+    // A destination without a screen of its own, and the last one's widgets gone.
+    void leave() {
+        shell->selectNav(NavItem::together);
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+    void paint() {
+        QPainter p(&frame);
+        root.render(&p);
+    }
+};
+
+void openToPainted(benchmark::State& state, NavItem item) {
+    const ActiveAccount& account = learners().of(int(state.range(0)));
+    ShellWindow window(account);
+    for (auto _ : state) {
+        window.shell->selectNav(item);
+        QElapsedTimer guard;
+        guard.start();
+        while (!holdsItsData(item, &window.root)) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+            // A screen that never loads is a fault to report, not a figure.
+            if (guard.elapsed() > 60'000) {
+                state.SkipWithError(describe(item, &window.root).toStdString().c_str());
+                return;
+            }
+        }
+        window.paint();
+        state.PauseTiming();
+        window.leave();
+        state.ResumeTiming();
+    }
+}
+
+// 500 and 5,000 takes; a smoke run (scripts/bench --smoke) only the smaller, as writing the
+// larger learner takes a minute.
+void learnerSizes(benchmark::internal::Benchmark* b) {
+    b->Arg(500);
+    if (qEnvironmentVariableIsEmpty("TARVELLO_BENCH_SMOKE")) b->Arg(5000);
+    b->Unit(benchmark::kMillisecond);
+}
+
+void BM_HomeOpenToPainted(benchmark::State& state) {
+    openToPainted(state, NavItem::home);
+}
+void BM_ErrorsReviewOpenToPainted(benchmark::State& state) {
+    openToPainted(state, NavItem::errors);
+}
+void BM_HistoryOpenToPainted(benchmark::State& state) {
+    openToPainted(state, NavItem::history);
+}
+BENCHMARK(BM_HomeOpenToPainted)->Apply(learnerSizes);
+BENCHMARK(BM_ErrorsReviewOpenToPainted)->Apply(learnerSizes);
+BENCHMARK(BM_HistoryOpenToPainted)->Apply(learnerSizes);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);  // database answers arrive on this thread's event loop
+    registerContentAssets();       // the banks the workout and the catalogue read, as the App's start does
+    settled(LanguageRegistry::ensureLoaded());
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    settled(AppDatabase::closeAllShared());
+    return 0;
+}
