@@ -2,12 +2,12 @@
 
 #include "data/language_display.hpp"
 #include "engine/dao/error_library.hpp"
+#include "engine/library_events/library_events.hpp"
 #include "l10n/localization.hpp"
 #include "screens/context/context_accent.hpp"
 #include "screens/context/context_glyphs.hpp"
 #include "screens/context/language_pair_views.hpp"
 #include "services/audio/audio_futures.hpp"
-#include "services/library_events/library_events.hpp"
 #include "services/settings/settings_store.hpp"
 #include "services/workspace/active_workspace.hpp"
 #include "widgets/language/language_badges.hpp"

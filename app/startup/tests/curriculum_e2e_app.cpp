@@ -10,12 +10,12 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include "engine/library_events/library_events.hpp"
 #include "screens/curriculum/curriculum_bits.hpp"
 #include "screens/curriculum/curriculum_screen.hpp"
 #include "screens/home/home_shell.hpp"
 #include "screens/home/routed_shell.hpp"
 #include "services/exercises/exercise_dispatch.hpp"
-#include "services/library_events/library_events.hpp"
 #include "services/workout/workout_measure.hpp"
 #include "startup/app_boot.hpp"
 #include "startup/tests/whole_app_steps.hpp"

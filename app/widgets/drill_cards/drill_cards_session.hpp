@@ -10,8 +10,8 @@
 #include "data/content/drill_content.hpp"
 #include "data/phoneme_families.hpp"
 #include "engine/review/drill_scoring.hpp"
-#include "engine/word_recording/engine_sentence_recorder.hpp"
 #include "services/exercises/exercise_dispatch.hpp"
+#include "services/word_recording/engine_sentence_recorder.hpp"
 #include "widgets/drill/take_card.hpp"
 
 #include <QElapsedTimer>

@@ -1,4 +1,4 @@
-#include "widgets/voice/effective_voice.hpp"
+#include "services/reference_audio/effective_voice.hpp"
 
 namespace tarvello::app {
 

@@ -12,11 +12,11 @@
 #include "channels/binary_messenger.hpp"
 #include "engine/client/async.hpp"
 #include "engine/scoring/recording_quality.hpp"
-#include "engine/word_recording/level_stream.hpp"
 #include "services/audio/audio_input_devices.hpp"
 #include "services/audio/audio_recorder.hpp"
 #include "services/audio/chunk_stream.hpp"
 #include "services/audio/native_audio_stream.hpp"
+#include "services/word_recording/level_stream.hpp"
 #include "util/capture_log/capture_log.hpp"
 #include "util/core/clock.hpp"
 

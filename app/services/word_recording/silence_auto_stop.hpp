@@ -5,7 +5,7 @@
 // every 80 ms); all times are durations since the take was armed, compared in whole
 // microseconds.
 
-#include "engine/word_recording/level_stream.hpp"
+#include "services/word_recording/level_stream.hpp"
 #include "util/core/clock.hpp"
 
 #include <QString>

@@ -2,7 +2,7 @@
 // paplay feeds with espeak-ng saying one word (then nothing: silence), the host's real
 // audio-stream plug-in, the one-word auto-stop on the recorder's levels, and
 // `engined` with the engine's scripted recogniser stand-ins analysing the take.
-#include "engine/word_recording/tests/pulse_word_take.hpp"
+#include "services/word_recording/tests/pulse_word_take.hpp"
 
 #include <QFile>
 #include <QFileInfo>

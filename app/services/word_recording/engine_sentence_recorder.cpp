@@ -1,4 +1,4 @@
-#include "engine/word_recording/engine_sentence_recorder.hpp"
+#include "services/word_recording/engine_sentence_recorder.hpp"
 
 #include "data/language_registry.hpp"
 #include "data/prosody/scripts/script.hpp"

@@ -1,4 +1,4 @@
-#include "engine/word_recording/word_repair_recorder.hpp"
+#include "services/word_recording/word_repair_recorder.hpp"
 
 #include "data/prosody/records/review_timeline_json.hpp"
 #include "data/prosody/stress/stress_detection.hpp"

@@ -4,8 +4,8 @@
 // 30 ms chunks; "per_30ms" is the time of one chunk.
 #include "../tests/recorder_fakes.hpp"
 #include "engine/client/model_pack_environment.hpp"
-#include "engine/word_recording/engine_sentence_recorder.hpp"
 #include "services/audio/audio_stage.hpp"
+#include "services/word_recording/engine_sentence_recorder.hpp"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>

@@ -1,4 +1,4 @@
-#include "engine/word_recording/silence_auto_stop.hpp"
+#include "services/word_recording/silence_auto_stop.hpp"
 
 #include "data/prosody/scripts/script.hpp"
 

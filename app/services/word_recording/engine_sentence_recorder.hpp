@@ -11,7 +11,7 @@
 #include "engine/live/event_stream.hpp"
 #include "engine/live/stream_session.hpp"
 #include "engine/scoring/sentence_practice_scorer.hpp"
-#include "engine/word_recording/engine_recorder_core.hpp"
+#include "services/word_recording/engine_recorder_core.hpp"
 
 #include <QByteArray>
 #include <QFuture>

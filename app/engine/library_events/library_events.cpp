@@ -1,4 +1,4 @@
-#include "services/library_events/library_events.hpp"
+#include "engine/library_events/library_events.hpp"
 
 namespace tarvello::app {
 

@@ -1,6 +1,6 @@
 // The silence auto-stop on level sequences sampled every 80 ms, its configuration by the
 // length of the text, and the arming of one take on a level stream and a fake clock.
-#include "engine/word_recording/silence_auto_stop.hpp"
+#include "services/word_recording/silence_auto_stop.hpp"
 
 #include <gtest/gtest.h>
 

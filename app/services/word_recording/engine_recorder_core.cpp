@@ -1,4 +1,4 @@
-#include "engine/word_recording/engine_recorder_core.hpp"
+#include "services/word_recording/engine_recorder_core.hpp"
 
 #include "engine/client/engine_errors.hpp"
 #include "services/audio/live_mic_quality.hpp"

@@ -1,7 +1,7 @@
 // The sentence recorder over a scripted microphone, a counted shared transport and engine
 // requests the test answers: when a live session exists, what it is fed, that every
 // transport reference goes back once, and which whole-take analysis wins.
-#include "engine/word_recording/engine_sentence_recorder.hpp"
+#include "services/word_recording/engine_sentence_recorder.hpp"
 
 #include "engine/client/engine_errors.hpp"
 #include "engine/client/model_pack_environment.hpp"

@@ -8,7 +8,7 @@
 #include "engine/client/sidecar_client.hpp"
 #include "engine/records/analyze_response.hpp"
 #include "engine/scoring/word_repair_scorer.hpp"
-#include "engine/word_recording/engine_recorder_core.hpp"
+#include "services/word_recording/engine_recorder_core.hpp"
 
 #include <QFuture>
 #include <QString>

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "services/library_events/library_events.hpp"
+#include "engine/library_events/library_events.hpp"
 
 using namespace tarvello::app;
 

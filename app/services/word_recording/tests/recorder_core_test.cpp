@@ -1,7 +1,7 @@
 // The recorder core over its streaming backend and a scripted platform recorder: what a
 // take writes, how operations queue, the device cache and the microphone log events.
-#include "engine/word_recording/engine_recorder_core.hpp"
 #include "recorder_fakes.hpp"
+#include "services/word_recording/engine_recorder_core.hpp"
 
 #include <QDir>
 #include <QFile>

@@ -5,8 +5,8 @@
 // the word repair recorder over the host's audio stream, ended by the one-word auto-stop and
 // analysed by the real engined with its scripted recogniser stand-ins.
 
-#include "engine/word_recording/silence_auto_stop.hpp"
-#include "engine/word_recording/word_repair_recorder.hpp"
+#include "services/word_recording/silence_auto_stop.hpp"
+#include "services/word_recording/word_repair_recorder.hpp"
 #include "testsupport/e2e/engine_bridge.hpp"
 #include "testsupport/e2e/private_servers.hpp"
 #include "testsupport/e2e/speech_wav.hpp"

@@ -1,7 +1,7 @@
 // Stopping a take writes its WAV in one pass on the UI thread: a 45 s take (some 1.4 MB
 // of 30 ms chunks) through the backend's stop, and the WAV writer alone.
 #include "../tests/recorder_fakes.hpp"
-#include "engine/word_recording/engine_recorder_core.hpp"
+#include "services/word_recording/engine_recorder_core.hpp"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>

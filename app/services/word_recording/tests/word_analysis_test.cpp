@@ -2,8 +2,8 @@
 // which word is the target, how its phonemes are scored, and takes that never reach the
 // engine.
 #include "engine/client/engine_errors.hpp"
-#include "engine/word_recording/word_repair_recorder.hpp"
 #include "recorder_fakes.hpp"
+#include "services/word_recording/word_repair_recorder.hpp"
 #include "util/wav/wav_utils.hpp"
 
 #include <QDir>
