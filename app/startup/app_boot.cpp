@@ -54,6 +54,7 @@
 #include "screens/library/script_shelf_screen.hpp"
 #include "screens/model_upgrade/model_upgrade_recommendations.hpp"
 #include "screens/onboarding/onboarding_env.hpp"
+#include "screens/practice_session/session_leave_guard.hpp"
 #include "screens/practice_settings/practice_settings_panels.hpp"
 #include "screens/rewards/reward_chips.hpp"
 #include "screens/rewards/rewards_panel.hpp"
@@ -126,7 +127,6 @@
 #include "widgets/notice/low_volume_notice.hpp"
 #include "widgets/notice/snack_bar.hpp"
 #include "widgets/notice/system_volume.hpp"
-#include "widgets/practice_session/session_leave_guard.hpp"
 #include "widgets/take_review/history_audio_player.hpp"
 #include "widgets/word_repair/word_repair_page.hpp"
 
