@@ -30,7 +30,8 @@
 #include "engine/coaching/phoneme_coaching_content.hpp"
 #include "engine/dao/error_library.hpp"
 #include "engine/db/mojibake_hygiene.hpp"
-#include "engine/word_recording/engine_sentence_recorder.hpp"
+#include "engine/library_events/library_events.hpp"
+#include "screens/capture/screen/app_refiner_environment.hpp"
 #include "screens/capture/screen/capture_screen.hpp"
 #include "screens/capture/screen/live_script_take.hpp"
 #include "screens/context/active_workspace_chip.hpp"
@@ -54,6 +55,7 @@
 #include "screens/library/script_shelf_screen.hpp"
 #include "screens/model_upgrade/model_upgrade_recommendations.hpp"
 #include "screens/onboarding/onboarding_env.hpp"
+#include "screens/practice_session/session_leave_guard.hpp"
 #include "screens/practice_settings/practice_settings_panels.hpp"
 #include "screens/rewards/reward_chips.hpp"
 #include "screens/rewards/rewards_panel.hpp"
@@ -95,7 +97,6 @@
 #include "services/exercises/exercise_availability.hpp"
 #include "services/exercises/exercise_dispatch.hpp"
 #include "services/exercises/training_set_planner.hpp"
-#include "services/library_events/library_events.hpp"
 #include "services/models/enhanced_voice.hpp"
 #include "services/models/llm_models.hpp"
 #include "services/models/model_catalog.hpp"
@@ -111,6 +112,7 @@
 #include "services/reference_audio/native_synthesizer.hpp"
 #include "services/rewards/economy_service.hpp"
 #include "services/rewards/reward_service.hpp"
+#include "services/word_recording/engine_sentence_recorder.hpp"
 #include "services/workout/workout_measure.hpp"
 #include "services/workout/workout_service.hpp"
 #include "services/workspace/active_workspace.hpp"
@@ -126,7 +128,6 @@
 #include "widgets/notice/low_volume_notice.hpp"
 #include "widgets/notice/snack_bar.hpp"
 #include "widgets/notice/system_volume.hpp"
-#include "widgets/practice_session/session_leave_guard.hpp"
 #include "widgets/take_review/history_audio_player.hpp"
 #include "widgets/word_repair/word_repair_page.hpp"
 
@@ -134,10 +135,10 @@
 #include "engine/client/model_pack_environment.hpp"
 #include "engine/scoring/feedback_profile.hpp"
 #include "engine/word_coach/word_coach_builders.hpp"
-#include "engine/word_recording/word_repair_recorder.hpp"
 #include "l10n/localization.hpp"
 #include "screens/home/app_shell_frame.hpp"
 #include "screens/word_coach/word_coach_entry.hpp"
+#include "services/word_recording/word_repair_recorder.hpp"
 #include "util/core/clock.hpp"
 #include "util/core/future_chain.hpp"
 #include "util/ipa/language_code.hpp"
@@ -1186,7 +1187,7 @@ void openTakeDetail(AppServices& s, SettingsStore* store, QWidget* context, NavI
     d.openLibrary = [&s] { return ErrorLibrary::open(s.account, *s.messenger); };
     const auto refine = [&s](const Capture& c, int denoiseLevel) {
         auto refiner =
-            std::make_shared<CaptureRefiner>(CaptureRefinerEnvironment::forAccount(s.account, *s.messenger));
+            std::make_shared<CaptureRefiner>(appCaptureRefinerEnvironment(s.account, *s.messenger));
         auto client = std::make_shared<SidecarClient>(*s.messenger);
         RefineOptions options;
         options.client = analyzeWith(client);

@@ -14,7 +14,7 @@
 #include <stdexcept>
 
 #include "data/language_registry.hpp"
-#include "engine/dao/error_aggregates.hpp"
+#include "data/word_aggregate.hpp"
 
 namespace tarvello::app {
 

@@ -17,15 +17,13 @@
 #include "engine/client/async.hpp"
 #include "engine/dao/error_entry_builders.hpp"
 #include "engine/dao/error_library.hpp"
+#include "engine/library_events/library_events.hpp"
 #include "engine/live/stitching.hpp"
 #include "engine/scoring/target_notation_stamp.hpp"
 #include "engine/takes/stored_take_analysis.hpp"
-#include "services/library_events/library_events.hpp"
-#include "services/own_texts/take_titles.hpp"
 #include "tone/tone_analysis.hpp"
 #include "util/capture_log/capture_log.hpp"
 #include "util/core/then_on.hpp"
-#include "widgets/take_history/stored_take_parser.hpp"
 
 namespace tarvello::app {
 namespace {
@@ -251,17 +249,12 @@ class RefineRun : public std::enable_shared_from_this<RefineRun> {
 
         if (liveTranscriptWasEmpty(take_.transcriptJson) && !refined_.words.isEmpty() && env_.summariseTake) {
             auto self = shared_from_this();
-            thenOn(
-                env_.summariseTake(QString::fromStdString(l2()), refined_.transcript, take_.durationS),
-                uiLoop(), [self](QFuture<QString> f) {
-                    try {
-                        self->title_ = f.result().toStdString();
-                    } catch (...) {
-                        self->title_ =
-                            summariseTake(60, self->refined_.transcript, self->take_.durationS).toStdString();
-                    }
-                    self->openLibrary();
-                });
+            thenOn(env_.summariseTake(QString::fromStdString(l2()), refined_.transcript, take_.durationS),
+                   uiLoop(), [self](QFuture<QString> f) {
+                       // A summariser that breaks its promise never to fail leaves the title as it was.
+                       if (!failureOf(f)) self->title_ = f.result().toStdString();
+                       self->openLibrary();
+                   });
             return;
         }
         openLibrary();
@@ -407,13 +400,7 @@ CaptureRefinerEnvironment CaptureRefinerEnvironment::forAccount(const ActiveAcco
                                                                 channels::BinaryMessenger& messenger) {
     CaptureRefinerEnvironment env;
     env.openLibrary = [&account, &messenger] { return ErrorLibrary::open(account, messenger); };
-    // The on-device model's title when it gives one in the take's language, else the heuristic one.
-    env.summariseTake = [&messenger](const QString& language, const QString& transcript, double seconds) {
-        return summariseTakeWithLlm(language, transcript, seconds, defaultTitleInvoker(messenger));
-    };
     env.toneAnalyzer = makeToneAnalyzer();
-    // The stored-take reader, so a refined scripted take carries its live/final comparison.
-    env.payloadReader = storedTakePayloadReader();
     env.prepareJapanese = [](const QString& text, const QString& language,
                              const std::optional<QString>& script) {
         return JapaneseReadings::prepare(text, language, script);

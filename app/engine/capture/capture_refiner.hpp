@@ -36,10 +36,13 @@ EngineAnalyze analyzeWith(std::shared_ptr<SidecarClient> client);
 
 using LibraryFactory = std::function<QFuture<std::shared_ptr<ErrorLibrary>>()>;
 
-// What a refinement reaches outside itself. `forAccount` gives the App's own; tests replace parts.
+// What a refinement reaches outside itself. `forAccount` gives the account's library, tone,
+// Japanese and voice parts; the App adds the stored-take reader and the title maker from the
+// floors above (`appCaptureRefinerEnvironment`); tests replace parts.
 struct CaptureRefinerEnvironment {
     LibraryFactory openLibrary;  // a handle the refinement closes again
     // A title of at most 60 characters for a take whose live transcript was empty; never fails.
+    // None: the take keeps its title.
     std::function<QFuture<QString>(const QString& languageCode, const QString& transcript, double durationS)>
         summariseTake;
     ToneAnalyzer toneAnalyzer;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "data/phoneme_families.hpp"
+#include "data/word_aggregate.hpp"
 #include "engine/dao/error_rows.hpp"
 
 namespace tarvello::app {
@@ -27,17 +28,6 @@ struct PhonemeAggregate {
 
     std::optional<std::string> hint() const;
     bool operator==(const PhonemeAggregate&) const = default;
-};
-
-// The accent errors of one token; `expectedIpa` and `actualIpa` are those of its newest entry.
-struct WordAggregate {
-    std::string token;
-    std::string expectedIpa;
-    std::string actualIpa;
-    std::int64_t count = 0;
-    QDateTime lastSeen;
-    std::vector<std::int64_t> dailyCounts;  // five UTC days, oldest first, today last
-    bool operator==(const WordAggregate&) const = default;
 };
 
 struct GrammarExample {

@@ -5,9 +5,9 @@
 
 #include "data/cefr_levels.hpp"
 #include "screens/boundary_practice/boundary_practice_screen.hpp"
+#include "screens/practice_session/practice_session_runner.hpp"
 #include "services/models/tts_model_catalog.hpp"
 #include "services/settings/settings_store.hpp"
-#include "widgets/practice_session/practice_session_runner.hpp"
 
 namespace tarvello::app {
 

@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "l10n/localization.hpp"
+#include "screens/practice_session/practice_session_scaffold.hpp"
 #include "services/reference_audio/native_synthesizer.hpp"
 #include "services/settings/settings_store.hpp"
 #include "tv_design_tokens/theme_scope.hpp"
@@ -18,7 +19,6 @@
 #include "widgets/practice/hear_it_buttons.hpp"
 #include "widgets/practice/measured_sentence_scorer.hpp"
 #include "widgets/practice/practice_record_controls.hpp"
-#include "widgets/practice_session/practice_session_scaffold.hpp"
 #include "widgets/review/transcript_block.hpp"
 #include "widgets/take_review/history_audio_player.hpp"
 #include "widgets/tv_button.hpp"

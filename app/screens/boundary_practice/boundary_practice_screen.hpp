@@ -16,12 +16,12 @@
 #include <vector>
 
 #include "engine/review/transcript_word_link.hpp"
+#include "screens/practice_session/practice_session_summary.hpp"
 #include "services/exercises/boundary_bank.hpp"
 #include "services/exercises/practice_attempt.hpp"
 #include "services/exercises/sentence_drill_item.hpp"
+#include "services/reference_audio/effective_voice.hpp"
 #include "widgets/practice/phrase_take_controller.hpp"
-#include "widgets/practice_session/practice_session_summary.hpp"
-#include "widgets/voice/effective_voice.hpp"
 
 namespace tarvello::app {
 

@@ -3,12 +3,12 @@
 #include <QThread>
 
 #include "l10n/localization.hpp"
-#include "screens/context/context_glyphs.hpp"
-#include "screens/context/context_sheet.hpp"
 #include "screens/home/sidebar.hpp"
 #include "services/audio/audio_futures.hpp"
 #include "services/settings/settings_store.hpp"
 #include "tv_design_tokens/theme_scope.hpp"
+#include "widgets/context/context_glyphs.hpp"
+#include "widgets/context/context_sheet.hpp"
 
 #include <QEvent>
 #include <QHBoxLayout>

@@ -5,9 +5,9 @@
 // quality as four bars, and a menu of input devices to switch to.
 
 #include "l10n/app_localizations.hpp"
-#include "screens/context/mic_picker.hpp"
 #include "services/audio/live_mic_quality.hpp"
 #include "services/audio/mic_input_status.hpp"
+#include "widgets/context/mic_picker.hpp"
 
 #include <QWidget>
 

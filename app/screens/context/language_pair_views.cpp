@@ -1,5 +1,5 @@
 #include "screens/context/language_pair_views.hpp"
-#include "screens/context/context_accent.hpp"
+#include "widgets/context/context_accent.hpp"
 
 #include "l10n/localization.hpp"
 #include "services/audio/audio_futures.hpp"

@@ -4,8 +4,8 @@
 // experience-point line of a workspace, and the picker sheet that switches the pair or
 // leads to the language settings.
 
-#include "screens/context/context_sheet.hpp"
 #include "screens/context/language_pair_menu.hpp"
+#include "widgets/context/context_sheet.hpp"
 #include "widgets/rewards/reward_history.hpp"
 
 #include <QFuture>

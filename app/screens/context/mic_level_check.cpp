@@ -2,13 +2,13 @@
 
 #include "l10n/localization.hpp"
 #include "screens/context/check_files.hpp"
-#include "screens/context/context_accent.hpp"
-#include "screens/context/context_glyphs.hpp"
 #include "services/audio/audio_futures.hpp"
 #include "services/audio/stage_player.hpp"
 #include "services/settings/settings_store.hpp"
 #include "tv_viz/atoms/level_meter.hpp"
 #include "util/wav/wav_utils.hpp"
+#include "widgets/context/context_accent.hpp"
+#include "widgets/context/context_glyphs.hpp"
 #include "widgets/tv_text.hpp"
 
 #include <QAbstractButton>

@@ -6,9 +6,9 @@
 // preview on it and plays the result. The scratch files are deleted after playback,
 // after any failed check and when the view goes away.
 
-#include "screens/context/mic_picker.hpp"
 #include "services/audio/native_audio_stream.hpp"
 #include "util/capture_log/capture_log.hpp"
+#include "widgets/context/mic_picker.hpp"
 
 #include <QFuture>
 #include <QIODevice>

@@ -3,9 +3,9 @@
 
 #include "data/language_display.hpp"
 #include "l10n/localization.hpp"
-#include "screens/context/context_accent.hpp"
-#include "screens/context/context_sheet.hpp"
 #include "screens/context/language_pair_views.hpp"
+#include "widgets/context/context_accent.hpp"
+#include "widgets/context/context_sheet.hpp"
 #include "widgets/flow_layout.hpp"
 #include "widgets/language/language_badges.hpp"
 #include "widgets/tv_button.hpp"

@@ -6,9 +6,9 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "engine/library_events/library_events.hpp"
 #include "screens/curriculum/curriculum_continue_card.hpp"
 #include "screens/curriculum/curriculum_library.hpp"
-#include "services/library_events/library_events.hpp"
 
 namespace tarvello::app {
 

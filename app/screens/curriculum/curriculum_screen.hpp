@@ -12,12 +12,12 @@
 #include <functional>
 #include <optional>
 
+#include "engine/library_events/library_events.hpp"
 #include "screens/curriculum/curriculum_library.hpp"
 #include "screens/curriculum/curriculum_path_view.hpp"
 #include "screens/home/nav_items.hpp"
 #include "services/curriculum/curriculum_progress.hpp"
 #include "services/exercises/exercise_availability.hpp"
-#include "services/library_events/library_events.hpp"
 #include "util/core/notifier.hpp"
 
 class QScrollArea;

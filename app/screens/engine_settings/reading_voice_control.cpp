@@ -10,10 +10,10 @@
 #include "l10n/localization.hpp"
 #include "screens/gates/enhanced_voice_prompt.hpp"
 #include "services/models/tts_model_catalog.hpp"
+#include "services/reference_audio/effective_voice.hpp"
 #include "services/settings/settings_store.hpp"
 #include "tv_design_tokens/theme_scope.hpp"
 #include "widgets/tv_text.hpp"
-#include "widgets/voice/effective_voice.hpp"
 #include "widgets/voice/voice_avatars.hpp"
 
 namespace tarvello::app {

@@ -11,8 +11,8 @@
 #include <functional>
 #include <optional>
 
+#include "engine/library_events/library_events.hpp"
 #include "screens/errors/errors_state.hpp"
-#include "services/library_events/library_events.hpp"
 #include "services/workspace/active_workspace.hpp"
 #include "util/core/subscription.hpp"
 

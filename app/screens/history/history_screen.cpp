@@ -12,10 +12,10 @@
 #include <QVBoxLayout>
 
 #include "data/language_display.hpp"
+#include "engine/library_events/library_events.hpp"
 #include "l10n/app_localizations.hpp"
 #include "l10n/localization.hpp"
 #include "screens/home/nav_items.hpp"
-#include "services/library_events/library_events.hpp"
 #include "util/core/then_on.hpp"
 #include "widgets/notice/snack_bar.hpp"
 #include "widgets/take_summary/capture_detail_rail.hpp"

@@ -1,9 +1,9 @@
 #include "screens/home/home_shell.hpp"
 
+#include "engine/library_events/library_events.hpp"
 #include "l10n/app_localizations.hpp"
 #include "screens/home/desktop_header.hpp"
 #include "screens/home/in_app_reminder_card.hpp"
-#include "services/library_events/library_events.hpp"
 #include "services/settings/settings_store.hpp"
 #include "widgets/tv_text.hpp"
 

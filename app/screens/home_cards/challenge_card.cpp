@@ -14,11 +14,11 @@
 #include "l10n/app_localizations.hpp"
 #include "screens/home_cards/home_card_atoms.hpp"
 #include "screens/home_cards/workout_copy.hpp"
+#include "screens/practice_session/debrief_graphics.hpp"
 #include "tv_design_tokens/theme_scope.hpp"
 #include "widgets/flow_layout.hpp"
 #include "widgets/mascot/mascot.hpp"
 #include "widgets/motion/reduced_motion.hpp"
-#include "widgets/practice_session/debrief_graphics.hpp"
 #include "widgets/tv_dialog.hpp"
 #include "widgets/tv_text.hpp"
 

@@ -8,11 +8,11 @@
 
 #include <algorithm>
 
+#include "engine/library_events/library_events.hpp"
 #include "l10n/app_localizations.hpp"
 #include "screens/home_cards/coach_rings.hpp"
 #include "screens/home_cards/home_card_atoms.hpp"
 #include "screens/home_cards/workout_copy.hpp"
-#include "services/library_events/library_events.hpp"
 #include "tv_design_tokens/theme_scope.hpp"
 #include "widgets/flow_layout.hpp"
 #include "widgets/tv_button.hpp"

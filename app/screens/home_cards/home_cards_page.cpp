@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "engine/dao/error_library.hpp"
+#include "engine/library_events/library_events.hpp"
 #include "l10n/app_localizations.hpp"
 #include "screens/home/shell_env.hpp"
 #include "screens/home_cards/challenge_card.hpp"
@@ -14,7 +15,6 @@
 #include "screens/home_cards/growth_panel.hpp"
 #include "screens/home_cards/hero_card.hpp"
 #include "services/activity/daily_activity.hpp"
-#include "services/library_events/library_events.hpp"
 #include "services/rewards/economy_service.hpp"
 #include "services/settings/settings_store.hpp"
 #include "util/account/active_account.hpp"

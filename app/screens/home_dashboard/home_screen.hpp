@@ -16,10 +16,10 @@
 #include <string>
 
 #include "engine/dao/home_dashboard.hpp"
+#include "engine/library_events/library_events.hpp"
 #include "screens/home_dashboard/home_dashboard_views.hpp"
 #include "services/curriculum/curriculum_path.hpp"
 #include "services/curriculum/curriculum_progress.hpp"
-#include "services/library_events/library_events.hpp"
 #include "services/rewards/challenges.hpp"
 #include "services/workout/workout_plan.hpp"
 #include "services/workspace/active_workspace.hpp"

@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "data/prosody/scripts/script.hpp"
+#include "engine/library_events/library_events.hpp"
 #include "screens/library/my_pitch_data.hpp"
-#include "services/library_events/library_events.hpp"
 #include "services/own_texts/take_titles.hpp"
 #include "services/workspace/active_workspace.hpp"
 

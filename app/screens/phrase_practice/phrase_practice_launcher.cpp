@@ -6,9 +6,9 @@
 #include "data/cefr_levels.hpp"
 #include "screens/home/routed_shell.hpp"
 #include "screens/phrase_practice/phrase_practice_screen.hpp"
+#include "screens/practice_session/practice_session_runner.hpp"
 #include "services/settings/settings_store.hpp"
 #include "util/core/then_on.hpp"
-#include "widgets/practice_session/practice_session_runner.hpp"
 
 namespace tarvello::app {
 namespace {

@@ -7,6 +7,8 @@
 
 #include "data/prosody/scripts/script.hpp"
 #include "l10n/localization.hpp"
+#include "screens/practice_session/practice_interjections.hpp"
+#include "screens/practice_session/practice_session_scaffold.hpp"
 #include "services/reference_audio/native_synthesizer.hpp"
 #include "services/settings/settings_store.hpp"
 #include "util/core/then_on.hpp"
@@ -14,8 +16,6 @@
 #include "widgets/practice/measured_sentence_scorer.hpp"
 #include "widgets/practice/practice_record_controls.hpp"
 #include "widgets/practice/spoken_prompt.hpp"
-#include "widgets/practice_session/practice_interjections.hpp"
-#include "widgets/practice_session/practice_session_scaffold.hpp"
 #include "widgets/review/transcript_block.hpp"
 #include "widgets/take_review/history_audio_player.hpp"
 #include "widgets/take_review/waveform_compare.hpp"

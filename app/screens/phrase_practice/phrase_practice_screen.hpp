@@ -17,9 +17,9 @@
 
 #include "engine/review/transcript_word_data.hpp"
 #include "engine/word_coach/word_coach_data.hpp"
+#include "screens/practice_session/practice_session_summary.hpp"
 #include "services/exercises/sentence_drill_set.hpp"
 #include "widgets/practice/phrase_take_controller.hpp"
-#include "widgets/practice_session/practice_session_summary.hpp"
 
 namespace tarvello::app {
 

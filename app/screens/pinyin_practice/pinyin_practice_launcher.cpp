@@ -6,11 +6,11 @@
 #include "engine/dao/error_library.hpp"
 #include "engine/srs/unit_progress_stores.hpp"
 #include "engine/takes/tone_analysis_json.hpp"
-#include "engine/word_recording/engine_sentence_recorder.hpp"
 #include "screens/home/shell_env.hpp"
+#include "screens/practice_session/practice_session_runner.hpp"
 #include "services/settings/settings_store.hpp"
+#include "services/word_recording/engine_sentence_recorder.hpp"
 #include "util/core/then_on.hpp"
-#include "widgets/practice_session/practice_session_runner.hpp"
 #include "widgets/sound_charts/sound_chart_cells.hpp"
 #include "widgets/word_coach/sequential_reference_player.hpp"
 

@@ -6,6 +6,8 @@
 
 #include "engine/srs/unit_progress_stores.hpp"
 #include "l10n/localization.hpp"
+#include "screens/practice_session/practice_session_scaffold.hpp"
+#include "screens/practice_session/session_leave_guard.hpp"
 #include "screens/training/practice_round_views.hpp"
 #include "services/settings/settings_store.hpp"
 #include "tv_design_tokens/theme_scope.hpp"
@@ -15,8 +17,6 @@
 #include "widgets/practice/measured_sentence_scorer.hpp"
 #include "widgets/practice/practice_record_controls.hpp"
 #include "widgets/practice/spoken_prompt.hpp"
-#include "widgets/practice_session/practice_session_scaffold.hpp"
-#include "widgets/practice_session/session_leave_guard.hpp"
 #include "widgets/sound_charts/pinyin_chart_view.hpp"
 #include "widgets/sound_charts/sound_chart_cells.hpp"
 #include "widgets/take_review/history_audio_player.hpp"

@@ -18,9 +18,9 @@
 #include "engine/records/synthesis_records.hpp"
 #include "engine/scoring/sentence_practice_scorer.hpp"
 #include "screens/pinyin_practice/pinyin_set.hpp"
+#include "screens/practice_session/practice_session_summary.hpp"
 #include "util/core/notifier.hpp"
 #include "widgets/practice/training_take_controller.hpp"
-#include "widgets/practice_session/practice_session_summary.hpp"
 
 class QVBoxLayout;
 

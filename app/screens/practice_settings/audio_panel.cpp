@@ -1,6 +1,7 @@
 // The audio panel: microphone picker with reconciliation of the saved device, the live level
 // strip, the five-second check, the permission test, denoise, count-in and stored audio.
 #include "engine/dao/error_library.hpp"
+#include "engine/library_events/library_events.hpp"
 #include "l10n/localization.hpp"
 #include "screens/context/check_files.hpp"
 #include "screens/practice_settings/panel_parts.hpp"
@@ -9,7 +10,6 @@
 #include "services/audio/audio_futures.hpp"
 #include "services/audio/live_mic_quality.hpp"
 #include "services/audio/mic_input_status.hpp"
-#include "services/library_events/library_events.hpp"
 #include "services/settings/settings_store.hpp"
 #include "tv_viz/atoms/level_meter.hpp"
 #include "util/wav/wav_utils.hpp"

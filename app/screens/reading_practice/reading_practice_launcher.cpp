@@ -6,12 +6,12 @@
 #include "data/prosody/japanese/japanese_readings.hpp"
 #include "l10n/localization.hpp"
 #include "screens/home/routed_shell.hpp"
+#include "screens/practice_session/practice_session_runner.hpp"
 #include "services/exercises/future_fallback.hpp"
 #include "services/exercises/reading_scripts.hpp"
 #include "services/exercises/reading_sets.hpp"
 #include "services/settings/settings_store.hpp"
 #include "services/workout/workout_measure.hpp"
-#include "widgets/practice_session/practice_session_runner.hpp"
 
 #include <algorithm>
 

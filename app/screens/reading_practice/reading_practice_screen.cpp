@@ -3,7 +3,7 @@
 #include <QVBoxLayout>
 
 #include "l10n/localization.hpp"
-#include "widgets/practice_session/practice_session_scaffold.hpp"
+#include "screens/practice_session/practice_session_scaffold.hpp"
 #include "widgets/tv_button.hpp"
 #include "widgets/word_coach/practice_take_views.hpp"
 

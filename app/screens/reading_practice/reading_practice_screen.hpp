@@ -16,7 +16,7 @@
 #include "engine/takes/take_records.hpp"
 #include "screens/capture/screen/capture_views.hpp"  // the take's reader, for its QPointer
 #include "screens/capture/screen/live_script_take.hpp"
-#include "widgets/practice_session/practice_session_summary.hpp"
+#include "screens/practice_session/practice_session_summary.hpp"
 
 namespace tarvello::app {
 

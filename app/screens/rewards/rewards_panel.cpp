@@ -3,9 +3,9 @@
 
 #include "data/language_display.hpp"
 #include "engine/dao/error_library.hpp"
+#include "engine/library_events/library_events.hpp"
 #include "l10n/localization.hpp"
 #include "services/audio/audio_futures.hpp"
-#include "services/library_events/library_events.hpp"
 #include "services/settings/settings_store.hpp"
 #include "services/workspace/active_workspace.hpp"
 #include "tv_design_tokens/theme_scope.hpp"

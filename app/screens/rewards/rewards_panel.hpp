@@ -5,9 +5,9 @@
 // and the latest crystal lines. Every purchase and change of equipment goes through the
 // economy service; the panel reloads itself after each of its own actions.
 
-#include "screens/context/context_sheet.hpp"
 #include "screens/rewards/rewards_env.hpp"
 #include "services/rewards/economy_service.hpp"
+#include "widgets/context/context_sheet.hpp"
 
 #include <QFuture>
 #include <QWidget>

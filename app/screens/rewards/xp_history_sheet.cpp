@@ -2,11 +2,11 @@
 
 #include "engine/dao/error_library.hpp"
 #include "l10n/localization.hpp"
-#include "screens/context/context_sheet.hpp"
 #include "screens/rewards/rewards_panel.hpp"
 #include "screens/rewards/rewards_view_parts.hpp"
 #include "services/audio/audio_futures.hpp"
 #include "tv_design_tokens/theme_scope.hpp"
+#include "widgets/context/context_sheet.hpp"
 #include "widgets/rewards/reward_colors.hpp"
 #include "widgets/rewards/reward_history.hpp"
 #include "widgets/rewards/xp_milestones.hpp"

@@ -8,6 +8,7 @@
 #include "engine/scoring/feedback_profile.hpp"
 #include "engine/scoring/recording_quality.hpp"
 #include "l10n/localization.hpp"
+#include "screens/home/exercise_player_scaffold.hpp"
 #include "screens/home/routed_shell.hpp"
 #include "screens/sound_drill/drill_result_screen.hpp"
 #include "screens/sound_drill/drill_views.hpp"

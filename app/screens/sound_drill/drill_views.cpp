@@ -3,6 +3,7 @@
 #include "data/phoneme_families.hpp"
 #include "l10n/localization.hpp"
 #include "screens/home/desktop_header.hpp"
+#include "screens/home/exercise_player_scaffold.hpp"
 #include "services/reference_audio/drill_tts.hpp"
 #include "widgets/drill/drill_frame.hpp"
 #include "widgets/drill/drill_look.hpp"

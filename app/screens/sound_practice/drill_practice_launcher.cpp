@@ -9,11 +9,11 @@
 #include "data/cefr_levels.hpp"
 #include "l10n/localization.hpp"
 #include "screens/home/routed_shell.hpp"
+#include "screens/practice_session/practice_session_runner.hpp"
+#include "screens/practice_session/practice_session_summary.hpp"
 #include "services/exercises/reading_sets.hpp"
 #include "services/settings/settings_store.hpp"
 #include "util/core/then_on.hpp"
-#include "widgets/practice_session/practice_session_runner.hpp"
-#include "widgets/practice_session/practice_session_summary.hpp"
 #include "widgets/word_coach/practice_take_views.hpp"
 
 namespace tarvello::app {

@@ -17,10 +17,10 @@
 #include "engine/review/drill_scoring.hpp"
 #include "screens/phrase_practice/phrase_practice_launcher.hpp"
 #include "screens/phrase_practice/practice_plan_dialogs.hpp"
+#include "screens/practice_session/practice_session_host.hpp"
 #include "screens/sound_drill/drill_screen.hpp"
 #include "services/exercises/exercise_dispatch.hpp"
 #include "services/exercises/practice_attempt.hpp"
-#include "widgets/practice_session/practice_session_host.hpp"
 
 namespace tarvello::app {
 

@@ -6,13 +6,13 @@
 #include <QVBoxLayout>
 
 #include "l10n/localization.hpp"
+#include "screens/practice_session/practice_session_scaffold.hpp"
+#include "screens/practice_session/session_leave_guard.hpp"
 #include "screens/training/practice_round_views.hpp"
 #include "util/core/then_on.hpp"
 #include "widgets/practice/hear_it_buttons.hpp"
 #include "widgets/practice/measured_sentence_scorer.hpp"
 #include "widgets/practice/practice_record_controls.hpp"
-#include "widgets/practice_session/practice_session_scaffold.hpp"
-#include "widgets/practice_session/session_leave_guard.hpp"
 #include "widgets/sound_charts/kana_chart_view.hpp"
 #include "widgets/sound_charts/sound_chart_cells.hpp"
 #include "widgets/take_review/history_audio_player.hpp"

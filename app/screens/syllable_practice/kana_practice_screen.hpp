@@ -17,10 +17,10 @@
 
 #include "data/content/syllable_bank.hpp"
 #include "engine/scoring/sentence_practice_scorer.hpp"
+#include "screens/practice_session/practice_session_summary.hpp"
 #include "services/exercises/kana_set.hpp"
 #include "util/core/notifier.hpp"
 #include "widgets/practice/training_take_controller.hpp"
-#include "widgets/practice_session/practice_session_summary.hpp"
 
 namespace tarvello::app {
 

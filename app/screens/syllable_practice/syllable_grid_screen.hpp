@@ -18,10 +18,10 @@
 #include <vector>
 
 #include "engine/scoring/sentence_practice_scorer.hpp"
+#include "screens/practice_session/practice_session_summary.hpp"
 #include "services/exercises/syllable_sets.hpp"
 #include "util/core/notifier.hpp"
 #include "widgets/practice/training_take_controller.hpp"
-#include "widgets/practice_session/practice_session_summary.hpp"
 
 namespace tarvello::app {
 

@@ -4,15 +4,15 @@
 
 #include "engine/dao/error_library.hpp"
 #include "engine/srs/unit_progress_stores.hpp"
-#include "engine/word_recording/engine_sentence_recorder.hpp"
 #include "l10n/localization.hpp"
 #include "screens/home/shell_env.hpp"
+#include "screens/practice_session/practice_session_runner.hpp"
 #include "screens/syllable_practice/kana_practice_screen.hpp"
 #include "screens/syllable_practice/syllable_grid_screen.hpp"
 #include "services/exercises/exercise_availability.hpp"
 #include "services/settings/settings_store.hpp"
+#include "services/word_recording/engine_sentence_recorder.hpp"
 #include "util/core/then_on.hpp"
-#include "widgets/practice_session/practice_session_runner.hpp"
 #include "widgets/sound_charts/sound_chart_cells.hpp"
 
 namespace tarvello::app {

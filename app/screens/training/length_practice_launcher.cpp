@@ -6,14 +6,14 @@
 #include "data/content/minimal_pairs.hpp"
 #include "engine/dao/error_library.hpp"
 #include "engine/srs/unit_progress_stores.hpp"
-#include "engine/word_recording/engine_sentence_recorder.hpp"
 #include "screens/home/shell_env.hpp"
+#include "screens/practice_session/practice_session_runner.hpp"
 #include "screens/training/length_practice_screen.hpp"
 #include "screens/training/perception_practice_launcher.hpp"
 #include "screens/training/perception_practice_screen.hpp"
 #include "services/settings/settings_store.hpp"
+#include "services/word_recording/engine_sentence_recorder.hpp"
 #include "util/core/then_on.hpp"
-#include "widgets/practice_session/practice_session_runner.hpp"
 
 namespace tarvello::app {
 namespace {

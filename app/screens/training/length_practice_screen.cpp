@@ -5,6 +5,8 @@
 #include <QVBoxLayout>
 
 #include "l10n/localization.hpp"
+#include "screens/practice_session/practice_session_scaffold.hpp"
+#include "screens/practice_session/session_leave_guard.hpp"
 #include "screens/training/perception_practice_screen.hpp"
 #include "screens/training/practice_round_views.hpp"
 #include "util/core/then_on.hpp"
@@ -12,8 +14,6 @@
 #include "widgets/practice/measured_sentence_scorer.hpp"
 #include "widgets/practice/practice_progress_marks.hpp"
 #include "widgets/practice/practice_record_controls.hpp"
-#include "widgets/practice_session/practice_session_scaffold.hpp"
-#include "widgets/practice_session/session_leave_guard.hpp"
 #include "widgets/tv_button.hpp"
 #include "widgets/voice/voice_avatars.hpp"
 #include "widgets/word_coach/practice_take_views.hpp"

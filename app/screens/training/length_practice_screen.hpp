@@ -15,10 +15,10 @@
 
 #include "engine/records/synthesis_records.hpp"
 #include "engine/scoring/sentence_practice_scorer.hpp"
+#include "screens/practice_session/practice_session_summary.hpp"
 #include "services/exercises/length_practice.hpp"
 #include "util/core/notifier.hpp"
 #include "widgets/practice/training_take_controller.hpp"
-#include "widgets/practice_session/practice_session_summary.hpp"
 
 namespace tarvello::app {
 

@@ -5,9 +5,9 @@
 #include "data/content/minimal_pairs.hpp"
 #include "data/content/pitch_accent.hpp"
 #include "screens/home/shell_env.hpp"
+#include "screens/practice_session/practice_session_runner.hpp"
 #include "screens/training/perception_practice_screen.hpp"
 #include "util/core/then_on.hpp"
-#include "widgets/practice_session/practice_session_runner.hpp"
 #include "widgets/word_coach/sequential_reference_player.hpp"
 
 namespace tarvello::app {

@@ -8,12 +8,12 @@
 #include <QVBoxLayout>
 
 #include "l10n/localization.hpp"
+#include "screens/practice_session/practice_session_scaffold.hpp"
+#include "screens/practice_session/session_leave_guard.hpp"
 #include "tv_design_tokens/theme_scope.hpp"
 #include "util/core/then_on.hpp"
 #include "widgets/flow_layout.hpp"
 #include "widgets/practice/hear_it_buttons.hpp"
-#include "widgets/practice_session/practice_session_scaffold.hpp"
-#include "widgets/practice_session/session_leave_guard.hpp"
 #include "widgets/review/reading_aid_views.hpp"
 #include "widgets/tv_button.hpp"
 #include "widgets/tv_icons.hpp"

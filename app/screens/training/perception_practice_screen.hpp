@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "engine/records/synthesis_records.hpp"
+#include "screens/practice_session/practice_interjections.hpp"
+#include "screens/practice_session/practice_session_summary.hpp"
 #include "services/exercises/perception_set.hpp"
 #include "util/core/notifier.hpp"
-#include "widgets/practice_session/practice_interjections.hpp"
-#include "widgets/practice_session/practice_session_summary.hpp"
 
 namespace tarvello::app {
 

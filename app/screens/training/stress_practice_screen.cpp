@@ -6,6 +6,8 @@
 #include <QVBoxLayout>
 
 #include "l10n/localization.hpp"
+#include "screens/practice_session/practice_session_scaffold.hpp"
+#include "screens/practice_session/session_leave_guard.hpp"
 #include "screens/training/perception_practice_screen.hpp"
 #include "screens/training/practice_round_views.hpp"
 #include "tv_design_tokens/theme_scope.hpp"
@@ -13,8 +15,6 @@
 #include "widgets/flow_layout.hpp"
 #include "widgets/practice/hear_it_buttons.hpp"
 #include "widgets/practice/practice_record_controls.hpp"
-#include "widgets/practice_session/practice_session_scaffold.hpp"
-#include "widgets/practice_session/session_leave_guard.hpp"
 #include "widgets/tv_button.hpp"
 #include "widgets/tv_icons.hpp"
 #include "widgets/tv_text.hpp"

@@ -12,8 +12,8 @@
 #include "engine/takes/word_repair.hpp"
 #include "engine/word_coach/word_coach_data.hpp"
 #include "screens/word_coach/repair_queue_plan.hpp"
+#include "services/reference_audio/effective_voice.hpp"
 #include "util/core/subscription.hpp"
-#include "widgets/voice/effective_voice.hpp"
 #include "widgets/word_repair/single_word_repair_panel.hpp"
 #include "widgets/word_repair/word_repair_queue.hpp"
 

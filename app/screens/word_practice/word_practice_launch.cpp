@@ -3,12 +3,12 @@
 #include "engine/client/async.hpp"
 #include "engine/dao/error_library.hpp"
 #include "screens/home/routed_shell.hpp"
+#include "screens/practice_session/practice_session_runner.hpp"
 #include "screens/word_coach/word_coach_entry.hpp"
 #include "screens/word_practice/word_practice_session.hpp"
 #include "services/exercises/content_helpers.hpp"
 #include "services/settings/settings_store.hpp"
 #include "util/core/then_on.hpp"
-#include "widgets/practice_session/practice_session_runner.hpp"
 #include "widgets/word_repair/word_repair_page.hpp"
 
 namespace tarvello::app {

@@ -26,12 +26,12 @@
 #include "engine/scoring/word_repair_scorer.hpp"
 #include "engine/takes/practice_records.hpp"
 #include "engine/word_coach/word_coach_data.hpp"
-#include "engine/word_recording/silence_auto_stop.hpp"
+#include "screens/practice_session/practice_session_summary.hpp"
 #include "services/exercises/exercise_dispatch.hpp"
 #include "services/exercises/practice_attempt.hpp"
+#include "services/word_recording/silence_auto_stop.hpp"
 #include "util/core/clock.hpp"
 #include "util/core/subscription.hpp"
-#include "widgets/practice_session/practice_session_summary.hpp"
 
 namespace tarvello::app {
 

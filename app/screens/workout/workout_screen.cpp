@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "engine/library_events/library_events.hpp"
 #include "l10n/app_localizations.hpp"
 #include "l10n/localization.hpp"
 #include "screens/home/desktop_header.hpp"
@@ -20,7 +21,6 @@
 #include "screens/home_cards/workout_copy.hpp"
 #include "screens/workout/workout_summary_panel.hpp"
 #include "services/exercises/exercise_kind.hpp"
-#include "services/library_events/library_events.hpp"
 #include "util/core/future_chain.hpp"
 #include "util/core/then_on.hpp"
 #include "widgets/notice/snack_bar.hpp"

@@ -13,11 +13,11 @@
 #include <memory>
 #include <optional>
 
+#include "screens/practice_session/session_leave_guard.hpp"
 #include "services/activity/daily_activity_watcher.hpp"
 #include "services/exercises/exercise_plan.hpp"
 #include "services/workout/workout_service.hpp"
 #include "util/core/notifier.hpp"
-#include "widgets/practice_session/session_leave_guard.hpp"
 
 class QVBoxLayout;
 

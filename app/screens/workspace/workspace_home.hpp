@@ -7,9 +7,9 @@
 
 #include "data/content/drill_content.hpp"
 #include "engine/dao/error_aggregates.hpp"
+#include "engine/library_events/library_events.hpp"
 #include "screens/context/language_pair_menu.hpp"
 #include "screens/workspace/workspace_views.hpp"
-#include "services/library_events/library_events.hpp"
 
 #include <QFuture>
 #include <QPointer>

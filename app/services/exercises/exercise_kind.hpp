@@ -9,7 +9,7 @@
 #include <functional>
 #include <optional>
 
-#include "widgets/tv_icons.hpp"
+#include "util/core/tv_icon.hpp"
 
 namespace tarvello::app {
 

@@ -14,8 +14,8 @@
 
 #include "data/display_modes/display_modes.hpp"
 #include "engine/records/synthesis_records.hpp"
+#include "services/reference_audio/effective_voice.hpp"
 #include "services/reference_audio/native_synthesizer.hpp"
-#include "widgets/voice/effective_voice.hpp"
 
 namespace tarvello::app {
 

@@ -10,18 +10,18 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include "engine/library_events/library_events.hpp"
 #include "screens/curriculum/curriculum_bits.hpp"
 #include "screens/curriculum/curriculum_screen.hpp"
 #include "screens/home/home_shell.hpp"
 #include "screens/home/routed_shell.hpp"
+#include "screens/practice_session/practice_session_runner.hpp"
+#include "screens/practice_session/session_debrief_flow.hpp"
 #include "services/exercises/exercise_dispatch.hpp"
-#include "services/library_events/library_events.hpp"
 #include "services/workout/workout_measure.hpp"
 #include "startup/app_boot.hpp"
 #include "startup/tests/whole_app_steps.hpp"
 #include "widgets/notice/snack_bar.hpp"
-#include "widgets/practice_session/practice_session_runner.hpp"
-#include "widgets/practice_session/session_debrief_flow.hpp"
 #include "widgets/tv_text.hpp"
 
 namespace tarvello::app {

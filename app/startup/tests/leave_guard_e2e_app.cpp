@@ -8,13 +8,13 @@
 #include <QVBoxLayout>
 
 #include "screens/home/routed_shell.hpp"
+#include "screens/practice_session/practice_session_runner.hpp"
+#include "screens/practice_session/practice_session_scaffold.hpp"
 #include "services/exercises/exercise_availability.hpp"
 #include "services/exercises/exercise_dispatch.hpp"
 #include "startup/app_boot.hpp"
 #include "startup/tests/whole_app_steps.hpp"
 #include "widgets/exercises/exercise_catalog_page.hpp"
-#include "widgets/practice_session/practice_session_runner.hpp"
-#include "widgets/practice_session/practice_session_scaffold.hpp"
 #include "widgets/tv_text.hpp"
 
 namespace tarvello::app {

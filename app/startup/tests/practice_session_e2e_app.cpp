@@ -11,13 +11,13 @@
 #include "engine/db/app_database.hpp"
 #include "screens/context/active_workspace_chip.hpp"
 #include "screens/home/routed_shell.hpp"
+#include "screens/practice_session/practice_session_runner.hpp"
+#include "screens/practice_session/session_debrief_flow.hpp"
 #include "screens/rewards/reward_chips.hpp"
 #include "startup/app_boot.hpp"
 #include "startup/tests/whole_app_steps.hpp"
 #include "util/account/active_account.hpp"
 #include "util/core/then_on.hpp"
-#include "widgets/practice_session/practice_session_runner.hpp"
-#include "widgets/practice_session/session_debrief_flow.hpp"
 
 namespace tarvello::app {
 namespace {

@@ -3,13 +3,13 @@
 // once there: each finds the App's catalogue and theme, as the learner's window does.
 #include "l10n/scope_faults.hpp"
 #include "screens/context/language_pair_views.hpp"
-#include "screens/context/mic_picker.hpp"
 #include "screens/gates/enhanced_voice_prompt.hpp"
 #include "screens/home/home_shell.hpp"
 #include "screens/home/phone_nav.hpp"
 #include "startup/root_view.hpp"
 #include "startup_fixture.hpp"
 #include "tv_design_tokens/theme_scope.hpp"
+#include "widgets/context/mic_picker.hpp"
 #include "widgets/tv_dialog.hpp"
 
 #include <QAbstractButton>

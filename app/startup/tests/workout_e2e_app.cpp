@@ -7,9 +7,9 @@
 #include <QTimer>
 
 #include "screens/home/routed_shell.hpp"
+#include "screens/practice_session/session_debrief_flow.hpp"
 #include "screens/workout/workout_screen.hpp"
 #include "startup/tests/whole_app_steps.hpp"
-#include "widgets/practice_session/session_debrief_flow.hpp"
 
 namespace tarvello::app {
 namespace {

@@ -10,8 +10,8 @@
 #include "engine/scoring/sentence_practice_scorer.hpp"
 #include "engine/word_coach/word_coach_data.hpp"
 #include "services/exercises/sentence_drill_item.hpp"
+#include "services/reference_audio/effective_voice.hpp"
 #include "util/core/notifier.hpp"
-#include "widgets/voice/effective_voice.hpp"
 
 #include <QFuture>
 #include <QList>

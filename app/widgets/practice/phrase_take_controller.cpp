@@ -1,7 +1,7 @@
 #include "widgets/practice/phrase_take_controller.hpp"
 
 #include "data/prosody/scripts/script.hpp"
-#include "engine/word_recording/silence_auto_stop.hpp"
+#include "services/word_recording/silence_auto_stop.hpp"
 #include "widgets/practice/training_take_controller.hpp"
 
 #include <algorithm>

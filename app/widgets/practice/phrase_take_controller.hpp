@@ -5,8 +5,8 @@
 // moment and hands the score on. Failures show as the error phase with their reason; a new
 // take may start straight from the result, keeping the old score until the new one is in.
 
-#include "engine/word_recording/engine_sentence_recorder.hpp"
 #include "services/exercises/sentence_drill_item.hpp"
+#include "services/word_recording/engine_sentence_recorder.hpp"
 #include "widgets/practice/practice_record_controls.hpp"
 #include "widgets/practice/take_listeners.hpp"
 

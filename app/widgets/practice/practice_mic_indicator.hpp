@@ -4,8 +4,8 @@
 // (or headphones) glyph, in the error colour when the microphone failed; a tap opens the
 // microphone picker.
 
-#include "screens/context/mic_picker.hpp"
 #include "services/audio/mic_input_status.hpp"
+#include "widgets/context/mic_picker.hpp"
 
 #include <QAbstractButton>
 

@@ -1,6 +1,6 @@
 #include "widgets/practice/training_take_controller.hpp"
 
-#include "engine/word_recording/silence_auto_stop.hpp"
+#include "services/word_recording/silence_auto_stop.hpp"
 
 namespace tarvello::app {
 

@@ -6,7 +6,7 @@
 // to the prompt with the failure flag set. Every operation that starts, supersedes or
 // abandons a take raises the generation; a continuation of an older one drops its result.
 
-#include "engine/word_recording/engine_sentence_recorder.hpp"
+#include "services/word_recording/engine_sentence_recorder.hpp"
 #include "widgets/practice/practice_record_controls.hpp"
 #include "widgets/practice/take_listeners.hpp"
 

@@ -6,8 +6,8 @@
 // of practice and review screens.
 
 #include "l10n/app_localizations.hpp"
+#include "services/reference_audio/effective_voice.hpp"
 #include "widgets/take_review/waveform_host.hpp"
-#include "widgets/voice/effective_voice.hpp"
 
 #include <QAbstractButton>
 #include <QWidget>

@@ -4,9 +4,9 @@
 // menu behind it that switches between the system voice, the enhanced voice and the
 // personas. A choice is written to the learner's settings, one write after another.
 
+#include "services/reference_audio/effective_voice.hpp"
 #include "util/core/notifier.hpp"
 #include "util/core/subscription.hpp"
-#include "widgets/voice/effective_voice.hpp"
 
 #include <QFuture>
 #include <QPointer>

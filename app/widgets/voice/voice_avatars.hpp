@@ -4,10 +4,10 @@
 // still figure below), a backend voice (Piper, Kokoro) as its picture from
 // "assets/personas/<name>.svg".
 
+#include "services/reference_audio/effective_voice.hpp"
 #include "util/core/notifier.hpp"
 #include "util/core/subscription.hpp"
 #include "widgets/mascot/mascot_figure.hpp"
-#include "widgets/voice/effective_voice.hpp"
 
 #include <QWidget>
 

@@ -10,12 +10,12 @@
 
 #include "engine/scoring/feedback_profile.hpp"
 #include "engine/word_coach/word_coach_data.hpp"
+#include "services/reference_audio/effective_voice.hpp"
 #include "services/reference_audio/reading_speech_service.hpp"
 #include "util/capture_log/capture_log.hpp"
 #include "util/core/clock.hpp"
 #include "widgets/take_review/native_example_panel.hpp"
 #include "widgets/take_review/waveform_host.hpp"
-#include "widgets/voice/effective_voice.hpp"
 
 #include <QHash>
 #include <QWidget>

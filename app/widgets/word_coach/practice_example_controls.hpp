@@ -12,10 +12,10 @@
 #include <memory>
 #include <optional>
 
+#include "services/reference_audio/effective_voice.hpp"
 #include "util/core/notifier.hpp"
 #include "util/core/subscription.hpp"
 #include "widgets/mascot/mascot_figure.hpp"
-#include "widgets/voice/effective_voice.hpp"
 #include "widgets/voice/example_voice_switcher.hpp"
 
 class QVBoxLayout;

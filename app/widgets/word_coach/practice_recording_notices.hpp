@@ -7,8 +7,8 @@
 #include <QWidget>
 
 #include "engine/scoring/recording_quality.hpp"
-#include "screens/context/mic_picker.hpp"
 #include "util/core/subscription.hpp"
+#include "widgets/context/mic_picker.hpp"
 
 class QVBoxLayout;
 

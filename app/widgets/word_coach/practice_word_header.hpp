@@ -9,8 +9,8 @@
 #include <optional>
 
 #include "engine/scoring/recording_quality.hpp"
-#include "screens/context/mic_picker.hpp"
 #include "tv_design_tokens/tv_theme.hpp"
+#include "widgets/context/mic_picker.hpp"
 
 class QVBoxLayout;
 

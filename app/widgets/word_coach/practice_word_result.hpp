@@ -15,11 +15,11 @@
 #include "engine/scoring/recording_quality.hpp"
 #include "engine/scoring/word_pronunciation_score.hpp"
 #include "engine/word_coach/word_coach_data.hpp"
-#include "screens/context/mic_picker.hpp"
+#include "services/reference_audio/effective_voice.hpp"
 #include "util/core/clock.hpp"
 #include "util/core/notifier.hpp"
+#include "widgets/context/mic_picker.hpp"
 #include "widgets/mascot/mascot_figure.hpp"
-#include "widgets/voice/effective_voice.hpp"
 
 class QVBoxLayout;
 

@@ -6,12 +6,12 @@
 // played on), with the voice that really spoke and a preparing flag. A change of the reading
 // voice forgets the voice and supersedes pending plays. UI thread only.
 
+#include "services/reference_audio/effective_voice.hpp"
 #include "services/reference_audio/reading_speech_service.hpp"
 #include "util/capture_log/capture_log.hpp"
 #include "util/core/clock.hpp"
 #include "util/core/notifier.hpp"
 #include "widgets/take_review/history_audio_player.hpp"
-#include "widgets/voice/effective_voice.hpp"
 
 #include <QFuture>
 

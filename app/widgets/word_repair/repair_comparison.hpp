@@ -10,9 +10,9 @@
 #include "engine/takes/practice_records.hpp"
 #include "engine/takes/word_repair.hpp"
 #include "engine/word_coach/word_coach_data.hpp"
+#include "services/reference_audio/effective_voice.hpp"
 #include "util/core/notifier.hpp"
 #include "util/core/subscription.hpp"
-#include "widgets/voice/effective_voice.hpp"
 
 #include <QAbstractButton>
 #include <QFuture>

@@ -1,9 +1,9 @@
 #include "widgets/word_repair/single_word_repair_panel.hpp"
 
 #include "engine/client/async.hpp"
-#include "engine/word_recording/word_repair_recorder.hpp"
 #include "l10n/localization.hpp"
 #include "services/settings/settings_store.hpp"
+#include "services/word_recording/word_repair_recorder.hpp"
 #include "tv_design_tokens/brand.hpp"
 #include "tv_design_tokens/theme_scope.hpp"
 #include "util/capture_log/capture_log.hpp"

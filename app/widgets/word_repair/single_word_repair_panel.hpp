@@ -10,10 +10,10 @@
 #include "engine/takes/practice_records.hpp"
 #include "engine/takes/word_repair.hpp"
 #include "engine/word_coach/word_coach_data.hpp"
-#include "engine/word_recording/level_stream.hpp"
-#include "engine/word_recording/silence_auto_stop.hpp"
+#include "services/reference_audio/effective_voice.hpp"
+#include "services/word_recording/level_stream.hpp"
+#include "services/word_recording/silence_auto_stop.hpp"
 #include "util/core/subscription.hpp"
-#include "widgets/voice/effective_voice.hpp"
 #include "widgets/word_repair/word_repair_rules.hpp"
 
 #include <QFuture>

@@ -11,10 +11,10 @@
 #include "engine/capture/capture_writer.hpp"
 #include "engine/dao/error_library.hpp"
 #include "engine/db/app_database.hpp"
+#include "engine/library_events/library_events.hpp"
 #include "engine/live/stitching.hpp"
 #include "engine/records/analyze_response.hpp"
 #include "engine/scoring/target_notation_stamp.hpp"
-#include "services/library_events/library_events.hpp"
 #include "util/capture_log/capture_log.hpp"
 
 namespace tarvello::app {

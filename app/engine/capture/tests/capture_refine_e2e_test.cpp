@@ -13,7 +13,7 @@
 #include "engine/client/engine_errors.hpp"
 #include "engine/dao/error_library.hpp"
 #include "engine/db/app_database.hpp"
-#include "services/library_events/library_events.hpp"
+#include "engine/library_events/library_events.hpp"
 #include "services/own_texts/take_titles.hpp"
 #include "testsupport/e2e/engine_bridge.hpp"
 #include "testsupport/e2e/speech_wav.hpp"

@@ -12,8 +12,8 @@
 #include "engine/client/async.hpp"
 #include "engine/dao/error_library.hpp"
 #include "engine/db/app_database.hpp"
+#include "engine/library_events/library_events.hpp"
 #include "engine/review/live_review_transcript.hpp"
-#include "services/library_events/library_events.hpp"
 #include "util/account/active_account.hpp"
 #include "util/capture_log/capture_log.hpp"
 
@@ -387,23 +387,6 @@ TEST_F(CaptureRefinerTest, AScriptTakeIsAnalysedAgainstItsCoveredScriptFromATrim
     EXPECT_TRUE(entry("capture.refine.tail-trimmed"));
     EXPECT_EQ(refined->title, "Script");  // the live take had words: the title stays
     EXPECT_EQ(json::parse(refined->transcriptJson)["original_expected_text"], *script.expectedText);
-}
-
-// The App's own refiner environment reads stored takes, so a refined scripted take gets its
-// live/final comparison (an empty reader leaves it out).
-TEST(CaptureRefinerEnvironmentTest, TheAppsEnvironmentComparesTheLiveTakeWithTheRefinedOne) {
-    channels::LocalMessengerPair messengers;
-    ActiveAccount account;
-    const CaptureRefinerEnvironment env = CaptureRefinerEnvironment::forAccount(account, messengers.app());
-    ASSERT_TRUE(env.payloadReader);
-    const std::string live = R"({"live_analysis":{"session":"s1"},"expected_text":"The cat",)"
-                             R"("words":[{"text":"The","score":69},{"text":"cat","score":40}]})";
-    const std::string final =
-        R"({"words":[{"text":"The","score":70},{"text":"cat","score":90}],"refined":true})";
-    const auto out =
-        nlohmann::ordered_json::parse(attachLiveFinalMetrics(live, final, "en", env.payloadReader));
-    ASSERT_TRUE(out.contains("live_final_comparison")) << out.dump();
-    EXPECT_EQ(out["live_final_comparison"]["matched_positions"], 2);
 }
 
 }  // namespace

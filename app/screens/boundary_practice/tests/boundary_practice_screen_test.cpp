@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
+#include "screens/practice_session/practice_session_scaffold.hpp"
 #include "services/prefs/preference_store.hpp"
 #include "services/reference_audio/tests/reference_fakes.hpp"
 #include "services/settings/tests/settings_fixture.hpp"
@@ -17,7 +18,6 @@
 #include "widgets/practice/hear_it_buttons.hpp"
 #include "widgets/practice/practice_record_controls.hpp"
 #include "widgets/practice/tests/fake_take_recorder.hpp"
-#include "widgets/practice_session/practice_session_scaffold.hpp"
 #include "widgets/review/transcript_block.hpp"
 #include "widgets/take_review/tests/fake_history_player.hpp"
 #include "widgets/tv_text.hpp"

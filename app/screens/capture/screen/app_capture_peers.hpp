@@ -5,6 +5,7 @@
 #include "engine/capture/capture_refiner.hpp"
 #include "engine/capture/capture_writer.hpp"
 #include "engine/client/sidecar_client.hpp"
+#include "screens/capture/screen/app_refiner_environment.hpp"
 
 namespace tarvello::app {
 
@@ -14,7 +15,7 @@ struct AppCapturePeers : QObject {
     AppCapturePeers(channels::BinaryMessenger& messenger, const ActiveAccount& account, QObject* owner)
         : QObject(owner),
           writer(CaptureWriterEnvironment::forAccount(account, messenger)),
-          refiner(CaptureRefinerEnvironment::forAccount(account, messenger)),
+          refiner(appCaptureRefinerEnvironment(account, messenger)),
           client(messenger) {}
     CaptureWriter writer;
     CaptureRefiner refiner;

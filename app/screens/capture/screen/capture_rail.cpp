@@ -1,12 +1,12 @@
 #include "screens/capture/screen/capture_rail.hpp"
 
 #include "l10n/localization.hpp"
-#include "screens/context/context_sheet.hpp"
 #include "screens/context/input_mic_chip.hpp"
 #include "tv_design_tokens/brand.hpp"
 #include "tv_design_tokens/theme_scope.hpp"
 #include "tv_viz/atoms/level_meter.hpp"
 #include "tv_viz/atoms/score_chip.hpp"
+#include "widgets/context/context_sheet.hpp"
 #include "widgets/review/feedback_display_policy.hpp"
 #include "widgets/take_summary/capture_controls.hpp"
 #include "widgets/tv_dialog.hpp"

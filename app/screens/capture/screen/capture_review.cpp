@@ -1,12 +1,12 @@
 #include "screens/capture/screen/capture_review.hpp"
 
-#include "screens/capture/screen/capture_view_builders.hpp"
 #include "screens/capture/screen/capture_view_logic.hpp"
 #include "services/settings/settings_store.hpp"
 #include "widgets/review/feedback_display_policy.hpp"
 #include "widgets/review/transcript_block.hpp"
 #include "widgets/take_review/waveform_compare.hpp"
 #include "widgets/take_review/waveform_host.hpp"
+#include "widgets/take_summary/capture_view_builders.hpp"
 #include "widgets/take_summary/feedback_tolerance_controls.hpp"
 
 #include <QScrollArea>

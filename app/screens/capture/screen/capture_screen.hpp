@@ -11,8 +11,8 @@
 #include "screens/capture/screen/capture_views.hpp"
 #include "screens/capture/screen/drill_routing.hpp"
 #include "screens/capture/screen/script_picker.hpp"
-#include "screens/context/mic_picker.hpp"
 #include "shortcuts/app_shortcuts.hpp"
+#include "widgets/context/mic_picker.hpp"
 
 #include <QPointer>
 #include <QWidget>

@@ -2,11 +2,11 @@
 
 #include "l10n/localization.hpp"
 #include "screens/capture/screen/capture_transcript.hpp"
-#include "screens/capture/screen/capture_view_builders.hpp"
 #include "services/settings/settings_store.hpp"
 #include "state/engine_state.hpp"
 #include "tv_design_tokens/brand.hpp"
 #include "tv_design_tokens/theme_scope.hpp"
+#include "widgets/take_summary/capture_view_builders.hpp"
 #include "widgets/take_summary/take_view_menu.hpp"
 #include "widgets/tv_button.hpp"
 #include "widgets/tv_icons.hpp"

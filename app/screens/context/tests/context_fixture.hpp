@@ -8,13 +8,13 @@
 #include "engine/db/app_database.hpp"
 #include "l10n/localization.hpp"
 #include "screens/context/mic_level_check.hpp"
-#include "screens/context/mic_picker.hpp"
 #include "services/audio/audio_recorder.hpp"
 #include "services/audio/mic_meter_controller.hpp"
 #include "services/settings/settings_store.hpp"
 #include "tv_design_tokens/theme_scope.hpp"
 #include "util/account/active_account.hpp"
 #include "util/capture_log/capture_log.hpp"
+#include "widgets/context/mic_picker.hpp"
 #include "widgets/scopes/app_scopes.hpp"
 
 #include <QCoreApplication>

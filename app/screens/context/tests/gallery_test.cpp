@@ -2,7 +2,6 @@
 // <build>/gallery/context/<name>-<theme>-<width>.png.
 #include "context_fixture.hpp"
 #include "screens/context/active_workspace_chip.hpp"
-#include "screens/context/context_sheet.hpp"
 #include "screens/context/input_mic_chip.hpp"
 #include "screens/context/language_pair_views.hpp"
 #include "screens/context/mic_level_check.hpp"
@@ -10,6 +9,7 @@
 #include "services/audio/live_mic_quality.hpp"
 #include "services/audio/mic_input_status.hpp"
 #include "tv_design_tokens/gallery_stage.hpp"
+#include "widgets/context/context_sheet.hpp"
 
 #include <QDir>
 

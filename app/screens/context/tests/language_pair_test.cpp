@@ -1,8 +1,8 @@
 // The language-pair menu: its entries, the switch and its refusals, the loads that never
 // fail, and the picker sheet over a real settings store.
 #include "context_fixture.hpp"
-#include "screens/context/context_sheet.hpp"
 #include "screens/context/language_pair_views.hpp"
+#include "widgets/context/context_sheet.hpp"
 
 #include <QMouseEvent>
 

@@ -1,8 +1,8 @@
 // The microphone picker: the four-second listing, the switch (status before the write),
 // the sheet's rows and meter, and the level smoothing.
 #include "context_fixture.hpp"
-#include "screens/context/context_sheet.hpp"
 #include "services/audio/mic_input_status.hpp"
+#include "widgets/context/context_sheet.hpp"
 #include "widgets/tv_text.hpp"
 
 #include <QtEndian>

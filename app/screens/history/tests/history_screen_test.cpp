@@ -11,9 +11,9 @@
 #include <gtest/gtest.h>
 
 #include "engine/db/app_database.hpp"
+#include "engine/library_events/library_events.hpp"
 #include "l10n/localization.hpp"
 #include "screens/history/history_screen.hpp"
-#include "services/library_events/library_events.hpp"
 #include "widgets/notice/snack_bar.hpp"
 #include "widgets/scopes/app_scopes.hpp"
 #include "widgets/take_review/tests/fake_history_player.hpp"

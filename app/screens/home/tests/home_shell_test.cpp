@@ -1,8 +1,8 @@
 // The home shell's state: which root is shown under which key, the settings panel,
 // the pair change, and today's workout launcher.
+#include "engine/library_events/library_events.hpp"
 #include "screens/home/phone_nav.hpp"
 #include "screens/home/sidebar.hpp"
-#include "services/library_events/library_events.hpp"
 #include "services/notifications/daily_reminder_scheduler.hpp"
 #include "shell_fixture.hpp"
 #include "widgets/tv_button.hpp"

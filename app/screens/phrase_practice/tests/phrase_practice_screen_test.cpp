@@ -6,10 +6,10 @@
 #include <QAbstractButton>
 #include <QDir>
 
+#include "screens/practice_session/practice_session_scaffold.hpp"
 #include "widgets/practice/practice_record_controls.hpp"
 #include "widgets/practice/spoken_prompt.hpp"
 #include "widgets/practice/tests/fake_take_recorder.hpp"
-#include "widgets/practice_session/practice_session_scaffold.hpp"
 #include "widgets/review/transcript_block.hpp"
 #include "widgets/take_review/history_audio_player.hpp"
 #include "widgets/take_review/waveform_compare.hpp"

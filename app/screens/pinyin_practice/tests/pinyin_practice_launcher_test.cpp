@@ -9,9 +9,9 @@
 #include "engine/srs/unit_progress_stores.hpp"
 #include "screens/home/tests/shell_fixture.hpp"
 #include "screens/pinyin_practice/pinyin_practice_launcher.hpp"
+#include "screens/practice_session/tests/session_fixture.hpp"
 #include "services/settings/settings_store.hpp"
 #include "widgets/practice/tests/fake_take_recorder.hpp"
-#include "widgets/practice_session/tests/session_fixture.hpp"
 #include "widgets/tv_text.hpp"
 
 namespace tarvello::app {

@@ -9,9 +9,9 @@
 
 #include "engine/srs/unit_progress_stores.hpp"
 #include "screens/pinyin_practice/pinyin_practice_screen.hpp"
+#include "screens/practice_session/practice_session_scaffold.hpp"
+#include "screens/practice_session/tests/session_fixture.hpp"
 #include "widgets/practice/tests/fake_take_recorder.hpp"
-#include "widgets/practice_session/practice_session_scaffold.hpp"
-#include "widgets/practice_session/tests/session_fixture.hpp"
 #include "widgets/take_review/history_audio_player.hpp"
 #include "widgets/tv_button.hpp"
 #include "widgets/tv_text.hpp"

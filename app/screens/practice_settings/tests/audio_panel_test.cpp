@@ -3,10 +3,10 @@
 // database file, and the five-second check from the button to playback.
 #include "engine/db/app_database.hpp"
 #include "engine/db/capture_files.hpp"
+#include "engine/library_events/library_events.hpp"
 #include "screens/context/tests/context_fixture.hpp"
 #include "screens/practice_settings/practice_settings_panels.hpp"
 #include "services/audio/mic_input_status.hpp"
-#include "services/library_events/library_events.hpp"
 #include "widgets/notice/snack_bar.hpp"
 #include "widgets/settings/set_card.hpp"
 

@@ -9,7 +9,7 @@
 
 #include "tv_design_tokens/theme_scope.hpp"
 
-#include "widgets/practice_session/practice_session_scaffold.hpp"
+#include "screens/practice_session/practice_session_scaffold.hpp"
 #include "widgets/tv_text.hpp"
 #include "widgets/word_coach/practice_take_views.hpp"
 

@@ -3,11 +3,11 @@
 // at the top, every frame preview, the history rows of each reason, and the chips.
 #include "rewards_fixture.hpp"
 
-#include "screens/context/context_sheet.hpp"
 #include "screens/rewards/reward_chips.hpp"
 #include "screens/rewards/rewards_panel.hpp"
 #include "screens/rewards/xp_history_sheet.hpp"
 #include "tv_design_tokens/gallery_stage.hpp"
+#include "widgets/context/context_sheet.hpp"
 #include "widgets/rewards/language_card_frames.hpp"
 #include "widgets/rewards/reward_history.hpp"
 #include "widgets/tv_button.hpp"

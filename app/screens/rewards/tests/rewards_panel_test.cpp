@@ -1,9 +1,9 @@
 // The rewards panel and the XP history sheet on real widgets over a real learner database.
 #include "rewards_fixture.hpp"
 
-#include "screens/context/context_sheet.hpp"
 #include "screens/rewards/rewards_panel.hpp"
 #include "screens/rewards/xp_history_sheet.hpp"
+#include "widgets/context/context_sheet.hpp"
 #include "widgets/rewards/reward_history.hpp"
 #include "widgets/tv_button.hpp"
 #include "widgets/tv_text.hpp"

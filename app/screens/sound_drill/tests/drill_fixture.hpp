@@ -4,12 +4,12 @@
 // analysis the test answers, speech that records its requests, and screens pushed over the drill
 // kept in a list.
 
+#include "screens/practice_session/tests/session_fixture.hpp"
 #include "screens/sound_drill/drill_result_screen.hpp"
 #include "screens/sound_drill/drill_screen.hpp"
 #include "services/audio/tests/audio_fixture.hpp"
 #include "services/reference_audio/drill_tts.hpp"
 #include "services/reference_audio/reading_speech_service.hpp"
-#include "widgets/practice_session/tests/session_fixture.hpp"
 
 #include <QDir>
 #include <QTemporaryDir>

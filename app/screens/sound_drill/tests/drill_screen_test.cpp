@@ -11,6 +11,7 @@
 #include <QTest>
 
 #include "screens/home/desktop_header.hpp"
+#include "screens/home/exercise_player_scaffold.hpp"
 #include "screens/sound_drill/drill_views.hpp"
 #include "screens/sound_drill/tests/drill_fixture.hpp"
 #include "widgets/drill/drill_frame.hpp"

@@ -3,8 +3,8 @@
 #include "screens/sound_practice/drill_practice_launcher.hpp"
 
 #include "data/language_registry.hpp"
+#include "screens/practice_session/practice_session_runner.hpp"
 #include "screens/sound_drill/tests/drill_fixture.hpp"
-#include "widgets/practice_session/practice_session_runner.hpp"
 #include "widgets/tv_text.hpp"
 
 namespace tarvello::app {

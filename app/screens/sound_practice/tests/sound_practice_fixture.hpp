@@ -9,10 +9,10 @@
 #include <gtest/gtest.h>
 
 #include "screens/home/tests/shell_fixture.hpp"
+#include "screens/practice_session/tests/session_fixture.hpp"
 #include "services/reference_audio/native_synthesizer.hpp"
 #include "services/reference_audio/tests/reference_fakes.hpp"
 #include "tv_design_tokens/gallery_stage.hpp"
-#include "widgets/practice_session/tests/session_fixture.hpp"
 #include "widgets/take_review/tests/fake_history_player.hpp"
 #include "widgets/take_review/tests/wav_fixtures.hpp"
 

@@ -5,8 +5,8 @@
 #include <QDir>
 #include <QStringList>
 
+#include "screens/practice_session/tests/session_fixture.hpp"
 #include "widgets/practice/tests/fake_take_recorder.hpp"
-#include "widgets/practice_session/tests/session_fixture.hpp"
 #include "widgets/take_review/history_audio_player.hpp"
 #include "widgets/tv_text.hpp"
 

@@ -5,10 +5,10 @@
 
 #include <QTest>
 
+#include "screens/practice_session/practice_session_scaffold.hpp"
 #include "screens/syllable_practice/kana_practice_screen.hpp"
 #include "screens/syllable_practice/syllable_practice_launchers.hpp"
 #include "screens/syllable_practice/tests/clip_fixture.hpp"
-#include "widgets/practice_session/practice_session_scaffold.hpp"
 #include "widgets/tv_button.hpp"
 #include "widgets/word_coach/practice_take_views.hpp"
 #include "widgets/word_coach/practice_word_header.hpp"

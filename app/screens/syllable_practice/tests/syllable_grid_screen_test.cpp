@@ -5,10 +5,10 @@
 
 #include <QTest>
 
+#include "screens/practice_session/practice_session_scaffold.hpp"
 #include "screens/syllable_practice/syllable_grid_screen.hpp"
 #include "screens/syllable_practice/syllable_practice_launchers.hpp"
 #include "screens/syllable_practice/tests/clip_fixture.hpp"
-#include "widgets/practice_session/practice_session_scaffold.hpp"
 
 namespace tarvello::app {
 namespace syllable_grid_screen_test {

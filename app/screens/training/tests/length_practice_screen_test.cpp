@@ -4,13 +4,13 @@
 
 #include <QTest>
 
+#include "screens/practice_session/tests/session_fixture.hpp"
 #include "screens/training/length_practice_launcher.hpp"
 #include "screens/training/length_practice_screen.hpp"
 #include "screens/training/perception_practice_screen.hpp"
 #include "screens/training/practice_round_views.hpp"
 #include "widgets/practice/practice_progress_marks.hpp"
 #include "widgets/practice/tests/fake_take_recorder.hpp"
-#include "widgets/practice_session/tests/session_fixture.hpp"
 #include "widgets/tv_text.hpp"
 
 namespace tarvello::app {

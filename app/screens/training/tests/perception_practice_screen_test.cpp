@@ -7,10 +7,10 @@
 #include <QPromise>
 #include <QTest>
 
+#include "screens/practice_session/practice_session_scaffold.hpp"
+#include "screens/practice_session/tests/session_fixture.hpp"
 #include "screens/training/perception_practice_screen.hpp"
 #include "tv_design_tokens/gallery_stage.hpp"
-#include "widgets/practice_session/practice_session_scaffold.hpp"
-#include "widgets/practice_session/tests/session_fixture.hpp"
 #include "widgets/tv_button.hpp"
 #include "widgets/tv_text.hpp"
 

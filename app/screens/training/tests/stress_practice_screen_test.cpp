@@ -4,11 +4,11 @@
 
 #include <QTest>
 
+#include "screens/practice_session/tests/session_fixture.hpp"
 #include "screens/training/perception_practice_screen.hpp"
 #include "screens/training/stress_practice_launcher.hpp"
 #include "screens/training/stress_practice_screen.hpp"
 #include "widgets/practice/tests/fake_take_recorder.hpp"
-#include "widgets/practice_session/tests/session_fixture.hpp"
 #include "widgets/tv_text.hpp"
 
 namespace tarvello::app {

@@ -5,10 +5,10 @@
 // the second take's word of the same index, practises it, leaves for the sound card stand-in,
 // and the dialog reopened from there records and stores a second take of the same word.
 #include "engine/db/app_database.hpp"
-#include "engine/word_recording/word_repair_recorder.hpp"
 #include "l10n/localization.hpp"
 #include "screens/word_coach/word_coach_dialog.hpp"
 #include "services/reference_audio/native_synthesizer.hpp"
+#include "services/word_recording/word_repair_recorder.hpp"
 #include "testsupport/e2e/engine_bridge.hpp"
 #include "testsupport/e2e/private_servers.hpp"
 #include "testsupport/e2e/speech_wav.hpp"

@@ -7,13 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include "screens/practice_session/session_leave_guard.hpp"
 #include "screens/workout/tests/workout_screen_fixture.hpp"
 #include "screens/workout/workout_screen.hpp"
 #include "screens/workout/workout_summary_panel.hpp"
 #include "services/activity/usage_metrics.hpp"
 #include "services/rewards/tests/rewards_on_disk.hpp"
 #include "widgets/notice/snack_bar.hpp"
-#include "widgets/practice_session/session_leave_guard.hpp"
 #include "widgets/tv_dialog.hpp"
 
 namespace tarvello::app {

@@ -7,9 +7,9 @@
 #include <algorithm>
 
 #include "engine/dao/error_library.hpp"
+#include "engine/library_events/library_events.hpp"
 #include "services/curriculum/curriculum_path.hpp"
 #include "services/curriculum/curriculum_plan.hpp"
-#include "services/library_events/library_events.hpp"
 #include "util/account/active_account.hpp"
 #include "util/capture_log/capture_log.hpp"
 #include "util/core/exception_text.hpp"

@@ -1,6 +1,6 @@
 // The drill cards' rules as tables (word marking, the phoneme row, the clock and countdown, the
 // walking cursor, the level bars, the banner's bands) and the real widgets driven with QTest:
-// disabled buttons, restart, scoreboard taps, the header's and the rail's layouts.
+// disabled buttons, restart, scoreboard taps, the eyebrow's case.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QImage>
@@ -11,7 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include "screens/home/collapsible_right_rail.hpp"
 #include "widgets/drill/drill_frame.hpp"
 #include "widgets/drill/take_card.hpp"
 #include "widgets/drill/target_card.hpp"
@@ -432,47 +431,6 @@ TEST(DrillScoreboard, EmptyRowsAndTaps) {
 }
 
 // --- frame -----------------------------------------------------------------------------------------
-
-TEST(DrillFrame, RailWidths) {
-    const std::pair<double, int> cases[] = {{1200, 360},
-                                            {720, 300},
-                                            {600, 280},
-                                            {std::numeric_limits<double>::infinity(), 320},
-                                            {std::nan(""), 320}};
-    for (const auto& [w, rail] : cases) EXPECT_EQ(exerciseSecondaryRailWidth(w), rail) << w;
-}
-
-TEST(DrillFrame, ScaffoldRailCollapsesBelowTheBreakpoint) {
-    for (const auto& [width, railWidth, collapsed] :
-         {std::tuple{1200, 360, false}, std::tuple{720, 300, true}, std::tuple{600, 280, true}}) {
-        DrillStage stage(tokens::Brightness::light, width);
-        stage.layout_->setContentsMargins(0, 0, 0, 0);
-        auto* scaffold =
-            new ExercisePlayerScaffold({.eyebrow = QStringLiteral("Sound drill"),
-                                        .title = u8("/θ/"),
-                                        .main = new QLabel(QStringLiteral("main")),
-                                        .secondary = [](QWidget* p) { return new QLabel("side", p); }},
-                                       &stage);
-        stage.layout_->addWidget(scaffold);
-        stage.resize(width, 700);
-        stage.show();
-        settle();
-        ASSERT_NE(scaffold->rail(), nullptr);
-        EXPECT_EQ(scaffold->rail()->collapsed(), collapsed) << width;
-        scaffold->rail()->setCollapsed(false);
-        EXPECT_EQ(scaffold->rail()->width(), railWidth) << width;
-        // The learner's choice outlives a resize.
-        auto* collapse = scaffold->rail()->findChild<QWidget*>(QStringLiteral("right-rail-collapse"));
-        ASSERT_NE(collapse, nullptr);
-        QTest::mouseClick(collapse, Qt::LeftButton);
-        settle();
-        EXPECT_TRUE(scaffold->rail()->collapsed());
-        EXPECT_EQ(scaffold->rail()->width(), 44);
-    }
-    DrillStage stage;
-    ExercisePlayerScaffold plain({.title = QStringLiteral("t"), .main = new QLabel("main")}, &stage);
-    EXPECT_EQ(plain.rail(), nullptr);
-}
 
 TEST(DrillFrame, EyebrowIsUpperCaseButItsIpaIsNot) {
     EXPECT_EQ(ExerciseEyebrow(QStringLiteral("per sound")).text(), QStringLiteral("PER SOUND"));

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "screens/home/exercise_player_scaffold.hpp"
 #include "tv_design_tokens/gallery_stage.hpp"
 #include "widgets/drill/drill_frame.hpp"
 #include "widgets/drill/take_card.hpp"

@@ -3,7 +3,7 @@
 #include "phrase_result_fixture.hpp"
 #include "widgets/practice/tests/practice_fixture.hpp"
 
-#include "screens/capture/screen/capture_view_builders.hpp"
+#include "widgets/take_summary/capture_view_builders.hpp"
 #include "widgets/tv_text.hpp"
 
 #include <gtest/gtest.h>

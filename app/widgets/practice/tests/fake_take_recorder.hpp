@@ -3,7 +3,7 @@
 // A sentence recorder whose every start, stop and cancel waits until the test settles it,
 // with level and live-cursor feeds the test drives. Test-only code.
 
-#include "engine/word_recording/engine_sentence_recorder.hpp"
+#include "services/word_recording/engine_sentence_recorder.hpp"
 
 #include <QCoreApplication>
 

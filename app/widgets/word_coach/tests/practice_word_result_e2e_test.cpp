@@ -4,9 +4,9 @@
 // and shown as the card with its score, chips and take waveform; "Play yours" plays the WAV
 // through a real Qt Multimedia player on the private null sink.
 #include "engine/word_coach/word_coach_builders.hpp"
-#include "engine/word_recording/tests/pulse_word_take.hpp"
 #include "l10n/localization.hpp"
 #include "services/audio/audio_stage.hpp"
+#include "services/word_recording/tests/pulse_word_take.hpp"
 #include "tv_design_tokens/theme_scope.hpp"
 #include "tv_viz/atoms/score_chip.hpp"
 #include "widgets/practice/hear_it_buttons.hpp"

@@ -578,7 +578,7 @@ TEST_F(CaptureScreenTest, CaughtErrorsDrillInTheTakesPracticeLanguage) {
 
 #include "screens/capture/screen/capture_rail.hpp"
 #include "screens/capture/screen/capture_transcript.hpp"
-#include "screens/context/context_sheet.hpp"
+#include "widgets/context/context_sheet.hpp"
 
 namespace tarvello::app {
 namespace {

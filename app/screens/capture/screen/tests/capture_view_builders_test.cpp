@@ -1,4 +1,4 @@
-#include "screens/capture/screen/capture_view_builders.hpp"
+#include "widgets/take_summary/capture_view_builders.hpp"
 
 #include "data/language_registry.hpp"
 #include "l10n/localization.hpp"

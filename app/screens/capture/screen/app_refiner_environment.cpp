@@ -1,0 +1,19 @@
+#include "screens/capture/screen/app_refiner_environment.hpp"
+
+#include "services/own_texts/take_titles.hpp"
+#include "widgets/take_history/stored_take_parser.hpp"
+
+namespace tarvello::app {
+
+CaptureRefinerEnvironment appCaptureRefinerEnvironment(const ActiveAccount& account,
+                                                       channels::BinaryMessenger& messenger) {
+    CaptureRefinerEnvironment env = CaptureRefinerEnvironment::forAccount(account, messenger);
+    // The on-device model's title when it gives one in the take's language, else the heuristic one.
+    env.summariseTake = [&messenger](const QString& language, const QString& transcript, double seconds) {
+        return summariseTakeWithLlm(language, transcript, seconds, defaultTitleInvoker(messenger));
+    };
+    env.payloadReader = storedTakePayloadReader();
+    return env;
+}
+
+}  // namespace tarvello::app
