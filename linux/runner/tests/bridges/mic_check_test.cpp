@@ -7,11 +7,11 @@
 #include "host/engine/quindle_engine_plugin.hpp"
 #include "l10n/localization.hpp"
 #include "screens/context/mic_level_check.hpp"
-#include "screens/context/mic_picker.hpp"
 #include "services/settings/settings_store.hpp"
 #include "testsupport/e2e/private_servers.hpp"
 #include "tv_design_tokens/theme_scope.hpp"
 #include "util/account/active_account.hpp"
+#include "widgets/context/mic_picker.hpp"
 
 #include <QFile>
 #include <QTemporaryDir>
