@@ -85,6 +85,7 @@ class SoundDrillDriver : public wholeapp::StepDriver {
                  stopSpeech();
                  eyebrow_ = wholeapp::textsUnder(visibleNamed(window_, "drill-screen")).value(0);
                  shoot("idle");
+                 clicked_.start();
                  QTest::mouseClick(enabledButton(window_, "drill-record"), Qt::LeftButton);
              },
              30'000, 2500},
@@ -95,9 +96,17 @@ class SoundDrillDriver : public wholeapp::StepDriver {
                  shoot("recording");
              },
              30'000, 0},
-            // How long the take recorded, as the learner saw it: its WAV must hold all of it.
-            {"drill-stopped", [this] { return visibleNamed(window_, "drill-stop") == nullptr; },
-             [this] { recordedMs_ = recording_.elapsed(); }, 30'000, 0},
+            // How long the take recorded, as the learner saw it: its WAV must hold all of it. The
+            // span runs to the last look that still saw the stop button, so a look that comes late
+            // (a loaded machine) cannot make it longer than the take was; the span from the click to
+            // the look that saw it gone is the most any WAV can hold.
+            {"drill-stopped",
+             [this] {
+                 if (!visibleNamed(window_, "drill-stop")) return true;
+                 recordedMs_ = recording_.elapsed();
+                 return false;
+             },
+             [this] { clickToStoppedMs_ = clicked_.elapsed(); }, 30'000, 0},
             // The take stops by itself at the sentence's length and opens the result once scored.
             {"result", [this] { return visibleNamed(window_, "drill-result-screen") != nullptr; },
              [this] {
@@ -247,6 +256,7 @@ class SoundDrillDriver : public wholeapp::StepDriver {
         return {{"eyebrow", eyebrow_},
                 {"next", next_},
                 {"recordedMs", qint64(recordedMs_)},
+                {"clickToStoppedMs", qint64(clickToStoppedMs_)},
                 {"captureReady", captureReady_},
                 {"mapSlips", mapSlips_},
                 {"resultTexts", QJsonArray::fromStringList(resultTexts_)},
@@ -256,8 +266,10 @@ class SoundDrillDriver : public wholeapp::StepDriver {
     QString eyebrow_, next_, mapSlips_;
     QStringList resultTexts_, diagnosticTexts_;
     QElapsedTimer readingFrom_;
+    QElapsedTimer clicked_;
     QElapsedTimer recording_;
     qint64 recordedMs_ = 0;
+    qint64 clickToStoppedMs_ = 0;
     bool captureReady_ = false;
 };
 
@@ -395,11 +407,11 @@ TEST(SoundDrillInTheApp, ACaughtErrorOpensTheDrillWhoseTakeIsScoredAndStored) {
     EXPECT_GT(tarvello::app::wavDurationMs(bytes), 3000);
     EXPECT_GT(wav.pcm.size(), 0);
     // Nothing of the take's end is lost: the WAV lasts at least as long as the driver saw the take
-    // record (it sees the stop button some frames after the recording began, within 50 ms of its end).
+    // record, and no longer than from the click on record to the driver seeing it stopped.
     const qint64 recorded = l.result.value("recordedMs").toInteger();
     ASSERT_GT(recorded, 3000);
     EXPECT_GE(tarvello::app::wavDurationMs(bytes), recorded - 100);
-    EXPECT_LE(tarvello::app::wavDurationMs(bytes), recorded + 600);
+    EXPECT_LE(tarvello::app::wavDurationMs(bytes), l.result.value("clickToStoppedMs").toInteger() + 600);
     EXPECT_FALSE(QFile::exists(fields[2] + ".part"));
 
     // The free-speech take stopped when its drill opened, and was kept (beside the diagnostic's).
