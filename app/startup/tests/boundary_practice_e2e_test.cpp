@@ -151,11 +151,13 @@ class BoundaryDriver : public wholeapp::StepDriver {
             once("say-after-1280");
             if (!narrowShot_) {
                 narrowShot_ = true;
+                // The X server applies each size on a later round trip.
                 window_->resize(600, 900);
-                QTest::qWait(900);
+                (void)QTest::qWaitFor([this] { return window_->width() <= 600; }, 20'000);
+                QCoreApplication::sendPostedEvents();  // the layout at the new width
                 once("say-after-600");
                 window_->resize(1280, 900);
-                QTest::qWait(300);
+                (void)QTest::qWaitFor([this] { return window_->width() >= 1280; }, 20'000);
             }
             next(shown("practice-next"));
             return;

@@ -6,7 +6,6 @@
 
 #include <QAbstractButton>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -30,18 +29,13 @@ QWidget* visibleNamed(QWidget* root, const QString& name) {
     return nullptr;
 }
 
-// Whether the sound server holds a playing stream now (the App's clip player).
-bool sinkHasInput() {
-    QProcess pactl;
-    pactl.start("pactl", {"list", "short", "sink-inputs"});
-    if (!pactl.waitForFinished(3000)) return false;
-    return !pactl.readAllStandardOutput().trimmed().isEmpty();
-}
-
 class SoundsDriver : public wholeapp::StepDriver {
   public:
     explicit SoundsDriver(QWidget* window) : StepDriver(window, QStringLiteral("sounds")) {
         window_->resize(1280, 900);
+        // The sound server's own events tell of each stream that reaches it, however short the
+        // clip: listening starts long before the play button is pressed.
+        serverEvents_.start("pactl", {"subscribe"});
         steps_ = {
             {"home", [this] { return visibleNamed(window_, "nav-language") != nullptr; },
              [this] { QTest::mouseClick(visibleNamed(window_, "nav-language"), Qt::LeftButton); }, 90'000},
@@ -53,14 +47,15 @@ class SoundsDriver : public wholeapp::StepDriver {
                  tiles_ = visibleNamed(window_, "sounds-catalogue")->findChildren<QWidget*>().size();
                  shoot("catalogue");
                  QTest::mouseClick(visibleNamed(window_, "sound-tile-play-p"), Qt::LeftButton);
-                 QElapsedTimer t;
-                 t.start();
-                 while (!heard_ && t.elapsed() < 8000) {
-                     QTest::qWait(100);
-                     heard_ = sinkHasInput();
-                 }
              },
              60'000, 1500},
+            {"heard",
+             [this] {
+                 heardEvents_ += serverEvents_.readAllStandardOutput();
+                 heard_ = heardEvents_.contains("'new' on sink-input");
+                 return heard_;
+             },
+             [] {}, 60'000, 0},
             {"played", [] { return true; },
              [this] {
                  QWidget* tile = visibleNamed(window_, "sound-tile-p");
@@ -89,6 +84,8 @@ class SoundsDriver : public wholeapp::StepDriver {
         return {
             {"heard", heard_}, {"widgets", tiles_}, {"cardTexts", QJsonArray::fromStringList(cardTexts_)}};
     }
+    QProcess serverEvents_;
+    QByteArray heardEvents_;
     bool heard_ = false;
     qsizetype tiles_ = 0;
     QStringList cardTexts_;

@@ -147,7 +147,8 @@ TEST(LobedHalo, ActiveAtCreationIsFullyPresentAndFadesOut) {
 
 TEST(LobedHalo, ReducedMotionHoldsThePhase) {
     LobedHalo halo({.active = true, .pulseMs = 50, .reduceMotion = [] { return true; }}, childOf({80, 40}));
-    QTest::qWait(30);
+    // The pulse runs on; only the painted phase holds.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return halo.pulse() > 0; }, 10'000));
     ASSERT_TRUE(halo.currentPainter().has_value());
     EXPECT_EQ(halo.currentPainter()->phase, 0.25);
 }
@@ -158,7 +159,7 @@ TEST(LobedHalo, WithoutAHookTheWindowsReducedMotionHoldsThePhase) {
     Notifier<bool> reduced(true);
     ReducedMotionScope::install(&window, &reduced);
     auto* halo = new LobedHalo({.active = true, .pulseMs = 50}, childOf({80, 40}), &window);
-    QTest::qWait(30);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return halo->pulse() > 0; }, 10'000));
     ASSERT_TRUE(halo->currentPainter().has_value());
     EXPECT_EQ(halo->currentPainter()->phase, 0.25);
     reduced.set(false);

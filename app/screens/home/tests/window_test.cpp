@@ -38,7 +38,7 @@ TEST_F(ShellTest, ResizingTheWindowPassesThroughEveryLayoutClass) {
         ShellState::instance().sidebarCollapsed.set(step.collapsed);
         window.resize(step.width, 800);
         // The X server applies the size on a later round trip.
-        for (int i = 0; i < 100 && window.width() != step.width; ++i) QTest::qWait(20);
+        (void)QTest::qWaitFor([&] { return window.width() == step.width; }, 20'000);
         ASSERT_EQ(window.width(), step.width);
         settle();
         AppShellFrame* frame = shell->frame();

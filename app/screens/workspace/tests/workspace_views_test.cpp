@@ -38,8 +38,9 @@ struct ScopedWindow : QWidget {
     }
 };
 
+// Waits for the screen's step; the guard only ends a stalled run.
 void spinUntil(const std::function<bool()>& done) {
-    for (int i = 0; i < 200 && !done(); ++i) QTest::qWait(10);
+    (void)QTest::qWaitFor(done, 30'000);
 }
 
 TEST(SlipFill, FiveOrMoreIsLightRedOneToFourLightAmberNoneTheSurface) {

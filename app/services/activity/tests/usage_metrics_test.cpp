@@ -41,11 +41,12 @@ class UsageMetricsOnDisk : public ::testing::Test {
         account.setKey(scope);
         return ErrorLibrary::open(account, NotationServices{});
     }
-    // Every usage event of an account, newest first.
+    // Every usage event of an account, newest first: the reading reaches back to the epoch, so
+    // the fixed days of the fixtures are in it whatever today is.
     std::vector<UsageEventRow> eventsOf(const QString& scope) {
         auto library = settle(openFor(scope));
-        auto rows = settle(library->queryUsageEvents(QDateTime::currentDateTimeUtc().addDays(1),
-                                                     std::chrono::hours(24 * 400)));
+        auto rows = settle(
+            library->queryUsageEvents(QDateTime::fromMSecsSinceEpoch(0, Qt::UTC), std::chrono::hours(0)));
         settle(library->close());
         return rows;
     }

@@ -72,7 +72,8 @@ TEST(PinyinChartViewTest, TapsPlayOrReportAndLongPressesOpenThePhoneme) {
     events.clear();
     QWidget* b = view->cellFor(QStringLiteral("init_b"));
     QTest::mousePress(b, Qt::LeftButton);
-    QTest::qWait(600);
+    // The hold opens the sound while the finger is still down; lifting it then is no tap.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !events.isEmpty(); }, 10'000));
     QTest::mouseRelease(b, Qt::LeftButton);
     EXPECT_EQ(events, QStringList{"open p"});
     events.clear();
