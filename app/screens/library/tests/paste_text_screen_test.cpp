@@ -2,6 +2,7 @@
 #include <QClipboard>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QSemaphore>
 #include <QThreadPool>
 
 #include "l10n/localization.hpp"
@@ -49,9 +50,21 @@ TEST(PasteTextScreenTest, AnalysesFocusesRestoresAndSavesBeforePractising) {
 
     // thin and shop: s ranks first, so it is the focus and only shop shows, marked.
     screen->setTexts("", "thin shop");
-    QTest::mouseClick(window.findChild<QAbstractButton*>("paste-text-analyze"), Qt::LeftButton);
-    EXPECT_TRUE(screen->isAnalyzing()) << "the analysis runs off the window's thread";
-    EXPECT_TRUE(window.findChild<QWidget*>("paste-text-analyzing"));
+    {
+        // The pool is held until the click has returned: a worker that finishes before the
+        // screen asks for its answer would otherwise hand it over at once, and the panel would
+        // never show however the work ran.
+        QThreadPool* pool = QThreadPool::globalInstance();
+        const int threads = pool->maxThreadCount();
+        QSemaphore hold;
+        pool->setMaxThreadCount(1);
+        pool->start([&hold] { hold.acquire(); });
+        QTest::mouseClick(window.findChild<QAbstractButton*>("paste-text-analyze"), Qt::LeftButton);
+        EXPECT_TRUE(screen->isAnalyzing()) << "the analysis runs off the window's thread";
+        EXPECT_TRUE(window.findChild<QWidget*>("paste-text-analyzing"));
+        hold.release();
+        pool->setMaxThreadCount(threads);
+    }
     ASSERT_TRUE(spinUntil([&] { return screen->analysis().has_value(); }));
     EXPECT_FALSE(window.findChild<QWidget*>("paste-text-analyzing"));
     EXPECT_EQ(screen->focusSound(), "s");
