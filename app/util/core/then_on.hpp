@@ -23,6 +23,7 @@
 #include <QThreadPool>
 
 #include <exception>
+#include <functional>
 #include <memory>
 #include <type_traits>
 #include <utility>
@@ -85,6 +86,15 @@ void run(QPromise<R>& promise, F& fn, QFuture<T> done) {
     promise.finish();
 }
 
+// The two places where Qt's continuation machinery is instantiated, once for the whole App
+// (then_on.cpp): a `then` per call site instantiated it for every step's own lambda, which made
+// it over half the code of a service's object. Each runs `step` on `relay`'s thread.
+// `afterFinished` skips a cancelled `future`, as Qt's `then` does, and passes whether `owner`
+// still lives; `afterAnyOutcome` runs on success, failure and cancellation alike.
+void afterFinished(const QFuture<void>& future, QObject* relay, QObject* owner,
+                   std::function<void(bool)> step);
+void afterAnyOutcome(const QFuture<void>& future, QObject* relay, std::function<void()> step);
+
 // The argument type of a one-argument handler, for `onFailedOn`'s typed catch.
 template <typename M>
 struct HandlerArg;
@@ -105,16 +115,15 @@ auto thenOn(QFuture<T> future, QObject* context, F fn) {
     auto promise = std::make_shared<QPromise<R>>();
     promise->start();
     QFuture<R> out = promise->future();
-    QObject* relay = then_on_detail::relayFor(context);
-    future.then(relay,
-                [owner = QPointer<QObject>(context), promise, fn = std::move(fn)](QFuture<T> done) mutable {
-                    if (!owner) {
-                        promise->future().cancel();
-                        promise->finish();
-                        return;
-                    }
-                    then_on_detail::run<R>(*promise, fn, done);
-                });
+    then_on_detail::afterFinished(QFuture<void>(future), then_on_detail::relayFor(context), context,
+                                  [promise, fn = std::move(fn), future](bool ownerAlive) mutable {
+                                      if (!ownerAlive) {
+                                          promise->future().cancel();
+                                          promise->finish();
+                                          return;
+                                      }
+                                      then_on_detail::run<R>(*promise, fn, future);
+                                  });
     return out;
 }
 
@@ -136,15 +145,13 @@ QFuture<T> deliverOnUiThread(QFuture<T> future) {
     });
     promise->start();
     QFuture<T> out = promise->future();
-    // Qt runs no `then` step after a cancellation: as in `onCanceledOn`, a handler on the
-    // application object turns it into a marker failure that the step below takes back.
-    QFuture<T> marked = future.onCanceled(app, []() -> T { throw then_on_detail::Cancelled{}; });
-    marked.then(app, [promise](QFuture<T> done) {
+    then_on_detail::afterAnyOutcome(QFuture<void>(future), app, [promise, future]() mutable {
         try {
-            done.waitForFinished();  // rethrows a stored failure
+            future.waitForFinished();  // rethrows a stored failure
+            if (future.isCanceled()) throw then_on_detail::Cancelled{};
             if constexpr (!std::is_void_v<T>) {
-                if (done.resultCount() == 0) throw then_on_detail::Cancelled{};
-                promise->addResult(done.result());
+                if (future.resultCount() == 0) throw then_on_detail::Cancelled{};
+                promise->addResult(future.result());
             }
         } catch (const then_on_detail::Cancelled&) {
             promise->future().cancel();
