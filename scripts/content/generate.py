@@ -218,13 +218,17 @@ def scowl_level(variant, level):
 # eSpeak NG
 
 ESPEAK_BATCH = 64
+# eSpeak NG synthesises the speech even when only its phonemes are wanted, so a reading costs
+# what the audio's length costs. Its fastest plain rate reads the same phonemes in half the
+# time of the default; above it (450 and up) the audio is time-stretched, which is slower again.
+READING_RATE = "449"
 
 
 def espeak(voice, words, mode):
     """One line of espeak-ng output per word: "--ipa" or "-x" (mnemonics), "_" between phones."""
     if not words:
         return []
-    args = ["espeak-ng", "-q", "-v", voice, mode, "--sep=_"]
+    args = ["espeak-ng", "-q", "-s", READING_RATE, "-v", voice, mode, "--sep=_"]
     try:
         run = subprocess.run(args, input="\n".join(words) + "\n", capture_output=True, text=True, check=True)
     except (OSError, subprocess.CalledProcessError) as e:
