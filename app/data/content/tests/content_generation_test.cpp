@@ -58,9 +58,10 @@ QMap<QString, QByteArray> ownedFiles(const QString& root) {
 }
 
 // The sampled languages: drill sentences with their clips and examples, vocabulary, phrases and
-// the diagnostic, scripts and stress (en-US); liaison boundaries and syllables (fr-FR); word and
-// length pairs of a language without drills (lv-LV).
-const QString kSampleLanguages = QStringLiteral("en-US,fr-FR,lv-LV");
+// the diagnostic, scripts and stress (en-US); liaison boundaries and consonant-vowel syllables
+// (fr-FR); the kana chart and the pitch-accent bank (ja-JP); word and length pairs of a language
+// without drills (lv-LV).
+const QString kSampleLanguages = QStringLiteral("en-US,fr-FR,ja-JP,lv-LV");
 
 bool wholeRun() {
     return qEnvironmentVariable("TARVELLO_FULL_CONTENT_CHECK") == QLatin1String("1");
@@ -288,7 +289,7 @@ TEST_F(ContentGeneration, RegeneratingWritesTheCommittedAssets) {
         // The sample reaches every kind of bank, so a change to any of their builders shows.
         for (const char* kind :
              {"drill_content.", "minimal_pairs.", "sounds/", "onboarding_examples/", "common_vocabulary/",
-              "phrases/", "diagnostic/", "boundary/", "stress/", "syllables/", "scripts/"}) {
+              "phrases/", "diagnostic/", "boundary/", "stress/", "syllables/", "scripts/", "pitch_accent/"}) {
             const auto hit = std::find_if(first.keyBegin(), first.keyEnd(), [&](const QString& key) {
                 return key.startsWith(QLatin1String(kind));
             });
