@@ -1498,6 +1498,11 @@ def main():
     only = set(filter(None, (args.only or "").split(","))) if args.only is not None else None
     if only is not None and not only:
         fail("--only names no language")
+    known = set(DRILL_SOURCES) | set(VOCABULARY_LOCALES) | set(PHRASE_SOURCES) | set(BOUNDARY_SOURCES) | \
+        set(SCRIPT_SOURCES) | set(PAIR_SOURCES) | set(LENGTH_SOURCES) | set(STRESS_SOURCES) | \
+        set(syllables.STARTER_SOURCES) | {"ja-JP", "ko-KR"}
+    if only and only - known:
+        fail("--only: no bank is written for %s" % ", ".join(sorted(only - known)))
     whole = only is None
 
     def wanted(language):
