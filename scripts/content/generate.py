@@ -1183,7 +1183,7 @@ def clip_level(path):
         rate = w.getframerate()
     if sys.byteorder == "big":
         frames.byteswap()
-    peak = max((abs(x) for x in frames), default=0) / 32768.0
+    peak = max(max(frames), -min(frames)) / 32768.0 if frames else 0.0
     return len(frames) / float(rate) - 2 * PAD_SECONDS, peak
 
 
