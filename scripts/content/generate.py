@@ -8,6 +8,10 @@ bytes. The build checks that the committed assets under assets/ equal this scrip
     scripts/content/generate.py --reference-tool build/app/data/content/tv_content_reference \
         --catalogue-tool build/app/services/exercises/tv_content_catalogue --out assets
 
+With --only en-US,fr-FR it writes the banks of those languages alone into an empty folder (the
+files listing every language are left out): a sample of a whole run's bytes, quicker to check.
+The renders and readings run side by side on the cores the process may use.
+
 The reference tool is built from the App's own tables: it names, per drill language, the
 characters the App's IPA check allows and the sounds of the language's inventory, so every
 sentence written here passes the product's own check.
@@ -52,7 +56,6 @@ Written (paths under --out):
 
 import argparse
 import array
-import concurrent.futures
 import fnmatch
 import functools
 import json
@@ -66,6 +69,7 @@ import unicodedata
 import wave
 from collections import Counter
 
+from parallel import parallel_map, scratch
 from pinyin_clips import build_pinyin_clips
 import syllables
 
@@ -214,13 +218,17 @@ def scowl_level(variant, level):
 # eSpeak NG
 
 ESPEAK_BATCH = 64
+# eSpeak NG synthesises the speech even when only its phonemes are wanted, so a reading costs
+# what the audio's length costs. Its fastest plain rate reads the same phonemes in half the
+# time of the default; above it (450 and up) the audio is time-stretched, which is slower again.
+READING_RATE = "449"
 
 
 def espeak(voice, words, mode):
     """One line of espeak-ng output per word: "--ipa" or "-x" (mnemonics), "_" between phones."""
     if not words:
         return []
-    args = ["espeak-ng", "-q", "-v", voice, mode, "--sep=_"]
+    args = ["espeak-ng", "-q", "-s", READING_RATE, "-v", voice, mode, "--sep=_"]
     try:
         run = subprocess.run(args, input="\n".join(words) + "\n", capture_output=True, text=True, check=True)
     except (OSError, subprocess.CalledProcessError) as e:
@@ -1068,8 +1076,7 @@ class Phonemised:
 
 
 def phonemise(voice, words):
-    ipa = espeak(voice, words, "--ipa")
-    mnemonics = espeak(voice, words, "-x")
+    ipa, mnemonics = parallel_map(lambda mode: espeak(voice, words, mode), ("--ipa", "-x"))
     return [Phonemised(w, i, m) for w, i, m in zip(words, ipa, mnemonics)]
 
 
@@ -1176,14 +1183,14 @@ def clip_level(path):
         rate = w.getframerate()
     if sys.byteorder == "big":
         frames.byteswap()
-    peak = max((abs(x) for x in frames), default=0) / 32768.0
+    peak = max(max(frames), -min(frames)) / 32768.0 if frames else 0.0
     return len(frames) / float(rate) - 2 * PAD_SECONDS, peak
 
 
 def render_clip(voice, mnemonic, target, work):
     """Renders the phone alone, slowly; a phone eSpeak cannot sound alone (a voiced stop, a
     brief nasal) is rendered before a schwa, as teachers say it ("buh")."""
-    raw = os.path.join(work, "raw.wav")
+    raw = scratch(work, "raw.wav")
     for text in ("[[%s]]" % mnemonic, "[[%s@]]" % mnemonic):
         try:
             subprocess.run(["espeak-ng", "-s", "80", "-v", voice, "-w", raw, text], check=True, capture_output=True)
@@ -1333,7 +1340,7 @@ def build_word_pairs(language, source, tool):
 
 
 def render_example(voice, word, target, work):
-    raw = os.path.join(work, "example.wav")
+    raw = scratch(work, "example.wav")
     try:
         subprocess.run(["espeak-ng", "-v", voice, "-w", raw, word], check=True, capture_output=True)
         subprocess.run(["sox", "-R", "-D", "-V1", raw, "-b", "16", "-c", "1", target, "gain", "-n", "-3",
@@ -1347,6 +1354,11 @@ def render_example(voice, word, target, work):
 def render_examples(language, voice, pairs, out, work, examples, written):
     """One clip per word of the sets; a pair is listed as unavailable when a render fails."""
     clips, missing = {}, {}
+    words = sorted({w for s in pairs["sets"] for pair in s["pairs"] for w in (pair["left"], pair["right"])})
+    if words:
+        os.makedirs(os.path.join(out, "onboarding_examples", language), exist_ok=True)
+    target_of = lambda word: os.path.join(out, "onboarding_examples/%s/%s.wav" % (language, word))
+    audible = dict(zip(words, parallel_map(lambda w: render_example(voice, w, target_of(w), work), words)))
     for s in pairs["sets"]:
         for position, pair in enumerate(s["pairs"]):
             ok = True
@@ -1354,9 +1366,8 @@ def render_examples(language, voice, pairs, out, work, examples, written):
                 if word in clips:
                     continue
                 relative = "onboarding_examples/%s/%s.wav" % (language, word)
-                target = os.path.join(out, relative)
-                os.makedirs(os.path.dirname(target), exist_ok=True)
-                if render_example(voice, word, target, work):
+                target = target_of(word)
+                if audible[word]:
                     clips[word] = {"file": "%s/%s.wav" % (language, word)}
                     written.append(relative)
                 else:
@@ -1480,7 +1491,22 @@ def main():
     parser.add_argument("--out", required=True, help="the assets folder to write into")
     parser.add_argument("--reference-tool", required=True, help="tv_content_reference from the build")
     parser.add_argument("--catalogue-tool", required=True, help="tv_content_catalogue from the build")
+    parser.add_argument("--only", metavar="LANG,...",
+                        help="write only the banks of these languages, into an empty folder: a sample whose "
+                             "files equal a whole run's (the lists over every language are left out)")
     args = parser.parse_args()
+    only = set(filter(None, (args.only or "").split(","))) if args.only is not None else None
+    if only is not None and not only:
+        fail("--only names no language")
+    known = set(DRILL_SOURCES) | set(VOCABULARY_LOCALES) | set(PHRASE_SOURCES) | set(BOUNDARY_SOURCES) | \
+        set(SCRIPT_SOURCES) | set(PAIR_SOURCES) | set(LENGTH_SOURCES) | set(STRESS_SOURCES) | \
+        set(syllables.STARTER_SOURCES) | {"ja-JP", "ko-KR"}
+    if only and only - known:
+        fail("--only: no bank is written for %s" % ", ".join(sorted(only - known)))
+    whole = only is None
+
+    def wanted(language):
+        return whole or language in only
     os.environ["LC_ALL"] = "C.UTF-8"
     for tool in ("espeak-ng", "sox", "dpkg-query"):
         if shutil.which(tool) is None:
@@ -1491,6 +1517,8 @@ def main():
         fail("the reference tool failed: %s" % e)
 
     out = os.path.abspath(args.out)
+    if not whole and os.path.isdir(out) and os.listdir(out):
+        fail("--only writes a sample, not a whole asset folder: %s is not empty" % out)
     for language in set(SCRIPT_SOURCES) | {s["scripts"] for s in PHRASE_SOURCES.values() if s.get("scripts")}:
         committed_scripts(language)
     for relative in owned_files(out):
@@ -1501,16 +1529,25 @@ def main():
     sounds, pool, training, articulation, drill_pairs = [], {}, [], [], {}
     examples = {"entries": {}, "unrenderable": {}, "unavailablePairs": {}}
     with tempfile.TemporaryDirectory() as work:
-        for language in sorted(DRILL_SOURCES):
+        drill_languages = sorted(filter(wanted, DRILL_SOURCES))
+        drills = parallel_map(lambda language: build_drills(language, DRILL_SOURCES[language],
+                                                            reference["languages"][language], args.reference_tool),
+                              drill_languages)
+        for language, drilled in zip(drill_languages, drills):
             source = DRILL_SOURCES[language]
             lang_ref = reference["languages"][language]
-            catalog, mnemonics, provenance, licence, entries = build_drills(language, source, lang_ref,
-                                                                            args.reference_tool)
+            catalog, mnemonics, provenance, licence, entries = drilled
             write(out, "drill_content.%s.json" % language, dump(catalog), written)
             pairs = build_minimal_pairs(language, entries, provenance, licence)
             drill_pairs[language] = pairs["sets"]
             render_examples(language, source["voice"], pairs, out, work, examples, written)
             by_symbol = {s["symbol"]: s for s in lang_ref["sounds"]}
+            voiced = [p["symbol"] for p in catalog["phonemes"] if p["symbol"] in mnemonics]
+            if voiced:
+                os.makedirs(os.path.join(out, "sounds", language), exist_ok=True)
+            clip_path = lambda symbol: os.path.join(out, "sounds/%s/%s" % (language, clip_name(symbol)))
+            renders = dict(zip(voiced, parallel_map(
+                lambda symbol: render_clip(source["voice"], mnemonics[symbol], clip_path(symbol), work), voiced)))
             for phoneme in catalog["phonemes"]:
                 symbol = phoneme["symbol"]
                 training.append({
@@ -1529,9 +1566,8 @@ def main():
                 if symbol not in mnemonics:
                     continue
                 relative = "sounds/%s/%s" % (language, clip_name(symbol))
-                target = os.path.join(out, relative)
-                os.makedirs(os.path.dirname(target), exist_ok=True)
-                rendered = render_clip(source["voice"], mnemonics[symbol], target, work)
+                target = clip_path(symbol)
+                rendered = renders[symbol]
                 if rendered:
                     written.append(relative)
                     sounds.append({"phoneme": symbol, "l2": language, "asset": "assets/" + relative,
@@ -1539,39 +1575,46 @@ def main():
                     pool.setdefault(symbol, "assets/" + relative)
                 else:
                     os.remove(target)
-        pinyin = build_pinyin_clips(out, args.reference_tool, work, written, clip_level, fail)
+        pinyin = build_pinyin_clips(out, args.reference_tool, work, written, clip_level, fail) if whole else []
 
-    write(out, "sounds/manifest.json", dump({
-        "quality": "approved",
-        "source": "espeak-ng renders of single phonemes (%s)" % source_label("espeak-ng-data"),
-        "license": package_licence("espeak-ng-data"),
-        "sounds": sounds,
-        "ipa": [{"phoneme": p, "asset": a} for p, a in sorted(pool.items())],
-        "pinyin": pinyin,
-    }), written)
-    for locale in sorted(VOCABULARY_LOCALES):
-        write(out, "common_vocabulary/common_vocabulary.%s.json" % locale,
-              dump_vocabulary(build_vocabulary(locale, VOCABULARY_LOCALES[locale])), written)
-    write(out, "onboarding_examples/manifest.json", dump(examples), written)
+    if whole:
+        write(out, "sounds/manifest.json", dump({
+            "quality": "approved",
+            "source": "espeak-ng renders of single phonemes (%s)" % source_label("espeak-ng-data"),
+            "license": package_licence("espeak-ng-data"),
+            "sounds": sounds,
+            "ipa": [{"phoneme": p, "asset": a} for p, a in sorted(pool.items())],
+            "pinyin": pinyin,
+        }), written)
+    locales = sorted(filter(wanted, VOCABULARY_LOCALES))
+    for locale, bundle in zip(locales, parallel_map(lambda l: build_vocabulary(l, VOCABULARY_LOCALES[l]), locales)):
+        write(out, "common_vocabulary/common_vocabulary.%s.json" % locale, dump_vocabulary(bundle), written)
+    if whole:
+        write(out, "onboarding_examples/manifest.json", dump(examples), written)
     # No reviewed pitch-accent data is packaged here: an empty list hides those questions.
-    write(out, "pitch_accent/pitch_accent.ja-JP.json", dump({"version": FORMAT_VERSION, "language": "ja-JP",
-          "source": "none", "license": "none", "entries": []}), written)
-    for language in sorted(PHRASE_SOURCES):
+    if wanted("ja-JP"):
+        write(out, "pitch_accent/pitch_accent.ja-JP.json", dump({"version": FORMAT_VERSION, "language": "ja-JP",
+              "source": "none", "license": "none", "entries": []}), written)
+    def phrase_bank(language):
         bank = build_phrases(language, PHRASE_SOURCES[language])
+        diagnostic = None
+        if bank["phrases"] and PHRASE_SOURCES[language].get("diagnostic", True):
+            diagnostic = build_diagnostic(language, PHRASE_SOURCES[language], bank)
+        return bank, diagnostic
+    phrase_languages = sorted(filter(wanted, PHRASE_SOURCES))
+    for language, (bank, diagnostic) in zip(phrase_languages, parallel_map(phrase_bank, phrase_languages)):
         if bank["phrases"]:  # a language without a source ships no bank
             write(out, "phrases/phrases.%s.json" % language, dump(bank), written)
-            if PHRASE_SOURCES[language].get("diagnostic", True):
-                write(out, "diagnostic/diagnostic.%s.json" % language,
-                      dump(build_diagnostic(language, PHRASE_SOURCES[language], bank)), written)
+            if diagnostic:
+                write(out, "diagnostic/diagnostic.%s.json" % language, dump(diagnostic), written)
 
-    for language in sorted(BOUNDARY_SOURCES):
+    for language in sorted(filter(wanted, BOUNDARY_SOURCES)):
         write(out, "boundary/boundary.%s.json" % language,
               dump(build_boundary(language, BOUNDARY_SOURCES[language], args.reference_tool)), written)
     # The scripts are compiled in with the prosody assets, not this resource list.
-    with concurrent.futures.ThreadPoolExecutor(max_workers=min(4, os.cpu_count() or 2)) as pool:
-        scripts = list(pool.map(lambda language: build_scripts(language, SCRIPT_SOURCES[language]),
-                                sorted(SCRIPT_SOURCES)))
-    for language, bundle in zip(sorted(SCRIPT_SOURCES), scripts):
+    script_languages = sorted(filter(wanted, SCRIPT_SOURCES))
+    scripts = parallel_map(lambda language: build_scripts(language, SCRIPT_SOURCES[language]), script_languages)
+    for language, bundle in zip(script_languages, scripts):
         write(out, "scripts/scripts.%s.json" % language, dump(bundle), [])
     # Word pairs of the languages without drill sentences, with their length sets in one file.
     def pair_sets(language):
@@ -1582,22 +1625,28 @@ def main():
             sets += build_length_pairs(language, LENGTH_SOURCES[language], args.reference_tool)["sets"]
         return sets
     # eSpeak NG runs in processes of its own: the languages are read side by side.
-    pair_languages = sorted(set(drill_pairs) | set(PAIR_SOURCES) | set(LENGTH_SOURCES))
-    with concurrent.futures.ThreadPoolExecutor(max_workers=min(4, os.cpu_count() or 2)) as pool:
-        built = list(pool.map(pair_sets, pair_languages))
+    pair_languages = sorted(filter(wanted, set(drill_pairs) | set(PAIR_SOURCES) | set(LENGTH_SOURCES)))
+    built = parallel_map(pair_sets, pair_languages)
     for language, sets in zip(pair_languages, built):
         if sets:  # a language without pairs ships no pair file
             write(out, "minimal_pairs.%s.json" % language,
                   dump({"version": FORMAT_VERSION, "language": language, "sets": sets}), written)
-    for language in sorted(STRESS_SOURCES):
-        write(out, "stress/stress.%s.json" % language,
-              dump(build_stress_corpus(language, STRESS_SOURCES[language])), written)
-    write(out, "training_manifest.json", dump({"version": FORMAT_VERSION, "items": training}), written)
-    write(out, "articulation/articulation_manifest.json", dump({"entries": articulation}), written)
+    stress_languages = sorted(filter(wanted, STRESS_SOURCES))
+    for language, corpus in zip(stress_languages,
+                                parallel_map(lambda l: build_stress_corpus(l, STRESS_SOURCES[l]), stress_languages)):
+        write(out, "stress/stress.%s.json" % language, dump(corpus), written)
+    if whole:
+        write(out, "training_manifest.json", dump({"version": FORMAT_VERSION, "items": training}), written)
+        write(out, "articulation/articulation_manifest.json", dump({"entries": articulation}), written)
 
     with tempfile.TemporaryDirectory() as work:
         syllables.build(out, work, written, args.reference_tool, espeak, source_label("espeak-ng-data"),
-                        package_licence("espeak-ng-data"))
+                        package_licence("espeak-ng-data"), None if whole else only)
+
+    if not whole:
+        total = sum(os.path.getsize(os.path.join(out, f)) for f in written)
+        sys.stderr.write("generate.py: a sample of %d files, %d bytes\n" % (len(written), total))
+        return
 
     # What the banks just written hold per language, by the App's own resolution: the catalogue
     # the App declares, so nothing is declared that does not ship.

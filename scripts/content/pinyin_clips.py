@@ -12,6 +12,8 @@ import re
 import subprocess
 import unicodedata
 
+from parallel import parallel_map, scratch
+
 PINYIN_VOICE = "cmn-latn-pinyin"
 MAX_SYLLABLE_SECONDS = 1.2
 PAD_SECONDS = 0.02
@@ -40,7 +42,7 @@ def clip_file(unit):
 
 
 def render_syllable(text, target, work, level):
-    raw = os.path.join(work, "pinyin-raw.wav")
+    raw = scratch(work, "pinyin-raw.wav")
     subprocess.run(["espeak-ng", "-s", "110", "-v", PINYIN_VOICE, "-w", raw, text], check=True, capture_output=True)
     # As the phoneme clips: -3 dBFS, silence trimmed at both ends, soft edges, 16 kHz, short
     # pads, no dither, so the bytes repeat.
@@ -60,16 +62,20 @@ def build_pinyin_clips(out, reference_tool, work, written, level, fail):
                                           capture_output=True).stdout)
     except (OSError, subprocess.CalledProcessError, ValueError) as e:
         fail("the reference tool's pinyin chart failed: %s" % e)
+    os.makedirs(os.path.join(out, "sounds", "pinyin"), exist_ok=True)
+
+    def rendered(cell):
+        text = numbered_syllable(cell["example"])
+        try:
+            return render_syllable(text, os.path.join(out, "sounds/pinyin/%s" % clip_file(cell["unit"])), work, level)
+        except (OSError, subprocess.CalledProcessError) as e:
+            fail("rendering %s failed: %s" % (text, e))
+
     units = []
-    for cell in cells:
+    for cell, audible in zip(cells, parallel_map(rendered, cells)):
         text = numbered_syllable(cell["example"])
         relative = "sounds/pinyin/%s" % clip_file(cell["unit"])
         target = os.path.join(out, relative)
-        os.makedirs(os.path.dirname(target), exist_ok=True)
-        try:
-            audible = render_syllable(text, target, work, level)
-        except (OSError, subprocess.CalledProcessError) as e:
-            fail("rendering %s failed: %s" % (text, e))
         if not audible:
             os.remove(target)
             continue

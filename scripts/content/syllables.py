@@ -14,6 +14,8 @@ import shutil
 import subprocess
 import unicodedata
 
+from parallel import parallel_map, scratch
+
 STRESS = "ˈˌ"
 VOWELS = ("a", "i", "ɯ", "e", "o")
 
@@ -64,14 +66,14 @@ def clip_level(path):
         rate = w.getframerate()
     if sys.byteorder == "big":
         frames.byteswap()
-    peak = max((abs(x) for x in frames), default=0) / 32768.0
+    peak = max(max(frames), -min(frames)) / 32768.0 if frames else 0.0
     return len(frames) / float(rate), peak
 
 
 def render(voice, text, target, work):
     """One syllable, at a teaching pace, 16 kHz mono with the silence trimmed; False when the
     render failed or is not audible."""
-    raw = os.path.join(work, "syllable.wav")
+    raw = scratch(work, "syllable.wav")
     try:
         subprocess.run(["espeak-ng", "-s", "170", "-v", voice, "-w", raw, text], check=True, capture_output=True)
         subprocess.run(["sox", "-R", "-D", "-V1", raw, "-b", "16", "-c", "1", target, "gain", "-n", "-3",
@@ -140,12 +142,15 @@ def starter_cells(source):
     return ([p for _, p in source["consonants"]], [v for _, v in source["vowels"]], cells)
 
 
-def build(out, work, written, reference_tool, espeak, provenance, licence):
-    """Writes the manifest and its clips; appends the written paths to `written`."""
+def build(out, work, written, reference_tool, espeak, provenance, licence, only=None):
+    """Writes the manifest and its clips; appends the written paths to `written`. With `only`,
+    the clips of those languages alone and no manifest (it lists every language)."""
     shutil.rmtree(os.path.join(out, "syllables"), ignore_errors=True)
     languages = {}
     plans = [("ja-JP", "ja") + japanese_cells(reference_tool), ("ko-KR", "ko") + korean_cells()]
     plans += [(lang, s["voice"]) + starter_cells(s) for lang, s in sorted(STARTER_SOURCES.items())]
+    if only is not None:
+        plans = [plan for plan in plans if plan[0] in only]
     for language, voice, rows, columns, cells in plans:
         readings = espeak(voice, [c["speak"] for c in cells], "--ipa")
         # Korean: the row's consonant is what eSpeak reads before ㅏ in that row.
@@ -155,7 +160,7 @@ def build(out, work, written, reference_tool, espeak, provenance, licence):
                 if c["column"] == "ㅏ":
                     phones = plain(line)
                     onsets[c["initial"]] = phones[0] if c["initial"] != 11 and len(phones) > 1 else ""
-        syllables = []
+        heard = []
         for c, line in zip(cells, readings):
             phones = plain(line)
             if language == "ja-JP":
@@ -167,10 +172,14 @@ def build(out, work, written, reference_tool, espeak, provenance, licence):
                 c["consonant"] = onset
             else:
                 reads = phones == c["expect"]
+            heard.append((c, phones, reads))
+        os.makedirs(os.path.join(out, "syllables", language), exist_ok=True)
+        target_of = lambda c: os.path.join(out, "syllables/%s/%s.wav" % (language, c["id"]))
+        rendered = parallel_map(lambda h: h[2] and render(voice, h[0]["speak"], target_of(h[0]), work), heard)
+        syllables = []
+        for (c, phones, reads), verified in zip(heard, rendered):
             relative = "syllables/%s/%s.wav" % (language, c["id"])
-            target = os.path.join(out, relative)
-            os.makedirs(os.path.dirname(target), exist_ok=True)
-            verified = reads and render(voice, c["speak"], target, work)
+            target = target_of(c)
             if verified:
                 written.append(relative)
             elif os.path.exists(target):
@@ -182,6 +191,8 @@ def build(out, work, written, reference_tool, espeak, provenance, licence):
         languages[language] = {"character": "eSpeak NG", "persona": "espeak-" + voice,
                                "grid": {"rows": rows, "extraRows": [], "columns": columns},
                                "syllables": syllables}
+    if only is not None:
+        return
     relative = "syllables/manifest.json"
     path = os.path.join(out, relative)
     with open(path, "w", encoding="utf-8", newline="\n") as f:

@@ -1,8 +1,15 @@
 // The content script run for real: from the installed Debian packages and espeak-ng into a
-// temporary folder, once. Everything it writes must parse with the App's own parsers and equal
-// the assets committed under assets/ (which an earlier run wrote: equal bytes from two runs is
-// what regenerating means).
+// temporary folder, once. Everything it writes must equal the assets committed under assets/
+// (which an earlier run wrote: equal bytes from two runs is what regenerating means), and those
+// must parse with the App's own parsers.
+//
+// A whole run costs minutes of CPU, so by default the script writes a sample: every bank of a
+// few languages, chosen so that each kind of file is among them. The checks of content then
+// read the committed assets, which the sample shows the script writes.
+// TARVELLO_FULL_CONTENT_CHECK=1 regenerates everything and checks the run's own output.
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <QDir>
 #include <QDirIterator>
@@ -50,6 +57,16 @@ QMap<QString, QByteArray> ownedFiles(const QString& root) {
     return files;
 }
 
+// The sampled languages: drill sentences with their clips and examples, vocabulary, phrases and
+// the diagnostic, scripts and stress (en-US); liaison boundaries and consonant-vowel syllables
+// (fr-FR); the kana chart and the pitch-accent bank (ja-JP); word and length pairs of a language
+// without drills (lv-LV).
+const QString kSampleLanguages = QStringLiteral("en-US,fr-FR,ja-JP,lv-LV");
+
+bool wholeRun() {
+    return qEnvironmentVariable("TARVELLO_FULL_CONTENT_CHECK") == QLatin1String("1");
+}
+
 class ContentGeneration : public testsupport::RegistryTest {
   protected:
     static void SetUpTestSuite() {
@@ -67,9 +84,15 @@ class ContentGeneration : public testsupport::RegistryTest {
     static void start(QProcess& p, const QString& out) {
         p.setStandardOutputFile(QProcess::nullDevice());  // only stderr is read, after the end
         const QString python = qEnvironmentVariable("TARVELLO_PYTHON", QStringLiteral("python3"));
-        p.start(python, {qEnvironmentVariable("TV_CONTENT_SCRIPT"), QStringLiteral("--out"), out,
-                         QStringLiteral("--reference-tool"), qEnvironmentVariable("TV_CONTENT_REFERENCE"),
-                         QStringLiteral("--catalogue-tool"), qEnvironmentVariable("TV_CONTENT_CATALOGUE")});
+        QStringList args{qEnvironmentVariable("TV_CONTENT_SCRIPT"),
+                         QStringLiteral("--out"),
+                         out,
+                         QStringLiteral("--reference-tool"),
+                         qEnvironmentVariable("TV_CONTENT_REFERENCE"),
+                         QStringLiteral("--catalogue-tool"),
+                         qEnvironmentVariable("TV_CONTENT_CATALOGUE")};
+        if (!wholeRun()) args << QStringLiteral("--only") << kSampleLanguages;
+        p.start(python, args);
     }
 
     // The script's stderr, or "exit N: …" when it failed.
@@ -81,8 +104,13 @@ class ContentGeneration : public testsupport::RegistryTest {
                    : QStringLiteral("exit %1: %2").arg(p.exitCode()).arg(err);
     }
 
+    // The folder whose content is checked: the run's output when it wrote everything, else the
+    // committed assets (the sample's files are compared with those byte for byte).
+    static QString checkedRoot() {
+        return wholeRun() ? first_->path() : qEnvironmentVariable("TV_COMMITTED_ASSETS");
+    }
     static QByteArray written(const QString& relative) {
-        return readAll(QDir(first_->path()).filePath(relative));
+        return readAll(QDir(checkedRoot()).filePath(relative));
     }
 
     void SetUp() override {
@@ -203,7 +231,7 @@ TEST_F(ContentGeneration, VocabularyTrainingAndArticulationParse) {
 // exactly the set's contrast, no pair comes twice; a length set contrasts a sound with its long
 // form. On a sample (each set's first pair) the IPA is eSpeak NG's own reading of the word.
 TEST_F(ContentGeneration, EveryMinimalPairDiffersInExactlyItsContrast) {
-    QDir dir(first_->path());
+    QDir dir(checkedRoot());
     const QStringList files = dir.entryList({QStringLiteral("minimal_pairs.*.json")}, QDir::Files);
     EXPECT_GE(files.size(), 20);
     int lengthLanguages = 0;
@@ -255,15 +283,27 @@ TEST_F(ContentGeneration, RegeneratingWritesTheCommittedAssets) {
     ASSERT_FALSE(first.isEmpty());
 
     const auto committed = ownedFiles(qEnvironmentVariable("TV_COMMITTED_ASSETS"));
-    EXPECT_EQ(committed.keys(), first.keys()) << "run scripts/content/generate.py --out assets";
+    if (wholeRun()) {
+        EXPECT_EQ(committed.keys(), first.keys()) << "run scripts/content/generate.py --out assets";
+    } else {
+        // The sample reaches every kind of bank, so a change to any of their builders shows.
+        for (const char* kind :
+             {"drill_content.", "minimal_pairs.", "sounds/", "onboarding_examples/", "common_vocabulary/",
+              "phrases/", "diagnostic/", "boundary/", "stress/", "syllables/", "scripts/", "pitch_accent/"}) {
+            const auto hit = std::find_if(first.keyBegin(), first.keyEnd(), [&](const QString& key) {
+                return key.startsWith(QLatin1String(kind));
+            });
+            EXPECT_NE(hit, first.keyEnd()) << "the sample writes no " << kind << " file";
+        }
+    }
     for (auto it = first.cbegin(); it != first.cend(); ++it)
-        EXPECT_TRUE(committed.value(it.key()) == it.value())
+        EXPECT_TRUE(committed.contains(it.key()) && committed.value(it.key()) == it.value())
             << "assets/" << it.key().toStdString() << " differs from the script's output";
 
     // The compiled-in copies are the committed ones.
     const AssetLoader bundled = contentAssetLoader();
     for (const char* asset : {"drill_content.en-US.json", "sounds/manifest.json", "training_manifest.json"})
-        EXPECT_TRUE(bundled(QStringLiteral("assets/") + asset) == first.value(asset)) << asset;
+        EXPECT_TRUE(bundled(QStringLiteral("assets/") + asset) == committed.value(asset)) << asset;
 }
 
 }  // namespace content_generation_test
