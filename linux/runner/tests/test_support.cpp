@@ -1,9 +1,8 @@
 #include "test_support.hpp"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QFile>
-#include <QTimer>
+
+#include "testsupport/wait/event_wait.hpp"
 
 namespace tarvello::host::testing {
 
@@ -58,26 +57,12 @@ int LogCapture::count(const QString& prefix) const {
     return n;
 }
 
-// The event loop sleeps between events; a timer wakes it to look again, since the
-// condition may turn true off the loop (a future finished on a pool thread, a file written
-// by a peer) without an event of its own.
 bool spinUntil(const std::function<bool()>& done, int timeoutMs) {
-    QDeadlineTimer deadline(timeoutMs);
-    QTimer wake;
-    wake.start(5);
-    while (!done()) {
-        if (deadline.hasExpired()) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-    }
-    return true;
+    return app::test_wait::waitUntil(done, timeoutMs);
 }
 
 void spinFor(int ms) {
-    QDeadlineTimer deadline(ms);
-    QTimer wake;
-    wake.start(5);
-    while (!deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    app::test_wait::runEventsFor(ms);
 }
 
 }  // namespace tarvello::host::testing
