@@ -77,7 +77,7 @@ class CoachPanel final : public QWidget {
     SettingsStore& store_;
     std::optional<bool> available_;
     QWidget* row_ = nullptr;
-    Subscription sub_;
+    Subscription sub_, availabilityWait_;
 };
 
 class UpdatesPanel final : public QWidget {

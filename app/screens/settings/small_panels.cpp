@@ -243,7 +243,7 @@ CoachPanel::CoachPanel(const SettingsScreenEnv& env, QWidget* parent)
     // The answer that comes first wins: the host's, or "not available" after 5 s.
     QPointer<CoachPanel> self(this);
     auto settled = std::make_shared<bool>(false);
-    QTimer::singleShot(kAvailabilityTimeoutMs, this, [self, settled] {
+    availabilityWait_ = env.clockOrSystem().startTimer(kAvailabilityTimeoutMs, [self, settled] {
         if (*settled || !self) return;
         *settled = true;
         self->available_ = false;

@@ -1,19 +1,11 @@
 #include "testsupport/e2e/spin.hpp"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QThread>
+#include "testsupport/wait/event_wait.hpp"
 
 namespace tarvello::app::e2e {
 
 bool spinUntil(const std::function<bool()>& done, int timeoutMs) {
-    QElapsedTimer waited;
-    waited.start();
-    while (!done() && waited.elapsed() < timeoutMs) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(2);
-    }
-    return done();
+    return test_wait::waitUntil(done, timeoutMs);
 }
 
 }  // namespace tarvello::app::e2e

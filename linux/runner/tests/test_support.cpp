@@ -1,8 +1,8 @@
 #include "test_support.hpp"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QFile>
+
+#include "testsupport/wait/event_wait.hpp"
 
 namespace tarvello::host::testing {
 
@@ -58,17 +58,11 @@ int LogCapture::count(const QString& prefix) const {
 }
 
 bool spinUntil(const std::function<bool()>& done, int timeoutMs) {
-    QDeadlineTimer deadline(timeoutMs);
-    while (!done()) {
-        if (deadline.hasExpired()) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
+    return app::test_wait::waitUntil(done, timeoutMs);
 }
 
 void spinFor(int ms) {
-    QDeadlineTimer deadline(ms);
-    while (!deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    app::test_wait::runEventsFor(ms);
 }
 
 }  // namespace tarvello::host::testing

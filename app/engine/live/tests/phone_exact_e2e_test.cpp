@@ -3,7 +3,6 @@
 // with recogniser stand-ins that hear exactly the phones spoken (so the refined analysis of
 // the whole take is the reference). Free speech and a script reading of the same sentences.
 #include <gtest/gtest.h>
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 
@@ -20,6 +19,7 @@
 #include "testsupport/e2e/engine_bridge.hpp"
 #include "testsupport/e2e/phone_exact_take.hpp"
 #include "testsupport/e2e/spin.hpp"
+#include "testsupport/wait/event_wait.hpp"
 #include "util/capture_log/capture_log.hpp"
 #include "widgets/take_history/stored_take_parser.hpp"
 
@@ -97,7 +97,7 @@ class PhoneExactTakes : public ::testing::Test {
         QElapsedTimer clock;
         clock.start();
         for (qsizetype at = 0; at + kLiveFrameBytes <= take_.pcm.size(); at += kLiveFrameBytes) {
-            while (clock.elapsed() < elapsed) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            test_wait::waitUntil([&] { return clock.elapsed() >= elapsed; }, 60'000);
             session->feedFrame(take_.pcm.mid(at, kLiveFrameBytes));
             elapsed += kLiveFrameMs;
         }

@@ -24,6 +24,7 @@
 #include "tv_design_tokens/gallery_stage.hpp"
 #include "util/account/active_account.hpp"
 #include "util/capture_log/capture_log.hpp"
+#include "util/core/clock.hpp"
 #include "widgets/notice/snack_bar.hpp"
 #include "widgets/scopes/app_scopes.hpp"
 #include "widgets/tv_button.hpp"
@@ -477,6 +478,7 @@ TEST_F(SettingsTest, TheCoachSwitchStaysOffWithoutTheModel) {
     };
     auto never = std::make_shared<QPromise<bool>>();
     never->start();
+    FakeClock clock;  // the wait for an answer runs on it
     const std::vector<Case> cases = {{"answers false", [] { return QtFuture::makeReadyFuture(false); }},
                                      {"never answers", [never] { return never->future(); }},
                                      {"no host", {}}};
@@ -484,6 +486,7 @@ TEST_F(SettingsTest, TheCoachSwitchStaysOffWithoutTheModel) {
         auto* panel = show<CoachPanel>([&](QWidget* p) {
             SettingsScreenEnv e = env();
             e.coachingAvailable = c.available;
+            e.clock = &clock;
             return new CoachPanel(e, p);
         });
         auto* sw = shown<QAbstractButton>(QStringLiteral("coach-mode-switch"));
@@ -491,7 +494,12 @@ TEST_F(SettingsTest, TheCoachSwitchStaysOffWithoutTheModel) {
         EXPECT_FALSE(sw->isChecked()) << c.name;
         EXPECT_FALSE(sw->isEnabled()) << c.name;
         if (QString::fromLatin1(c.name) == u"never answers") {
-            ASSERT_TRUE(waitFor([&] { return panel->available().has_value(); }, 7000));
+            clock.advance(CoachPanel::kAvailabilityTimeoutMs - 1);
+            settle(0);
+            EXPECT_FALSE(panel->available().has_value()) << "still waiting for the host";
+            clock.advance(1);
+            settle(0);
+            EXPECT_EQ(panel->available(), false);
             sw = shown<QAbstractButton>(QStringLiteral("coach-mode-switch"));
             EXPECT_FALSE(sw->isEnabled());
         }

@@ -1,5 +1,5 @@
 // The fast transforms against the slower forms they replaced, on generated takes
-// of 10, 60 and 300 s: the same pitch contour, the same filtered samples.
+// up to a minute long: the same pitch contour, the same filtered samples.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,9 +16,9 @@
 namespace tarvello::engine {
 namespace {
 
-// The five-minute take only where the reference forms are not instrumented.
-const std::vector<double> kTakeSeconds =
-    ::tarvello::testing::kSanitizedBuild ? std::vector<double>{10, 60} : std::vector<double>{10, 60, 300};
+// A short take and a long one: each frame's pitch is found on its own, so
+// length adds frames, not paths.
+const std::vector<double> kTakeSeconds{10, 60};
 
 // The high-pass as it was: a full complex spectrum through complexDft (chirp-z
 // padded to a power of two for other lengths), gains mirrored above Nyquist.
@@ -49,24 +49,27 @@ std::vector<float> chirpZHighPass(const std::vector<float>& samples, int sampleR
 }
 
 TEST(FastTransformEquivalence, HighPassFiltersAsTheChirpZFormDid) {
-    // Short, power-of-two, prime and mixed-radix (17 x 977) lengths too; cut-offs
-    // below, between and above the hum notches.
-    // Whole seconds are smooth lengths for FFTW; one sample more leaves a large
-    // prime factor, which takes the chirp-z path.
-    for (const double seconds : kTakeSeconds)
-        for (const std::size_t extra : {std::size_t{0}, std::size_t{1}}) {
-            SCOPED_TRACE(::testing::Message() << seconds << " s + " << extra);
-            auto take = testing::speechLikeTake(seconds, 16000, 7);
-            take.resize(take.size() + extra, 0.25f);
-            const auto filtered = AudioPrep::tryHighPass(take, 16000, 80.0);
-            ASSERT_TRUE(filtered);
-            const auto before = chirpZHighPass(take, 16000, 80.0);
-            ASSERT_EQ(filtered->size(), before.size());
-            float worst = 0;
-            for (std::size_t i = 0; i < before.size(); ++i)
-                worst = std::max(worst, std::abs((*filtered)[i] - before[i]));
-            EXPECT_LT(worst, 1e-5f);
-        }
+    // Lengths where the paths part: either side of the smallest take filtered on
+    // the node grid; whole seconds, smooth for FFTW, and one sample more, a prime
+    // that takes the chirp-z path; a prime a minute long; a tail short of a node.
+    // Short, power-of-two, prime and mixed-radix (17 x 977) lengths below, with
+    // cut-offs below, between and above the hum notches.
+    for (const std::size_t length :
+         {std::size_t{65535}, std::size_t{65536}, std::size_t{65537}, std::size_t{160000},
+          std::size_t{160001}, std::size_t{160003}, std::size_t{960017}}) {
+        SCOPED_TRACE(::testing::Message() << length << " samples");
+        // Whole seconds of speech, the samples past them held at a step.
+        auto take = testing::speechLikeTake(static_cast<double>(length / 16000), 16000, 7);
+        take.resize(length, 0.25f);
+        const auto filtered = AudioPrep::tryHighPass(take, 16000, 80.0);
+        ASSERT_TRUE(filtered);
+        const auto before = chirpZHighPass(take, 16000, 80.0);
+        ASSERT_EQ(filtered->size(), before.size());
+        float worst = 0;
+        for (std::size_t i = 0; i < before.size(); ++i)
+            worst = std::max(worst, std::abs((*filtered)[i] - before[i]));
+        EXPECT_LT(worst, 1e-5f);
+    }
     const auto shortTake = testing::speechLikeTake(1.5, 16000, 8);
     for (const std::size_t length :
          {std::size_t{2}, std::size_t{3}, std::size_t{1024}, std::size_t{7919}, std::size_t{16609}})
