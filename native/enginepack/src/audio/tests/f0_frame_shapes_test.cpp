@@ -22,7 +22,7 @@ struct Shape {
 
 TEST(F0FrameShapes, EveryShapeMatchesTheDirectDifference) {
     const std::vector<Shape> shapes = {
-        {"a block a hop", 40, 10, 50.0},    // each frame brings one new block
+        {"a block a hop", 40, 10, 50.0},  // each frame brings one new block
         {"lags within a block", 50, 20, 100.0},
         {"short window, long lags", 25, 10, 50.0},
         {"hop longer than the window", 20, 40, 60.0},  // frames share nothing
@@ -33,7 +33,8 @@ TEST(F0FrameShapes, EveryShapeMatchesTheDirectDifference) {
         auto take = testing::speechLikeTake(4.0, 16000, 5);
         take.resize(take.size() + extra, 0.01f);
         for (const Shape& shape : shapes) {
-            SCOPED_TRACE(::testing::Message() << shape.name << ", " << extra << " samples past whole seconds");
+            SCOPED_TRACE(::testing::Message()
+                         << shape.name << ", " << extra << " samples past whole seconds");
             F0Tracker::Config config;
             config.windowMs = shape.windowMs;
             config.fMinHz = shape.fMinHz;
