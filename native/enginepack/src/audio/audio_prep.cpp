@@ -31,7 +31,7 @@ struct Filtered {
 };
 
 Filtered readAndFilter(const std::filesystem::path& audioPath, std::optional<double> highPassHz,
-                       int denoiseLevel) {
+                       int denoiseLevel, RawSamples keep) {
     std::error_code error;
     if (!std::filesystem::exists(audioPath, error)) {
         // A folder that cannot be searched is not a missing file: say which it is.
@@ -51,12 +51,13 @@ Filtered readAndFilter(const std::filesystem::path& audioPath, std::optional<dou
     }
     out.source.samples = {};
     out.quality = recordingQualityFromFrames(out.raw, targetSampleRate, kQualityWindowMs, kQualityHopMs);
-    if (auto filtered = tryHighPass(out.raw, targetSampleRate, highPassHz)) {
-        out.filtered = std::move(*filtered);
+    // Kept, the raw take is copied once and the copy filtered; dropped, it becomes the filtered take.
+    out.filtered = keep == RawSamples::kept ? out.raw : std::move(out.raw);
+    if (keep == RawSamples::dropped) out.raw = {};
+    if (highPassInPlace(out.filtered, targetSampleRate, highPassHz)) {
         out.highPassApplied = positive(highPassHz);
     } else {
         std::fprintf(stderr, "[audio] high-pass skipped: no FFT could be set up\n");
-        out.filtered = out.raw;
     }
     if (denoiseLevel == kSpectralDenoiseLevel) {
         auto denoised = applySpectralSubtractionIfNeeded(out.filtered, targetSampleRate, out.quality);
@@ -69,8 +70,8 @@ Filtered readAndFilter(const std::filesystem::path& audioPath, std::optional<dou
 }  // namespace
 
 PreparedAudio prepare(const std::filesystem::path& audioPath, std::optional<double> highPassHz,
-                      int denoiseLevel) {
-    Filtered steps = readAndFilter(audioPath, highPassHz, denoiseLevel);
+                      int denoiseLevel, RawSamples raw) {
+    Filtered steps = readAndFilter(audioPath, highPassHz, denoiseLevel, raw);
     Normalized normalized = wav2vec2Normalize(std::move(steps.filtered));
     PreparedAudio out;
     out.samples = std::move(normalized.normalized);
@@ -91,7 +92,8 @@ PreparedAudio prepare(const std::filesystem::path& audioPath, std::optional<doub
 
 PreviewAudio denoisedPreview(const std::filesystem::path& audioPath, std::optional<double> highPassHz,
                              int denoiseLevel) {
-    return {readAndFilter(audioPath, highPassHz, denoiseLevel).filtered, targetSampleRate};
+    return {readAndFilter(audioPath, highPassHz, denoiseLevel, RawSamples::dropped).filtered,
+            targetSampleRate};
 }
 
 Normalized wav2vec2Normalize(std::vector<float> samples) {

@@ -19,7 +19,7 @@ inline constexpr int targetSampleRate = 16000;
 struct PreparedAudio {
     std::vector<float> samples;  // high-passed, denoised (if either ran), zero mean, unit variance
     int sampleRate = targetSampleRate;
-    std::vector<float> rawSamples;  // straight after resampling
+    std::vector<float> rawSamples;  // straight after resampling; empty unless kept
     float mean = 0;                 // of the signal that was normalised
     float variance = 0;             // population variance of that signal, without the epsilon
     int sourceSampleRate = 0;
@@ -42,11 +42,15 @@ struct PreviewAudio {
     int sampleRate = targetSampleRate;
 };
 
+// Whether PreparedAudio::rawSamples holds the take as read. An analysis that never
+// looks at it lets it go: the take is then filtered over itself, held once.
+enum class RawSamples { kept, dropped };
+
 // Throws AudioPrepError: fileMissing, readFailed (see readMonoFloat32), emptyAudio.
 // Only denoise level 2 runs spectral subtraction; levels differ otherwise only by
 // the high-pass their caller passes.
 PreparedAudio prepare(const std::filesystem::path& audioPath, std::optional<double> highPassHz,
-                      int denoiseLevel);
+                      int denoiseLevel, RawSamples raw = RawSamples::kept);
 
 // The steps of prepare up to and including denoising, without normalisation.
 PreviewAudio denoisedPreview(const std::filesystem::path& audioPath, std::optional<double> highPassHz,

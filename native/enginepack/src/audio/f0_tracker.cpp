@@ -5,6 +5,8 @@
 #include <complex>
 #include <cstdint>
 
+#include <numbers>
+#include <numeric>
 #include <optional>
 
 #include "audio/fft_plan.hpp"
@@ -12,6 +14,9 @@
 
 namespace tarvello::engine::F0Tracker {
 namespace {
+
+// Below this many samples a block's sum saves little over the window's own.
+constexpr std::size_t kSharedEnergyBlock = 32;
 
 struct Lags {
     std::size_t minLag;
@@ -40,6 +45,20 @@ void directDifference(const std::vector<float>& x, std::size_t start, std::size_
             r += diff * diff;
         }
         d[k] = r;
+    }
+}
+
+// d[1..maxLag] from the frame's correlation r[k] / scale and its window's energy:
+// the shifted window's energy slides along from it sample by sample.
+void differenceFromCorrelation(const std::vector<float>& x, std::size_t start, std::size_t window,
+                               std::size_t maxLag, double energy0, const double* r, double scale,
+                               std::vector<double>& d) {
+    double energyK = energy0;
+    for (std::size_t k = 1; k <= maxLag; ++k) {
+        const double leaving = x[start + k - 1], entering = x[start + k - 1 + window];
+        energyK += entering * entering - leaving * leaving;
+        // Rounding may leave a hair below zero where the frame repeats exactly.
+        d[k] = std::max(0.0, energy0 + energyK - 2 * r[k] * scale);
     }
 }
 
@@ -85,13 +104,7 @@ class FftDifference {
         const double* r = head_.samples();
         const double scale = 1.0 / static_cast<double>(size);
 
-        double energyK = energy0;
-        for (std::size_t k = 1; k <= maxLag_; ++k) {
-            const double leaving = x[start + k - 1], entering = x[start + k - 1 + window_];
-            energyK += entering * entering - leaving * leaving;
-            // Rounding may leave a hair below zero where the frame repeats exactly.
-            d[k] = std::max(0.0, energy0 + energyK - 2 * r[k] * scale);
-        }
+        differenceFromCorrelation(x, start, window_, maxLag_, energy0, r, scale, d);
     }
 
   private:
@@ -104,6 +117,140 @@ class FftDifference {
         : head_(std::move(head)), span_(std::move(span)), window_(window), maxLag_(maxLag) {}
     fft::RealSpectrum head_, span_;
     std::size_t window_, maxLag_;
+};
+
+// The same difference again, with the transforms shared between frames. Every
+// window and every hop is a whole number of blocks of `block` samples (their
+// greatest common divisor), so a window is a run of blocks that later frames
+// meet again. A block's part of the correlation, sum over its samples of
+// x[l] x[l + k], comes from its own spectrum times the spectrum of the samples
+// reaching maxLag past it; those are the next few blocks' spectra shifted by a
+// phase, so each block is transformed once for the whole take and each frame
+// costs one inverse transform of a size that holds a block and its lags.
+class BlockDifference {
+  public:
+    // Absent when blocks would not save work over FftDifference, or FFTW cannot plan.
+    static std::optional<BlockDifference> create(std::size_t window, std::size_t hop, std::size_t maxLag) {
+        const std::size_t block = std::gcd(window, hop);
+        if (block == 0) return std::nullopt;
+        const std::size_t reach = (maxLag + block - 1) / block;  // blocks the lags run into
+        std::size_t size = (reach + 1) * block;                  // no block wraps onto another
+        while (!smooth(size)) ++size;
+        std::size_t whole = window + maxLag;
+        while (!smooth(whole)) ++whole;
+        // Points transformed a frame: the frame's new blocks and one inverse,
+        // against FftDifference's three of the whole span.
+        const std::size_t newBlocks = std::min(hop / block, window / block + reach);
+        if ((newBlocks + 1) * size >= 3 * whole) return std::nullopt;
+        auto workspace = fft::RealSpectrum::create(size);
+        if (!workspace) return std::nullopt;
+        return BlockDifference(std::move(*workspace), window, block, reach, maxLag);
+    }
+
+    void operator()(const std::vector<float>& x, std::size_t start, double energy0, std::vector<double>& d) {
+        const std::size_t bins = work_.binCount(), first = start / block_, count = window_ / block_;
+        // Every product first: making one transforms in the workspace the sum goes to.
+        for (std::size_t b = first; b < first + count; ++b) product(x, b);
+        double* sum = work_.samples();
+        const std::size_t parts = 2 * bins;
+        std::copy_n(reinterpret_cast<const double*>(products_.slot(first)), parts, sum);
+        for (std::size_t b = first + 1; b < first + count; ++b) {
+            const double* p = reinterpret_cast<const double*>(products_.slot(b));
+            for (std::size_t f = 0; f < parts; ++f) sum[f] += p[f];
+        }
+        work_.inverse();
+        const double* r = work_.samples();
+        const double scale = 1.0 / static_cast<double>(work_.size());
+
+        differenceFromCorrelation(x, start, window_, maxLag_, energy0, r, scale, d);
+    }
+
+  private:
+    // A few recent blocks' values, each slot tagged with the block it holds:
+    // frames move forward, so a block once passed is not asked for again.
+    struct Ring {
+        std::vector<std::complex<double>> values;
+        std::vector<std::size_t> held;
+        std::size_t bins;
+        Ring(std::size_t slots, std::size_t bins)
+            : values(slots * bins), held(slots, static_cast<std::size_t>(-1)), bins(bins) {}
+        std::complex<double>* slot(std::size_t b) { return values.data() + (b % held.size()) * bins; }
+    };
+
+    static bool smooth(std::size_t n) {
+        for (const std::size_t factor : {2, 3, 5})
+            while (n % factor == 0) n /= factor;
+        return n == 1;
+    }
+
+    BlockDifference(fft::RealSpectrum work, std::size_t window, std::size_t block, std::size_t reach,
+                    std::size_t maxLag)
+        : work_(std::move(work)),
+          window_(window),
+          block_(block),
+          reach_(reach),
+          maxLag_(maxLag),
+          spectra_(window / block + reach + 1, work_.binCount()),
+          products_(window / block + 1, work_.binCount()),
+          shifts_(reach * work_.binCount()) {
+        const std::size_t bins = work_.binCount();
+        const double size = static_cast<double>(work_.size());
+        for (std::size_t q = 1; q <= reach; ++q)
+            for (std::size_t f = 0; f < bins; ++f) {
+                // Turned by whole turns modulo the size, so the angle stays small and exact.
+                const std::size_t turns = (f * q * block) % work_.size();
+                shifts_[(q - 1) * bins + f] =
+                    std::polar(1.0, -2.0 * std::numbers::pi * static_cast<double>(turns) / size);
+            }
+    }
+
+    // The spectrum of block b alone, zero past its end and past the take's.
+    const std::complex<double>* spectrum(const std::vector<float>& x, std::size_t b) {
+        std::complex<double>* out = spectra_.slot(b);
+        if (spectra_.held[b % spectra_.held.size()] == b) return out;
+        double* a = work_.samples();
+        const std::size_t from = b * block_, size = work_.size();
+        const std::size_t take = from < x.size() ? std::min(block_, x.size() - from) : 0;
+        std::copy_n(x.data() + from, take, a);
+        std::fill(a + take, a + size, 0.0);
+        work_.forward();
+        std::copy_n(work_.bins(), work_.binCount(), out);
+        spectra_.held[b % spectra_.held.size()] = b;
+        return out;
+    }
+
+    // conj(block b's spectrum) times the spectrum of it and the blocks its lags
+    // reach, on the parts (std::complex's products check for infinities).
+    const std::complex<double>* product(const std::vector<float>& x, std::size_t b) {
+        std::complex<double>* out = products_.slot(b);
+        if (products_.held[b % products_.held.size()] == b) return out;
+        const std::size_t parts = 2 * work_.binCount();
+        double* o = reinterpret_cast<double*>(out);
+        const double* own = reinterpret_cast<const double*>(spectrum(x, b));
+        std::copy_n(own, parts, o);
+        for (std::size_t q = 1; q <= reach_; ++q) {
+            const double* next = reinterpret_cast<const double*>(spectrum(x, b + q));
+            const double* shift =
+                reinterpret_cast<const double*>(shifts_.data() + (q - 1) * work_.binCount());
+            for (std::size_t f = 0; f < parts; f += 2) {
+                o[f] += shift[f] * next[f] - shift[f + 1] * next[f + 1];
+                o[f + 1] += shift[f] * next[f + 1] + shift[f + 1] * next[f];
+            }
+        }
+        // The ring holds a block's whole reach, so its own spectrum is still there.
+        for (std::size_t f = 0; f < parts; f += 2) {
+            const double ar = own[f], ai = own[f + 1], br = o[f], bi = o[f + 1];
+            o[f] = ar * br + ai * bi;
+            o[f + 1] = ar * bi - ai * br;
+        }
+        products_.held[b % products_.held.size()] = b;
+        return out;
+    }
+
+    fft::RealSpectrum work_;
+    std::size_t window_, block_, reach_, maxLag_;
+    Ring spectra_, products_;
+    std::vector<std::complex<double>> shifts_;
 };
 
 // The YIN estimate from a frame's difference d[1..maxLag] (overwritten by its
@@ -148,13 +295,30 @@ std::vector<float> f0Contour(const std::vector<float>& samples, int sampleRate, 
     const auto frames = static_cast<std::size_t>(frameCount);
 
     std::vector<double> rms(frames, 0.0), energy(frames, 0.0);
+    // Windows overlap by whole blocks of `block` samples: each block's squares are
+    // summed once, in order, and a window's energy is its blocks' sums.
+    const std::size_t block = std::gcd(window, hop);
+    std::vector<double> blockEnergy;
+    if (block >= kSharedEnergyBlock) {
+        blockEnergy.resize(n / block);
+        for (std::size_t b = 0; b < blockEnergy.size(); ++b) {
+            double sum = 0;
+            for (std::size_t i = b * block; i < (b + 1) * block; ++i)
+                sum += static_cast<double>(samples[i]) * samples[i];
+            blockEnergy[b] = sum;
+        }
+    }
     double maxRms = 0;
     for (std::size_t j = 0; j < frames; ++j) {
         const std::size_t start = j * hop;
         if (start >= n) continue;
         const std::size_t end = std::min(n, start + window);
         double sum = 0;
-        for (std::size_t i = start; i < end; ++i) sum += static_cast<double>(samples[i]) * samples[i];
+        if (!blockEnergy.empty() && end == start + window && end / block <= blockEnergy.size()) {
+            for (std::size_t b = start / block; b < end / block; ++b) sum += blockEnergy[b];
+        } else {
+            for (std::size_t i = start; i < end; ++i) sum += static_cast<double>(samples[i]) * samples[i];
+        }
         energy[j] = sum;
         rms[j] = std::sqrt(sum / static_cast<double>(end - start));
         maxRms = std::max(maxRms, rms[j]);
@@ -162,13 +326,16 @@ std::vector<float> f0Contour(const std::vector<float>& samples, int sampleRate, 
     const double floor = std::max(maxRms * config.voicedRmsFloorRatio, 1e-6);
 
     // Without FFTW the difference is summed directly: the same values, slower.
-    auto fftDifference = FftDifference::create(window, lags.maxLag);
+    auto blockDifference = BlockDifference::create(window, hop, lags.maxLag);
+    auto fftDifference = blockDifference ? std::nullopt : FftDifference::create(window, lags.maxLag);
     std::vector<double> d(lags.maxLag + 1);
     std::vector<float> values(frames, 0.0f);
     for (std::size_t j = 0; j < frames; ++j) {
         const std::size_t start = j * hop;
         if (start + window + lags.maxLag > n || rms[j] < floor) continue;
-        if (fftDifference)
+        if (blockDifference)
+            (*blockDifference)(samples, start, energy[j], d);
+        else if (fftDifference)
             (*fftDifference)(samples, start, energy[j], d);  // a whole window: the energy of it
         else
             directDifference(samples, start, window, lags.maxLag, d);

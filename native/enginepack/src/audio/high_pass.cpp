@@ -249,14 +249,14 @@ std::optional<std::vector<double>> bandAtNodes(const std::vector<float>& x,
     return spread;
 }
 
-std::optional<std::vector<float>> filteredThroughLowBand(const std::vector<float>& x,
-                                                         const std::vector<double>& gains) {
+// x less its low band, in place: every node's band is known before a sample is
+// overwritten, and each sample is read just before its own write.
+bool subtractLowBand(std::vector<float>& x, const std::vector<double>& gains) {
     const auto band = bandAtNodes(x, gains);
-    if (!band) return std::nullopt;
+    if (!band) return false;
     const std::vector<double>& atNodes = *band;
     const Weights& weights = weightsByNode();
     const std::size_t n = x.size();
-    std::vector<float> out(n);
     for (std::size_t block = 0; block * kNodeSpacing < n; ++block) {
         std::array<double, kNodeSpacing> taken{};
         for (std::size_t j = 0; j < kStencil; ++j) {
@@ -266,22 +266,30 @@ std::optional<std::vector<float>> filteredThroughLowBand(const std::vector<float
         const std::size_t count = std::min(kNodeSpacing, n - block * kNodeSpacing);
         for (std::size_t r = 0; r < count; ++r) {
             const std::size_t i = block * kNodeSpacing + r;
-            out[i] = static_cast<float>(static_cast<double>(x[i]) - taken[r]);
+            x[i] = static_cast<float>(static_cast<double>(x[i]) - taken[r]);
         }
     }
-    return out;
+    return true;
 }
 
 }  // namespace
 
-std::optional<std::vector<float>> tryHighPass(const std::vector<float>& samples, int sampleRate,
-                                              std::optional<double> cutoffHz) {
-    if (!cutoffHz || !(*cutoffHz > 0) || sampleRate <= 0 || samples.size() < 2) return samples;
+bool highPassInPlace(std::vector<float>& samples, int sampleRate, std::optional<double> cutoffHz) {
+    if (!cutoffHz || !(*cutoffHz > 0) || sampleRate <= 0 || samples.size() < 2) return true;
     const std::size_t n = samples.size();
     const auto gains = lowBinGains(n, sampleRate, *cutoffHz);
-    if (n >= kMinNodeSamples && gains.size() * kMaxBandFraction <= n)
-        return filteredThroughLowBand(samples, gains);
-    return filteredThroughWholeSpectrum(samples, gains);
+    if (n >= kMinNodeSamples && gains.size() * kMaxBandFraction <= n) return subtractLowBand(samples, gains);
+    auto filtered = filteredThroughWholeSpectrum(samples, gains);
+    if (!filtered) return false;
+    samples = std::move(*filtered);
+    return true;
+}
+
+std::optional<std::vector<float>> tryHighPass(const std::vector<float>& samples, int sampleRate,
+                                              std::optional<double> cutoffHz) {
+    std::vector<float> out = samples;
+    if (!highPassInPlace(out, sampleRate, cutoffHz)) return std::nullopt;
+    return out;
 }
 
 std::vector<float> applyHighPass(const std::vector<float>& samples, int sampleRate,

@@ -11,6 +11,10 @@ namespace tarvello::engine::AudioPrep {
 std::optional<std::vector<float>> tryHighPass(const std::vector<float>& samples, int sampleRate,
                                               std::optional<double> cutoffHz);
 
+// As tryHighPass, over the samples themselves: a long take is not held twice.
+// False, the samples untouched, when the transform could not be set up.
+bool highPassInPlace(std::vector<float>& samples, int sampleRate, std::optional<double> cutoffHz);
+
 // As tryHighPass, giving back the input unfiltered when the transform fails.
 std::vector<float> applyHighPass(const std::vector<float>& samples, int sampleRate,
                                  std::optional<double> cutoffHz);

@@ -138,7 +138,7 @@ AnalyzeResult SidecarService::analyzeChunk(const AnalyzeChunkParams& p) const {
             return asr_->transcribe(audio, language, p.detectLanguage);
         },
         [&](const std::filesystem::path& audio) {
-            return AudioPrep::prepare(audio, p.highPassHz, p.denoiseLevel);
+            return AudioPrep::prepare(audio, p.highPassHz, p.denoiseLevel, AudioPrep::RawSamples::dropped);
         },
         [&](const std::vector<float>& samples) { return phoneme_->recognize(samples); },
         [&] { return phoneme_->readyPayload(); },
