@@ -104,7 +104,9 @@ ShellEnvPtr shellOver(Learner& learner) {
     env->account = &account;
     env->settings = store;
     // Without it the shell finds no curriculum for the learner's language and goes home instead.
-    env->curriculumAvailable = [](const QString& language) { return curriculumAvailableForLanguage(language); };
+    env->curriculumAvailable = [](const QString& language) {
+        return curriculumAvailableForLanguage(language);
+    };
     env->openLibrary = open;
     env->closeLibrary = [](const std::shared_ptr<ErrorLibrary>& library) { return library->close(); };
     env->homeScreen = [&account, open, store](QWidget* parent, HomeShellOps) -> QWidget* {
