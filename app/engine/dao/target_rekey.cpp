@@ -168,8 +168,40 @@ struct RekeyGate {
     explicit RekeyGate(AppDatabase&) {}
     bool running = false;
     std::vector<std::shared_ptr<QPromise<RekeyReport>>> waiters;
-    std::set<std::string> tried;  // language, U+0000, row stamp, U+0000, current stamp
 };
+
+// The (language, row stamp, current stamp) triples a complete run has already tried, kept in the
+// learner's database so a restart does not ask the engine again. A device-local preference: it
+// is not on the sync allow-list, as another device's engine may answer otherwise.
+const std::string kTriedPreferenceKey = "library.target_ipa_rekey.tried";
+
+struct TriedStamp {
+    std::string language, rowStamp, currentStamp;
+    auto operator<=>(const TriedStamp&) const = default;
+};
+
+std::set<TriedStamp> readTried(Connection& c) {
+    std::set<TriedStamp> out;
+    const auto pref = PrefsDao::readOn(c, kTriedPreferenceKey);
+    if (!pref || !pref->value || !pref->value->is_array()) return out;
+    for (const auto& item : *pref->value) {
+        if (!item.is_object()) continue;
+        const auto text = [&item](const char* key) {
+            const auto it = item.find(key);
+            return it != item.end() && it->is_string() ? it->get<std::string>() : std::string();
+        };
+        out.insert({text("l2_code"), text("row_stamp"), text("current_stamp")});
+    }
+    return out;
+}
+
+nlohmann::ordered_json encodeTried(const std::set<TriedStamp>& tried) {
+    nlohmann::ordered_json out = nlohmann::ordered_json::array();
+    for (const TriedStamp& t : tried)
+        out.push_back(
+            {{"l2_code", t.language}, {"row_stamp", t.rowStamp}, {"current_stamp", t.currentStamp}});
+    return out;
+}
 
 QFuture<RekeyReport> runRekey(AppDatabase& db, const NotationServices& services, std::int64_t now) {
     auto run = std::make_shared<RekeyRun>();
@@ -260,10 +292,13 @@ QFuture<RekeyReport> rekeyStaleTargets(AppDatabase& db, const NotationServices& 
 QFuture<RekeyReport> rekeyIfNotationChanged(AppDatabase& db, const NotationServices& services,
                                             std::int64_t nowMs) {
     if (!services.currentStamp) return QtFuture::makeReadyFuture(RekeyReport{});
-    using Pairs = std::vector<std::pair<std::string, std::optional<std::string>>>;
+    struct InUse {
+        std::vector<std::pair<std::string, std::optional<std::string>>> pairs;
+        std::set<TriedStamp> tried;
+    };
     AppDatabase* raw = &db;
-    return thenOn(db.run<Pairs>([](Connection& c) {
-               Pairs out;
+    return thenOn(db.run<InUse>([](Connection& c) {
+               InUse out;
                for (const auto& row :
                     c.select("SELECT DISTINCT l2_code, target_notation_stamp FROM error_entries"
                              " WHERE kind = 'accent' AND deleted_at IS NULL AND l2_code IS NOT NULL")) {
@@ -271,30 +306,40 @@ QFuture<RekeyReport> rekeyIfNotationChanged(AppDatabase& db, const NotationServi
                    if (!std::holds_alternative<std::string>(v.at(0))) continue;
                    std::optional<std::string> stamp;
                    if (std::holds_alternative<std::string>(v.at(1))) stamp = std::get<std::string>(v.at(1));
-                   out.emplace_back(std::get<std::string>(v.at(0)), std::move(stamp));
+                   out.pairs.emplace_back(std::get<std::string>(v.at(0)), std::move(stamp));
                }
+               out.tried = readTried(c);
                return out;
            }),
                   raw,
-                  [raw, services, nowMs](const Pairs& pairs) -> QFuture<RekeyReport> {
-                      RekeyGate& gate = raw->lazyDao<RekeyGate>();
-                      std::vector<std::string> stale;
-                      for (const auto& [language, stamp] : pairs) {
+                  [raw, services, nowMs](const InUse& inUse) -> QFuture<RekeyReport> {
+                      std::set<TriedStamp> stale;
+                      for (const auto& [language, stamp] : inUse.pairs) {
                           const auto current = services.currentStamp(language);
                           if (!current || stamp == current) continue;
-                          const std::string key = language + kAggregateKeySeparator + stamp.value_or("") +
-                                                  kAggregateKeySeparator + *current;
-                          if (!gate.tried.count(key)) stale.push_back(key);
+                          const TriedStamp key{language, stamp.value_or(""), *current};
+                          if (!inUse.tried.count(key)) stale.insert(key);
                       }
                       if (stale.empty()) return QtFuture::makeReadyFuture(RekeyReport{});
                       return thenOn(rekeyStaleTargets(*raw, services, nowMs), raw,
-                                    [raw, stale](const RekeyReport& report) {
+                                    [raw, services, stale, tried = inUse.tried,
+                                     nowMs](const RekeyReport& report) {
                                         // A failed call may succeed later; a blank answer would not.
-                                        if (report.failedTokens == 0)
-                                            raw->lazyDao<RekeyGate>().tried.insert(stale.begin(),
-                                                                                   stale.end());
-                                        return report;
-                                    });
+                                        if (report.failedTokens != 0)
+                                            return QtFuture::makeReadyFuture(report);
+                                        // Triples of an older notation of their language are dropped.
+                                        std::set<TriedStamp> kept;
+                                        for (const TriedStamp& t : tried)
+                                            if (services.currentStamp(t.language) == t.currentStamp)
+                                                kept.insert(t);
+                                        kept.insert(stale.begin(), stale.end());
+                                        const nlohmann::ordered_json value = encodeTried(kept);
+                                        return thenOn(raw->run<void>([value, nowMs](Connection& c) {
+                                            PrefsDao::writeOn(c, kTriedPreferenceKey, value, nowMs);
+                                        }),
+                                                      raw, [report] { return report; });
+                                    })
+                          .unwrap();
                   })
         .unwrap();
 }

@@ -43,8 +43,9 @@ QFuture<RekeyReport> rekeyStaleTargets(AppDatabase& db, const NotationServices& 
 
 // What an open does: one cheap read of the (language, stamp) pairs in use, and a re-keying run
 // only when one of them is not its language's current stamp. A pair a complete run has already
-// tried (its phonemiser answered blank) is not tried again by this process: re-keying happens
-// once per notation change, not on every open. An empty report when nothing ran.
+// tried (its phonemiser answered blank) is remembered in the database and not tried again, after
+// a restart too: re-keying happens once per notation change, not on every open or launch. An empty
+// report when nothing ran.
 QFuture<RekeyReport> rekeyIfNotationChanged(AppDatabase& db, const NotationServices& services,
                                             std::int64_t nowMs);
 

@@ -208,6 +208,7 @@ QFuture<void> SoundsCatalogueScreen::refreshSlipCounts() {
                           loop, [](Read r) { return r; });
         });
     return thenOn(read, this, [this](QFuture<Read> done) {
+        slipsRead_ = true;
         try {
             Read r = done.result();
             slips_ = std::move(r.counts);

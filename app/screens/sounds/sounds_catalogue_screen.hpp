@@ -51,6 +51,8 @@ class SoundsCatalogueScreen final : public QWidget {
     // State, for the views and tests.
     bool isLoaded() const { return inventory_.has_value(); }
     bool loadFailed() const { return loadFailed_; }
+    // Whether the learner's slips have been read (or their read failed) since the screen was made.
+    bool slipsRead() const { return slipsRead_; }
     const std::optional<PhonemeInventory>& inventory() const { return inventory_; }
     const DrillCatalog& catalog() const { return catalog_; }
     const SlipCounts& slipCounts() const { return slips_; }
@@ -117,6 +119,7 @@ class SoundsCatalogueScreen final : public QWidget {
     DrillCatalog catalog_;
     SlipCounts slips_;
     SlipTrends trends_;
+    bool slipsRead_ = false;
     bool sortBySlips_ = false;
     std::optional<QString> filter_;
     SoundLensId lens_ = SoundLensId::articulation;

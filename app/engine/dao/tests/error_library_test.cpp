@@ -14,8 +14,8 @@ class ErrorLibraryTest : public DaoTest {
   protected:
     NotationServices services() {
         NotationServices s;
-        s.currentStamp = [](const std::string& code) -> std::optional<std::string> {
-            if (code == "fr-FR" || code == "en-US") return std::string("v2");
+        s.currentStamp = [this](const std::string& code) -> std::optional<std::string> {
+            if (code == "fr-FR" || code == "en-US") return stamp_;
             return std::nullopt;
         };
         s.phonemize = [this](const std::string& token, const std::string&) {
@@ -50,7 +50,15 @@ class ErrorLibraryTest : public DaoTest {
         }));
     }
     std::shared_ptr<ErrorLibrary> open() { return await(ErrorLibrary::openOn(db_, services())); }
+    // The database as the next launch finds it.
+    void restart() {
+        const QString path = db_->path();
+        db_.reset();
+        await(AppDatabase::closeAllShared());
+        db_ = await(AppDatabase::openAt(path));
+    }
     int calls_ = 0;
+    std::string stamp_ = "v2";
     CaptureLog log_{[] { return std::int64_t(0); }};
 };
 
@@ -108,6 +116,36 @@ TEST_F(ErrorLibraryTest, OpensReKeyOncePerNotationChangeAndNeverForCurrentRows) 
     for (int i = 0; i < 3; ++i) EXPECT_EQ(await(open()->notationCheck()), RekeyReport{});
     EXPECT_EQ(calls_, 2);
     EXPECT_EQ(rekeyRunsLogged(), 1);
+}
+
+// What a run has tried is kept with the learner's data: the next launch opens without asking the
+// engine again, and only a newer notation (or a failed call) brings a run back.
+TEST_F(ErrorLibraryTest, ALaunchAfterARunDoesNotReKeyWhatItTriedUntilTheNotationChanges) {
+    addRow(1, "blank", "A", 100);  // stays stale: its phonemiser answers nothing
+    addRow(2, "fail", "A", 200);
+    EXPECT_EQ(await(open()->notationCheck()).failedTokens, 1);
+    EXPECT_EQ(calls_, 2);
+    restart();
+    // The failed call is tried again; once every call answered, the launch after does nothing.
+    EXPECT_EQ(await(open()->notationCheck()).failedTokens, 1);
+    await(db_->run<void>([](Connection& c) { c.execute("DELETE FROM error_entries WHERE token = 'fail'"); }));
+    EXPECT_EQ(await(open()->notationCheck()).staleRows, 1);
+    const int asked = calls_;
+    const int runs = rekeyRunsLogged();
+    for (int launch = 0; launch < 2; ++launch) {
+        restart();
+        EXPECT_EQ(await(open()->notationCheck()), RekeyReport{});
+    }
+    EXPECT_EQ(calls_, asked);
+    EXPECT_EQ(rekeyRunsLogged(), runs);
+
+    stamp_ = "v3";
+    restart();
+    EXPECT_EQ(await(open()->notationCheck()).staleRows, 1);
+    EXPECT_EQ(calls_, asked + 1);
+    restart();
+    EXPECT_EQ(await(open()->notationCheck()), RekeyReport{});
+    EXPECT_EQ(calls_, asked + 1);
 }
 
 TEST_F(ErrorLibraryTest, PhonemiserFailuresAndBlankAnswersLeaveRowsStale) {

@@ -22,34 +22,56 @@
 #include "engine/dao/error_library.hpp"
 #include "engine/db/app_database.hpp"
 #include "l10n/localization.hpp"
+#include "screens/curriculum/curriculum_screen.hpp"
 #include "screens/errors/errors_screen.hpp"
 #include "screens/history/history_screen.hpp"
 #include "screens/home/home_shell.hpp"
 #include "screens/home_dashboard/home_screen.hpp"
+#include "screens/sounds/app_sounds.hpp"
+#include "screens/sounds/sounds_catalogue_screen.hpp"
+#include "services/curriculum/curriculum_path.hpp"
+#include "services/exercises/exercise_dispatch.hpp"
+#include "services/prefs/preference_store.hpp"
+#include "services/settings/settings_store.hpp"
 #include "testsupport/wait/settled.hpp"
 #include "tv_design_tokens/theme_scope.hpp"
 #include "util/account/active_account.hpp"
+#include "util/capture_log/capture_log.hpp"
 
 using namespace tarvello::app;
 
 namespace {
+
+// One generated learner: the account, its settings (the defaults: French for English speakers, B1)
+// and its database.
+struct Learner {
+    ActiveAccount account;
+    std::unique_ptr<PreferenceStore> prefs;
+    CaptureLog log;
+    std::shared_ptr<SettingsStore> settings;
+};
 
 // The learners of a run, each an account of its own in one data folder, written once.
 struct Learners {
     QTemporaryDir home{
         (QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm") : QDir::tempPath()) +
         QStringLiteral("/tv-screens-XXXXXX")};
-    std::map<int, std::unique_ptr<ActiveAccount>> accounts;
+    std::map<int, std::unique_ptr<Learner>> made;
     Learners() { qputenv("XDG_DATA_HOME", home.path().toUtf8()); }
 
-    const ActiveAccount& of(int takes) {
-        auto& slot = accounts[takes];
+    Learner& of(int takes) {
+        auto& slot = made[takes];
         if (!slot) {
-            slot = std::make_unique<ActiveAccount>();
-            slot->setKey(QStringLiteral("acct_learner_%1").arg(takes));
+            slot = std::make_unique<Learner>();
+            ActiveAccount& account = slot->account;
+            account.setKey(QStringLiteral("acct_learner_%1").arg(takes));
             // The learner is written where the account's database lives, so the screens' own
             // opens find it.
-            (void)generateLearner(settled(slot->dataDir()), takes);
+            (void)generateLearner(settled(account.dataDir()), takes);
+            slot->prefs = std::make_unique<PreferenceStore>(ActiveAccount::preferencesPath());
+            slot->settings = settled(SettingsStore::load(
+                *slot->prefs, account, [&account] { return ErrorLibrary::open(account, NotationServices{}); },
+                slot->log));
         }
         return *slot;
     }
@@ -66,23 +88,38 @@ tarvello::channels::LocalMessengerPair& channelsOfNoEngine() {
     return *pair;
 }
 
-// The shell's destinations built the way the App builds them, over `account`.
-ShellEnvPtr shellOver(const ActiveAccount& account) {
+// No exercise kind launches in the bench; the screens only list them.
+const ExerciseLaunchers& noLaunchers() {
+    static const ExerciseLaunchers none;
+    return none;
+}
+
+// The shell's destinations built the way the App builds them, over the learner's account.
+ShellEnvPtr shellOver(Learner& learner) {
+    const ActiveAccount& account = learner.account;
+    SettingsStore* store = learner.settings.get();
     auto& messenger = channelsOfNoEngine().app();
     const auto open = [&account, &messenger] { return ErrorLibrary::open(account, messenger); };
     auto env = std::make_shared<ShellEnv>();
     env->account = &account;
+    env->settings = store;
+    // Without it the shell finds no curriculum for the learner's language and goes home instead.
+    env->curriculumAvailable = [](const QString& language) {
+        return curriculumAvailableForLanguage(language);
+    };
     env->openLibrary = open;
     env->closeLibrary = [](const std::shared_ptr<ErrorLibrary>& library) { return library->close(); };
-    env->homeScreen = [&account, open](QWidget* parent, HomeShellOps) -> QWidget* {
+    env->homeScreen = [&account, open, store](QWidget* parent, HomeShellOps) -> QWidget* {
         HomeScreen::Env h;
+        h.settings = store;
         h.steps = appHomeLoadSteps(account, open, [](const QString&, const nlohmann::ordered_json&) {
             return QtFuture::makeReadyFuture();
         });
         return new HomeScreen(std::move(h), parent);
     };
-    env->errorsScreen = [open](QWidget* parent) -> QWidget* {
+    env->errorsScreen = [open, store](QWidget* parent) -> QWidget* {
         ErrorsScreen::Env e;
+        e.settings = store;
         e.openLibrary = open;
         return new ErrorsScreen(std::move(e), parent);
     };
@@ -90,6 +127,15 @@ ShellEnvPtr shellOver(const ActiveAccount& account) {
         HistoryScreenEnv h;
         h.openLibrary = open;
         return new HistoryScreen(std::move(h), parent);
+    };
+    env->languageScreen = [&messenger, &account, store](QWidget* parent) -> QWidget* {
+        return new LanguageHomeScreen(appSoundsServices(messenger, account, store, noLaunchers()), parent);
+    };
+    env->curriculumScreen = [open, store](QWidget* parent) -> QWidget* {
+        CurriculumScreen::Env c;
+        c.settings = store;
+        c.openLibrary = open;
+        return new CurriculumScreen(std::move(c), parent);
     };
     return env;
 }
@@ -117,6 +163,14 @@ bool holdsItsData(NavItem item, QWidget* root) {
             const HistoryScreen* s = shown<HistoryScreen>(root);
             return s && s->isLoaded();
         }
+        case NavItem::language: {
+            const SoundsCatalogueScreen* s = shown<SoundsCatalogueScreen>(root);
+            return s && s->isLoaded() && s->slipsRead();
+        }
+        case NavItem::curriculum: {
+            const CurriculumScreen* s = shown<CurriculumScreen>(root);
+            return s && s->hasCompletedFor(s->track().key());
+        }
         default:
             return true;
     }
@@ -140,11 +194,11 @@ struct ShellWindow {
     LocalizationScope texts{&root, AppLocale::fromTag(u"en")};
     HomeShell* shell;
     QImage frame{1600, 900, QImage::Format_ARGB32_Premultiplied};
-    explicit ShellWindow(const ActiveAccount& account) {
+    explicit ShellWindow(Learner& learner) {
         tarvello::tokens::TvThemeScope::install(&root, tarvello::tokens::tvTheme());
         root.setAttribute(Qt::WA_DontShowOnScreen);
         root.resize(1600, 900);
-        shell = new HomeShell(shellOver(account), &root);
+        shell = new HomeShell(shellOver(learner), &root);
         shell->setGeometry(root.rect());
         root.show();
         leave();
@@ -164,14 +218,21 @@ struct ShellWindow {
 };
 
 void openToPainted(benchmark::State& state, NavItem item) {
-    const ActiveAccount& account = learners().of(int(state.range(0)));
-    ShellWindow window(account);
+    ShellWindow window(learners().of(int(state.range(0))));
     for (auto _ : state) {
         window.shell->selectNav(item);
         QElapsedTimer guard;
         guard.start();
         while (!holdsItsData(item, &window.root)) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+            // A shell that leaves the destination (one it finds unavailable) never shows its screen.
+            if (const NavItem now = ShellState::instance().activeNavItem.value(); now != item) {
+                state.SkipWithError(QStringLiteral("the shell went to %1 instead")
+                                        .arg(NavItemMeta::name(now))
+                                        .toStdString()
+                                        .c_str());
+                return;
+            }
             // A screen that never loads is a fault to report, not a figure.
             if (guard.elapsed() > 60'000) {
                 state.SkipWithError(describe(item, &window.root).toStdString().c_str());
@@ -202,9 +263,17 @@ void BM_ErrorsReviewOpenToPainted(benchmark::State& state) {
 void BM_HistoryOpenToPainted(benchmark::State& state) {
     openToPainted(state, NavItem::history);
 }
+void BM_SoundsCatalogueOpenToPainted(benchmark::State& state) {
+    openToPainted(state, NavItem::language);
+}
+void BM_CurriculumOpenToPainted(benchmark::State& state) {
+    openToPainted(state, NavItem::curriculum);
+}
 BENCHMARK(BM_HomeOpenToPainted)->Apply(learnerSizes);
 BENCHMARK(BM_ErrorsReviewOpenToPainted)->Apply(learnerSizes);
 BENCHMARK(BM_HistoryOpenToPainted)->Apply(learnerSizes);
+BENCHMARK(BM_SoundsCatalogueOpenToPainted)->Apply(learnerSizes);
+BENCHMARK(BM_CurriculumOpenToPainted)->Apply(learnerSizes);
 
 }  // namespace
 
