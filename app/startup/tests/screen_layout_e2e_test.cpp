@@ -7,7 +7,7 @@
 // neither wraps nor elides by design, a widget that reaches past the window's right edge or past
 // a box that clips it, widgets of one layout drawn over each other, a horizontal scroll bar (or
 // content cut where the bar is switched off), an input field squeezed to nothing; and, in German,
-// on an English text of the catalogue or a raw key (English the code writes itself is listed).
+// on an English text of the catalogue, a raw key or English the code writes itself.
 // A caption of the compact navigation cut with an ellipsis fails too. Each screen at each size
 // goes into the gallery folder.
 #include <gtest/gtest.h>
@@ -361,14 +361,7 @@ class LayoutWalk : public QObject {
         const QString where = QStringLiteral("%1/%2@%3").arg(theme_, name).arg(size.width());
         for (const QString& f : layoutFaults(window_)) faults_ << where + ": " + f;
         if (german_)
-            for (const QString& f : stray_.under(window_)) {
-                // English the code writes itself is listed to be moved to the catalogue; the
-                // catalogue's own English and raw keys fail the walk.
-                if (f.startsWith(QStringLiteral("English written in code")))
-                    writtenInCode_ << where + ": " + f;
-                else
-                    faults_ << where + ": " + f;
-            }
+            for (const QString& f : stray_.under(window_)) faults_ << where + ": " + f;
         const QString file = QDir(gallery_).filePath(
             QStringLiteral("%1/%2-%3-%4.png").arg(area, name, theme_).arg(size.width()));
         QDir().mkpath(QFileInfo(file).path());
@@ -541,8 +534,6 @@ class LayoutWalk : public QObject {
                         {"faults", QJsonArray::fromStringList(faults_)},
                         {"covered", QJsonArray::fromStringList(covered_)},
                         {"skipped", QJsonArray::fromStringList(skipped_)},
-                        {"strays", QJsonArray::fromStringList(strays_)},
-                        {"writtenInCode", QJsonArray::fromStringList(writtenInCode_)},
                         {"exercises", QJsonArray::fromStringList(exerciseKinds_)},
                         {"scopeFaultsBefore", scopeFaultsBefore_},
                         {"shots", QJsonArray::fromStringList(shots_)},
@@ -565,7 +556,7 @@ class LayoutWalk : public QObject {
     bool finishing_ = false;
     QElapsedTimer clock_;
     QTimer poll_;
-    QStringList faults_, strays_, covered_, skipped_, shots_, exerciseKinds_, writtenInCode_;
+    QStringList faults_, covered_, skipped_, shots_, exerciseKinds_;
 };
 
 // ---------------------------------------------------------------------------------------
@@ -691,12 +682,7 @@ TEST(ScreenLayout, EveryScreenFitsAtPhoneRailAndDesktopWidthsInBothThemes) {
         << "walked " << covered.size() << " screens in " << l.result.value("seconds").toDouble()
         << " s; skipped: "
         << QJsonDocument(l.result.value("skipped").toArray()).toJson(QJsonDocument::Compact).toStdString()
-        << "\nKnown faults:\n";
-    for (const QJsonValue& s : l.result.value("strays").toArray())
-        std::cout << "  " << s.toString().toStdString() << "\n";
-    std::cout << "English written in code, shown in German:\n";
-    for (const QJsonValue& s : l.result.value("writtenInCode").toArray())
-        std::cout << "  " << s.toString().toStdString() << "\n";
+        << "\n";
     // A widget that found no catalogue is a fault even when the published one stood in: in
     // English it would go unseen.
     const QStringList scopeFaults = scopeFaultLines(l.log);
