@@ -1,7 +1,7 @@
 #include "l10n/local_dates.hpp"
 
-#include <QDateTime>
 #include <gtest/gtest.h>
+#include <QDateTime>
 
 namespace tarvello::app::l10n {
 namespace {
