@@ -12,20 +12,37 @@
 
 namespace tarvello::app::l10n {
 
-QString localMonthDay(const QString& localeName, const QDateTime& time) {
-    // The local day, formatted as that day at noon by a UTC formatter, so the formatter's own
-    // zone cannot move it.
+namespace {
+
+// The local day of `time` through the locale's pattern for `skeleton`, formatted as that day at
+// noon by a UTC formatter, so the formatter's own zone cannot move it.
+QString localDay(const QString& localeName, const QDateTime& time, const char* skeleton,
+                 const QString& fallback) {
     const QDate day = time.toLocalTime().date();
     UErrorCode status = U_ZERO_ERROR;
     const icu::Locale locale(localeName.toUtf8().constData());
     std::unique_ptr<icu::DateFormat> format(
-        icu::DateFormat::createInstanceForSkeleton(icu::UnicodeString::fromUTF8("MMMd"), locale, status));
-    if (U_FAILURE(status) || !format) return QLocale(localeName).toString(day, QStringLiteral("MMM d"));
+        icu::DateFormat::createInstanceForSkeleton(icu::UnicodeString::fromUTF8(skeleton), locale, status));
+    if (U_FAILURE(status) || !format) return QLocale(localeName).toString(day, fallback);
     format->adoptTimeZone(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8("UTC")));
     const double noon = double(QDateTime(day, QTime(12, 0), QTimeZone::utc()).toMSecsSinceEpoch());
     icu::UnicodeString out;
     format->format(noon, out);
     return QString(reinterpret_cast<const QChar*>(out.getBuffer()), out.length());
+}
+
+}  // namespace
+
+QString localMonthDay(const QString& localeName, const QDateTime& time) {
+    return localDay(localeName, time, "MMMd", QStringLiteral("MMM d"));
+}
+
+QString localDate(const QString& localeName, const QDateTime& time) {
+    return localDay(localeName, time, "yMMMd", QStringLiteral("MMM d, yyyy"));
+}
+
+QString localDateTime(const QString& localeName, const QDateTime& time) {
+    return localDate(localeName, time) + QStringLiteral(" · ") + localClockTime(localeName, time);
 }
 
 QString localClockTime(const QString& localeName, const QDateTime& time) {

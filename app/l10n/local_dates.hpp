@@ -11,6 +11,14 @@ namespace tarvello::app::l10n {
 // (CLDR skeleton "MMMd"): "Mar 7" in English, "7 mars" in French.
 QString localMonthDay(const QString& localeName, const QDateTime& time);
 
+// The learner's local calendar day of `time` with its year (CLDR skeleton "yMMMd"):
+// "Mar 4, 2026" in English, "4. März 2026" in German.
+QString localDate(const QString& localeName, const QDateTime& time);
+
+// The day and the clock time of `time`, as a take's heading shows when it was made:
+// "Mar 4, 2026 · 9:05 AM" in English, "4. März 2026 · 09:05" in German.
+QString localDateTime(const QString& localeName, const QDateTime& time);
+
 // The learner's local clock time of `time` in the locale's short form: "8:29 PM" in English,
 // "20:29" in German.
 QString localClockTime(const QString& localeName, const QDateTime& time);

@@ -1,6 +1,7 @@
 #include "engine/coaching/coaching_copy.hpp"
 
 #include "data/phoneme_families.hpp"
+#include "l10n/app_localizations.hpp"
 
 #include <array>
 #include <utility>
@@ -9,59 +10,156 @@ namespace tarvello::app {
 
 namespace {
 
-struct PatternNameRow {
+// A pattern's name by its key, so two phones share a pattern exactly when they share a key,
+// whatever the interface language makes of the name.
+enum class Pattern {
+    frontRoundedVowels,
+    roundedGlide,
+    nasalVowels,
+    softGn,
+    th,
+    catA,
+    shortLongI,
+    shortLongOo,
+    openE,
+    ng,
+    w,
+    r,
+    h,
+    rColouredVowels,
+    hissing,
+    finalConsonants,
+    dentalFricatives,
+    sibilants,
+    rRhoticVowels,
+    vowelLength,
+    paceFiller,
+    tricky
+};
+
+struct PatternRow {
     const char* phone;
-    const char* name;
+    Pattern pattern;
 };
 
-// Quotation marks inside a name are part of it.
-constexpr std::array kPatternNameRows = {
-    PatternNameRow{"y", "Front rounded vowels"},  PatternNameRow{"ø", "Front rounded vowels"},
-    PatternNameRow{"œ", "Front rounded vowels"},  PatternNameRow{"ɥ", "The rounded \"w\" glide"},
-    PatternNameRow{"ɛ\u0303", "Nasal vowels"},    PatternNameRow{"ɑ\u0303", "Nasal vowels"},
-    PatternNameRow{"ɔ\u0303", "Nasal vowels"},    PatternNameRow{"œ\u0303", "Nasal vowels"},
-    PatternNameRow{"ɲ", "The soft \"gn\" sound"}, PatternNameRow{"θ", "The \"th\" sounds"},
-    PatternNameRow{"ð", "The \"th\" sounds"},     PatternNameRow{"æ", "The \"a\" in \"cat\""},
-    PatternNameRow{"ɪ", "Short and long \"i\""},  PatternNameRow{"i", "Short and long \"i\""},
-    PatternNameRow{"ʊ", "Short and long \"oo\""}, PatternNameRow{"u", "Short and long \"oo\""},
-    PatternNameRow{"ɛ", "The open \"e\""},        PatternNameRow{"ŋ", "The \"ng\" sound"},
-    PatternNameRow{"w", "The \"w\" sound"},       PatternNameRow{"ɹ", "The \"r\" sound"},
-    PatternNameRow{"r", "The \"r\" sound"},       PatternNameRow{"ʁ", "The \"r\" sound"},
-    PatternNameRow{"h", "The \"h\" sound"},       PatternNameRow{"ɝ", "R-coloured vowels"},
-    PatternNameRow{"ɚ", "R-coloured vowels"},     PatternNameRow{"s", "Hissing sounds"},
-    PatternNameRow{"z", "Hissing sounds"},        PatternNameRow{"ʃ", "Hissing sounds"},
-    PatternNameRow{"ʒ", "Hissing sounds"},        PatternNameRow{"tʃ", "Hissing sounds"},
-    PatternNameRow{"dʒ", "Hissing sounds"},       PatternNameRow{"t", "Final consonants"},
-    PatternNameRow{"d", "Final consonants"},      PatternNameRow{"k", "Final consonants"},
-    PatternNameRow{"g", "Final consonants"},  // the Latin letter, not the IPA ɡ
+constexpr std::array kPatternRows = {
+    PatternRow{"y", Pattern::frontRoundedVowels},
+    PatternRow{"ø", Pattern::frontRoundedVowels},
+    PatternRow{"œ", Pattern::frontRoundedVowels},
+    PatternRow{"ɥ", Pattern::roundedGlide},
+    PatternRow{"ɛ\u0303", Pattern::nasalVowels},
+    PatternRow{"ɑ\u0303", Pattern::nasalVowels},
+    PatternRow{"ɔ\u0303", Pattern::nasalVowels},
+    PatternRow{"œ\u0303", Pattern::nasalVowels},
+    PatternRow{"ɲ", Pattern::softGn},
+    PatternRow{"θ", Pattern::th},
+    PatternRow{"ð", Pattern::th},
+    PatternRow{"æ", Pattern::catA},
+    PatternRow{"ɪ", Pattern::shortLongI},
+    PatternRow{"i", Pattern::shortLongI},
+    PatternRow{"ʊ", Pattern::shortLongOo},
+    PatternRow{"u", Pattern::shortLongOo},
+    PatternRow{"ɛ", Pattern::openE},
+    PatternRow{"ŋ", Pattern::ng},
+    PatternRow{"w", Pattern::w},
+    PatternRow{"ɹ", Pattern::r},
+    PatternRow{"r", Pattern::r},
+    PatternRow{"ʁ", Pattern::r},
+    PatternRow{"h", Pattern::h},
+    PatternRow{"ɝ", Pattern::rColouredVowels},
+    PatternRow{"ɚ", Pattern::rColouredVowels},
+    PatternRow{"s", Pattern::hissing},
+    PatternRow{"z", Pattern::hissing},
+    PatternRow{"ʃ", Pattern::hissing},
+    PatternRow{"ʒ", Pattern::hissing},
+    PatternRow{"tʃ", Pattern::hissing},
+    PatternRow{"dʒ", Pattern::hissing},
+    PatternRow{"t", Pattern::finalConsonants},
+    PatternRow{"d", Pattern::finalConsonants},
+    PatternRow{"k", Pattern::finalConsonants},
+    PatternRow{"g", Pattern::finalConsonants},  // the Latin letter, not the IPA ɡ
 };
 
-QString patternFamilyFallback(PhonemeFamily family) {
+Pattern familyPattern(PhonemeFamily family) {
     switch (family) {
         case PhonemeFamily::dentalFricatives:
-            return QStringLiteral("Dental fricatives");
+            return Pattern::dentalFricatives;
         case PhonemeFamily::sibilants:
-            return QStringLiteral("Sibilants");
+            return Pattern::sibilants;
         case PhonemeFamily::rRhoticVowels:
-            return QStringLiteral("R & rhotic vowels");
+            return Pattern::rRhoticVowels;
         case PhonemeFamily::vowelLength:
-            return QStringLiteral("Vowel length");
+            return Pattern::vowelLength;
         case PhonemeFamily::finalConsonants:
-            return QStringLiteral("Final consonants");
+            return Pattern::finalConsonants;
         case PhonemeFamily::paceFiller:
-            return QStringLiteral("Pace & filler");
+            return Pattern::paceFiller;
         case PhonemeFamily::other:
             break;
     }
-    return QStringLiteral("A tricky sound");
+    return Pattern::tricky;
+}
+
+Pattern patternOf(const QString& phone) {
+    for (const PatternRow& row : kPatternRows)
+        if (phone == QString::fromUtf8(row.phone)) return row.pattern;
+    return familyPattern(PhonemeFamilies::familyFor(phone));
 }
 
 }  // namespace
 
-QString CoachingCopy::patternName(const QString& phone) {
-    for (const PatternNameRow& row : kPatternNameRows)
-        if (phone == QString::fromUtf8(row.phone)) return QString::fromUtf8(row.name);
-    return patternFamilyFallback(PhonemeFamilies::familyFor(phone));
+int CoachingCopy::patternKey(const QString& phone) {
+    return static_cast<int>(patternOf(phone));
+}
+
+QString CoachingCopy::patternName(const AppLocalizations& t, const QString& phone) {
+    switch (patternOf(phone)) {
+        case Pattern::frontRoundedVowels:
+            return t.patternFrontRoundedVowels();
+        case Pattern::roundedGlide:
+            return t.patternRoundedGlide();
+        case Pattern::nasalVowels:
+            return t.patternNasalVowels();
+        case Pattern::softGn:
+            return t.patternSoftGn();
+        case Pattern::th:
+            return t.patternTh();
+        case Pattern::catA:
+            return t.patternCatA();
+        case Pattern::shortLongI:
+            return t.patternShortLongI();
+        case Pattern::shortLongOo:
+            return t.patternShortLongOo();
+        case Pattern::openE:
+            return t.patternOpenE();
+        case Pattern::ng:
+            return t.patternNg();
+        case Pattern::w:
+            return t.patternW();
+        case Pattern::r:
+            return t.patternR();
+        case Pattern::h:
+            return t.patternH();
+        case Pattern::rColouredVowels:
+            return t.patternRColouredVowels();
+        case Pattern::hissing:
+            return t.patternHissing();
+        case Pattern::finalConsonants:
+            return t.errorsFamilyFinalConsonants();
+        case Pattern::dentalFricatives:
+            return t.errorsFamilyDentalFricatives();
+        case Pattern::sibilants:
+            return t.errorsFamilySibilants();
+        case Pattern::rRhoticVowels:
+            return t.errorsFamilyRRhoticVowels();
+        case Pattern::vowelLength:
+            return t.errorsFamilyVowelLength();
+        case Pattern::paceFiller:
+            return t.errorsFamilyPaceFiller();
+        case Pattern::tricky:
+            break;
+    }
+    return t.patternTrickySound();
 }
 
 }  // namespace tarvello::app

@@ -6,10 +6,14 @@
 
 namespace tarvello::app {
 
+class AppLocalizations;
+
 struct CoachingCopy {
-    // The name of the pattern a phone belongs to; never empty. Symbols are matched whole (a
-    // length mark or any other diacritic finds nothing), then by phoneme family.
-    static QString patternName(const QString& phone);
+    // The pattern a phone belongs to: equal keys name the same pattern. Symbols are matched whole
+    // (a length mark or any other diacritic finds nothing), then by phoneme family.
+    static int patternKey(const QString& phone);
+    // That pattern's name in the interface language; never empty.
+    static QString patternName(const AppLocalizations& t, const QString& phone);
 };
 
 }  // namespace tarvello::app

@@ -216,10 +216,11 @@ std::optional<QString> dominantSlippedPhone(const WordAggregate& word, const QSt
     return std::nullopt;
 }
 
-std::optional<QString> dominantSlipName(const WordAggregate& word, const QString& languageCode) {
+std::optional<QString> dominantSlipName(const AppLocalizations& t, const WordAggregate& word,
+                                        const QString& languageCode) {
     const std::optional<QString> phone = dominantSlippedPhone(word, languageCode);
     if (!phone) return std::nullopt;
-    return CoachingCopy::patternName(*phone);
+    return CoachingCopy::patternName(t, *phone);
 }
 
 QList<TargetIpaToken> targetIpaTokens(const WordAggregate& word, const QString& languageCode) {

@@ -25,6 +25,7 @@
 
 namespace tarvello::app {
 
+class AppLocalizations;
 class ErrorLibrary;
 
 // In index order.
@@ -106,7 +107,8 @@ QList<CommonVocabularyWord> filterCommonWords(const QList<CommonVocabularyWord>&
 // The first expected phoneme the heard IPA did not match; none when either IPA is empty.
 std::optional<QString> dominantSlippedPhone(const WordAggregate& word, const QString& languageCode);
 // The sound pattern that phoneme belongs to.
-std::optional<QString> dominantSlipName(const WordAggregate& word, const QString& languageCode);
+std::optional<QString> dominantSlipName(const AppLocalizations& t, const WordAggregate& word,
+                                        const QString& languageCode);
 
 // A token of the target line: its display text and whether the learner matched it.
 struct TargetIpaToken {

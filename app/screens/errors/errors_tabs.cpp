@@ -376,7 +376,7 @@ QWidget* WordsTab::buildRow(const WordAggregate& word, QWidget* parent) {
     row->setObjectName(QStringLiteral("word-row-") + token);
     row->setAccessibleName(texts.errorsShowCardFor(token));
     const QRgb color = wordCountColor(word.count);
-    const std::optional<QString> slip = dominantSlipName(word, config_.languageCode);
+    const std::optional<QString> slip = dominantSlipName(texts, word, config_.languageCode);
     const QString age = localizedRelativeAgeLabel(word.lastSeen, nowOf(config_.now));
     const bool practised = config_.practisedKeys.contains(wordAggregateKey(word));
 

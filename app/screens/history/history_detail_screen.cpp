@@ -26,6 +26,7 @@
 #include "engine/dao/error_library.hpp"
 #include "engine/library_events/library_events.hpp"
 #include "engine/review/transcript_word_data.hpp"
+#include "l10n/local_dates.hpp"
 #include "l10n/localization.hpp"
 #include "screens/history/history_detail_waveforms.hpp"
 #include "screens/home/nav_items.hpp"
@@ -129,24 +130,11 @@ QWidget* card(QWidget* parent, QRgb background = 0xFFFFFFFF) {
 
 }  // namespace
 
-QString historyDetailDate(const QDateTime& at) {
-    const QDateTime local = at.toLocalTime();
-    const QDate d = local.date();
-    const QTime t = local.time();
-    return QStringLiteral("%1-%2-%3 · %4:%5")
-        .arg(d.year())
-        .arg(d.month(), 2, 10, QChar('0'))
-        .arg(d.day(), 2, 10, QChar('0'))
-        .arg(t.hour(), 2, 10, QChar('0'))
-        .arg(t.minute(), 2, 10, QChar('0'));
-}
-
-QString historyDetailEyebrow(const Capture& capture, bool refined) {
-    const QString date = historyDetailDate(capture.startedAt);
-    QString text = capture.captureMode == CaptureMode::freeSpeech
-                       ? QStringLiteral("REVIEW · ") + date
-                       : QStringLiteral("POST-CALL DEBRIEF · ") + date;
-    if (refined) text += QStringLiteral(" · REFINED");
+QString historyDetailEyebrow(const AppLocalizations& l10n, const Capture& capture, bool refined) {
+    const QString date = l10n::localDateTime(l10n.localeName(), capture.startedAt);
+    QString text = capture.captureMode == CaptureMode::freeSpeech ? l10n.historyDetailEyebrowFreeSpeech(date)
+                                                                  : l10n.historyDetailEyebrow(date);
+    if (refined) text += QStringLiteral(" · ") + l10n.historyDetailRefinedBadge();
     return text;
 }
 
@@ -1147,7 +1135,7 @@ QWidget* HistoryDetailScreen::buildWideContent(const DetailTranscript& s, QWidge
 
 void HistoryDetailScreen::rebuild() {
     const DetailTranscript& s = summary();
-    eyebrow_->setText(historyDetailEyebrow(capture_, s.refined));
+    eyebrow_->setText(historyDetailEyebrow(AppLocalizations::of(this), capture_, s.refined));
     // A refinement may rename the take: the header follows the stored one, as the rail does.
     title_->setText(QString::fromStdString(capture_.title));
     ribbon_->setVisible(showsPreviewRibbon());

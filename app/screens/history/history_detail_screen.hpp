@@ -44,11 +44,9 @@ class ErrorLibrary;
 struct NativeExampleServices;
 class SettingsStore;
 
-// "2026-03-04 · 09:05" in local time.
-QString historyDetailDate(const QDateTime& at);
-// "REVIEW · <date>" for free speech, else "POST-CALL DEBRIEF · <date>"; " · REFINED" after it
-// when the analysis is refined.
-QString historyDetailEyebrow(const Capture& capture, bool refined);
+// "REVIEW · <date>" for free speech, else "POST-CALL DEBRIEF · <date>", the take's local day and
+// time in the interface's locale; " · REFINED" after it when the analysis is refined.
+QString historyDetailEyebrow(const AppLocalizations& l10n, const Capture& capture, bool refined);
 // The trimmed "original_expected_text" (else "expected_text") of a stored analysis; none when
 // absent, blank or unreadable.
 std::optional<QString> storedExpectedText(const std::string& transcriptJson);

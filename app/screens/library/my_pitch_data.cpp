@@ -6,6 +6,7 @@
 #include "engine/db/app_database.hpp"
 #include "engine/db/connection.hpp"
 #include "l10n/app_localizations.hpp"
+#include "l10n/local_dates.hpp"
 #include "services/own_texts/own_text_entry.hpp"
 #include "services/own_texts/pasted_passage_store.hpp"
 #include "util/core/then_on.hpp"
@@ -29,10 +30,6 @@ constexpr int kMaxTags = 8;
 
 bool isMarkerTag(const QString& tag) {
     return tag == u"imported" || tag == u"generated";
-}
-
-QString pad2(int value) {
-    return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0'));
 }
 
 // The takes of each source as CapturesDao::queryCapturesForSourceMode gives them (live, newest
@@ -218,19 +215,14 @@ int pitchWordCount(const PastedPassage& pitch) {
     return pitch.wordCount();
 }
 
-QString pitchDateLabel(const QDateTime& at) {
-    const QDateTime local = at.toLocalTime();
-    const QDate d = local.date();
-    const QTime t = local.time();
-    return QStringLiteral("%1-%2-%3 · %4:%5")
-        .arg(d.year())
-        .arg(pad2(d.month()), pad2(d.day()), pad2(t.hour()), pad2(t.minute()));
+QString pitchDateLabel(const AppLocalizations& t, const QDateTime& at) {
+    return l10n::localDateTime(t.localeName(), at);
 }
 
-QString pitchDurationLabel(const PastedPassage& pitch) {
+QString pitchDurationLabel(const AppLocalizations& t, const PastedPassage& pitch) {
     const int seconds = toBundledScript(pitch).durationSecTarget;
-    if (seconds < 60) return QStringLiteral("%1s").arg(seconds);
-    return QStringLiteral("%1 min").arg((seconds + 59) / 60);
+    if (seconds < 60) return t.durationSeconds(seconds);
+    return t.durationMinutes((seconds + 59) / 60);
 }
 
 QStringList takeBadges(const QList<Capture>& takes) {
@@ -249,16 +241,14 @@ QStringList takeBadges(const QList<Capture>& takes) {
     return badges;
 }
 
-QString trendText(std::optional<int> best, std::optional<int> latest) {
-    if (!best || !latest) return QStringLiteral("No takes yet");
-    return QStringLiteral("Trend +%1").arg(*best - *latest);
+QString trendText(const AppLocalizations& t, std::optional<int> best, std::optional<int> latest) {
+    if (!best || !latest) return t.myPitchNoTakesYet();
+    return t.myPitchTrend(*best - *latest);
 }
 
-QString deleteFolderBody(int count) {
-    if (count == 0) return QStringLiteral("This removes the empty folder.");
-    return QStringLiteral("This removes the folder label from %1 pitch%2. The pitches stay in All pitches.")
-        .arg(count)
-        .arg(count == 1 ? QString() : QStringLiteral("es"));
+QString deleteFolderBody(const AppLocalizations& t, int count) {
+    if (count == 0) return t.myPitchDeleteEmptyFolderBody();
+    return t.myPitchDeleteFolderBody(count);
 }
 
 QStringList normalisePitchTags(const QStringList& entries, const QStringList& carried) {

@@ -80,16 +80,16 @@ std::optional<int> bestScore(const QList<Capture>& takes);
 // White space collapsed; past 120 characters, the first 117 and "...".
 QString pitchPreview(const PastedPassage& pitch);
 int pitchWordCount(const PastedPassage& pitch);
-// "2025-03-07 · 09:05" in local time.
-QString pitchDateLabel(const QDateTime& at);
-// The reading time: "45s" below a minute, else the minutes rounded up and " min".
-QString pitchDurationLabel(const PastedPassage& pitch);
+// The local day and time in the interface's locale: "Mar 7, 2025 · 9:05 AM".
+QString pitchDateLabel(const AppLocalizations& t, const QDateTime& at);
+// The reading time: "45s" below a minute, else the minutes rounded up: "2 min".
+QString pitchDurationLabel(const AppLocalizations& t, const PastedPassage& pitch);
 // Per take, newest first: "LATEST" for the first, "BEST" for the best later one, else empty.
 QStringList takeBadges(const QList<Capture>& takes);
 // "No takes yet" without both scores, else "Trend +" and best minus latest.
-QString trendText(std::optional<int> best, std::optional<int> latest);
+QString trendText(const AppLocalizations& t, std::optional<int> best, std::optional<int> latest);
 // The confirmation text of deleting a folder holding `count` active pitches.
-QString deleteFolderBody(int count);
+QString deleteFolderBody(const AppLocalizations& t, int count);
 
 // Tags split at "," and "#", trimmed, inner white space as "-", lower-cased, without repeats;
 // at most 8. The markers "imported" and "generated" are dropped unless `carried` (the tags

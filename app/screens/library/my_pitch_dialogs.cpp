@@ -165,7 +165,7 @@ QFuture<bool> confirmPitchFolderDelete(QWidget* over, const QString& name, int c
                                                      content);
                    l->addWidget(header);
                    l->addSpacing(header->bottomGap());
-                   auto* body = dialogText(deleteFolderBody(count), over, content);
+                   auto* body = dialogText(deleteFolderBody(t, count), over, content);
                    body->setObjectName(QStringLiteral("my-pitch-delete-folder-body"));
                    l->addWidget(body);
                    l->addSpacing(20);

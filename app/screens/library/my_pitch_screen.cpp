@@ -55,12 +55,8 @@ QLabel* pitchLabel(const QString& text, const QColor& color, int px, int weight,
     return label;
 }
 
-QString countText(int count, bool compact) {
-    return compact ? QStringLiteral("%1 texts").arg(count)
-                   : QStringLiteral(
-                         "%1 texts · your own scripts, organized. Practice the thing you actually need "
-                         "to say.")
-                         .arg(count);
+QString countText(const AppLocalizations& t, int count, bool compact) {
+    return compact ? t.myPitchTextCount(count) : t.myPitchCountBlurb(count);
 }
 
 // A panel with a hairline on its right edge (the rail).
@@ -291,8 +287,8 @@ MyPitchScreen::MyPitchScreen(MyPitchEnv env, MyPitchParams params, QWidget* pare
     outer->setSpacing(0);
     buildHeader();
     outer->addWidget(header_);
-    notice_ = pitchLabel(QStringLiteral("The practice history could not be read, so takes are not shown."),
-                         QColor::fromRgba(0xFF8A5D00), 13, 600, this);
+    notice_ = pitchLabel(AppLocalizations::of(this).myPitchHistoryUnreadable(), QColor::fromRgba(0xFF8A5D00),
+                         13, 600, this);
     notice_->setObjectName(QStringLiteral("my-pitch-history-unreadable"));
     notice_->setContentsMargins(40, 8, 40, 0);
     notice_->hide();
@@ -330,7 +326,7 @@ void MyPitchScreen::buildHeader() {
     header_->setObjectName(QStringLiteral("my-pitch-header"));
     title_ = pitchLabel(t.navMyPitch(), p.ink, 30, 800, header_);
     title_->setObjectName(QStringLiteral("my-pitch-title"));
-    count_ = pitchLabel(countText(0, false), p.inkSoft, 14, 400, header_);
+    count_ = pitchLabel(countText(t, 0, false), p.inkSoft, 14, 400, header_);
     count_->setObjectName(QStringLiteral("my-pitch-count"));
     search_ = new TvSearchField({.hint = t.myPitchSearchHint(),
                                  .onChanged = [this](const QString& text) { setSearchText(text); },
@@ -368,7 +364,7 @@ void MyPitchScreen::relayoutHeader() {
         box->addWidget(count_);
         return box;
     };
-    count_->setText(countText(activePitchCount(data_), compact_));
+    count_->setText(countText(AppLocalizations::of(this), activePitchCount(data_), compact_));
     count_->setProperty("count", activePitchCount(data_));
     auto* controls = new QHBoxLayout;
     controls->setSpacing(12);
@@ -454,7 +450,7 @@ void MyPitchScreen::showData(PitchLibraryData data) {
     data_ = std::move(data);
     loaded_ = true;
     loading_ = false;
-    count_->setText(countText(activePitchCount(data_), compact_));
+    count_->setText(countText(AppLocalizations::of(this), activePitchCount(data_), compact_));
     count_->setProperty("count", activePitchCount(data_));
     notice_->setVisible(data_.historyUnreadable);
     rebuildBody();
@@ -642,9 +638,7 @@ void MyPitchScreen::rebuildList() {
         auto* l = new QVBoxLayout(empty);
         l->setContentsMargins(0, 60, 0, 0);
         l->setSpacing(16);
-        auto* text = pitchLabel(
-            QStringLiteral("No pitches here yet. Create one and practice it like a karaoke script."),
-            p.inkSoft, 15, 500, empty);
+        auto* text = pitchLabel(t.myPitchEmptyText(), p.inkSoft, 15, 500, empty);
         text->setObjectName(QStringLiteral("my-pitch-empty-text"));
         text->setAlignment(Qt::AlignCenter);
         l->addWidget(text);
@@ -715,8 +709,8 @@ void MyPitchScreen::rebuildList() {
     auto* headingRow = new QHBoxLayout(heading);
     headingRow->setContentsMargins(0, 6, 0, 0);
     headingRow->addWidget(pitchLabel(t.myPitchFilterAll(), p.ink, 16, 800, heading), 1);
-    auto* visibleCount = pitchLabel(QStringLiteral("%1 texts · sorted by recent").arg(shown.size()),
-                                    p.inkMuted, 12, 500, heading, QStringLiteral("JetBrains Mono"));
+    auto* visibleCount = pitchLabel(t.myPitchVisibleCount(int(shown.size())), p.inkMuted, 12, 500, heading,
+                                    QStringLiteral("JetBrains Mono"));
     visibleCount->setWordWrap(false);
     visibleCount->setObjectName(QStringLiteral("my-pitch-visible-count"));
     headingRow->addWidget(visibleCount);

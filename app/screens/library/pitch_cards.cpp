@@ -38,8 +38,8 @@ QFont chipFont(PitchChipKind kind) {
     return pitchFont(QStringLiteral("Inter"), 12, 600);
 }
 
-QString attemptsWordsLine(int attempts, int words) {
-    return QStringLiteral("%1 attempts\n%2 words").arg(attempts).arg(words);
+QString attemptsWordsLine(const AppLocalizations& t, int attempts, int words, const QString& between) {
+    return t.myPitchAttemptCount(attempts) + between + t.libraryRecommendedWordCount(words);
 }
 
 void styleIconButton(QToolButton* b, const QColor& ink, int px) {
@@ -429,7 +429,7 @@ void PitchCard::paintEvent(QPaintEvent*) {
     painter.setFont(monoFont(12));
     painter.setPen(p.inkSoft);
     painter.drawText(QRect(76, bottom, w - 76 - practice_->width(), 48), Qt::AlignLeft | Qt::AlignVCenter,
-                     attemptsWordsLine(attempts_, words_));
+                     attemptsWordsLine(AppLocalizations::of(this), attempts_, words_, QStringLiteral("\n")));
 }
 
 void PitchCard::mousePressEvent(QMouseEvent* event) {
@@ -539,7 +539,7 @@ void PinnedPitchCard::paintEvent(QPaintEvent*) {
     painter.setPen(soft);
     painter.setFont(monoFont(11));
     painter.drawText(QRect(left, 70, right - left, 22), Qt::AlignLeft | Qt::AlignVCenter,
-                     QStringLiteral("%1 attempts · %2 words").arg(attempts_).arg(words_));
+                     attemptsWordsLine(AppLocalizations::of(this), attempts_, words_, QStringLiteral(" · ")));
 }
 
 void PinnedPitchCard::mouseReleaseEvent(QMouseEvent* event) {

@@ -82,7 +82,7 @@ class TakeTile final : public QWidget {
         : QWidget(parent),
           take_(take),
           badge_(std::move(badge)),
-          date_(pitchDateLabel(take.startedAt)),
+          date_(pitchDateLabel(AppLocalizations::of(parent), take.startedAt)),
           thresholds_(thresholds),
           onTap_(std::move(onTap)) {
         setFixedHeight(kHeight);
@@ -93,7 +93,7 @@ class TakeTile final : public QWidget {
         setAccessibleName(date_ + (badge_.isEmpty() ? QString() : QStringLiteral(" · ") + badge_));
     }
     QString durationLine() const {
-        return QStringLiteral("%1s · tap to review audio").arg(std::lround(take_.durationS));
+        return AppLocalizations::of(this).myPitchTakeDuration(std::lround(take_.durationS));
     }
 
   protected:
@@ -318,9 +318,8 @@ QWidget* PitchDetailScreen::buildMain(QWidget* parent) {
     metaFlow->addWidget(
         new PitchChip(PitchChipKind::folder, nonEmptyFolder(pitch.folder).value_or(QString()), meta));
     for (const QString& tag : pitch.tags) metaFlow->addWidget(new PitchChip(PitchChipKind::tag, tag, meta));
-    auto* length =
-        detailLabel(QStringLiteral("%1 words · %2").arg(pitchWordCount(pitch)).arg(pitchDurationLabel(pitch)),
-                    p.inkSoft, 14, 400, meta);
+    auto* length = detailLabel(t.myPitchLength(pitchWordCount(pitch), pitchDurationLabel(t, pitch)),
+                               p.inkSoft, 14, 400, meta);
     length->setWordWrap(false);
     length->setObjectName(QStringLiteral("pitch-detail-length"));
     metaFlow->addWidget(length);
@@ -353,7 +352,7 @@ QWidget* PitchDetailScreen::buildMain(QWidget* parent) {
     metric(t.myPitchMetricAttempts(), QString::number(takes_.size()),
            QStringLiteral("pitch-detail-attempts"));
     stripRow->addStretch(1);
-    auto* trend = detailLabel(trendText(best, latest), QColor::fromRgba(kDetailAccent), 14, 800, strip);
+    auto* trend = detailLabel(trendText(t, best, latest), QColor::fromRgba(kDetailAccent), 14, 800, strip);
     trend->setWordWrap(false);
     trend->setObjectName(QStringLiteral("pitch-detail-trend"));
     stripRow->addWidget(trend);

@@ -153,23 +153,24 @@ QString DrillScreen::targetLanguage() const {
 }
 
 QString DrillScreen::eyebrowText() const {
-    const QString head = QStringLiteral("PRACTICE · SOUND /") + prompt().phoneme + QStringLiteral("/ · ");
-    if (state_ == YourTakeState::recording) return head + QStringLiteral("recording");
-    return head + QStringLiteral("practice %1 of %2").arg(current()).arg(total());
+    const AppLocalizations& t = AppLocalizations::of(this);
+    if (state_ == YourTakeState::recording) return t.drillEyebrowRecording(prompt().phoneme);
+    return t.drillEyebrowProgress(prompt().phoneme, current(), total());
 }
 
 QString DrillScreen::titleText() const {
+    const AppLocalizations& t = AppLocalizations::of(this);
     switch (state_) {
         case YourTakeState::recording:
-            return QStringLiteral("Your turn");
+            return t.drillTitleYourTurn();
         case YourTakeState::analyzing:
         case YourTakeState::scored:
-            return QStringLiteral("Compare the target to your take");
+            return t.drillTitleCompare();
         case YourTakeState::idle:
         case YourTakeState::failed:
             break;
     }
-    return QStringLiteral("Say it your best");
+    return t.drillTitleSayIt();
 }
 
 DrillTts& DrillScreen::tts() {
@@ -247,10 +248,10 @@ void DrillScreen::startRecording() {
         whenDone<bool>(recorder().hasPermission(), this, [this, generation](QFuture<bool> granted) {
             if (generation != takeGeneration_) return;
             if (failureOf(granted) || !granted.result())
-                return fail(QStringLiteral("Microphone permission is required for training."));
+                return fail(AppLocalizations::of(this).drillMicPermissionRequired());
             const QString folder = takeFolder();
             if (folder.isEmpty() || !QDir().mkpath(folder))
-                return fail(QStringLiteral("The drills folder could not be created."));
+                return fail(AppLocalizations::of(this).drillFolderUnavailable());
             const QDateTime started = now();
             const QString path =
                 QDir(folder).filePath(QStringLiteral("drill-%1.wav").arg(started.toMSecsSinceEpoch() * 1000));
@@ -313,7 +314,7 @@ void DrillScreen::stopAndAnalyze() {
             if (!file) file = takePath_;
             if (!file) {
                 stopping_ = false;
-                return fail(QStringLiteral("Recording stopped without an audio file."));
+                return fail(AppLocalizations::of(this).drillNoAudioFile());
             }
             if (generation != takeGeneration_) {
                 stopping_ = false;

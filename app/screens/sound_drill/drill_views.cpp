@@ -134,7 +134,7 @@ QWidget* briefSecondary(const DrillViewState& v, const DrillViewActions& a, QWid
         new PracticeRecordButton({.onPressed = a.record, .label = t.commonRecord(), .compact = true}, column);
     record->setObjectName(QStringLiteral("drill-record"));
     layout->addWidget(record, 0, Qt::AlignHCenter);
-    auto* hint = label(QStringLiteral("count-in 3s · or hold Space to go without"),
+    auto* hint = label(t.drillCountInHint(),
                        QStringLiteral("font-family:monospace;font-size:11px;color:%1;")
                            .arg(LibraryPalette::of(parent).inkMuted.name()),
                        column);
@@ -244,8 +244,7 @@ DrillErrorBanner::DrillErrorBanner(const QString& error, std::function<void()> o
     auto* mark = label(QStringLiteral("⚠"), QStringLiteral("font-size:20px;color:#7A1D18;"), this);
     row->addWidget(mark, 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
-    auto* title = label(QStringLiteral("Could not score that take"),
-                        QStringLiteral("font-weight:700;color:#7A1D18;"), this);
+    auto* title = label(t.drillScoreFailedTitle(), QStringLiteral("font-weight:700;color:#7A1D18;"), this);
     title->setObjectName(QStringLiteral("drill-error-title"));
     texts->addWidget(title);
     texts->addWidget(label(error, QStringLiteral("color:rgba(122,29,24,0.85);"), this));

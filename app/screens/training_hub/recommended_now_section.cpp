@@ -35,7 +35,7 @@ class RecommendedCard final : public QWidget {
         row->setSpacing(12);
         auto* column = new QVBoxLayout;
         column->setSpacing(4);
-        name_ = new QLabel(CoachingCopy::patternName(phone), this);
+        name_ = new QLabel(CoachingCopy::patternName(texts, phone), this);
         name_->setObjectName(QStringLiteral("recommended-now-name"));
         QFont bold = name_->font();
         bold.setBold(true);

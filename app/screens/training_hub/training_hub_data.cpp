@@ -167,13 +167,13 @@ std::vector<PronunciationPattern> rankRecommendedPatterns(const std::vector<Pron
                                                           const QString& targetLanguage, int maxItems) {
     std::vector<PronunciationPattern> kept;
     if (maxItems <= 0) return kept;
-    QStringList names;
+    QList<int> seen;
     const PrioritizationResult ranked =
         prioritizePatterns(patterns, nativeLanguage.toStdString(), targetLanguage.toStdString());
     for (const PrioritizedPattern& p : ranked.patterns) {
-        const QString name = CoachingCopy::patternName(QString::fromStdString(p.pattern.phone));
-        if (names.contains(name)) continue;
-        names.append(name);
+        const int pattern = CoachingCopy::patternKey(QString::fromStdString(p.pattern.phone));
+        if (seen.contains(pattern)) continue;
+        seen.append(pattern);
         kept.push_back(p.pattern);
         if (static_cast<int>(kept.size()) >= maxItems) break;
     }

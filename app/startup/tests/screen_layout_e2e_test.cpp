@@ -7,7 +7,7 @@
 // neither wraps nor elides by design, a widget that reaches past the window's right edge or past
 // a box that clips it, widgets of one layout drawn over each other, a horizontal scroll bar (or
 // content cut where the bar is switched off), an input field squeezed to nothing; and, in German,
-// on an English text of the catalogue or a raw key (English the code writes itself is listed).
+// on an English text of the catalogue, a raw key or English the code writes itself.
 // A caption of the compact navigation cut with an ellipsis fails too. Each screen at each size
 // goes into the gallery folder.
 #include <gtest/gtest.h>
@@ -362,10 +362,11 @@ class LayoutWalk : public QObject {
         for (const QString& f : layoutFaults(window_)) faults_ << where + ": " + f;
         if (german_)
             for (const QString& f : stray_.under(window_)) {
-                // English the code writes itself is listed to be moved to the catalogue; the
-                // catalogue's own English and raw keys fail the walk.
-                if (f.startsWith(QStringLiteral("English written in code")))
-                    writtenInCode_ << where + ": " + f;
+                // A text on the list that no screen shows fails the walk in finish().
+                const auto known = std::find_if(kStillInCode.begin(), kStillInCode.end(),
+                                                [&f](const QString& text) { return f.contains(text); });
+                if (f.startsWith(QStringLiteral("English written in code")) && known != kStillInCode.end())
+                    stillInCode_.insert(*known);
                 else
                     faults_ << where + ": " + f;
             }
@@ -536,13 +537,17 @@ class LayoutWalk : public QObject {
 
     void finish(const QString& failedAt) {
         finishing_ = true;
+        if (failedAt.isEmpty())
+            for (const QString& text : kStillInCode)
+                if (!stillInCode_.contains(text))
+                    faults_ << QStringLiteral(
+                                   "listed as English still written in code, but shown nowhere: ") +
+                                   text;
         if (!failedAt.isEmpty()) judge("failed", QString(failedAt).replace('/', '-'), window_->size());
         QJsonObject out{{"failedAt", failedAt},
                         {"faults", QJsonArray::fromStringList(faults_)},
                         {"covered", QJsonArray::fromStringList(covered_)},
                         {"skipped", QJsonArray::fromStringList(skipped_)},
-                        {"strays", QJsonArray::fromStringList(strays_)},
-                        {"writtenInCode", QJsonArray::fromStringList(writtenInCode_)},
                         {"exercises", QJsonArray::fromStringList(exerciseKinds_)},
                         {"scopeFaultsBefore", scopeFaultsBefore_},
                         {"shots", QJsonArray::fromStringList(shots_)},
@@ -565,7 +570,11 @@ class LayoutWalk : public QObject {
     bool finishing_ = false;
     QElapsedTimer clock_;
     QTimer poll_;
-    QStringList faults_, strays_, covered_, skipped_, shots_, exerciseKinds_, writtenInCode_;
+    // English still written in code, to be moved to the catalogue; this list only shrinks.
+    inline static const QStringList kStillInCode{QStringLiteral("\"TARGET WAVEFORM\""),
+                                                 QStringLiteral("\"Meter unavailable (mic busy")};
+    QSet<QString> stillInCode_;
+    QStringList faults_, covered_, skipped_, shots_, exerciseKinds_;
 };
 
 // ---------------------------------------------------------------------------------------
@@ -691,12 +700,7 @@ TEST(ScreenLayout, EveryScreenFitsAtPhoneRailAndDesktopWidthsInBothThemes) {
         << "walked " << covered.size() << " screens in " << l.result.value("seconds").toDouble()
         << " s; skipped: "
         << QJsonDocument(l.result.value("skipped").toArray()).toJson(QJsonDocument::Compact).toStdString()
-        << "\nKnown faults:\n";
-    for (const QJsonValue& s : l.result.value("strays").toArray())
-        std::cout << "  " << s.toString().toStdString() << "\n";
-    std::cout << "English written in code, shown in German:\n";
-    for (const QJsonValue& s : l.result.value("writtenInCode").toArray())
-        std::cout << "  " << s.toString().toStdString() << "\n";
+        << "\n";
     // A widget that found no catalogue is a fault even when the published one stood in: in
     // English it would go unseen.
     const QStringList scopeFaults = scopeFaultLines(l.log);

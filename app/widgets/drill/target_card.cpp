@@ -265,12 +265,50 @@ void TargetCard::layoutHeader(int width) {
 
 // --- how to make ---------------------------------------------------------------------------------
 
-HowToMakeCard::HowToMakeCard(QString phoneme, PhonemeFamilyInfo family, QWidget* parent) : QWidget(parent) {
+PhonemeFamilyInfo localizedFamily(const AppLocalizations& t, const QString& phoneme,
+                                  PhonemeFamilyInfo family) {
+    const QString& id = family.familyId;
+    const auto set = [&family](QString title, QString feel) {
+        family.title = std::move(title);
+        family.feel = std::move(feel);
+    };
+    if (id == u"dentalFricatives")
+        set(t.howToMakeDentalFricativesTitle(), t.howToMakeDentalFricativesFeel());
+    else if (id == u"voicedDentalFricatives")
+        set(t.howToMakeVoicedDentalFricativesTitle(), t.howToMakeVoicedDentalFricativesFeel());
+    else if (id == u"nearCloseVowels")
+        set(t.howToMakeNearCloseVowelsTitle(), t.howToMakeNearCloseVowelsFeel());
+    else if (id == u"frontVowels")
+        set(t.howToMakeFrontVowelsTitle(), t.howToMakeFrontVowelsFeel());
+    else if (id == u"backVowels")
+        set(t.howToMakeBackVowelsTitle(), t.howToMakeBackVowelsFeel());
+    else if (id == u"labiodentals")
+        set(t.howToMakeLabiodentalsTitle(), t.howToMakeLabiodentalsFeel());
+    else if (id == u"liquids")
+        set(t.howToMakeLiquidsTitle(), t.howToMakeLiquidsFeel());
+    else if (id == u"approximants" && phoneme == u"ɹ̩")
+        set(t.howToMakeFlatPinyinITitle(), t.howToMakeFlatPinyinIFeel());
+    else if (id == u"approximants" && phoneme == u"ɻ̩")
+        set(t.howToMakeCurledPinyinITitle(), t.howToMakeCurledPinyinIFeel());
+    else if (id == u"rhoticVowels")
+        set(t.howToMakeRhoticVowelsTitle(), t.howToMakeRhoticVowelsFeel());
+    else if (id == u"postalveolars")
+        set(t.howToMakePostalveolarsTitle(), t.howToMakePostalveolarsFeel());
+    else if (id == u"finalVoicing")
+        set(t.howToMakeFinalVoicingTitle(), t.howToMakeFinalVoicingFeel());
+    else if (id == u"general")
+        set(t.howToMakeGeneralTitle(phoneme), t.howToMakeGeneralFeel());
+    return family;
+}
+
+HowToMakeCard::HowToMakeCard(QString phoneme, PhonemeFamilyInfo source, QWidget* parent) : QWidget(parent) {
+    const AppLocalizations& t = AppLocalizations::of(parent ? parent : this);
+    const PhonemeFamilyInfo family = localizedFamily(t, phoneme, std::move(source));
     setObjectName(QStringLiteral("drill-how-to-make"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(20, 18, 20, 18);
     column->setSpacing(8);
-    auto* eyebrow = new ExerciseEyebrow(QStringLiteral("HOW TO MAKE /") + phoneme + QStringLiteral("/"), this,
+    auto* eyebrow = new ExerciseEyebrow(t.drillHowToMake(phoneme), this,
                                         /*upperCase=*/false);
     eyebrow->setObjectName(QStringLiteral("drill-how-to-make-eyebrow"));
     column->addWidget(eyebrow);
@@ -297,7 +335,7 @@ HowToMakeCard::HowToMakeCard(QString phoneme, PhonemeFamilyInfo family, QWidget*
             notes << label.trimmed();
             continue;
         }
-        auto* word = new QLabel(QStringLiteral("not"), tiles);
+        auto* word = new QLabel(t.drillNotThisSound(), tiles);
         word->setStyleSheet(QStringLiteral("font-family:Inter;font-size:13px;font-weight:600;"));
         flow->addWidget(word);
         flow->addWidget(new viz::Phoneme(*sound, viz::PhonemeKind::off, 28, tiles));

@@ -20,6 +20,8 @@ class QBoxLayout;
 
 namespace tarvello::app {
 
+class AppLocalizations;
+
 class HearItButton;
 class NativeSynthesizer;
 class HistoryAudioPlayer;
@@ -82,6 +84,11 @@ class TargetCard final : public QWidget {
     ReferenceWordWave* wave_ = nullptr;
     bool stacked_ = false;
 };
+
+// The family's title and feel in the interface language (by its id, and by the sound where one
+// id covers two); a family the catalogue does not know keeps its own texts.
+PhonemeFamilyInfo localizedFamily(const AppLocalizations& t, const QString& phoneme,
+                                  PhonemeFamilyInfo family);
 
 class HowToMakeCard final : public QWidget {
   public:

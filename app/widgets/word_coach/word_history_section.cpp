@@ -511,7 +511,7 @@ WordHistorySection::WordHistorySection(WordHistorySectionConfig config, QWidget*
     column_->setContentsMargins(0, 0, 0, 0);
     column_->setSpacing(8);
     outer->addWidget(list);
-    empty_ = new QLabel(QStringLiteral("No earlier takes of this word yet."), this);
+    empty_ = new QLabel(AppLocalizations::of(parent ? parent : this).wordHistoryNoEarlierTakes(), this);
     empty_->setObjectName(QStringLiteral("word-history-empty"));
     empty_->setAccessibleName(static_cast<QLabel*>(empty_)->text());
     static_cast<QLabel*>(empty_)->setAlignment(Qt::AlignCenter);

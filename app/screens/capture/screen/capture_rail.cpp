@@ -209,7 +209,7 @@ InputLevelCard::InputLevelCard(Notifier<double>& inputLevel, Notifier<LiveMicQua
 
 void InputLevelCard::show(const LiveMicQualitySnapshot& snapshot) {
     bars_->setQuality(snapshot.quality);
-    detail_->setText(micQualityDetail(snapshot));
+    detail_->setText(micQualityDetail(AppLocalizations::of(this), snapshot));
 }
 
 QString InputLevelCard::detailText() const {

@@ -90,29 +90,29 @@ QString caughtMarkerComparison(const AppLocalizations& l10n, const CaughtMarkerT
 
 namespace {
 
-QString qualityWord(LiveMicQuality quality) {
+QString qualityWord(const AppLocalizations& l10n, LiveMicQuality quality) {
     switch (quality) {
         case LiveMicQuality::poor:
-            return QStringLiteral("Mic quality poor");
+            return l10n.captureMicQualityPoor();
         case LiveMicQuality::fair:
-            return QStringLiteral("Mic quality fair");
+            return l10n.captureMicQualityFair();
         case LiveMicQuality::good:
-            return QStringLiteral("Mic quality good");
+            return l10n.captureMicQualityGood();
         case LiveMicQuality::unknown:
             break;
     }
-    return QStringLiteral("Mic quality pending");
+    return l10n.captureMicQualityPending();
 }
 
-QString reasonText(const std::optional<QString>& reason) {
+QString reasonText(const AppLocalizations& l10n, const std::optional<QString>& reason) {
     if (!reason) return {};
-    static const QList<std::pair<QString, QString>> texts{
-        {QStringLiteral("waiting_for_speech"), QStringLiteral("speak to test")},
-        {QStringLiteral("clipped"), QStringLiteral("clipping")},
-        {QStringLiteral("too_quiet"), QStringLiteral("too quiet")},
-        {QStringLiteral("noisy"), QStringLiteral("noise warning")},
-        {QStringLiteral("low_level"), QStringLiteral("low level")},
-        {QStringLiteral("snr_unavailable"), QStringLiteral("background pending")}};
+    const QList<std::pair<QString, QString>> texts{
+        {QStringLiteral("waiting_for_speech"), l10n.captureMicSpeakToTest()},
+        {QStringLiteral("clipped"), l10n.captureMicClipping()},
+        {QStringLiteral("too_quiet"), l10n.captureMicTooQuiet()},
+        {QStringLiteral("noisy"), l10n.captureMicNoiseWarning()},
+        {QStringLiteral("low_level"), l10n.captureMicLowLevel()},
+        {QStringLiteral("snr_unavailable"), l10n.captureMicBackgroundPending()}};
     for (const auto& [state, text] : texts)
         if (state == *reason) return text;
     return {};
@@ -120,8 +120,8 @@ QString reasonText(const std::optional<QString>& reason) {
 
 }  // namespace
 
-QString micQualityDetail(const LiveMicQualitySnapshot& snapshot) {
-    QStringList items{qualityWord(snapshot.quality), reasonText(snapshot.reason)};
+QString micQualityDetail(const AppLocalizations& l10n, const LiveMicQualitySnapshot& snapshot) {
+    QStringList items{qualityWord(l10n, snapshot.quality), reasonText(l10n, snapshot.reason)};
     const double dbfs = snapshot.levelDbfs();
     if (std::isfinite(dbfs)) items << QString::number(std::lround(dbfs)) + QStringLiteral(" dBFS");
     if (snapshot.snrDb && std::isfinite(*snapshot.snrDb))

@@ -57,7 +57,7 @@ CaughtMarkerTexts caughtMarkerTexts(const AccentMarker& marker, const QString& l
 QString caughtMarkerComparison(const AppLocalizations& l10n, const CaughtMarkerTexts& texts);
 
 // "Mic quality good · 18 dBFS … " — the quality word, its reason, the level and the SNR.
-QString micQualityDetail(const LiveMicQualitySnapshot& snapshot);
+QString micQualityDetail(const AppLocalizations& l10n, const LiveMicQualitySnapshot& snapshot);
 
 // The status word and detail line beside the take's score in the rail header.
 struct TakeScoreStatus {

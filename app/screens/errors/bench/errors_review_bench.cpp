@@ -132,9 +132,10 @@ BENCHMARK(BM_WordsTabFirstPaint)->Unit(benchmark::kMillisecond);
 // What the rows read of each word before drawing: the dominant slip and the marked target.
 void BM_WordsTabSlipReading(benchmark::State& state) {
     const ErrorsView view = wait(loadErrorsView(world().opener(), kRequest, {}));
+    const auto english = lookupAppLocalizations(AppLocale::fromTag(u"en"));
     for (auto _ : state)
         for (const WordAggregate& w : view.overview.topWords) {
-            benchmark::DoNotOptimize(dominantSlipName(w, "en-US"));
+            benchmark::DoNotOptimize(dominantSlipName(*english, w, "en-US"));
             benchmark::DoNotOptimize(targetIpaTokens(w, "en-US"));
         }
 }

@@ -4,6 +4,8 @@
 
 #include "screens/errors/errors_state.hpp"
 
+#include "l10n/localization.hpp"
+
 #include <gtest/gtest.h>
 
 #include "widgets/word_coach/pattern_trend_arrow.hpp"
@@ -149,6 +151,7 @@ TEST(ErrorsMyWords, AddingAppendsAndRemovingDropsEveryEntryOfTheSameWord) {
 }
 
 TEST(ErrorsSlips, TheDominantSlipIsTheFirstUnmatchedExpectedPhoneme) {
+    const AppLocalizations& english = *lookupAppLocalizations(AppLocale::fromTag(u"en"));
     const struct {
         const char* name;
         WordAggregate word;
@@ -161,7 +164,7 @@ TEST(ErrorsSlips, TheDominantSlipIsTheFirstUnmatchedExpectedPhoneme) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(dominantSlippedPhone(c.word, "en-US"), c.slip) << c.name;
-        EXPECT_EQ(dominantSlipName(c.word, "en-US").has_value(), c.slip.has_value()) << c.name;
+        EXPECT_EQ(dominantSlipName(english, c.word, "en-US").has_value(), c.slip.has_value()) << c.name;
     }
     // The target line marks the slipped phoneme and only it.
     const QList<TargetIpaToken> tokens = targetIpaTokens(word("think", "θɪŋk", "sɪŋk"), "en-US");

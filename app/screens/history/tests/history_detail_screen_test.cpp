@@ -67,12 +67,22 @@ void settle() {
 TEST(HistoryDetailTexts, DateEyebrowExpectedTextPaceAndPrettyJson) {
     Capture c;
     c.startedAt = QDateTime(QDate(2026, 3, 4), QTime(9, 5), Qt::LocalTime);
-    EXPECT_EQ(historyDetailDate(c.startedAt), QStringLiteral("2026-03-04 · 09:05"));
-    c.captureMode = CaptureMode::freeSpeech;
-    EXPECT_EQ(historyDetailEyebrow(c, false), QStringLiteral("REVIEW · 2026-03-04 · 09:05"));
-    c.captureMode = CaptureMode::scriptReading;
-    EXPECT_EQ(historyDetailEyebrow(c, true),
-              QStringLiteral("POST-CALL DEBRIEF · 2026-03-04 · 09:05 · REFINED"));
+    // The day and time read in the interface's language.
+    const struct {
+        const char* locale;
+        CaptureMode mode;
+        bool refined;
+        const char* eyebrow;
+    } eyebrows[] = {
+        {"en", CaptureMode::freeSpeech, false, "REVIEW · Mar 4, 2026 · 9:05 AM"},
+        {"en", CaptureMode::scriptReading, true, "POST-CALL DEBRIEF · Mar 4, 2026 · 9:05 AM · REFINED"},
+        {"de", CaptureMode::freeSpeech, true, "AUSWERTUNG · 4. März 2026 · 09:05 · VERFEINERT"},
+    };
+    for (const auto& e : eyebrows) {
+        const auto l10n = lookupAppLocalizations(AppLocale::fromTag(QString::fromLatin1(e.locale)));
+        c.captureMode = e.mode;
+        EXPECT_EQ(historyDetailEyebrow(*l10n, c, e.refined).toStdString(), e.eyebrow) << e.locale;
+    }
 
     const struct {
         const char* json;
@@ -277,7 +287,7 @@ TEST_F(HistoryDetailScreenTest, BodySizePicksTheLayoutAndTheMetricsComeFromTheSt
     ASSERT_FALSE(screen.usesFocusBody());
     EXPECT_NE(screen.findChild<QWidget*>("history-detail-rail"), nullptr);
     EXPECT_EQ(labelText(screen, "history-detail-eyebrow"),
-              QStringLiteral("POST-CALL DEBRIEF · 2026-03-04 · 09:05"));
+              QStringLiteral("POST-CALL DEBRIEF · Mar 4, 2026 · 9:05 AM"));
     EXPECT_EQ(labelText(screen, "history-metric-pace"), QStringLiteral("120 wpm"));
     EXPECT_EQ(labelText(screen, "history-metric-errors"), QStringLiteral("1"));
     EXPECT_EQ(screen.summary().words.size(), 10);

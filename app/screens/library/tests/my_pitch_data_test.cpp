@@ -176,25 +176,30 @@ TEST(MyPitchDetail, BadgesAndTrendFollowTheBestAndNewestTake) {
         EXPECT_EQ(takeBadges(c.takes), c.badges);
         const std::optional<int> latest =
             c.takes.isEmpty() || !c.takes[0].score ? std::nullopt : std::optional<int>(*c.takes[0].score);
-        EXPECT_EQ(trendText(bestScore(c.takes), latest), c.trend);
+        EXPECT_EQ(trendText(english(), bestScore(c.takes), latest), c.trend);
     }
 }
 
 TEST(MyPitchDetail, DatesAndReadingTimesAsTheLearnerReadsThem) {
-    EXPECT_EQ(pitchDateLabel(QDateTime(QDate(2025, 3, 7), QTime(9, 5))), "2025-03-07 · 09:05");
+    const auto german = lookupAppLocalizations(AppLocale::fromTag(u"de"));
+    const QDateTime at(QDate(2025, 3, 7), QTime(9, 5));
+    EXPECT_EQ(pitchDateLabel(english(), at), QStringLiteral("Mar 7, 2025 · 9:05 AM"));
+    EXPECT_EQ(pitchDateLabel(*german, at), QStringLiteral("7. März 2025 · 09:05"));
     const auto words = [](int n) {
         QStringList w;
         for (int i = 0; i < n; ++i) w << "word";
         return makePitch({.id = "x", .text = w.join(' ')});
     };
-    EXPECT_EQ(pitchDurationLabel(words(100)), "36s");
-    EXPECT_EQ(pitchDurationLabel(words(300)), "2 min");
+    EXPECT_EQ(pitchDurationLabel(english(), words(100)), "36s");
+    EXPECT_EQ(pitchDurationLabel(english(), words(300)), "2 min");
+    EXPECT_EQ(pitchDurationLabel(*german, words(100)), "36 s");
+    EXPECT_EQ(pitchDurationLabel(*german, words(300)), "2 Min.");
     EXPECT_EQ(pitchWordCount(words(100)), 100);
-    EXPECT_EQ(deleteFolderBody(1),
+    EXPECT_EQ(deleteFolderBody(english(), 1),
               "This removes the folder label from 1 pitch. The pitches stay in All pitches.");
-    EXPECT_EQ(deleteFolderBody(3),
+    EXPECT_EQ(deleteFolderBody(english(), 3),
               "This removes the folder label from 3 pitches. The pitches stay in All pitches.");
-    EXPECT_EQ(deleteFolderBody(0), "This removes the empty folder.");
+    EXPECT_EQ(deleteFolderBody(english(), 0), "This removes the empty folder.");
 }
 
 TEST(MyPitchTags, TypedEntriesBecomeAtMostEightNormalisedTags) {

@@ -72,7 +72,8 @@ TEST_F(PitchDetailTest, SummaryBadgesAndTilesFollowTheTakesNewestFirst) {
         EXPECT_EQ(tile->property("badge").toString(), badges[i]);
         EXPECT_EQ(tile->property("durationLabel").toString(), "13s · tap to review audio");
     }
-    EXPECT_EQ(named(screen, "pitch-detail-take-0")->property("dateLabel").toString(), "2025-03-07 · 09:05");
+    EXPECT_EQ(named(screen, "pitch-detail-take-0")->property("dateLabel").toString(),
+              "Mar 7, 2025 · 9:05 AM");
     QTest::mouseClick(named(screen, "pitch-detail-take-2"), Qt::LeftButton);
     QTest::mouseClick(named(screen, "pitch-detail-see-latest"), Qt::LeftButton);
     EXPECT_EQ(opened, (QList<std::int64_t>{1, 3}));

@@ -277,9 +277,10 @@ TEST(MicQualityDetail, JoinsTheItemsThatAreThere) {
          "Mic quality fair · noise warning · -20 dBFS · SNR 18 dB"},
         {snapshot(LiveMicQuality::poor, 0.5, std::nan(""), "something_new"), "Mic quality poor · -6 dBFS"},
     };
-    for (const auto& [snap, text] : cases) EXPECT_EQ(micQualityDetail(snap), text) << text.toStdString();
-
     Host host;
+    for (const auto& [snap, text] : cases)
+        EXPECT_EQ(micQualityDetail(AppLocalizations::of(&host), snap), text) << text.toStdString();
+
     Notifier<double> level{0.0};
     Notifier<LiveMicQualitySnapshot> quality;
     auto* card = host.hold(new InputLevelCard(level, quality, &host));
