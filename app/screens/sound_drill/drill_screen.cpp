@@ -210,14 +210,15 @@ void DrillScreen::discardRunningTake() {
     // The file is closed once the source has handed over its end, which the live microphone does
     // after its stop answers: it is deleted then, even when the drill is gone by that time.
     const QStringList roots = audioRoots();
-    (void)recorder_->stopFile().then(QtFuture::Launch::Sync, [roots](QFuture<std::optional<QString>> done) {
-        try {
-            if (const std::optional<QString> path = done.result(); path && !path->isEmpty())
-                (void)deleteAudioFile(roots, *path);
-        } catch (...) {
-            // A take that failed to stop left nothing under its name.
-        }
-    });
+    (void)recorder_->stopFile(false).then(
+        QtFuture::Launch::Sync, [roots](QFuture<std::optional<QString>> done) {
+            try {
+                if (const std::optional<QString> path = done.result(); path && !path->isEmpty())
+                    (void)deleteAudioFile(roots, *path);
+            } catch (...) {
+                // A take that failed to stop left nothing under its name.
+            }
+        });
 }
 
 void DrillScreen::bindToggle() {

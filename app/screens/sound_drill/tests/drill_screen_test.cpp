@@ -84,10 +84,13 @@ struct DrillScreenTest : ::testing::Test {
         c.catalog = catalog(language);
         return open(std::move(c));
     }
+    // A take whose microphone delivers its first audio as it opens.
     void record() {
+        const std::size_t opened = rig.recorder->emitters.size();
         screen->startRecording();
-        ASSERT_TRUE(spinUntil([&] { return screen->takeState() == YourTakeState::recording; }));
+        ASSERT_TRUE(spinUntil([&] { return rig.recorder->emitters.size() > opened; }));
         rig.feed();
+        ASSERT_TRUE(spinUntil([&] { return screen->takeState() == YourTakeState::recording; }));
     }
     QString headerTitle() const {
         auto* header = screen->scaffold()->header();
