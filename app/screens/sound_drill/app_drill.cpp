@@ -5,6 +5,7 @@
 #include "screens/gates/gates.hpp"
 #include "screens/home/routed_shell.hpp"
 #include "services/audio/audio_recorder.hpp"
+#include "services/audio/native_audio_stream.hpp"
 #include "services/reference_audio/native_synthesizer.hpp"
 #include "state/engine_state.hpp"
 #include "util/capture_log/capture_log.hpp"
@@ -50,6 +51,8 @@ DrillServices appDrillServices(channels::BinaryMessenger& messenger, const Activ
                                           [] { return std::make_unique<TapedeckDrillPlayback>(); });
     };
     s.openLibrary = [host, acc] { return ErrorLibrary::open(*acc, *host); };
+    // The live microphone every other take records from, through the learner's chosen device.
+    s.makeRecorder = [host] { return std::make_unique<LiveMicRecorder>(host, AudioRecorder::create()); };
     s.log = &CaptureLog::instance();
     return s;
 }

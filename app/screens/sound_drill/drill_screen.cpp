@@ -121,10 +121,7 @@ DrillScreen::~DrillScreen() {
     recordAbandonedDrill();
     cancelLive();
     if (recorder_) {
-        if (recorder_->isRecordingFile()) {
-            auto path = recorder_->stopFile();
-            if (path.isFinished() && path.result()) dropTakeFile(path.result());
-        }
+        discardRunningTake();
         (void)recorder_->dispose();
     }
     if (tts_) (void)tts_->dispose();
@@ -209,6 +206,22 @@ void DrillScreen::dropTakeFile(const std::optional<QString>& path) {
     if (path && !path->isEmpty()) (void)deleteAudioFile(audioRoots(), *path);
 }
 
+void DrillScreen::discardRunningTake() {
+    if (!recorder_ || !recorder_->isRecordingFile()) return;
+    // The file is closed once the source has handed over its end, which the live microphone does
+    // after its stop answers: it is deleted then, even when the drill is gone by that time.
+    const QStringList roots = audioRoots();
+    (void)recorder_->stopFile(false).then(
+        QtFuture::Launch::Sync, [roots](QFuture<std::optional<QString>> done) {
+            try {
+                if (const std::optional<QString> path = done.result(); path && !path->isEmpty())
+                    (void)deleteAudioFile(roots, *path);
+            } catch (...) {
+                // A take that failed to stop left nothing under its name.
+            }
+        });
+}
+
 void DrillScreen::bindToggle() {
     std::optional<KeyChord> chord =
         config_.settings
@@ -252,46 +265,69 @@ void DrillScreen::startRecording() {
             const QString folder = takeFolder();
             if (folder.isEmpty() || !QDir().mkpath(folder))
                 return fail(AppLocalizations::of(this).drillFolderUnavailable());
-            const QDateTime started = now();
-            const QString path =
-                QDir(folder).filePath(QStringLiteral("drill-%1.wav").arg(started.toMSecsSinceEpoch() * 1000));
-            RecordConfig rc;
-            rc.sampleRate = 16000;
-            rc.channels = 1;
-            rc.bitRate = 128000;
-            rc.autoGain = true;
-            rc.pauseOnInterruption = true;
-            amplitudes_.clear();
-            QPointer<DrillScreen> self(this);
-            auto onLevel = [self](double dbfs) {
-                if (!self || self->state_ != YourTakeState::recording) return;
-                self->amplitudes_.append((std::clamp(dbfs, -45.0, 0.0) + 45.0) / 45.0);
-                while (self->amplitudes_.size() > kKeptLevels) self->amplitudes_.removeFirst();
-                self->refreshTake();
-            };
-            QFuture<void> starting;
-            try {
-                starting = recorder().startFile(path, rc, onLevel);
-            } catch (...) {
-                starting = failedFuture<void>(std::current_exception());
-            }
-            whenDone<void>(starting, this, [this, generation, started, path](QFuture<void> done) {
-                if (generation != takeGeneration_) return;
-                if (auto error = failureOf(done)) return fail(exceptionText(error));
-                cancelLive();
-                elapsed_ = std::chrono::milliseconds(0);
-                state_ = YourTakeState::recording;
-                takeStart_ = started;
-                takePath_ = path;
-                score_.reset();
-                response_.reset();
-                error_.reset();
-                stored_ = false;
-                tick_.start();
-                autoStop_.start(int(targetTakeDurationForSentence(prompt().sentence).count()));
-                rebuild();
-            });
+            whenDone<std::optional<AudioInputDevice>>(
+                chosenMicrophone(), this,
+                [this, generation, folder](QFuture<std::optional<AudioInputDevice>> resolved) {
+                    if (generation != takeGeneration_) return;
+                    // A choice that cannot be resolved records through the system default.
+                    recordInto(folder, failureOf(resolved) ? std::nullopt : resolved.result(), generation);
+                });
         });
+    });
+}
+
+QFuture<std::optional<AudioInputDevice>> DrillScreen::chosenMicrophone() {
+    const std::optional<QString> id = config_.settings ? config_.settings->micDeviceId.value() : std::nullopt;
+    if (!id || id->isEmpty()) return QtFuture::makeReadyFuture(std::optional<AudioInputDevice>());
+    try {
+        return AudioInputDevices::resolveSelected(nullptr, *id, config_.settings->micDeviceName.value(),
+                                                  recorder());
+    } catch (...) {
+        return failedFuture<std::optional<AudioInputDevice>>(std::current_exception());
+    }
+}
+
+void DrillScreen::recordInto(const QString& folder, const std::optional<AudioInputDevice>& device,
+                             int generation) {
+    const QDateTime started = now();
+    const QString path =
+        QDir(folder).filePath(QStringLiteral("drill-%1.wav").arg(started.toMSecsSinceEpoch() * 1000));
+    RecordConfig rc;
+    rc.sampleRate = 16000;
+    rc.channels = 1;
+    rc.bitRate = 128000;
+    rc.autoGain = true;
+    rc.pauseOnInterruption = true;
+    rc.device = device;
+    amplitudes_.clear();
+    QPointer<DrillScreen> self(this);
+    auto onLevel = [self](double dbfs) {
+        if (!self || self->state_ != YourTakeState::recording) return;
+        self->amplitudes_.append((std::clamp(dbfs, -45.0, 0.0) + 45.0) / 45.0);
+        while (self->amplitudes_.size() > kKeptLevels) self->amplitudes_.removeFirst();
+        self->refreshTake();
+    };
+    QFuture<void> starting;
+    try {
+        starting = recorder().startFile(path, rc, onLevel);
+    } catch (...) {
+        starting = failedFuture<void>(std::current_exception());
+    }
+    whenDone<void>(starting, this, [this, generation, started, path](QFuture<void> done) {
+        if (generation != takeGeneration_) return;
+        if (auto error = failureOf(done)) return fail(exceptionText(error));
+        cancelLive();
+        elapsed_ = std::chrono::milliseconds(0);
+        state_ = YourTakeState::recording;
+        takeStart_ = started;
+        takePath_ = path;
+        score_.reset();
+        response_.reset();
+        error_.reset();
+        stored_ = false;
+        tick_.start();
+        autoStop_.start(int(targetTakeDurationForSentence(prompt().sentence).count()));
+        rebuild();
     });
 }
 
@@ -405,8 +441,7 @@ void DrillScreen::restartTake() {
     ++takeGeneration_;
     cancelLive();
     if (recorder_ && recorder_->isRecordingFile()) {
-        auto path = recorder_->stopFile();
-        if (path.isFinished() && path.result()) dropTakeFile(path.result());
+        discardRunningTake();
     } else if (state_ == YourTakeState::scored && !stored_) {
         dropTakeFile(takePath_);
     }

@@ -9,6 +9,7 @@
 #include "data/content/drill_content.hpp"
 #include "engine/client/sidecar_client.hpp"
 #include "engine/review/drill_scoring.hpp"
+#include "services/audio/audio_input_devices.hpp"
 #include "shortcuts/key_chord.hpp"
 #include "util/core/subscription.hpp"
 #include "widgets/drill/take_card.hpp"
@@ -142,10 +143,16 @@ class DrillScreen final : public QWidget {
     void noSpeech(const QString& path);
     void toNextPrompt();
     void dropTakeFile(const std::optional<QString>& path);
+    // Stops the take being recorded, if any, and deletes its file.
+    void discardRunningTake();
     QStringList audioRoots() const;
     QString takeFolder() const;
     QDateTime now() const;
     AudioRecorder& recorder();
+    // The microphone the learner chose in the settings, read at every take so that a change
+    // holds from the next take on; none: the system default.
+    QFuture<std::optional<AudioInputDevice>> chosenMicrophone();
+    void recordInto(const QString& folder, const std::optional<AudioInputDevice>& device, int generation);
     void recordAbandonedDrill();
     void bindToggle();
 

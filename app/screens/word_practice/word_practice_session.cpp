@@ -1,6 +1,7 @@
 #include "screens/word_practice/word_practice_session.hpp"
 
 #include <QDateTime>
+#include <QFile>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPointer>
@@ -436,14 +437,17 @@ void WordPracticeSessionScreen::stopAndScore() {
                 if (alive.expired()) return;
                 return failScoring(g);
             }
+            // A take the microphone or the engine heard no speech in is neither scored nor
+            // stored, and its file goes with it: the learner is told so and records the word again.
+            if (analysis.quality == RecordingQuality::silent) {
+                if (!analysis.audioPath.empty()) QFile::remove(QString::fromStdString(analysis.audioPath));
+                if (alive.expired()) return;
+                return failScoring(g, AppLocalizations::of(this).noSoundTitle());
+            }
             if (alive.expired()) {
                 // Still stored: the learner said the word.
                 return;
             }
-            // A take the microphone or the engine heard no speech in is neither scored nor
-            // stored: the learner is told so and records the word again.
-            if (analysis.quality == RecordingQuality::silent)
-                return failScoring(g, AppLocalizations::of(this).noSoundTitle());
             scored(g, analysis, score, prof);
         });
 }

@@ -83,7 +83,17 @@ class WavFileSink {
 
 class AudioRecorder {
   public:
+    // How long a file recording waits for its source's first audio before it runs without it.
+    static constexpr std::chrono::milliseconds kFirstAudioWait{600};
+    // How long a stopped file recording waits for audio its source heard before the stop.
+    static constexpr std::chrono::milliseconds kTailWait{1500};
+    // How much of that audio may be missing at the stop (about one read of the device).
+    static constexpr std::chrono::milliseconds kTailSlack{40};
+
+    AudioRecorder();
     virtual ~AudioRecorder();
+    AudioRecorder(const AudioRecorder&) = delete;
+    AudioRecorder& operator=(const AudioRecorder&) = delete;
     virtual QFuture<bool> hasPermission() = 0;
     virtual QFuture<QList<AudioInputDevice>> listInputDevices() = 0;
     // The chunk stream of a capture that runs until stop().
@@ -92,17 +102,20 @@ class AudioRecorder {
     virtual QFuture<void> dispose() = 0;
 
     // File mode: records the stream of `config` into a WAV at `path` (its folder must exist)
-    // and reports the input level in dBFS for every `levelInterval` of audio. Fails when the
-    // file cannot be created or the stream cannot start; nothing is left behind then.
+    // and reports the input level in dBFS for every `levelInterval` of audio. Completes once the
+    // source delivers its first audio (or kFirstAudioWait after its start without any). Fails when
+    // the file cannot be created or the stream cannot start; nothing is left behind then.
     QFuture<void> startFile(const QString& path, const RecordConfig& config,
                             std::function<void(double dbfs)> onLevel,
                             std::chrono::milliseconds levelInterval = std::chrono::milliseconds(80));
     bool isRecordingFile() const;
     // Ends a file recording: the path of the finished WAV, none when none was recording. The
-    // file is closed only once the source has handed over the end of the take (its stream's end,
-    // or the completion of its stop for a source that does not mark one).
-    QFuture<std::optional<QString>> stopFile();
-    // How long the source of the last stopped file recording ran, from its stream's start to the
+    // source is stopped once the file holds the audio it heard until now (or kTailWait later),
+    // and the file is closed only once the source has handed over the end of the take (its
+    // stream's end, or the completion of its stop for a source that does not mark one).
+    // A take that is being thrown away passes `waitForTail` false: its source stops at once.
+    QFuture<std::optional<QString>> stopFile(bool waitForTail = true);
+    // How long the source of the last stopped file recording ran, from its first audio to the
     // stop: the length of audio its file should hold.
     std::chrono::milliseconds lastFileSourceRan() const { return lastSourceRan_; }
 
@@ -112,7 +125,9 @@ class AudioRecorder {
   private:
     struct FileTake;
     std::shared_ptr<FileTake> file_;
+    std::weak_ptr<FileTake> tailing_;  // a stopped take whose source runs on for its tail
     std::chrono::milliseconds lastSourceRan_{0};
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace tarvello::app

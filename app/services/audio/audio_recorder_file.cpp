@@ -7,6 +7,7 @@
 
 #include <QElapsedTimer>
 #include <QPromise>
+#include <QTimer>
 #include <QtEndian>
 
 #include <cmath>
@@ -104,11 +105,29 @@ struct AudioRecorder::FileTake {
     bool failed = false;          // the stream did not start
     bool stopping = false;        // stopFile ran
     bool sourceEnded = false;     // the stream's end came
-    QElapsedTimer sourceRunning;  // since the stream started
+    QElapsedTimer sourceRunning;  // since the source first delivered audio
+    double bytesPerMs = 32;
+    std::shared_ptr<QPromise<void>> started;  // until the source first delivers audio
+    std::int64_t tailDue = -1;                // the bytes the file holds once the tail is in
+    std::function<void()> stopSource;         // stops the source once its tail is in
     std::shared_ptr<QPromise<std::optional<QString>>> done;
 
+    // The source delivers audio (or has been given its time to): the take runs from here.
+    void heard() {
+        if (!sourceRunning.isValid()) sourceRunning.start();
+        if (const auto p = std::exchange(started, nullptr)) p->finish();
+    }
+    void chunk(const QByteArray& bytes) {
+        sink->write(bytes);
+        heard();
+        if (tailDue >= 0 && sink->dataBytes() >= tailDue) tailIn();
+    }
+    void tailIn() {
+        if (const auto stop = std::exchange(stopSource, nullptr)) stop();
+    }
     void sourceEnd() {
         sourceEnded = true;
+        tailIn();
         if (stopping) end();
     }
     void end() {
@@ -122,7 +141,11 @@ struct AudioRecorder::FileTake {
     }
 };
 
-AudioRecorder::~AudioRecorder() = default;
+AudioRecorder::AudioRecorder() = default;
+
+AudioRecorder::~AudioRecorder() {
+    *alive_ = false;
+}
 
 bool AudioRecorder::isRecordingFile() const {
     return file_ && !file_->failed && !file_->stopping;
@@ -133,9 +156,12 @@ QFuture<void> AudioRecorder::startFile(const QString& path, const RecordConfig& 
                                        std::chrono::milliseconds levelInterval) {
     if (file_ && !file_->stopping && file_->sink) file_->sink->discard();
     file_.reset();
+    // A take still waiting for its tail ends now: its source is about to serve this one.
+    if (const auto tailing = tailing_.lock()) tailing->tailIn();
     auto take = std::make_shared<FileTake>();
     take->sink = std::make_unique<WavFileSink>(path, config.sampleRate, config.channels, levelInterval,
                                                std::move(onLevel));
+    take->bytesPerMs = config.sampleRate * config.channels * 2 / 1000.0;
     if (!take->sink->isOpen())
         return QtFuture::makeExceptionalFuture(std::make_exception_ptr(std::runtime_error(
             "The take file could not be created: " + take->sink->errorString().toStdString())));
@@ -148,25 +174,30 @@ QFuture<void> AudioRecorder::startFile(const QString& path, const RecordConfig& 
     // Only the take that is current when the stream starts is fed.
     file_ = take;
     std::weak_ptr<FileTake> weak = take;
-    QPromise<void> promise;
-    QFuture<void> out = promise.future();
-    auto shared = std::make_shared<QPromise<void>>(std::move(promise));
-    shared->start();
+    auto shared = startedPromise<void>();
+    QFuture<void> out = shared->future();
     starting.then(QtFuture::Launch::Sync, [weak, shared](QFuture<ChunkStream> done) {
         const std::shared_ptr<FileTake> take = weak.lock();
         try {
             ChunkStream stream = done.result();
             if (take && !take->stopping) {
-                WavFileSink* raw = take->sink.get();
-                take->sourceRunning.start();
                 take->stream = stream;
-                take->chunks =
-                    stream.listen({.onChunk = [raw](const QByteArray& bytes) { raw->write(bytes); },
-                                   .onError = {},
-                                   .onDone =
-                                       [weak] {
-                                           if (const auto t = weak.lock()) t->sourceEnd();
-                                       }});
+                // The take starts once the device delivers: a device takes a moment to open, and
+                // a learner who starts speaking at "recording" must not lose a word to it.
+                take->started = shared;
+                take->chunks = stream.listen({.onChunk =
+                                                  [weak](const QByteArray& bytes) {
+                                                      if (const auto t = weak.lock()) t->chunk(bytes);
+                                                  },
+                                              .onError = {},
+                                              .onDone =
+                                                  [weak] {
+                                                      if (const auto t = weak.lock()) t->sourceEnd();
+                                                  }});
+                QTimer::singleShot(kFirstAudioWait, [weak] {
+                    if (const auto t = weak.lock(); t && t->started) t->heard();
+                });
+                return;
             }
         } catch (...) {
             if (take && !take->stopping) {
@@ -180,28 +211,48 @@ QFuture<void> AudioRecorder::startFile(const QString& path, const RecordConfig& 
     return out;
 }
 
-QFuture<std::optional<QString>> AudioRecorder::stopFile() {
+QFuture<std::optional<QString>> AudioRecorder::stopFile(bool waitForTail) {
     std::shared_ptr<FileTake> take = std::exchange(file_, nullptr);
     if (take && (take->failed || take->stopping)) take.reset();
-    QFuture<std::optional<QString>> pending;
-    if (take) {
-        lastSourceRan_ =
-            std::chrono::milliseconds(take->sourceRunning.isValid() ? take->sourceRunning.elapsed() : 0);
-        take->stopping = true;
-        take->done = startedPromise<std::optional<QString>>();
-        pending = take->done->future();
+    if (!take) {
+        try {
+            (void)stop();
+        } catch (...) {
+        }
+        return QtFuture::makeReadyFuture(std::optional<QString>());
     }
-    QFuture<void> stopping;
-    try {
-        stopping = stop();
-    } catch (...) {
-        stopping = readyVoid();
+    lastSourceRan_ =
+        std::chrono::milliseconds(take->sourceRunning.isValid() ? take->sourceRunning.elapsed() : 0);
+    take->stopping = true;
+    take->done = startedPromise<std::optional<QString>>();
+    if (const auto p = std::exchange(take->started, nullptr)) p->finish();
+    const QFuture<std::optional<QString>> pending = take->done->future();
+    take->stopSource = [this, alive = alive_, take] {
+        if (!*alive) return take->end();
+        QFuture<void> stopping;
+        try {
+            stopping = stop();
+        } catch (...) {
+            stopping = readyVoid();
+        }
+        // A stream that never started, or one that has ended already, has nothing more to give.
+        if (!take->stream || take->sourceEnded) take->end();
+        // A source that does not mark its end has handed everything over once its stop completes.
+        whenDone(stopping, [take](QFuture<void>) { take->end(); });
+    };
+    // What the source heard before the stop may still be on its way (a sound server hands audio
+    // over some time after it was heard): the source runs on until the file holds all of it.
+    const std::int64_t due = std::int64_t((lastSourceRan_ - kTailSlack).count() * take->bytesPerMs) / 2 * 2;
+    if (waitForTail && take->stream && !take->sourceEnded && take->sink && take->sink->dataBytes() < due) {
+        take->tailDue = due;
+        tailing_ = take;
+        std::weak_ptr<FileTake> weak = take;
+        QTimer::singleShot(kTailWait, [weak] {
+            if (const auto t = weak.lock()) t->tailIn();
+        });
+    } else {
+        take->tailIn();
     }
-    if (!take) return QtFuture::makeReadyFuture(std::optional<QString>());
-    // A stream that never started, or one that has ended already, has nothing more to give.
-    if (!take->stream || take->sourceEnded) take->end();
-    // A source that does not mark its end has handed everything over once its stop completes.
-    whenDone(stopping, [take](QFuture<void>) { take->end(); });
     return pending;
 }
 

@@ -245,4 +245,58 @@ QFuture<AudioStreamHandle> AudioStreamSource::start(channels::BinaryMessenger* h
     return ProductionAudioStreamProvider(host).start(device, recorder);
 }
 
+LiveMicRecorder::LiveMicRecorder(channels::BinaryMessenger* host, std::unique_ptr<AudioRecorder> platform)
+    : host_(host), platform_(std::move(platform)) {}
+
+LiveMicRecorder::~LiveMicRecorder() {
+    *alive_ = false;
+    if (running_) (void)running_->stop();
+}
+
+QFuture<bool> LiveMicRecorder::hasPermission() {
+    return platform_->hasPermission();
+}
+
+QFuture<QList<AudioInputDevice>> LiveMicRecorder::listInputDevices() {
+    return AudioInputDevices::listForPicker(host_, *platform_, true);
+}
+
+QFuture<ChunkStream> LiveMicRecorder::startStream(const RecordConfig& config) {
+    if (running_) (void)std::exchange(running_, std::nullopt)->stop();
+    const int start = ++starts_;
+    auto promise = startedPromise<ChunkStream>();
+    // The platform recorder lives until its start answers, whatever happens to this one meanwhile.
+    whenDone(AudioStreamSource::start(host_, config.device, *platform_),
+             [this, alive = alive_, platform = platform_, start, promise](QFuture<AudioStreamHandle> done) {
+                 if (auto error = failureOf(done)) {
+                     promise->setException(error);
+                     return promise->finish();
+                 }
+                 const AudioStreamHandle handle = done.result();
+                 if (!*alive || start != starts_) {
+                     // Stopped or gone meanwhile: this capture ends. A newer start replaces it on
+                     // its own, and a stop here could end that one.
+                     if (!*alive || stoppedAt_ == starts_) (void)handle.stop();
+                     promise->setException(
+                         std::make_exception_ptr(std::runtime_error("The recording was stopped")));
+                     return promise->finish();
+                 }
+                 running_ = handle;
+                 promise->addResult(handle.stream);
+                 promise->finish();
+             });
+    return promise->future();
+}
+
+QFuture<void> LiveMicRecorder::stop() {
+    stoppedAt_ = ++starts_;
+    if (!running_) return readyVoid();
+    return std::exchange(running_, std::nullopt)->stop();
+}
+
+QFuture<void> LiveMicRecorder::dispose() {
+    (void)stop();
+    return platform_->dispose();
+}
+
 }  // namespace tarvello::app

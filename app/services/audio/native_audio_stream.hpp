@@ -115,4 +115,28 @@ class AudioStreamSource {
                                             AudioRecorder& recorder);
 };
 
+// A recorder whose stream is the App's live microphone, as every other take records it: the
+// host's native capture, the platform recorder's where the host offers none. Its listing is the
+// microphone picker's, so a stored choice names the same device here as in the settings.
+class LiveMicRecorder final : public AudioRecorder {
+  public:
+    LiveMicRecorder(channels::BinaryMessenger* host, std::unique_ptr<AudioRecorder> platform);
+    ~LiveMicRecorder() override;
+    QFuture<bool> hasPermission() override;
+    QFuture<QList<AudioInputDevice>> listInputDevices() override;
+    // Only `config.device` chooses anything: the live microphone streams 16 kHz mono PCM.
+    QFuture<ChunkStream> startStream(const RecordConfig& config) override;
+    QFuture<void> stop() override;
+    QFuture<void> dispose() override;
+
+  private:
+    channels::BinaryMessenger* host_;
+    std::shared_ptr<AudioRecorder> platform_;
+    std::optional<AudioStreamHandle> running_;
+    // A start that answers after a newer start or a stop is not the current capture.
+    int starts_ = 0;
+    int stoppedAt_ = -1;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
 }  // namespace tarvello::app

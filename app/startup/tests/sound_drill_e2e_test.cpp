@@ -44,8 +44,45 @@ namespace e2e = tarvello::app::e2e;
 using tarvello::host::testing::PrivatePulse;
 
 const char* kSentence = "I think this thing is thick.";
-// How far ahead of the clock the private sound server's inputs may have rendered audio.
-constexpr qint64 kServerAheadMs = 2100;
+// How far a take's file may stand from how long its source ran: the last read of the device.
+constexpr qint64 kTakeSlackMs = 100;
+
+// The loudness (RMS) of each 20 ms of 16 kHz mono 16-bit PCM.
+QList<double> loudness(QByteArrayView pcm) {
+    constexpr qsizetype kFrame = 320;
+    QList<double> out;
+    const auto* samples = reinterpret_cast<const qint16*>(pcm.data());
+    const qsizetype n = pcm.size() / 2;
+    for (qsizetype at = 0; at + kFrame <= n; at += kFrame) {
+        double sum = 0;
+        for (qsizetype i = at; i < at + kFrame; ++i) sum += double(samples[i]) * samples[i];
+        out << std::sqrt(sum / kFrame);
+    }
+    return out;
+}
+
+// How closely the loudness of `take` follows that of `spoken` from some start in the take's first
+// second on (the player starts once the take has): the best correlation over at least 2 s of both.
+// A steady tone or a silent room gives about 0.
+double spokenInTake(QByteArrayView take, QByteArrayView spoken) {
+    const QList<double> a = loudness(take), b = loudness(spoken);
+    double best = 0;
+    for (qsizetype lag = 0; lag <= 50 && lag < a.size(); ++lag) {
+        const qsizetype n = std::min(a.size() - lag, b.size());
+        if (n < 100) break;
+        double ma = 0, mb = 0;
+        for (qsizetype i = 0; i < n; ++i) ma += a[lag + i], mb += b[i];
+        ma /= double(n), mb /= double(n);
+        double ab = 0, aa = 0, bb = 0;
+        for (qsizetype i = 0; i < n; ++i) {
+            ab += (a[lag + i] - ma) * (b[i] - mb);
+            aa += (a[lag + i] - ma) * (a[lag + i] - ma);
+            bb += (b[i] - mb) * (b[i] - mb);
+        }
+        if (aa > 0 && bb > 0) best = std::max(best, ab / std::sqrt(aa * bb));
+    }
+    return best;
+}
 
 QWidget* visibleNamed(QWidget* root, const QString& name) {
     if (!root) return nullptr;
@@ -397,6 +434,9 @@ TEST(SoundDrillInTheApp, ACaughtErrorOpensTheDrillWhoseTakeIsScoredAndStored) {
         prefs.setBool(QStringLiteral("onboarding.complete"), true).waitForFinished();
         prefs.setString(QStringLiteral("settings.l1Language"), QStringLiteral("de")).waitForFinished();
         prefs.setString(QStringLiteral("settings.l2Language"), QStringLiteral("en-US")).waitForFinished();
+        // The learner chose the microphone the sentence is spoken into.
+        prefs.setString(QStringLiteral("settings.micDeviceId"), QStringLiteral("tv_sound_drill"))
+            .waitForFinished();
     }
     const QString shots = qEnvironmentVariable("TARVELLO_E2E_SHOTS_DIR");
     const QHash<QString, QString> standIns = e2e::phoneExactEnvironment(spoken.planPath);
@@ -470,16 +510,19 @@ TEST(SoundDrillInTheApp, ACaughtErrorOpensTheDrillWhoseTakeIsScoredAndStored) {
         EXPECT_EQ(takes[i].first, fileMs);
         EXPECT_GE(sourceMs, 3500);  // the prompt's take length at least
         // Nothing the source gave is lost: at most its last read may miss the file.
-        EXPECT_GE(fileMs, sourceMs - 100) << "file " << fileMs << " ms, source " << sourceMs << " ms";
-        // The private server's sine input renders its audio in blocks ahead of the clock (up to
-        // 2 s when a stream first connects): a take may hold that much more than its source ran.
-        EXPECT_LE(fileMs, sourceMs + kServerAheadMs)
+        // What the source gave while it ran is in the file, and nothing more: the chosen
+        // microphone hands its audio over as the server plays it.
+        EXPECT_LE(std::abs(fileMs - sourceMs), kTakeSlackMs)
             << "file " << fileMs << " ms, source " << sourceMs << " ms";
+        // And it is the sentence the room heard, from the microphone the learner chose.
+        const double spokenMatch = spokenInTake(wav.pcm, spoken.pcm);
+        EXPECT_GT(spokenMatch, 0.6) << "the take does not follow the spoken sentence";
         EXPECT_FALSE(QFile::exists(fields[2] + ".part"));
-        lengths << QStringLiteral("%1/%2").arg(fileMs).arg(sourceMs);
+        lengths << QStringLiteral("%1/%2/%3").arg(fileMs).arg(sourceMs).arg(spokenMatch, 0, 'f', 2);
     }
-    RecordProperty("drill_take_ms_file_over_source", lengths.join(' ').toStdString());
-    std::printf("drill takes (file ms / source ms): %s\n", qPrintable(lengths.join(' ')));
+    RecordProperty("drill_take_file_ms_source_ms_match", lengths.join(' ').toStdString());
+    std::printf("drill takes (file ms / source ms / match to the spoken sentence): %s\n",
+                qPrintable(lengths.join(' ')));
 
     // The silent take: no row (counted above), no result, the no-speech message.
     EXPECT_TRUE(l.result.value("silentTexts")

@@ -17,6 +17,7 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -279,7 +280,8 @@ struct StoredPractice {
     QStringList attemptTargets;
     QStringList attemptExpected;
     int rewardLines = 0;
-    int activityEvents = 0;  // "practice_activity" of word practice
+    int activityEvents = 0;   // "practice_activity" of word practice
+    QStringList repairAudio;  // the file names the attempts hold
 };
 
 StoredPractice storedPractice(const QString& dataRoot) {
@@ -302,6 +304,8 @@ StoredPractice storedPractice(const QString& dataRoot) {
         };
         for (const ResultRow& r : c.select("SELECT COUNT(*) AS n FROM word_repair_attempts"))
             s.repairAttempts = int(number(r, "n"));
+        for (const ResultRow& r : c.select("SELECT audio_path FROM word_repair_attempts ORDER BY id"))
+            s.repairAudio << QFileInfo(text(r, "audio_path")).fileName();
         for (const ResultRow& r :
              c.select("SELECT kind, status, done_count FROM exercise_session ORDER BY id"))
             s.sessions << QStringLiteral("%1|%2|%3")
@@ -421,6 +425,16 @@ TEST_P(WordPracticeInTheApp, TheTicksOfATakesWordsArePractisedOneByOneAndBooked)
     for (const QString& ipa : stored.attemptExpected) EXPECT_FALSE(ipa.trimmed().isEmpty());
     EXPECT_GT(stored.rewardLines, 0);
     EXPECT_EQ(stored.activityEvents, 1);
+    // The takes' folder holds the stored attempts' files and nothing else: the silent take's went
+    // with it.
+    QStringList takeFiles;
+    for (QDirIterator it(root.filePath("data"), QDir::Files, QDirIterator::Subdirectories); it.hasNext();)
+        if (const QFileInfo f(it.next()); f.path().endsWith(QLatin1String("/word-repair")))
+            takeFiles << f.fileName();
+    takeFiles.sort();
+    QStringList named = stored.repairAudio;
+    named.sort();
+    EXPECT_EQ(takeFiles, named);
 }
 
 INSTANTIATE_TEST_SUITE_P(Themes, WordPracticeInTheApp, ::testing::Values("light", "dark"));

@@ -8,12 +8,15 @@
 #include <QFile>
 #include <QLabel>
 #include <QShortcut>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "screens/home/desktop_header.hpp"
 #include "screens/home/exercise_player_scaffold.hpp"
 #include "screens/sound_drill/drill_views.hpp"
 #include "screens/sound_drill/tests/drill_fixture.hpp"
+#include "services/prefs/preference_store.hpp"
+#include "services/settings/tests/settings_fixture.hpp"
 #include "widgets/drill/drill_frame.hpp"
 #include "widgets/practice/hear_it_buttons.hpp"
 #include "widgets/practice/practice_record_controls.hpp"
@@ -81,10 +84,13 @@ struct DrillScreenTest : ::testing::Test {
         c.catalog = catalog(language);
         return open(std::move(c));
     }
+    // A take whose microphone delivers its first audio as it opens.
     void record() {
+        const std::size_t opened = rig.recorder->emitters.size();
         screen->startRecording();
-        ASSERT_TRUE(spinUntil([&] { return screen->takeState() == YourTakeState::recording; }));
+        ASSERT_TRUE(spinUntil([&] { return rig.recorder->emitters.size() > opened; }));
         rig.feed();
+        ASSERT_TRUE(spinUntil([&] { return screen->takeState() == YourTakeState::recording; }));
     }
     QString headerTitle() const {
         auto* header = screen->scaffold()->header();
@@ -165,6 +171,50 @@ TEST_F(DrillScreenTest, RefusedPermissionFailsWithItsText) {
     screen->startRecording();
     ASSERT_TRUE(spinUntil([&] { return screen->takeState() == YourTakeState::failed; }));
     EXPECT_EQ(screen->errorText(), QStringLiteral("Microphone permission is required for training."));
+}
+
+// Each take opens the microphone the learner chose in the settings, as it stands at that take:
+// a choice changed in the settings while the drill is open holds from the next take on.
+TEST_F(DrillScreenTest, EveryTakeRecordsFromTheChosenMicrophoneAsItStandsThen) {
+    QTemporaryDir home;
+    qputenv("XDG_DATA_HOME", home.path().toUtf8());
+    ActiveAccount account;
+    CaptureLog log{[] { return std::int64_t{0}; }};
+    PreferenceStore prefs(ActiveAccount::preferencesPath());
+    const std::shared_ptr<SettingsStore> settings =
+        testing_support::await(SettingsStore::load(prefs, account, testing_support::noLibrary(), log));
+    const AudioInputDevice usb{"usb-2", "USB Mic", AudioInputDeviceKind::unknown, {}};
+    const AudioInputDevice builtIn{"hda-1", "Built-in", AudioInputDeviceKind::unknown, {}};
+    rig.recorder->devices = QList<AudioInputDevice>{builtIn, usb};
+    DrillScreen::Config c;
+    c.phoneme = QStringLiteral("θ");
+    c.catalog = catalog();
+    c.settings = settings.get();
+    open(std::move(c));
+
+    struct Case {
+        const char* name;
+        std::optional<QString> id, label;
+        bool listingFails;
+        std::optional<AudioInputDevice> opened;
+    };
+    const Case cases[] = {
+        {"nothing chosen", std::nullopt, std::nullopt, false, std::nullopt},
+        {"a listed device", "hda-1", "Built-in", false, builtIn},
+        {"found by its name under a new identifier", "usb-1", "USB Mic", false, usb},
+        {"no listing to judge by: the choice stands", "usb-9", "Desk Mic", true,
+         AudioInputDevice{"usb-9", "Desk Mic", AudioInputDeviceKind::unknown, {}}},
+        {"back to the system default", std::nullopt, std::nullopt, false, std::nullopt},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        testing_support::await(settings->setMicDevice(k.id, k.label));
+        if (k.listingFails) rig.recorder->devices.reset();
+        record();
+        EXPECT_EQ(rig.recorder->configs.back().device, k.opened);
+        screen->restartTake();
+        rig.recorder->devices = QList<AudioInputDevice>{builtIn, usb};
+    }
 }
 
 TEST_F(DrillScreenTest, TheHeaderFollowsTheTakeAndTheToggleKeyStopsOnce) {
@@ -276,6 +326,25 @@ TEST_F(DrillScreenTest, ARestartedTakeIsDeletedAndALateScoreStaysWithItsOwnPromp
     EXPECT_FALSE(screen->score());
     EXPECT_FALSE(QFile::exists(late));
     EXPECT_TRUE(rig.pushed.empty());
+
+    // A source that hands over its end only once its stop has answered, as the live microphone
+    // does: the take's file goes when it is closed, also when the drill has closed by then.
+    rig.recorder->holdStop = true;
+    for (const bool closeDrill : {false, true}) {
+        SCOPED_TRACE(closeDrill ? "the drill closed" : "restarted");
+        record();
+        const QString held = *screen->takePath();
+        if (closeDrill)
+            window.reset();
+        else
+            screen->restartTake();
+        EXPECT_TRUE(QFile::exists(WavFileSink::partialPath(held))) << "closed before the source's end";
+        ASSERT_FALSE(rig.recorder->heldStops.empty());
+        for (const auto& stop : std::exchange(rig.recorder->heldStops, {})) stop->finish();
+        testing::spin();
+        EXPECT_FALSE(QFile::exists(held));
+        EXPECT_FALSE(QFile::exists(WavFileSink::partialPath(held)));
+    }
 }
 
 TEST_F(DrillScreenTest, NextDrillOnTheFourthOfFourFinishesTheSession) {

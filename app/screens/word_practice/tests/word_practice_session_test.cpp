@@ -4,6 +4,7 @@
 #include "screens/word_practice/word_practice_session.hpp"
 
 #include <QAbstractButton>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include "data/content/sound_bank.hpp"
@@ -343,14 +344,19 @@ TEST(WordPracticeSession, ErrorsSayWhatWentWrong) {
     {
         SCOPED_TRACE("a take with no speech in it");
         Rig rig({word("water", "w ɔ t ɚ")});
+        const QString wav = rig.dir.filePath(QStringLiteral("repair-2.wav"));
+        QFile file(wav);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(QByteArray(44 + 3200, '\0')) > 0);
+        file.close();
         WordAttemptAnalysis silent;
-        silent.audioPath = "/tmp/repair-2.wav";
+        silent.audioPath = wav.toStdString();
         silent.quality = RecordingQuality::silent;
         rig.say(silent);
         EXPECT_EQ(rig.screen->phase(), P::error);
         EXPECT_EQ(textOf(rig.screen, QStringLiteral("word-practice-error")),
                   QStringLiteral("We heard nothing from your microphone"));
         EXPECT_EQ(rig.saved.size(), 0u);
+        EXPECT_FALSE(QFile::exists(wav)) << "the dropped take's file was left behind";
         // Recorded again with the word in it: scored and stored.
         rig.screen->retryAfterError();
         pump();

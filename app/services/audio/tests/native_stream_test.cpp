@@ -2,6 +2,11 @@
 
 #include "audio_fixture.hpp"
 #include "services/audio/mic_input_status.hpp"
+#include "util/wav/wav_utils.hpp"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 
 namespace tarvello::app {
 namespace {
@@ -220,6 +225,74 @@ TEST(AudioStreamSourceFallback, RecorderStreamsWhereTheHostHasNoNativeChannel) {
     // Without a host at all the recorder serves too; its failure reaches the caller.
     recorder.s->failStream = true;
     EXPECT_THROW(await(AudioStreamSource::start(nullptr, std::nullopt, recorder)), std::runtime_error);
+}
+
+// A file take through the live microphone: the host opens the chosen device, and what it hands
+// over while it drains at the stop is still in the file.
+TEST_F(NativeStreamTest, AFileTakeRecordsTheHostsCaptureOfTheChosenDeviceToItsEnd) {
+    QTemporaryDir dir;
+    auto platform = std::make_unique<FakeRecorder>();
+    const std::shared_ptr<FakeRecorder::Shared> platformState = platform->s;
+    LiveMicRecorder recorder(host.app(), std::move(platform));
+    host.answer(kControl, [this](const channels::MethodCall& call) {
+        if (call.method == "stop" && host.sink) {
+            host.sink->success(QByteArray(320, '\x02'));  // the device's last 10 ms
+            host.sink->endOfStream();
+        }
+        return call.method == "start" ? startReply : R::success();
+    });
+    RecordConfig config;
+    config.device = AudioInputDevice{"tv_speech", "Speech", AudioInputDeviceKind::unknown, {}};
+    const QString path = dir.filePath("take.wav");
+    await(recorder.startFile(path, config, [](double) {}));
+    EXPECT_EQ(host.calls.back().second.arguments.toMap()["device_id"], QVariant("tv_speech"));
+    ASSERT_TRUE(spinUntil([&] { return host.sink.has_value(); }));
+    host.sink->success(QByteArray(3200, '\x01'));
+    ASSERT_TRUE(spinUntil([&] { return QFileInfo(WavFileSink::partialPath(path)).size() >= 44 + 3200; }));
+
+    EXPECT_EQ(await(recorder.stopFile()), std::optional(path));
+    EXPECT_EQ(host.count("stop"), 1);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(decodeWav(file.readAll()).pcm.size(), 3200 + 320);
+    EXPECT_TRUE(platformState->configs.empty()) << "the platform recorder opened a device too";
+}
+
+// Where the host has no native capture or device list, the platform recorder serves both, and
+// the chosen device reaches it unchanged.
+TEST(LiveMicRecorderFallback, ThePlatformRecorderServesWhereTheHostOffersNothing) {
+    FakeHost host;
+    auto platform = std::make_unique<FakeRecorder>();
+    const std::shared_ptr<FakeRecorder::Shared> state = platform->s;
+    const AudioInputDevice usb{"usb-1", "USB Mic", AudioInputDeviceKind::unknown, {}};
+    state->devices = QList<AudioInputDevice>{usb};
+    LiveMicRecorder recorder(host.app(), std::move(platform));
+    EXPECT_EQ(await(recorder.listInputDevices()), QList<AudioInputDevice>{usb});
+    RecordConfig config;
+    config.device = usb;
+    (void)await(recorder.startStream(config));
+    ASSERT_EQ(state->configs.size(), 1u);
+    EXPECT_EQ(state->configs[0].device, std::optional(usb));
+    await(recorder.stop());
+    EXPECT_EQ(state->stops, 1);
+
+    // The host's list, where it has one, is the one a stored choice is judged by.
+    host.answer(AudioInputDevices::kEngineChannel, [](const channels::MethodCall&) {
+        return R::success(QVariantList{QVariantMap{{"uid", "tv_speech"}, {"label", "Speech"}}});
+    });
+    const QList<AudioInputDevice> listed = await(recorder.listInputDevices());
+    ASSERT_EQ(listed.size(), 1);
+    EXPECT_EQ(listed[0].id, "tv_speech");
+}
+
+// A stop that comes while the host is still opening the device leaves nothing capturing.
+TEST_F(NativeStreamTest, AStopBeforeTheHostHasOpenedTheDeviceEndsThatCapture) {
+    LiveMicRecorder recorder(host.app(), std::make_unique<FakeRecorder>());
+    QFuture<ChunkStream> starting = recorder.startStream({});
+    await(recorder.stop());
+    EXPECT_THROW(await(starting), std::runtime_error);
+    ASSERT_TRUE(spinUntil([&] { return host.count("stop") == 1; }));
+    EXPECT_EQ(host.count("start"), 1);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "services/audio/tests/audio_fixture.hpp"
 #include "util/wav/wav_utils.hpp"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtEndian>
@@ -141,6 +142,47 @@ TEST(RecorderFileMode, TheFileClosesOnlyAfterTheSourceHandedOverTheEndOfTheTake)
     ASSERT_TRUE(testing::spinUntil([&] { return closing.isFinished(); }));
     EXPECT_EQ(closing.result(), other);
     EXPECT_EQ(decodeWav(readAll(other)).pcm.size(), head.size() + late.size());
+}
+
+// A device takes a moment to open and a sound server hands audio over some time after it was
+// heard: the take runs from the source's first audio, and its source stops only once the file
+// holds what it heard until the stop.
+TEST(RecorderFileMode, TheTakeRunsFromTheFirstAudioAndKeepsWhatWasHeardBeforeTheStop) {
+    QTemporaryDir dir;
+    auto shared = std::make_shared<FakeRecorder::Shared>();
+    FakeRecorder recorder(shared);
+    const QString path = dir.filePath("drill-7.wav");
+    QFuture<void> started = recorder.startFile(path, RecordConfig{}, {});
+    ASSERT_TRUE(testing::spinUntil([&] { return !shared->emitters.empty(); }));
+    testing::spin();
+    EXPECT_FALSE(started.isFinished()) << "recording before the device delivers";
+    shared->emitters[0].chunk(tone(1600, 0.5));
+    ASSERT_TRUE(testing::spinUntil([&] { return started.isFinished(); }));
+
+    // 300 ms on, the server has handed over 100 ms: the rest is still on its way.
+    QElapsedTimer ran;
+    ran.start();
+    ASSERT_TRUE(testing::spinUntil([&] { return ran.elapsed() >= 300; }));
+    QFuture<std::optional<QString>> stopped = recorder.stopFile();
+    EXPECT_GE(recorder.lastFileSourceRan(), std::chrono::milliseconds(300));
+    testing::spin();
+    EXPECT_EQ(shared->stops, 0) << "stopped before the audio it heard came in";
+    const qint64 heard = recorder.lastFileSourceRan().count();
+    shared->emitters[0].chunk(tone(int(heard * 16) - 1600, 0.5));
+    EXPECT_EQ(shared->stops, 1);
+    ASSERT_TRUE(testing::spinUntil([&] { return stopped.isFinished(); }));
+    EXPECT_EQ(stopped.result(), path);
+    EXPECT_EQ(wavDurationMs(readAll(path)), heard);
+
+    // A take thrown away stops its source at once.
+    QFuture<void> again = recorder.startFile(dir.filePath("drill-8.wav"), RecordConfig{}, {});
+    ASSERT_TRUE(testing::spinUntil([&] { return shared->emitters.size() == 2; }));
+    shared->emitters[1].chunk(tone(160, 0.5));
+    ASSERT_TRUE(testing::spinUntil([&] { return again.isFinished(); }));
+    ran.restart();
+    ASSERT_TRUE(testing::spinUntil([&] { return ran.elapsed() >= 200; }));
+    (void)recorder.stopFile(false);
+    EXPECT_EQ(shared->stops, 2);
 }
 
 }  // namespace
