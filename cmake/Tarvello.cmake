@@ -220,8 +220,12 @@ function(tv_test_precompiled_headers target)
     set(host tv_test_pch_native)
   else()
     set(host tv_test_pch_qt)
+    # What most of the App's tests include beside GoogleTest (QTest is left out: what it declares
+    # depends on which Qt modules the test links).
     list(APPEND headers <QByteArray> <QCoreApplication> <QDateTime> <QFuture> <QList> <QString> <QWidget>
-                        <QVBoxLayout> <QHBoxLayout> <QLabel> <QPainter> <QTimer> <QPointer>)
+                        <QVBoxLayout> <QHBoxLayout> <QLabel> <QPainter> <QTimer> <QPointer> <QTemporaryDir>
+                        <QDir> <QFile> <QFileInfo> <QApplication> <QAbstractButton> <QLineEdit> <QJsonArray>
+                        <QJsonObject> <QJsonDocument> <QElapsedTimer> <QPromise> <QProcess> <cmath>)
   endif()
   if(NOT TARGET ${host})
     add_executable(${host} EXCLUDE_FROM_ALL "${CMAKE_SOURCE_DIR}/cmake/test_pch_host.cpp")
@@ -252,7 +256,10 @@ function(tv_test name)
   tv_automoc_if_needed(${name})
   add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}")
   # Widgets built or shown off the UI thread end a test at once, in release builds too.
-  set(env "TARVELLO_PYTHON=${TARVELLO_PYTHON}" "QT_QPA_PLATFORM=offscreen" "TARVELLO_UI_THREAD_CHECKS=1" ${A_ENV})
+  # The checkout's folders reach the App's tests at run time (testsupport/e2e/build_tree.hpp):
+  # compiled in, they would make each clone's objects differ for the compiler cache.
+  set(env "TARVELLO_PYTHON=${TARVELLO_PYTHON}" "QT_QPA_PLATFORM=offscreen" "TARVELLO_UI_THREAD_CHECKS=1"
+          "TARVELLO_SOURCE_ROOT=${CMAKE_SOURCE_DIR}" "TARVELLO_BUILD_ROOT=${CMAKE_BINARY_DIR}" ${A_ENV})
   if(TARVELLO_SANITIZE)
     list(APPEND env "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0" "UBSAN_OPTIONS=print_stacktrace=1")
   endif()

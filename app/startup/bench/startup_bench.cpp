@@ -14,6 +14,7 @@
 #include <csignal>
 
 #include "startup/tests/whole_app_support.hpp"
+#include "testsupport/e2e/build_tree.hpp"
 
 namespace {
 
@@ -58,9 +59,9 @@ void launchToFirstFrame(benchmark::State& state, bool firstLaunch) {
         return;
     }
     QTemporaryDir root(QDir::tempPath() + QStringLiteral("/tarvello-bench-XXXXXX"));
-    const QByteArray manifest =
-        wholeapp::localManifest(QStringLiteral(TARVELLO_SOURCE_ROOT "/assets/model_distribution.json"),
-                                QStringLiteral("http://127.0.0.1:9/models"));
+    const QByteArray manifest = wholeapp::localManifest(
+        tarvello::app::e2e::sourcePath(QStringLiteral("/assets/model_distribution.json")),
+        QStringLiteral("http://127.0.0.1:9/models"));
     {
         QFile out(root.filePath("model_distribution.json"));
         if (!out.open(QIODevice::WriteOnly) || out.write(manifest) < 0 ||

@@ -19,6 +19,7 @@
 #include "startup/tests/whole_app_host.hpp"
 #include "startup/tests/whole_app_main.hpp"
 #include "startup/tests/whole_app_support.hpp"
+#include "testsupport/e2e/build_tree.hpp"
 #include "testsupport/e2e/private_servers.hpp"
 #include "testsupport/e2e/settled_result.hpp"
 
@@ -65,7 +66,7 @@ TEST_P(CurriculumInTheApp, TheCurrentStepStartsFromItsBubbleAndThePathComesBackW
     QProcessEnvironment env = wholeapp::launchEnvironment(
         root.path(), display.display(), qEnvironmentVariable("TV_ENGINED_PROGRAM"), QString());
     ASSERT_TRUE(wholeapp::seedLocalModels(
-        root.path(), QStringLiteral(TARVELLO_SOURCE_ROOT "/assets/model_distribution.json")));
+        root.path(), tarvello::app::e2e::sourcePath(QStringLiteral("/assets/model_distribution.json"))));
     const QString theme = QString::fromLatin1(GetParam());
     {
         PreferenceStore prefs(root.filePath("data/tarvello/preferences.json"));
@@ -111,7 +112,7 @@ TEST_P(PathWalkInTheApp, EachOfTheFirstTenStepsOpensItsExercise) {
     QProcessEnvironment env = wholeapp::launchEnvironment(
         root.path(), display.display(), qEnvironmentVariable("TV_ENGINED_PROGRAM"), QString());
     ASSERT_TRUE(wholeapp::seedLocalModels(
-        root.path(), QStringLiteral(TARVELLO_SOURCE_ROOT "/assets/model_distribution.json")));
+        root.path(), tarvello::app::e2e::sourcePath(QStringLiteral("/assets/model_distribution.json"))));
     const QString language = QString::fromLatin1(GetParam());
     {
         PreferenceStore prefs(root.filePath("data/tarvello/preferences.json"));
@@ -146,7 +147,7 @@ INSTANTIATE_TEST_SUITE_P(Learners, PathWalkInTheApp, ::testing::Values("fr-FR", 
 }  // namespace
 
 int main(int argc, char** argv) {
-    return wholeapp::wholeAppTestMain(argc, argv, QStringLiteral(TARVELLO_BUILD_ROOT),
+    return wholeapp::wholeAppTestMain(argc, argv, tarvello::app::e2e::buildRoot(),
                                       [](QWidget*) { return std::shared_ptr<QObject>(); },
                                       {.appLibrary = QStringLiteral(TARVELLO_CURRICULUM_APP_LIBRARY)});
 }

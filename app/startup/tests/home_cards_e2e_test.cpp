@@ -25,6 +25,7 @@
 #include "startup/tests/whole_app_main.hpp"
 #include "startup/tests/whole_app_steps.hpp"
 #include "startup/tests/whole_app_support.hpp"
+#include "testsupport/e2e/build_tree.hpp"
 #include "testsupport/e2e/private_servers.hpp"
 #include "testsupport/e2e/settled_result.hpp"
 
@@ -326,7 +327,8 @@ TEST_P(HomeCardsInTheApp, TheHeroCardAndGrowthPanelShowTheDayAndStartTheWorkout)
     QTemporaryDir root(QDir::tempPath() + QStringLiteral("/tarvello-home-XXXXXX"));
     ASSERT_TRUE(root.isValid());
     const QByteArray manifest = wholeapp::localManifest(
-        QStringLiteral(TARVELLO_SOURCE_ROOT "/assets/model_distribution.json"), "http://127.0.0.1:9/models");
+        tarvello::app::e2e::sourcePath(QStringLiteral("/assets/model_distribution.json")),
+        "http://127.0.0.1:9/models");
     ASSERT_FALSE(manifest.isEmpty());
     {
         QFile out(root.filePath("model_distribution.json"));
@@ -375,7 +377,7 @@ INSTANTIATE_TEST_SUITE_P(Themes, HomeCardsInTheApp, ::testing::Values("light", "
 }  // namespace
 
 int main(int argc, char** argv) {
-    return wholeapp::wholeAppTestMain(argc, argv, QStringLiteral(TARVELLO_BUILD_ROOT), [](QWidget* window) {
+    return wholeapp::wholeAppTestMain(argc, argv, tarvello::app::e2e::buildRoot(), [](QWidget* window) {
         return std::make_shared<HomeCardsDriver>(window);
     });
 }

@@ -35,6 +35,7 @@
 #include "startup/tests/whole_app_host.hpp"
 #include "startup/tests/whole_app_main.hpp"
 #include "startup/tests/whole_app_support.hpp"
+#include "testsupport/e2e/build_tree.hpp"
 #include "testsupport/e2e/engine_bridge.hpp"
 #include "testsupport/e2e/phone_exact_take.hpp"
 #include "testsupport/e2e/private_servers.hpp"
@@ -264,7 +265,8 @@ TEST_P(LiaisonHistory, TheStoredTakesDetailMarksTheLiaisonAndItsWordOpensTheSpan
     ASSERT_TRUE(root.isValid());
 
     const QByteArray manifest = wholeapp::localManifest(
-        QStringLiteral(TARVELLO_SOURCE_ROOT "/assets/model_distribution.json"), "http://127.0.0.1:9/models");
+        tarvello::app::e2e::sourcePath(QStringLiteral("/assets/model_distribution.json")),
+        "http://127.0.0.1:9/models");
     ASSERT_FALSE(manifest.isEmpty());
     {
         QFile out(root.filePath("model_distribution.json"));
@@ -320,7 +322,7 @@ INSTANTIATE_TEST_SUITE_P(Themes, LiaisonHistory, ::testing::Values("light", "dar
 }  // namespace
 
 int main(int argc, char** argv) {
-    return wholeapp::wholeAppTestMain(argc, argv, QStringLiteral(TARVELLO_BUILD_ROOT), [](QWidget* window) {
+    return wholeapp::wholeAppTestMain(argc, argv, tarvello::app::e2e::buildRoot(), [](QWidget* window) {
         return std::make_shared<LiaisonDriver>(window);
     });
 }

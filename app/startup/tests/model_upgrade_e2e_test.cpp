@@ -20,6 +20,7 @@
 #include "startup/tests/whole_app_main.hpp"
 #include "startup/tests/whole_app_steps.hpp"
 #include "startup/tests/whole_app_support.hpp"
+#include "testsupport/e2e/build_tree.hpp"
 #include "testsupport/local_http_server.hpp"
 
 namespace {
@@ -107,7 +108,7 @@ class UpgradeDriver : public wholeapp::StepDriver {
 
 // The shipped catalogue with a standard pack beside the shipped precision pack, the learner's.
 QByteArray twoPackCatalogue() {
-    QFile shipped(QStringLiteral(TARVELLO_SOURCE_ROOT "/assets/model_catalog.json"));
+    QFile shipped(tarvello::app::e2e::sourcePath(QStringLiteral("/assets/model_catalog.json")));
     if (!shipped.open(QIODevice::ReadOnly)) return {};
     QJsonObject doc = QJsonDocument::fromJson(shipped.readAll()).object();
     QJsonArray packs = doc.value("packs").toArray();
@@ -127,7 +128,7 @@ QByteArray twoPackCatalogue() {
 // The shipped manifest with an int8 twin of the phoneme model; the fp16 one is no longer the
 // one every start needs.
 QJsonObject twoPhonemeManifest() {
-    QFile shipped(QStringLiteral(TARVELLO_SOURCE_ROOT "/assets/model_distribution.json"));
+    QFile shipped(tarvello::app::e2e::sourcePath(QStringLiteral("/assets/model_distribution.json")));
     if (!shipped.open(QIODevice::ReadOnly)) return {};
     QJsonObject doc = QJsonDocument::fromJson(shipped.readAll()).object();
     QJsonArray artifacts;
@@ -230,7 +231,7 @@ TEST(ModelUpgradeInTheApp, TheHomePageOffersThePrecisionModelDownloadsItAndSwitc
 }  // namespace
 
 int main(int argc, char** argv) {
-    return wholeapp::wholeAppTestMain(argc, argv, QStringLiteral(TARVELLO_BUILD_ROOT), [](QWidget* window) {
+    return wholeapp::wholeAppTestMain(argc, argv, tarvello::app::e2e::buildRoot(), [](QWidget* window) {
         return std::make_shared<UpgradeDriver>(window);
     });
 }

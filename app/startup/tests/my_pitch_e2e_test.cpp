@@ -21,6 +21,7 @@
 #include "startup/tests/whole_app_host.hpp"
 #include "startup/tests/whole_app_main.hpp"
 #include "startup/tests/whole_app_support.hpp"
+#include "testsupport/e2e/build_tree.hpp"
 #include "testsupport/e2e/private_servers.hpp"
 
 namespace {
@@ -167,7 +168,8 @@ TEST_P(MyPitchE2e, MyPitchCreatesAPitchAndPractisesItOnTheCaptureScreen) {
     QTemporaryDir root(QDir::tempPath() + QStringLiteral("/tarvello-pitch-XXXXXX"));
     ASSERT_TRUE(root.isValid());
     const QByteArray manifest = wholeapp::localManifest(
-        QStringLiteral(TARVELLO_SOURCE_ROOT "/assets/model_distribution.json"), "http://127.0.0.1:9/models");
+        tarvello::app::e2e::sourcePath(QStringLiteral("/assets/model_distribution.json")),
+        "http://127.0.0.1:9/models");
     ASSERT_FALSE(manifest.isEmpty());
     {
         QFile out(root.filePath("model_distribution.json"));
@@ -212,6 +214,6 @@ INSTANTIATE_TEST_SUITE_P(Themes, MyPitchE2e, ::testing::Values("light", "dark"))
 }  // namespace
 
 int main(int argc, char** argv) {
-    return wholeapp::wholeAppTestMain(argc, argv, QStringLiteral(TARVELLO_BUILD_ROOT),
+    return wholeapp::wholeAppTestMain(argc, argv, tarvello::app::e2e::buildRoot(),
                                       [](QWidget* window) { return std::make_shared<PitchDriver>(window); });
 }

@@ -27,6 +27,7 @@
 #include "services/prefs/preference_store.hpp"
 #include "startup/tests/whole_app_host.hpp"
 #include "startup/tests/whole_app_support.hpp"
+#include "testsupport/e2e/build_tree.hpp"
 
 namespace {
 
@@ -364,7 +365,8 @@ TEST_P(OnboardingWalk, ANewLearnerWalksEveryStepWhileTheEngineWarmsAndReachesThe
     // The recognisers are on disk, so nothing is downloaded; the speech recogniser takes a
     // minute to start, so the engine warms all through the walk.
     const QByteArray manifest = wholeapp::localManifest(
-        QStringLiteral(TARVELLO_SOURCE_ROOT "/assets/model_distribution.json"), "http://127.0.0.1:9/models");
+        tarvello::app::e2e::sourcePath(QStringLiteral("/assets/model_distribution.json")),
+        "http://127.0.0.1:9/models");
     ASSERT_FALSE(manifest.isEmpty());
     {
         QFile out(root.filePath("model_distribution.json"));
@@ -451,7 +453,7 @@ INSTANTIATE_TEST_SUITE_P(Themes, OnboardingWalk, ::testing::Values("light", "dar
 
 int main(int argc, char** argv) {
     if (argc > 1 && qstrcmp(argv[1], "--host-run") == 0)
-        return wholeapp::runHost(argc, argv, QStringLiteral(TARVELLO_BUILD_ROOT),
+        return wholeapp::runHost(argc, argv, tarvello::app::e2e::buildRoot(),
                                  [](QWidget* window) { return std::make_shared<OnboardingDriver>(window); });
     tarvello::host::ignoreSigpipe();
     QCoreApplication app(argc, argv);

@@ -22,6 +22,7 @@
 #include "startup/tests/whole_app_host.hpp"
 #include "startup/tests/whole_app_main.hpp"
 #include "startup/tests/whole_app_support.hpp"
+#include "testsupport/e2e/build_tree.hpp"
 #include "testsupport/e2e/phone_exact_take.hpp"
 #include "testsupport/e2e/private_servers.hpp"
 #include "testsupport/e2e/settled_result.hpp"
@@ -36,7 +37,7 @@ using tarvello::host::testing::PrivatePulse;
 
 // The focuses of the shipped English bank that exactly two phrases carry, with their texts.
 QMap<QString, QStringList> twoPhraseFocuses() {
-    QFile file(QStringLiteral(TARVELLO_SOURCE_ROOT "/assets/phrases/phrases.en-US.json"));
+    QFile file(tarvello::app::e2e::sourcePath(QStringLiteral("/assets/phrases/phrases.en-US.json")));
     if (!file.open(QIODevice::ReadOnly)) return {};
     QMap<QString, QStringList> byFocus;
     for (const QJsonValue& p : QJsonDocument::fromJson(file.readAll()).object().value("phrases").toArray())
@@ -132,7 +133,7 @@ TEST_P(PhrasePracticeInTheApp, TwoSpokenPhrasesAreFollowedScoredStoredAndSummari
 
     QProcessEnvironment env = wholeapp::launchEnvironment(root.path(), display.display(), engined, QString());
     ASSERT_TRUE(wholeapp::seedLocalModels(
-        root.path(), QStringLiteral(TARVELLO_SOURCE_ROOT "/assets/model_distribution.json")));
+        root.path(), tarvello::app::e2e::sourcePath(QStringLiteral("/assets/model_distribution.json"))));
     {
         PreferenceStore prefs(root.filePath("data/tarvello/preferences.json"));
         prefs.setBool(QStringLiteral("onboarding.complete"), true).waitForFinished();
@@ -204,7 +205,7 @@ INSTANTIATE_TEST_SUITE_P(Themes, PhrasePracticeInTheApp, ::testing::Values("ligh
 }  // namespace
 
 int main(int argc, char** argv) {
-    return wholeapp::wholeAppTestMain(argc, argv, QStringLiteral(TARVELLO_BUILD_ROOT),
+    return wholeapp::wholeAppTestMain(argc, argv, tarvello::app::e2e::buildRoot(),
                                       [](QWidget*) { return std::shared_ptr<QObject>(); },
                                       {.appLibrary = QStringLiteral(TARVELLO_PHRASE_PRACTICE_APP_LIBRARY)});
 }

@@ -15,6 +15,7 @@
 #include "startup/tests/whole_app_host.hpp"
 #include "startup/tests/whole_app_main.hpp"
 #include "startup/tests/whole_app_support.hpp"
+#include "testsupport/e2e/build_tree.hpp"
 #include "testsupport/e2e/phone_exact_take.hpp"
 #include "testsupport/e2e/private_servers.hpp"
 
@@ -42,7 +43,7 @@ TEST_P(PhraseTakeInTheApp, TheCursorFollowsTheSpokenPhraseAndTheScoredResultShow
 
     QProcessEnvironment env = wholeapp::launchEnvironment(root.path(), display.display(), engined, QString());
     ASSERT_TRUE(wholeapp::seedLocalModels(
-        root.path(), QStringLiteral(TARVELLO_SOURCE_ROOT "/assets/model_distribution.json")));
+        root.path(), tarvello::app::e2e::sourcePath(QStringLiteral("/assets/model_distribution.json"))));
     {
         tarvello::app::PreferenceStore prefs(root.filePath("data/tarvello/preferences.json"));
         prefs.setBool(QStringLiteral("onboarding.complete"), true).waitForFinished();
@@ -88,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(Themes, PhraseTakeInTheApp, ::testing::Values("light", 
 }  // namespace
 
 int main(int argc, char** argv) {
-    return wholeapp::wholeAppTestMain(argc, argv, QStringLiteral(TARVELLO_BUILD_ROOT),
+    return wholeapp::wholeAppTestMain(argc, argv, tarvello::app::e2e::buildRoot(),
                                       [](QWidget*) { return std::shared_ptr<QObject>(); },
                                       {.appLibrary = QStringLiteral(TARVELLO_PHRASE_APP_LIBRARY)});
 }

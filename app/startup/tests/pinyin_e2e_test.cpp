@@ -24,6 +24,7 @@
 #include "startup/tests/whole_app_host.hpp"
 #include "startup/tests/whole_app_main.hpp"
 #include "startup/tests/whole_app_support.hpp"
+#include "testsupport/e2e/build_tree.hpp"
 #include "testsupport/e2e/phone_exact_take.hpp"
 #include "testsupport/e2e/private_servers.hpp"
 #include "testsupport/e2e/settled_result.hpp"
@@ -49,7 +50,7 @@ void click(QWidget* w) {
 
 // Tonight's rounds as the App builds them from the shipped bank for a learner without progress.
 PinyinSet tonightsRounds() {
-    QFile file(QStringLiteral(TARVELLO_SOURCE_ROOT "/assets/sounds/manifest.json"));
+    QFile file(tarvello::app::e2e::sourcePath(QStringLiteral("/assets/sounds/manifest.json")));
     if (!file.open(QIODevice::ReadOnly)) return {};
     const SoundBank bank = SoundBank::parse(file.readAll());
     const QDate d = QDate::currentDate();
@@ -261,7 +262,7 @@ TEST_P(LearnPinyin, RoundsAreHeardAndSaidAndTheProgressIsStored) {
     ASSERT_TRUE(pulse.addSinkMicrophone(QStringLiteral("tv_pinyin_app")));
     QProcessEnvironment env = wholeapp::launchEnvironment(root.path(), display.display(), engined, QString());
     ASSERT_TRUE(wholeapp::seedLocalModels(
-        root.path(), QStringLiteral(TARVELLO_SOURCE_ROOT "/assets/model_distribution.json")));
+        root.path(), tarvello::app::e2e::sourcePath(QStringLiteral("/assets/model_distribution.json"))));
     {
         PreferenceStore prefs(root.filePath("data/tarvello/preferences.json"));
         prefs.setBool(QStringLiteral("onboarding.complete"), true).waitForFinished();
@@ -328,6 +329,6 @@ INSTANTIATE_TEST_SUITE_P(Themes, LearnPinyin, ::testing::Values("light", "dark")
 
 int main(int argc, char** argv) {
     return wholeapp::wholeAppTestMain(
-        argc, argv, QStringLiteral(TARVELLO_BUILD_ROOT),
+        argc, argv, tarvello::app::e2e::buildRoot(),
         [](QWidget* window) -> std::shared_ptr<QObject> { return std::make_shared<PinyinDriver>(window); });
 }

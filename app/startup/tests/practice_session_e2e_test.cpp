@@ -21,6 +21,7 @@
 #include "startup/tests/whole_app_host.hpp"
 #include "startup/tests/whole_app_main.hpp"
 #include "startup/tests/whole_app_support.hpp"
+#include "testsupport/e2e/build_tree.hpp"
 #include "testsupport/e2e/private_servers.hpp"
 #include "testsupport/e2e/settled_result.hpp"
 
@@ -90,7 +91,7 @@ StoredPractice runPracticeInTheApp(const QString& theme, bool busy, wholeapp::La
     QProcessEnvironment env = wholeapp::launchEnvironment(
         root.path(), display.display(), qEnvironmentVariable("TV_ENGINED_PROGRAM"), QString());
     EXPECT_TRUE(wholeapp::seedLocalModels(
-        root.path(), QStringLiteral(TARVELLO_SOURCE_ROOT "/assets/model_distribution.json")));
+        root.path(), tarvello::app::e2e::sourcePath(QStringLiteral("/assets/model_distribution.json"))));
     {
         PreferenceStore prefs(root.filePath("data/tarvello/preferences.json"));
         prefs.setBool(QStringLiteral("onboarding.complete"), true).waitForFinished();
@@ -169,7 +170,7 @@ TEST(PracticeSessionInTheAppBusy, AnswersThatArriveWhileTheDatabaseIsBusyAreAllW
 }  // namespace
 
 int main(int argc, char** argv) {
-    return wholeapp::wholeAppTestMain(argc, argv, QStringLiteral(TARVELLO_BUILD_ROOT),
+    return wholeapp::wholeAppTestMain(argc, argv, tarvello::app::e2e::buildRoot(),
                                       [](QWidget*) { return std::shared_ptr<QObject>(); },
                                       {.appLibrary = QStringLiteral(TARVELLO_PRACTICE_APP_LIBRARY)});
 }

@@ -37,6 +37,7 @@
 #include "startup/tests/whole_app_host.hpp"
 #include "startup/tests/whole_app_main.hpp"
 #include "startup/tests/whole_app_support.hpp"
+#include "testsupport/e2e/build_tree.hpp"
 #include "testsupport/e2e/phone_exact_take.hpp"
 #include "testsupport/e2e/private_servers.hpp"
 #include "testsupport/e2e/settled_result.hpp"
@@ -541,7 +542,7 @@ bool seedTakeDaysAgo(const QString& dataHome, int days) {
 }
 
 std::optional<BundledScript> shippedScript(const QString& id) {
-    QFile f(QStringLiteral(TARVELLO_SOURCE_ROOT "/assets/scripts/scripts.en-US.json"));
+    QFile f(tarvello::app::e2e::sourcePath(QStringLiteral("/assets/scripts/scripts.en-US.json")));
     if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
     for (const BundledScript& s : ScriptRepository::parseScripts(f.readAll(), QStringLiteral("en-US")))
         if (s.script.id == id) return s;
@@ -578,7 +579,7 @@ TEST_P(ReadingPracticeInTheApp, ATakeIsReadScoredStoredSummarisedAndDebriefed) {
 
     QProcessEnvironment env = wholeapp::launchEnvironment(root.path(), display.display(), engined, QString());
     ASSERT_TRUE(wholeapp::seedLocalModels(
-        root.path(), QStringLiteral(TARVELLO_SOURCE_ROOT "/assets/model_distribution.json")));
+        root.path(), tarvello::app::e2e::sourcePath(QStringLiteral("/assets/model_distribution.json"))));
     {
         PreferenceStore prefs(root.filePath("data/tarvello/preferences.json"));
         prefs.setBool(QStringLiteral("onboarding.complete"), true).waitForFinished();
@@ -700,7 +701,7 @@ INSTANTIATE_TEST_SUITE_P(Themes, ReadingPracticeInTheApp, ::testing::Values("lig
 }  // namespace
 
 int main(int argc, char** argv) {
-    return wholeapp::wholeAppTestMain(argc, argv, QStringLiteral(TARVELLO_BUILD_ROOT), [](QWidget* window) {
+    return wholeapp::wholeAppTestMain(argc, argv, tarvello::app::e2e::buildRoot(), [](QWidget* window) {
         return std::make_shared<ReadingDriver>(window);
     });
 }

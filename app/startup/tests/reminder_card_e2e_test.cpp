@@ -16,6 +16,7 @@
 #include "startup/tests/whole_app_host.hpp"
 #include "startup/tests/whole_app_main.hpp"
 #include "startup/tests/whole_app_support.hpp"
+#include "testsupport/e2e/build_tree.hpp"
 #include "testsupport/e2e/private_servers.hpp"
 
 namespace {
@@ -68,7 +69,7 @@ TEST_P(ReminderCardInTheApp, TheFinalReminderComesUpOverTheHomeScreenAtItsHour) 
     QTemporaryDir root(QDir::tempPath() + QStringLiteral("/tarvello-reminders-XXXXXX"));
     ASSERT_TRUE(root.isValid());
     ASSERT_TRUE(wholeapp::seedLocalModels(
-        root.path(), QStringLiteral(TARVELLO_SOURCE_ROOT "/assets/model_distribution.json")));
+        root.path(), tarvello::app::e2e::sourcePath(QStringLiteral("/assets/model_distribution.json"))));
     QProcessEnvironment env = wholeapp::launchEnvironment(
         root.path(), display.display(), qEnvironmentVariable("TV_ENGINED_PROGRAM"), QString());
     {
@@ -98,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(Themes, ReminderCardInTheApp, ::testing::Values("light"
 }  // namespace
 
 int main(int argc, char** argv) {
-    return wholeapp::wholeAppTestMain(argc, argv, QStringLiteral(TARVELLO_BUILD_ROOT), [](QWidget* window) {
+    return wholeapp::wholeAppTestMain(argc, argv, tarvello::app::e2e::buildRoot(), [](QWidget* window) {
         return std::make_shared<ReminderCardDriver>(window);
     });
 }

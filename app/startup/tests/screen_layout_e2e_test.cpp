@@ -49,6 +49,7 @@
 #include "startup/tests/whole_app_host.hpp"
 #include "startup/tests/whole_app_main.hpp"
 #include "startup/tests/whole_app_support.hpp"
+#include "testsupport/e2e/build_tree.hpp"
 #include "testsupport/e2e/private_servers.hpp"
 #include "testsupport/e2e/settled_result.hpp"
 #include "testsupport/local_http_server.hpp"
@@ -106,7 +107,8 @@ QStringList scopeFaultLines(const QString& log) {
 }
 
 QJsonObject catalogue(const QString& locale) {
-    QFile f(QStringLiteral(TARVELLO_SOURCE_ROOT "/app/l10n/catalogue/") + locale + QStringLiteral(".json"));
+    QFile f(tarvello::app::e2e::sourcePath(QStringLiteral("/app/l10n/catalogue/")) + locale +
+            QStringLiteral(".json"));
     if (!f.open(QIODevice::ReadOnly)) return {};
     return QJsonDocument::fromJson(f.readAll()).object();
 }
@@ -635,7 +637,8 @@ TEST(ScreenLayout, EveryScreenFitsAtPhoneRailAndDesktopWidthsInBothThemes) {
     QTemporaryDir root(QDir::tempPath() + QStringLiteral("/tarvello-layout-XXXXXX"));
     ASSERT_TRUE(root.isValid());
     const QByteArray manifest = wholeapp::localManifest(
-        QStringLiteral(TARVELLO_SOURCE_ROOT "/assets/model_distribution.json"), "http://127.0.0.1:9/models");
+        tarvello::app::e2e::sourcePath(QStringLiteral("/assets/model_distribution.json")),
+        "http://127.0.0.1:9/models");
     ASSERT_FALSE(manifest.isEmpty());
     {
         QFile out(root.filePath("model_distribution.json"));
@@ -714,6 +717,6 @@ TEST(ScreenLayout, EveryScreenFitsAtPhoneRailAndDesktopWidthsInBothThemes) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    return wholeapp::wholeAppTestMain(argc, argv, QStringLiteral(TARVELLO_BUILD_ROOT),
+    return wholeapp::wholeAppTestMain(argc, argv, tarvello::app::e2e::buildRoot(),
                                       [](QWidget* window) { return std::make_shared<LayoutWalk>(window); });
 }

@@ -458,7 +458,7 @@ TEST_P(SettingsInTheApp, ARebindingMadeInSettingsWorksOnTheCaptureScreen) {
     QTemporaryDir root(QDir::tempPath() + QStringLiteral("/tarvello-settings-XXXXXX"));
     ASSERT_TRUE(root.isValid());
     ASSERT_TRUE(wholeapp::seedLocalModels(
-        root.path(), QStringLiteral(TARVELLO_SOURCE_ROOT "/assets/model_distribution.json")));
+        root.path(), tarvello::app::e2e::sourcePath(QStringLiteral("/assets/model_distribution.json"))));
     QProcessEnvironment env = wholeapp::launchEnvironment(
         root.path(), display.display(), qEnvironmentVariable("TV_ENGINED_PROGRAM"), QString());
     {
@@ -503,7 +503,7 @@ wholeapp::Launch launchSpeechModels(QTemporaryDir& root,
     wholeapp::PrivateDisplay display;
     EXPECT_FALSE(display.display().isEmpty()) << "Xvfb did not start";
     EXPECT_TRUE(wholeapp::seedLocalModels(
-        root.path(), QStringLiteral(TARVELLO_SOURCE_ROOT "/assets/model_distribution.json")));
+        root.path(), tarvello::app::e2e::sourcePath(QStringLiteral("/assets/model_distribution.json"))));
     QProcessEnvironment env = wholeapp::launchEnvironment(
         root.path(), display.display(), qEnvironmentVariable("TV_ENGINED_PROGRAM"), QString());
     {
@@ -580,7 +580,7 @@ TEST(PracticeSettingsInTheApp, HearYourselfSwapThePairAndSetTheDailyGoal) {
     QTemporaryDir root(QDir::tempPath() + QStringLiteral("/tarvello-practice-settings-XXXXXX"));
     ASSERT_TRUE(root.isValid());
     ASSERT_TRUE(wholeapp::seedLocalModels(
-        root.path(), QStringLiteral(TARVELLO_SOURCE_ROOT "/assets/model_distribution.json")));
+        root.path(), tarvello::app::e2e::sourcePath(QStringLiteral("/assets/model_distribution.json"))));
     QProcessEnvironment env = wholeapp::launchEnvironment(
         root.path(), display.display(), qEnvironmentVariable("TV_ENGINED_PROGRAM"), QString());
     {
@@ -630,7 +630,7 @@ TEST(PracticeSettingsInTheApp, HearYourselfSwapThePairAndSetTheDailyGoal) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    return wholeapp::wholeAppTestMain(argc, argv, QStringLiteral(TARVELLO_BUILD_ROOT),
+    return wholeapp::wholeAppTestMain(argc, argv, tarvello::app::e2e::buildRoot(),
                                       [](QWidget* window) -> std::shared_ptr<QObject> {
                                           if (qEnvironmentVariable("E2E_DRIVER") == QLatin1String("engine"))
                                               return std::make_shared<EngineDriver>(window);
@@ -642,3 +642,4 @@ int main(int argc, char** argv) {
 }
 
 #include "settings_e2e_test.moc"
+#include "testsupport/e2e/build_tree.hpp"

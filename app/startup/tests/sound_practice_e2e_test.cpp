@@ -28,6 +28,7 @@
 #include "startup/tests/whole_app_host.hpp"
 #include "startup/tests/whole_app_main.hpp"
 #include "startup/tests/whole_app_support.hpp"
+#include "testsupport/e2e/build_tree.hpp"
 #include "testsupport/e2e/phone_exact_take.hpp"
 #include "testsupport/e2e/private_servers.hpp"
 #include "testsupport/e2e/settled_result.hpp"
@@ -60,7 +61,7 @@ QWidget* visiblePrefixed(QWidget* root, const QString& prefix) {
 
 // The first drill sentence of θ in the English drill content: what the drill opens with.
 QString firstThetaSentence() {
-    QFile f(QStringLiteral(TARVELLO_SOURCE_ROOT "/assets/drill_content.en-US.json"));
+    QFile f(tarvello::app::e2e::sourcePath(QStringLiteral("/assets/drill_content.en-US.json")));
     if (!f.open(QIODevice::ReadOnly)) return {};
     for (const QJsonValue& p : QJsonDocument::fromJson(f.readAll()).object().value("phonemes").toArray())
         if (p.toObject().value("symbol").toString() == QStringLiteral("θ"))
@@ -309,7 +310,7 @@ TEST(SoundPracticeInTheApp, TrainASoundOpensTwistersAndTheSetsDrillCardRecordsAS
 
     QProcessEnvironment env = wholeapp::launchEnvironment(root.path(), display.display(), engined, QString());
     ASSERT_TRUE(wholeapp::seedLocalModels(
-        root.path(), QStringLiteral(TARVELLO_SOURCE_ROOT "/assets/model_distribution.json")));
+        root.path(), tarvello::app::e2e::sourcePath(QStringLiteral("/assets/model_distribution.json"))));
     {
         tarvello::app::PreferenceStore prefs(root.filePath("data/tarvello/preferences.json"));
         prefs.setBool(QStringLiteral("onboarding.complete"), true).waitForFinished();
@@ -355,7 +356,7 @@ TEST(SoundPracticeInTheApp, WithoutTwistersTrainASoundOpensTheClassicDrillInItsS
     QProcessEnvironment env = wholeapp::launchEnvironment(
         root.path(), display.display(), qEnvironmentVariable("TV_ENGINED_PROGRAM"), QString());
     ASSERT_TRUE(wholeapp::seedLocalModels(
-        root.path(), QStringLiteral(TARVELLO_SOURCE_ROOT "/assets/model_distribution.json")));
+        root.path(), tarvello::app::e2e::sourcePath(QStringLiteral("/assets/model_distribution.json"))));
     {
         tarvello::app::PreferenceStore prefs(root.filePath("data/tarvello/preferences.json"));
         prefs.setBool(QStringLiteral("onboarding.complete"), true).waitForFinished();
@@ -382,7 +383,7 @@ TEST(SoundPracticeInTheApp, WithoutTwistersTrainASoundOpensTheClassicDrillInItsS
 }  // namespace
 
 int main(int argc, char** argv) {
-    return wholeapp::wholeAppTestMain(argc, argv, QStringLiteral(TARVELLO_BUILD_ROOT),
+    return wholeapp::wholeAppTestMain(argc, argv, tarvello::app::e2e::buildRoot(),
                                       [](QWidget* window) -> std::shared_ptr<QObject> {
                                           if (qEnvironmentVariable("E2E_DRIVER") == QStringLiteral("classic"))
                                               return std::make_shared<ClassicDrillDriver>(window);

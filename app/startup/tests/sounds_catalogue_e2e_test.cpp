@@ -15,6 +15,7 @@
 #include "startup/tests/whole_app_host.hpp"
 #include "startup/tests/whole_app_main.hpp"
 #include "startup/tests/whole_app_support.hpp"
+#include "testsupport/e2e/build_tree.hpp"
 #include "testsupport/e2e/private_servers.hpp"
 
 namespace {
@@ -100,7 +101,7 @@ TEST(SoundsCatalogueInTheApp, LanguageListsTheSoundsPlaysOneAndOpensItsCard) {
     const QString engined = qEnvironmentVariable("TV_ENGINED_PROGRAM");
     QProcessEnvironment env = wholeapp::launchEnvironment(root.path(), display.display(), engined, QString());
     ASSERT_TRUE(wholeapp::seedLocalModels(
-        root.path(), QStringLiteral(TARVELLO_SOURCE_ROOT "/assets/model_distribution.json")));
+        root.path(), tarvello::app::e2e::sourcePath(QStringLiteral("/assets/model_distribution.json"))));
     {
         tarvello::app::PreferenceStore prefs(root.filePath("data/tarvello/preferences.json"));
         prefs.setBool(QStringLiteral("onboarding.complete"), true).waitForFinished();
@@ -127,6 +128,6 @@ TEST(SoundsCatalogueInTheApp, LanguageListsTheSoundsPlaysOneAndOpensItsCard) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    return wholeapp::wholeAppTestMain(argc, argv, QStringLiteral(TARVELLO_BUILD_ROOT),
+    return wholeapp::wholeAppTestMain(argc, argv, tarvello::app::e2e::buildRoot(),
                                       [](QWidget* window) { return std::make_shared<SoundsDriver>(window); });
 }

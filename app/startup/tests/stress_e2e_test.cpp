@@ -27,6 +27,7 @@
 #include "startup/tests/whole_app_host.hpp"
 #include "startup/tests/whole_app_main.hpp"
 #include "startup/tests/whole_app_support.hpp"
+#include "testsupport/e2e/build_tree.hpp"
 #include "testsupport/e2e/phone_exact_take.hpp"
 #include "testsupport/e2e/private_servers.hpp"
 #include "testsupport/e2e/settled_result.hpp"
@@ -54,7 +55,7 @@ void click(QWidget* w) {
 
 // Today's rounds as the App builds them for a learner without progress.
 StressSet todaysRounds() {
-    QFile file(QStringLiteral(TARVELLO_SOURCE_ROOT "/assets/stress/stress.en-US.json"));
+    QFile file(tarvello::app::e2e::sourcePath(QStringLiteral("/assets/stress/stress.en-US.json")));
     if (!file.open(QIODevice::ReadOnly)) return {};
     const QDate d = QDate::currentDate();
     return buildStressSet(parseStressBank(file.readAll(), "en-US"), kRounds, {},
@@ -183,7 +184,7 @@ std::int64_t todaysSeed() {
 
 // Today's length rounds for an Italian learner without progress.
 LengthSet todaysLengthRounds() {
-    QFile file(QStringLiteral(TARVELLO_SOURCE_ROOT "/assets/minimal_pairs.it-IT.json"));
+    QFile file(tarvello::app::e2e::sourcePath(QStringLiteral("/assets/minimal_pairs.it-IT.json")));
     if (!file.open(QIODevice::ReadOnly)) return {};
     return buildLengthSet(parseMinimalPairCatalog(file.readAll(), "it-IT"), 9, {}, {}, todaysSeed());
 }
@@ -325,7 +326,7 @@ TEST_P(WhereTheBeatGoes, ListenRoundsAreSpokenAndASpokenTakeIsStoredAsProduction
     ASSERT_TRUE(pulse.addSinkMicrophone(QStringLiteral("tv_stress_app")));
     QProcessEnvironment env = wholeapp::launchEnvironment(root.path(), display.display(), engined, QString());
     ASSERT_TRUE(wholeapp::seedLocalModels(
-        root.path(), QStringLiteral(TARVELLO_SOURCE_ROOT "/assets/model_distribution.json")));
+        root.path(), tarvello::app::e2e::sourcePath(QStringLiteral("/assets/model_distribution.json"))));
     {
         PreferenceStore prefs(root.filePath("data/tarvello/preferences.json"));
         prefs.setBool(QStringLiteral("onboarding.complete"), true).waitForFinished();
@@ -403,7 +404,7 @@ TEST_P(WhereTheBeatGoes, LongOrShortDrawsBothTakesOfAPairAndStoresTheirDurations
     ASSERT_TRUE(pulse.addSinkMicrophone(QStringLiteral("tv_length_app")));
     QProcessEnvironment env = wholeapp::launchEnvironment(root.path(), display.display(), engined, QString());
     ASSERT_TRUE(wholeapp::seedLocalModels(
-        root.path(), QStringLiteral(TARVELLO_SOURCE_ROOT "/assets/model_distribution.json")));
+        root.path(), tarvello::app::e2e::sourcePath(QStringLiteral("/assets/model_distribution.json"))));
     {
         PreferenceStore prefs(root.filePath("data/tarvello/preferences.json"));
         prefs.setBool(QStringLiteral("onboarding.complete"), true).waitForFinished();
@@ -453,7 +454,7 @@ INSTANTIATE_TEST_SUITE_P(Themes, WhereTheBeatGoes, ::testing::Values("light", "d
 }  // namespace
 
 int main(int argc, char** argv) {
-    return wholeapp::wholeAppTestMain(argc, argv, QStringLiteral(TARVELLO_BUILD_ROOT),
+    return wholeapp::wholeAppTestMain(argc, argv, tarvello::app::e2e::buildRoot(),
                                       [](QWidget* window) -> std::shared_ptr<QObject> {
                                           if (qEnvironmentVariable("E2E_FLOW") == u"length")
                                               return std::make_shared<LengthDriver>(window);

@@ -26,6 +26,7 @@
 #include "startup/tests/whole_app_host.hpp"
 #include "startup/tests/whole_app_main.hpp"
 #include "startup/tests/whole_app_support.hpp"
+#include "testsupport/e2e/build_tree.hpp"
 #include "testsupport/e2e/phone_exact_take.hpp"
 #include "testsupport/e2e/private_servers.hpp"
 #include "testsupport/e2e/settled_result.hpp"
@@ -55,7 +56,7 @@ qint64 todaysSeed() {
 
 SyllableGrid bundledGrid(const QString& language) {
     return SyllableBankRepository([](const QString& path) {
-               QFile file(QStringLiteral(TARVELLO_SOURCE_ROOT "/") + path);
+               QFile file(tarvello::app::e2e::sourcePath(QStringLiteral("/")) + path);
                if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error("no manifest");
                return file.readAll();
            })
@@ -295,7 +296,7 @@ FlowRun runFlow(const QString& flow, const QString& theme, const QString& l2, co
     EXPECT_TRUE(pulse.addSinkMicrophone(QStringLiteral("tv_syllables_app")));
     QProcessEnvironment env = wholeapp::launchEnvironment(root.path(), display.display(), engined, QString());
     EXPECT_TRUE(wholeapp::seedLocalModels(
-        root.path(), QStringLiteral(TARVELLO_SOURCE_ROOT "/assets/model_distribution.json")));
+        root.path(), tarvello::app::e2e::sourcePath(QStringLiteral("/assets/model_distribution.json"))));
     {
         PreferenceStore prefs(root.filePath("data/tarvello/preferences.json"));
         prefs.setBool(QStringLiteral("onboarding.complete"), true).waitForFinished();
@@ -396,7 +397,7 @@ TEST(SyllableStarters, FrenchStarterRunsAreSaidOnThePhraseScreen) {
 
 int main(int argc, char** argv) {
     return wholeapp::wholeAppTestMain(
-        argc, argv, QStringLiteral(TARVELLO_BUILD_ROOT), [](QWidget* window) -> std::shared_ptr<QObject> {
+        argc, argv, tarvello::app::e2e::buildRoot(), [](QWidget* window) -> std::shared_ptr<QObject> {
             return std::make_shared<SyllableDriver>(window, qEnvironmentVariable("E2E_FLOW"));
         });
 }

@@ -37,6 +37,7 @@
 #include "startup/tests/whole_app_host.hpp"
 #include "startup/tests/whole_app_main.hpp"
 #include "startup/tests/whole_app_support.hpp"
+#include "testsupport/e2e/build_tree.hpp"
 #include "testsupport/e2e/private_servers.hpp"
 #include "testsupport/e2e/settled_result.hpp"
 #include "testsupport/e2e/speech_wav.hpp"
@@ -737,7 +738,8 @@ TEST(TakeRoad, ATakeRecordedInTheAppIsReviewedThenFoundInHistoryWithTheSameWords
 
     // A learner past the onboarding, with the recognisers on disk (nothing to download).
     const QByteArray manifest = wholeapp::localManifest(
-        QStringLiteral(TARVELLO_SOURCE_ROOT "/assets/model_distribution.json"), "http://127.0.0.1:9/models");
+        tarvello::app::e2e::sourcePath(QStringLiteral("/assets/model_distribution.json")),
+        "http://127.0.0.1:9/models");
     ASSERT_FALSE(manifest.isEmpty());
     {
         QFile out(root.filePath("model_distribution.json"));
@@ -922,7 +924,7 @@ TEST(TakeRoad, OpenedFromTheSidebarTheCaptureScreenAnswersItsKeysAndTheSidebarWa
     ASSERT_TRUE(root.isValid());
     // A learner past the onboarding.
     ASSERT_TRUE(wholeapp::seedLocalModels(
-        root.path(), QStringLiteral(TARVELLO_SOURCE_ROOT "/assets/model_distribution.json")));
+        root.path(), tarvello::app::e2e::sourcePath(QStringLiteral("/assets/model_distribution.json"))));
     tarvello::app::PreferenceStore(root.filePath("data/tarvello/preferences.json"))
         .setBool(QStringLiteral("onboarding.complete"), true)
         .waitForFinished();
@@ -980,7 +982,7 @@ TEST(TakeRoad, WithTheInterfaceInGermanHistorySpeaksGerman) {
     QTemporaryDir root(QDir::tempPath() + QStringLiteral("/tarvello-history-de-XXXXXX"));
     ASSERT_TRUE(root.isValid());
     ASSERT_TRUE(wholeapp::seedLocalModels(
-        root.path(), QStringLiteral(TARVELLO_SOURCE_ROOT "/assets/model_distribution.json")));
+        root.path(), tarvello::app::e2e::sourcePath(QStringLiteral("/assets/model_distribution.json"))));
     {
         tarvello::app::PreferenceStore prefs(root.filePath("data/tarvello/preferences.json"));
         prefs.setBool(QStringLiteral("onboarding.complete"), true).waitForFinished();
@@ -1014,7 +1016,7 @@ TEST(TakeRoad, WithTheInterfaceInGermanHistorySpeaksGerman) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    return wholeapp::wholeAppTestMain(argc, argv, QStringLiteral(TARVELLO_BUILD_ROOT),
+    return wholeapp::wholeAppTestMain(argc, argv, tarvello::app::e2e::buildRoot(),
                                       [](QWidget* window) -> std::shared_ptr<QObject> {
                                           if (qEnvironmentVariable("E2E_DRIVER") == u"keys")
                                               return std::make_shared<CaptureKeysDriver>(window);

@@ -25,6 +25,7 @@
 #include "startup/tests/whole_app_host.hpp"
 #include "startup/tests/whole_app_main.hpp"
 #include "startup/tests/whole_app_support.hpp"
+#include "testsupport/e2e/build_tree.hpp"
 #include "testsupport/e2e/private_servers.hpp"
 
 namespace {
@@ -195,7 +196,8 @@ TEST_P(TrainingHub, TrainingShowsTheHubAndABookOpensTheShelf) {
     QTemporaryDir root(QDir::tempPath() + QStringLiteral("/tarvello-hub-XXXXXX"));
     ASSERT_TRUE(root.isValid());
     const QByteArray manifest = wholeapp::localManifest(
-        QStringLiteral(TARVELLO_SOURCE_ROOT "/assets/model_distribution.json"), "http://127.0.0.1:9/models");
+        tarvello::app::e2e::sourcePath(QStringLiteral("/assets/model_distribution.json")),
+        "http://127.0.0.1:9/models");
     ASSERT_FALSE(manifest.isEmpty());
     {
         QFile out(root.filePath("model_distribution.json"));
@@ -237,7 +239,7 @@ TEST(TrainingHubWorkbench, TheConfiguredEntryOpensTheWorkbenchAndTwoSoundsStartT
     QProcessEnvironment env = wholeapp::launchEnvironment(
         root.path(), display.display(), qEnvironmentVariable("TV_ENGINED_PROGRAM"), QString());
     ASSERT_TRUE(wholeapp::seedLocalModels(
-        root.path(), QStringLiteral(TARVELLO_SOURCE_ROOT "/assets/model_distribution.json")));
+        root.path(), tarvello::app::e2e::sourcePath(QStringLiteral("/assets/model_distribution.json"))));
     {
         PreferenceStore prefs(root.filePath("data/tarvello/preferences.json"));
         prefs.setBool(QStringLiteral("onboarding.complete"), true).waitForFinished();
@@ -276,7 +278,7 @@ TEST(TrainingHubWorkbench, TheConfiguredEntryOpensTheWorkbenchAndTwoSoundsStartT
 
 int main(int argc, char** argv) {
     return wholeapp::wholeAppTestMain(
-        argc, argv, QStringLiteral(TARVELLO_BUILD_ROOT), [](QWidget* window) -> std::shared_ptr<QObject> {
+        argc, argv, tarvello::app::e2e::buildRoot(), [](QWidget* window) -> std::shared_ptr<QObject> {
             if (qEnvironmentVariable("E2E_DRIVER") == QStringLiteral("workbench"))
                 return std::make_shared<WorkbenchDriver>(window);
             return std::make_shared<HubDriver>(window);

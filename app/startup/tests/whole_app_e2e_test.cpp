@@ -37,6 +37,7 @@
 #include "services/prefs/preference_store.hpp"
 #include "startup/tests/whole_app_host.hpp"
 #include "startup/tests/whole_app_support.hpp"
+#include "testsupport/e2e/build_tree.hpp"
 #include "testsupport/local_http_server.hpp"
 
 namespace {
@@ -175,9 +176,9 @@ class Observer : public QObject {
 };
 
 int hostRun(int argc, char** argv) {
-    return tarvello::app::wholeapp::runHost(
-        argc, argv, QStringLiteral(TARVELLO_BUILD_ROOT),
-        [](QWidget* window) { return std::make_shared<Observer>(window, qEnvironmentVariable("E2E_NAME")); });
+    return tarvello::app::wholeapp::runHost(argc, argv, tarvello::app::e2e::buildRoot(), [](QWidget* window) {
+        return std::make_shared<Observer>(window, qEnvironmentVariable("E2E_NAME"));
+    });
 }
 
 // ---------------------------------------------------------------------------------------
@@ -220,15 +221,15 @@ class WholeApp : public ::testing::Test {
 
     // Downloads come from the local server, at a pace that lets the checklist be seen.
     void writeManifest() {
-        manifestText_ =
-            wholeapp::localManifest(QStringLiteral(TARVELLO_SOURCE_ROOT "/assets/model_distribution.json"),
-                                    server_.server().url(QStringLiteral("/models")),
-                                    [this](const QString& path, const QByteArray& body) {
-                                        HttpRoute route = HttpRoute::answer(200, body);
-                                        route.chunkBytes = 16 * 1024;
-                                        route.chunkDelayMs = 60;
-                                        server_.server().setRoute(QStringLiteral("/models/") + path, route);
-                                    });
+        manifestText_ = wholeapp::localManifest(
+            tarvello::app::e2e::sourcePath(QStringLiteral("/assets/model_distribution.json")),
+            server_.server().url(QStringLiteral("/models")),
+            [this](const QString& path, const QByteArray& body) {
+                HttpRoute route = HttpRoute::answer(200, body);
+                route.chunkBytes = 16 * 1024;
+                route.chunkDelayMs = 60;
+                server_.server().setRoute(QStringLiteral("/models/") + path, route);
+            });
         ASSERT_FALSE(manifestText_.isEmpty());
         QFile out(root_.filePath("model_distribution.json"));
         ASSERT_TRUE(out.open(QIODevice::WriteOnly));

@@ -22,6 +22,7 @@
 #include "services/prefs/preference_store.hpp"
 #include "startup/tests/whole_app_host.hpp"
 #include "startup/tests/whole_app_support.hpp"
+#include "testsupport/e2e/build_tree.hpp"
 #include "testsupport/e2e/engined_process.hpp"
 #include "testsupport/fake_account_server.hpp"
 #include "testsupport/local_http_server.hpp"
@@ -129,9 +130,9 @@ class TogetherApp : public ::testing::TestWithParam<const char*> {
                          {"displayName", "Bo"},
                          {"avatarColor", "teal"},
                          {"week", QJsonObject{{"minutes", 42}, {"exercises", 15}, {"activeDays", 5}}}}});
-        const QByteArray manifest =
-            wholeapp::localManifest(QStringLiteral(TARVELLO_SOURCE_ROOT "/assets/model_distribution.json"),
-                                    "http://127.0.0.1:9/models");
+        const QByteArray manifest = wholeapp::localManifest(
+            tarvello::app::e2e::sourcePath(QStringLiteral("/assets/model_distribution.json")),
+            "http://127.0.0.1:9/models");
         ASSERT_FALSE(manifest.isEmpty());
         QFile out(root_.filePath("model_distribution.json"));
         ASSERT_TRUE(out.open(QIODevice::WriteOnly));
@@ -205,7 +206,7 @@ INSTANTIATE_TEST_SUITE_P(Themes, TogetherApp, ::testing::Values("light", "dark")
 
 int main(int argc, char** argv) {
     if (argc > 1 && qstrcmp(argv[1], "--host-run") == 0)
-        return wholeapp::runHost(argc, argv, QStringLiteral(TARVELLO_BUILD_ROOT),
+        return wholeapp::runHost(argc, argv, tarvello::app::e2e::buildRoot(),
                                  [](QWidget* window) { return std::make_shared<TogetherDriver>(window); });
     tarvello::host::ignoreSigpipe();
     QCoreApplication app(argc, argv);

@@ -23,6 +23,7 @@
 #include "services/prefs/preference_store.hpp"
 #include "startup/tests/whole_app_host.hpp"
 #include "startup/tests/whole_app_support.hpp"
+#include "testsupport/e2e/build_tree.hpp"
 #include "testsupport/e2e/engined_process.hpp"
 #include "testsupport/fake_account_server.hpp"
 #include "testsupport/local_http_server.hpp"
@@ -202,9 +203,9 @@ class SyncDriver : public QObject {
 };
 
 int hostRun(int argc, char** argv) {
-    return tarvello::app::wholeapp::runHost(
-        argc, argv, QStringLiteral(TARVELLO_BUILD_ROOT),
-        [](QWidget* window) { return std::make_shared<SyncDriver>(window); });
+    return tarvello::app::wholeapp::runHost(argc, argv, tarvello::app::e2e::buildRoot(), [](QWidget* window) {
+        return std::make_shared<SyncDriver>(window);
+    });
 }
 
 // ---------------------------------------------------------------------------------------
@@ -237,7 +238,7 @@ class SyncApp : public ::testing::Test {
         fake_.setOAuthUser("ann@example.org");
         fake_.setOnboardingComplete(true);  // finished on another machine: not asked again here
         const QByteArray manifest = wholeapp::localManifest(
-            QStringLiteral(TARVELLO_SOURCE_ROOT "/assets/model_distribution.json"),
+            tarvello::app::e2e::sourcePath(QStringLiteral("/assets/model_distribution.json")),
             server_.server().url(QStringLiteral("/models")),
             [this](const QString& path, const QByteArray& body) {
                 server_.server().setRoute(QStringLiteral("/models/") + path,
