@@ -6,7 +6,7 @@
 
 #include "data/prosody/records/live_result.hpp"
 #include "engine/takes/stored_take_analysis.hpp"
-#include "wire/analysis_result.hpp"
+#include "wire/analysis_findings.hpp"
 
 namespace tarvello::app {
 

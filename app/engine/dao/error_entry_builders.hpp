@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "engine/takes/take_records.hpp"
-#include "wire/analysis_result.hpp"
+#include "wire/analysis_findings.hpp"
 
 namespace tarvello::app {
 

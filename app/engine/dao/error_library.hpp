@@ -29,7 +29,7 @@
 #include "engine/dao/usage_dao.hpp"
 #include "engine/dao/workout_plans_dao.hpp"
 #include "engine/dao/workspace_summaries.hpp"
-#include "wire/analysis_result.hpp"
+#include "wire/analysis_findings.hpp"
 
 namespace tarvello::app {
 

@@ -40,29 +40,10 @@ class ProgressPrefsStore {
     }
 
     // Never fails: no row, a value that is not an object, or a failing read give the empty map.
-    QFuture<Map> load(const QString& language) const {
-        return library_->queryAppPreference(keyForLanguage(language))
-            .then([reader = reader_](QFuture<std::optional<AppPreferenceRow>> read) {
-                try {
-                    return decode(reader, read.result());
-                } catch (const std::exception& e) {
-                    qWarning("progress read failed: %s", e.what());
-                    return Map{};
-                }
-            });
-    }
+    QFuture<Map> load(const QString& language) const;
 
     // Replaces the stored map. Never fails: a lost save leaves the stored map as it was.
-    QFuture<void> save(const QString& language, const Map& map) const {
-        return library_->setAppPreference(keyForLanguage(language), encode(writer_, map))
-            .then([](QFuture<void> written) {
-                try {
-                    written.waitForFinished();
-                } catch (const std::exception& e) {
-                    qWarning("progress save failed: %s", e.what());
-                }
-            });
-    }
+    QFuture<void> save(const QString& language, const Map& map) const;
 
     // Reads the language's map, lets `change` change it and writes it back, in one transaction on
     // the database worker, so overlapping updates lose nothing; answers what `change` returned.
@@ -91,26 +72,8 @@ class ProgressPrefsStore {
             });
     }
 
-    static Map decode(const Reader& reader, const std::optional<AppPreferenceRow>& row) {
-        Map out;
-        if (!row || !row->value || !row->value->is_object()) return out;
-        for (const auto& [unit, value] : row->value->items()) {
-            if (!value.is_object()) continue;
-            const QString id = QString::fromStdString(unit);
-            try {
-                out.insert_or_assign(id, reader(id, value));
-            } catch (const std::exception&) {
-                // An unreadable entry counts as no record; the next save writes the map without it.
-            }
-        }
-        return out;
-    }
-
-    static nlohmann::ordered_json encode(const Writer& writer, const Map& map) {
-        nlohmann::ordered_json value = nlohmann::ordered_json::object();
-        for (const auto& [unit, record] : map) value[unit.toStdString()] = writer(record);
-        return value;
-    }
+    static Map decode(const Reader& reader, const std::optional<AppPreferenceRow>& row);
+    static nlohmann::ordered_json encode(const Writer& writer, const Map& map);
 
   private:
     std::shared_ptr<ErrorLibrary> library_;
@@ -118,5 +81,57 @@ class ProgressPrefsStore {
     Reader reader_;
     Writer writer_;
 };
+
+// Defined out of the class so that the records the App uses are instantiated once, beside the
+// stores (see unit_progress_stores.hpp), and not in every file that includes a store.
+template <class Record>
+QFuture<typename ProgressPrefsStore<Record>::Map> ProgressPrefsStore<Record>::load(
+    const QString& language) const {
+    return library_->queryAppPreference(keyForLanguage(language))
+        .then([reader = reader_](QFuture<std::optional<AppPreferenceRow>> read) {
+            try {
+                return decode(reader, read.result());
+            } catch (const std::exception& e) {
+                qWarning("progress read failed: %s", e.what());
+                return Map{};
+            }
+        });
+}
+
+template <class Record>
+QFuture<void> ProgressPrefsStore<Record>::save(const QString& language, const Map& map) const {
+    return library_->setAppPreference(keyForLanguage(language), encode(writer_, map))
+        .then([](QFuture<void> written) {
+            try {
+                written.waitForFinished();
+            } catch (const std::exception& e) {
+                qWarning("progress save failed: %s", e.what());
+            }
+        });
+}
+
+template <class Record>
+typename ProgressPrefsStore<Record>::Map ProgressPrefsStore<Record>::decode(
+    const Reader& reader, const std::optional<AppPreferenceRow>& row) {
+    Map out;
+    if (!row || !row->value || !row->value->is_object()) return out;
+    for (const auto& [unit, value] : row->value->items()) {
+        if (!value.is_object()) continue;
+        const QString id = QString::fromStdString(unit);
+        try {
+            out.insert_or_assign(id, reader(id, value));
+        } catch (const std::exception&) {
+            // An unreadable entry counts as no record; the next save writes the map without it.
+        }
+    }
+    return out;
+}
+
+template <class Record>
+nlohmann::ordered_json ProgressPrefsStore<Record>::encode(const Writer& writer, const Map& map) {
+    nlohmann::ordered_json value = nlohmann::ordered_json::object();
+    for (const auto& [unit, record] : map) value[unit.toStdString()] = writer(record);
+    return value;
+}
 
 }  // namespace tarvello::app

@@ -5,6 +5,12 @@
 #include "data/pinyin_chart.hpp"
 
 namespace tarvello::app {
+
+template class ProgressPrefsStore<KanaUnitProgress>;
+template class ProgressPrefsStore<PinyinUnitProgress>;
+template class ProgressPrefsStore<LengthContrastProgress>;
+template class ProgressPrefsStore<StressWordProgress>;
+
 namespace {
 
 constexpr int solidFrom = 82;  // a spoken take from this score makes a kana or pinyin unit solid

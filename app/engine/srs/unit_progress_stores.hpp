@@ -17,6 +17,12 @@
 
 namespace tarvello::app {
 
+// Instantiated once, in unit_progress_stores.cpp.
+extern template class ProgressPrefsStore<KanaUnitProgress>;
+extern template class ProgressPrefsStore<PinyinUnitProgress>;
+extern template class ProgressPrefsStore<LengthContrastProgress>;
+extern template class ProgressPrefsStore<StressWordProgress>;
+
 class KanaProgressStore {
   public:
     using Map = ProgressPrefsStore<KanaUnitProgress>::Map;

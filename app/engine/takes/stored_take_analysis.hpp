@@ -15,7 +15,7 @@
 #include "data/prosody/records/phoneme_alignment.hpp"
 #include "data/prosody/records/stress_marker.hpp"
 #include "engine/takes/stored_timeline.hpp"
-#include "wire/analysis_result.hpp"
+#include "wire/analysis_findings.hpp"
 
 namespace tarvello::app {
 

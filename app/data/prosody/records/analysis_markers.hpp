@@ -5,7 +5,7 @@
 #include <QString>
 #include <nlohmann/json.hpp>
 
-#include "wire/analysis_result.hpp"
+#include "wire/analysis_findings.hpp"
 
 namespace tarvello::app {
 
