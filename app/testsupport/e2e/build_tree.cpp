@@ -12,7 +12,9 @@ namespace tarvello::app::e2e {
 namespace {
 
 [[noreturn]] void fail(const char* what) {
-    std::fprintf(stderr, "%s: run this test through ctest, or set TARVELLO_SOURCE_ROOT and TARVELLO_BUILD_ROOT\n", what);
+    std::fprintf(stderr,
+                 "%s: run this test through ctest, or set TARVELLO_SOURCE_ROOT and TARVELLO_BUILD_ROOT\n",
+                 what);
     std::abort();
 }
 
@@ -52,6 +54,8 @@ QString sourceRoot() {
     return named;
 }
 
-QString sourcePath(const QString& relative) { return sourceRoot() + relative; }
+QString sourcePath(const QString& relative) {
+    return sourceRoot() + relative;
+}
 
 }  // namespace tarvello::app::e2e
