@@ -30,6 +30,7 @@
 #include "startup/tests/whole_app_host.hpp"
 #include "startup/tests/whole_app_main.hpp"
 #include "startup/tests/whole_app_support.hpp"
+#include "testsupport/e2e/build_tree.hpp"
 #include "testsupport/e2e/private_servers.hpp"
 
 namespace {
@@ -642,4 +643,3 @@ int main(int argc, char** argv) {
 }
 
 #include "settings_e2e_test.moc"
-#include "testsupport/e2e/build_tree.hpp"
