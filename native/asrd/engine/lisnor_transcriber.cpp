@@ -8,6 +8,7 @@
 #include "engine/audio_input.hpp"
 #include "engine/ggml_model_header.hpp"
 
+#include <sched.h>
 #include <whisper.h>
 
 #include <algorithm>
@@ -28,13 +29,6 @@ void logErrorsOnly(ggml_log_level level, const char* text, void*) {
 void quietLibraryLogs() {
     static std::once_flag once;
     std::call_once(once, [] { whisper_log_set(logErrorsOnly, nullptr); });
-}
-
-int decodingThreads() {
-    const unsigned hw = std::thread::hardware_concurrency();
-    // Half the cores: whisper.cpp threads spin while they wait, which costs more
-    // than it gains once the machine is busy.
-    return static_cast<int>(std::clamp(hw / 2, 1u, 4u));
 }
 
 // Centiseconds of whisper.cpp to seconds, through the 32-bit float the
@@ -101,7 +95,7 @@ std::unique_ptr<LisnorTranscriber> LisnorTranscriber::load(const std::filesystem
 }
 
 LisnorTranscriber::LisnorTranscriber(whisper_context* ctx, whisper_state* state, bool dtw)
-    : ctx_(ctx), state_(state), dtw_(dtw), threads_(decodingThreads()) {}
+    : ctx_(ctx), state_(state), dtw_(dtw), threads_(decodingThreadsFor(usableCores())) {}
 
 LisnorTranscriber::~LisnorTranscriber() {
     whisper_free_state(state_);
@@ -234,6 +228,20 @@ std::optional<std::pair<std::string, double>> LisnorTranscriber::detectLanguage(
     if (code == nullptr) return fail("whisper.cpp gave an unknown language id " + std::to_string(id));
     const double prob = static_cast<size_t>(id) < probs.size() ? static_cast<double>(probs[id]) : 0.0;
     return std::make_pair(std::string(code), prob);
+}
+
+unsigned usableCores() {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof(allowed), &allowed) == 0 && CPU_COUNT(&allowed) > 0)
+        return static_cast<unsigned>(CPU_COUNT(&allowed));
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
+int decodingThreadsFor(unsigned cores) {
+    // Half the cores: whisper.cpp threads spin while they wait, which costs more
+    // than it gains once the machine is busy.
+    return static_cast<int>(std::clamp(cores / 2, 1u, 4u));
 }
 
 }  // namespace tarvello::asrd

@@ -15,6 +15,14 @@ struct whisper_state;
 
 namespace tarvello::asrd {
 
+// The cores this process may run on. hardware_concurrency() counts the whole machine even
+// when the process is confined to a few (taskset, a container's CPU set); sized by it, four
+// spinning decoder threads on two cores made a short transcription take thirty times as long.
+unsigned usableCores();
+
+// Decoder threads for a process that may run on `cores` cores.
+int decodingThreadsFor(unsigned cores);
+
 class LisnorTranscriber final : public Transcribing {
   public:
     using StageCallback = std::function<void(std::string_view stage)>;
