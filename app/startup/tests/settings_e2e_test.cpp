@@ -223,11 +223,13 @@ class EngineDriver : public wholeapp::StepDriver {
                  box->setCurrentIndex(turbo);
                  emit box->activated(turbo);
              }},
+            // Ready once the engine is warm again: on the new model, or, after a failed switch,
+            // on the previous one put back (a failure alone comes before that rollback).
             {"restarted",
              [this, log] {
-                 const QString text = log();
-                 return int(text.count(QLatin1String("engine.warmup.ready"))) > readyBefore_ ||
-                        text.contains(QLatin1String("settings.model_composition.change.failed"));
+                 QComboBox* box = asrBox();
+                 return int(log().count(QLatin1String("engine.warmup.ready"))) > readyBefore_ && box &&
+                        !box->currentData().toString().isEmpty();
              },
              [this] {
                  QComboBox* box = asrBox();
