@@ -1,63 +1,51 @@
 #include "util/core/then_on.hpp"
 
-#include <QFutureWatcher>
-#include <QThread>
-
 namespace tarvello::app::then_on_detail {
 
 namespace {
 
-// Runs `done` once on `relay`'s thread after `future` has finished, whatever its outcome.
-//
-// A watcher, not a Qt continuation: Qt 6.4 runs a continuation at once when the future is
-// already finished as it is attached, and keeps it too; a worker that had set the future
-// finished but not yet run its continuations then runs that continuation a second time, whose
-// moved-out promise crashes the step it posts. The watcher's hook-up and the future's finishing
-// take the same lock, so its end is seen exactly once.
-void whenFinished(const QFuture<void>& future, QObject* relay, std::function<void()> done) {
-    auto watch = [future, done = std::move(done)](QObject* parent) mutable {
-        // A child of the relay: when the relay goes first, `done` never runs and goes with it.
-        auto* watcher = new QFutureWatcher<void>(parent);
-        QObject::connect(watcher, &QFutureWatcherBase::finished, watcher,
-                         [watcher, done = std::move(done)]() mutable {
-                             watcher->deleteLater();
-                             std::function<void()> run = std::move(done);
-                             run();
-                         });
-        watcher->setFuture(future);
-    };
-    if (QThread::currentThread() == relay->thread()) {
-        watch(relay);
-    } else {
-        QMetaObject::invokeMethod(
-            relay, [relay, watch = std::move(watch)]() mutable { watch(relay); }, Qt::QueuedConnection);
-    }
+// Qt 6.4 runs a continuation at once when its future is already finished, and keeps it as
+// well: a worker that has set the future finished but not yet run its continuations then runs
+// it a second time, with its promise moved out, and the step it posts crashes. A future found
+// finished is therefore never given a continuation; its step is posted to the relay directly,
+// the same hop Qt's would take.
+bool postIfFinished(const QFuture<void>& future, QObject* relay, std::function<void()>& step) {
+    if (!future.isFinished()) return false;
+    QMetaObject::invokeMethod(relay, std::move(step), Qt::QueuedConnection);
+    return true;
 }
 
 }  // namespace
 
 void afterFinished(const QFuture<void>& future, QObject* relay, QObject* owner,
                    std::function<void(bool)> step) {
-    // The owner is checked on its own thread, where it can not vanish midway. As Qt's `then`, a
-    // cancellation without a failure runs no step: `step` is let go, and its promise with it.
-    whenFinished(
-        future, relay,
-        [future = QFuture<void>(future), owner = QPointer<QObject>(owner), step = std::move(step)]() mutable {
-            if (future.isCanceled()) {
-                try {
-                    future.waitForFinished();  // rethrows a stored failure, which the step takes
-                } catch (...) {
-                    return step(!owner.isNull());
-                }
-                step = nullptr;
-                return;
+    std::function<void()> now = [future = QFuture<void>(future), owner = QPointer<QObject>(owner),
+                                 step]() mutable {
+        // As Qt's `then`, a cancellation without a failure runs no step.
+        if (future.isCanceled()) {
+            try {
+                future.waitForFinished();  // rethrows a stored failure, which the step takes
+            } catch (...) {
+                return step(!owner.isNull());
             }
-            step(!owner.isNull());
-        });
+            step = nullptr;
+            return;
+        }
+        step(!owner.isNull());
+    };
+    if (postIfFinished(future, relay, now)) return;
+    // The owner is checked on its own thread, where it can not vanish midway.
+    QFuture<void>(future).then(relay, [owner = QPointer<QObject>(owner),
+                                       step = std::move(step)](QFuture<void>) { step(!owner.isNull()); });
 }
 
 void afterAnyOutcome(const QFuture<void>& future, QObject* relay, std::function<void()> step) {
-    whenFinished(future, relay, std::move(step));
+    if (postIfFinished(future, relay, step)) return;
+    // Qt runs no `then` step after a cancellation: a handler on the relay turns it into a
+    // marker failure, so the step below runs for every outcome and reads the original future.
+    QFuture<void>(future)
+        .onCanceled(relay, [] { throw Cancelled{}; })
+        .then(relay, [step = std::move(step)](QFuture<void>) { step(); });
 }
 
 }  // namespace tarvello::app::then_on_detail
