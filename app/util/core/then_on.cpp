@@ -7,11 +7,11 @@ namespace {
 // Qt 6.4 runs a continuation at once when its future is already finished, and keeps it as
 // well: a worker that has set the future finished but not yet run its continuations then runs
 // it a second time, with its promise moved out, and the step it posts crashes. A future found
-// finished is therefore never given a continuation; its step is posted to the relay directly,
-// the same hop Qt's would take.
+// finished is therefore never given a continuation; its step runs as Qt's would: at once on
+// the relay's thread, else posted to it.
 bool postIfFinished(const QFuture<void>& future, QObject* relay, std::function<void()>& step) {
     if (!future.isFinished()) return false;
-    QMetaObject::invokeMethod(relay, std::move(step), Qt::QueuedConnection);
+    QMetaObject::invokeMethod(relay, std::move(step));  // at once on the relay's thread, as Qt's
     return true;
 }
 
