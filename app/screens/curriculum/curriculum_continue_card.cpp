@@ -369,6 +369,9 @@ void CurriculumUpNextPanel::build() {
     button->setEnabled(static_cast<bool>(start));
     column->addWidget(button, 0, Qt::AlignLeft);
     column->addStretch(1);
+    // Shown at once, with all its parts, rather than on the layout's next turn: the start is
+    // never missing between two builds.
+    content_->show();
 }
 
 void CurriculumUpNextPanel::paintEvent(QPaintEvent*) {
@@ -529,6 +532,7 @@ void CurriculumContinueCard::build(CurriculumUpNextPanel* reuse) {
                         .key = QStringLiteral("curriculum-continue")},
                        content, this);
     layout()->addWidget(card_);
+    card_->show();  // as the panel's content: the card is never missing between two builds
     sideBySide_ = false;
     applyWidth();
     updateGeometry();

@@ -69,6 +69,7 @@ void CurriculumContinueSlot::load() {
     QPointer<CurriculumContinueSlot> self(this);
     thenOn(read, this, [self, generation](QFuture<ResolvedCurriculumPlan> f) {
         if (!self || generation != self->generation_) return;
+        ++self->answered_;
         try {
             if (f.isCanceled()) return;
             if (const auto path = f.result().path) self->showPath(*path);

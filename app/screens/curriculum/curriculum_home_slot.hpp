@@ -26,7 +26,9 @@ class CurriculumContinueSlot final : public QWidget, private LibraryRevisionList
     };
     explicit CurriculumContinueSlot(Env env, QWidget* parent = nullptr);
     CurriculumContinueCard* card() const { return card_; }
+    // Loads started, and loads whose answer (a path or none) has come back.
     int loads() const { return loads_; }
+    int answeredLoads() const { return answered_; }
 
   private:
     void onLibraryRevisionChanged() override { load(); }
@@ -36,6 +38,7 @@ class CurriculumContinueSlot final : public QWidget, private LibraryRevisionList
     Env env_;
     CurriculumContinueCard* card_ = nullptr;
     int loads_ = 0;
+    int answered_ = 0;
     int generation_ = 0;
 };
 

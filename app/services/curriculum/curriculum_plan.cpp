@@ -201,17 +201,29 @@ QString CurriculumPlanStore::keyForLanguage(const QString& language, const QStri
     return CurriculumProgressStore::keyForLanguage(language, level, scenarioId) + QStringLiteral(".plan");
 }
 
+QFuture<std::optional<ComposedPath>> storedComposedPath(QFuture<std::optional<AppPreferenceRow>> row) {
+    using Result = std::optional<ComposedPath>;
+    // Failures are taken inside the step and cancellation after it: Qt's `onFailed` after a
+    // cancelled read copies a result the read never had, and crashes.
+    return row
+        .then([](QFuture<std::optional<AppPreferenceRow>> done) -> Result {
+            try {
+                const std::optional<AppPreferenceRow> stored = done.result();
+                if (!stored || !stored->value) return std::nullopt;
+                return decodeComposedPath(*stored->value);
+            } catch (...) {
+                return std::nullopt;
+            }
+        })
+        .onCanceled([]() -> Result { return std::nullopt; });
+}
+
 QFuture<std::optional<ComposedPath>> CurriculumPlanStore::read(const QString& language, const QString& level,
                                                                const std::optional<QString>& scenarioId) {
     using Result = std::optional<ComposedPath>;
     const std::string key = keyForLanguage(language, normalizePracticeLevel(level), scenarioId).toStdString();
     try {
-        return library_->queryAppPreference(key)
-            .then([](const std::optional<AppPreferenceRow>& row) -> Result {
-                if (!row || !row->value) return std::nullopt;
-                return decodeComposedPath(*row->value);
-            })
-            .onFailed([]() -> Result { return std::nullopt; });
+        return storedComposedPath(library_->queryAppPreference(key));
     } catch (...) {
         return QtFuture::makeReadyFuture(Result());
     }

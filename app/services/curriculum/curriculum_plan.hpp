@@ -16,11 +16,15 @@
 namespace tarvello::app {
 
 class ErrorLibrary;
+struct AppPreferenceRow;
 
 nlohmann::ordered_json encodeComposedPath(const ComposedPath& plan);
 // None for a value that is no plan of a version this build reads; throws nlohmann's type
 // error for members of the wrong type (a failed read).
 std::optional<ComposedPath> decodeComposedPath(const nlohmann::ordered_json& value);
+// The plan a read of its preference row holds: none when the row is missing, holds no plan, or
+// the read failed or was cancelled (a database that closed with the read queued).
+QFuture<std::optional<ComposedPath>> storedComposedPath(QFuture<std::optional<AppPreferenceRow>> row);
 // 8 lower-case hex digits of the plan's shape: stages, steps, kinds, bands and session counts.
 QString composedPathRevision(const ComposedPath& plan);
 // The plan without the steps whose kind (after the legacy mapping) is no exercise kind; the

@@ -127,6 +127,21 @@ TEST_F(ContinueCardTest, AnInteractiveCardOpensStepsAndThePathAPreviewOneDoesNot
     EXPECT_FALSE(start->isEnabled());
 }
 
+// A learner may press start at any moment: a new path or a preview's arrival builds the card
+// again, and its start is shown at once, not on a later turn of the event loop.
+TEST_F(ContinueCardTest, TheStartIsThereAtOnceAfterEveryRebuild) {
+    show(linearPath(5, 2, 1), true);
+    const auto startShown = [&] { return named(window.get(), "curriculum-start-step") != nullptr; };
+    ASSERT_TRUE(startShown());
+    card->setPath(linearPath(5, 2, 2));
+    EXPECT_TRUE(startShown()) << "after a new path";
+    for (int i = 0; i < 50 && !card->upNext()->preview(); ++i) QCoreApplication::processEvents();
+    ASSERT_TRUE(card->upNext()->preview());
+    EXPECT_TRUE(startShown()) << "after the new step's preview";
+    ASSERT_TRUE(clickNamed(window.get(), "curriculum-start-step"));
+    EXPECT_EQ(opened, QStringList{"u2/s3"});
+}
+
 TEST_F(ContinueCardTest, TheSittingCountsTheNextSessionAndNeverPassesTheLast) {
     struct Case {
         int sessions, done;

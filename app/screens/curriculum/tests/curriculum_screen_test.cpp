@@ -333,7 +333,7 @@ TEST_F(CurriculumScreenTest, EveryPartFindsTheWindowsScopesWhileItIsBuilt) {
     };
     auto* slot = new CurriculumContinueSlot(std::move(env), window.get());
     slot->show();
-    settleUntil([&] { return slot->loads() == 1; });
+    settleUntil([&] { return slot->answeredLoads() == 1; });
     settle(6);
     setScopeFaultReporter(previous);
     EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();
@@ -356,8 +356,9 @@ TEST_F(CurriculumScreenTest, TheHomeCardFollowsTheLibraryAndStartsTheCurrentStep
         return QtFuture::makeReadyFuture(launches.size() == 1);
     };
     auto* slot = window->hold(new CurriculumContinueSlot(std::move(env)));
-    ASSERT_TRUE(
-        settleUntil([&] { return slot->loads() == 1 && slot->card() && !slot->card()->isEmptyCard(); }));
+    // The resolved path, not the preview shown before it: the card is built again when it comes.
+    ASSERT_TRUE(settleUntil(
+        [&] { return slot->answeredLoads() == 1 && slot->card() && !slot->card()->isEmptyCard(); }));
     const QString first = stepIds("en-US", "B1", 1).value(0);
     ASSERT_TRUE(clickNamed(window.get(), "curriculum-start-step"));
     EXPECT_EQ(launches, QStringList{first});
@@ -371,7 +372,8 @@ TEST_F(CurriculumScreenTest, TheHomeCardFollowsTheLibraryAndStartsTheCurrentStep
     // A step left unfinished still stored its sessions: the views reload all the same.
     ASSERT_TRUE(clickNamed(window.get(), "curriculum-start-step"));
     EXPECT_EQ(launches.size(), 2);
-    EXPECT_TRUE(settleUntil([&] { return revision.value() == 2 && slot->loads() == 3; }));
+    EXPECT_TRUE(settleUntil([&] { return revision.value() == 2 && slot->answeredLoads() == 3; }));
+    EXPECT_EQ(slot->loads(), 3);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "engine/db/db_row_types.hpp"
 #include "services/curriculum/curriculum_plan.hpp"
 
 namespace tarvello::app {
@@ -114,6 +115,58 @@ TEST(StoredPlan, LenientReadingsOfStoredSteps) {
     EXPECT_EQ(decoded->tier, PathTier::soundLed) << "an unknown tier";
     EXPECT_EQ(decoded->stages[0].steps[0].targetPhonemes, QStringList{" θ "}) << "kept as written";
     EXPECT_EQ(decoded->stages[0].steps[0].sessions.size(), 2) << "sound.drill's default sessions";
+}
+
+// Every way a read of the row can end gives an answer: a plan, or none. A read cancelled by a
+// database that closed with it queued (its promise let go unfinished) once crashed the reader.
+TEST(StoredPlan, EveryOutcomeOfTheRowsReadGivesAPlanOrNone) {
+    using Row = std::optional<AppPreferenceRow>;
+    const ordered_json good = encodeComposedPath(planOf({{"s1", {stepOf("a", "sound.drill")}, {}, {}}}));
+    ordered_json badBand = good;
+    badBand["stages"][0]["steps"][0]["levelBand"] = 2;
+    const struct {
+        const char* name;
+        std::function<void(QPromise<Row>&)> end;
+        bool plan;
+    } cases[] = {
+        {"a stored plan",
+         [&](QPromise<Row>& p) {
+             p.addResult(Row(AppPreferenceRow{"k", good}));
+         },
+         true},
+        {"no row", [](QPromise<Row>& p) { p.addResult(Row()); }, false},
+        {"a row without a value",
+         [](QPromise<Row>& p) {
+             p.addResult(Row(AppPreferenceRow{"k", {}}));
+         },
+         false},
+        {"a value that fails decoding",
+         [&](QPromise<Row>& p) {
+             p.addResult(Row(AppPreferenceRow{"k", badBand}));
+         },
+         false},
+        {"a failed read",
+         [](QPromise<Row>& p) { p.setException(std::make_exception_ptr(std::runtime_error("disk"))); },
+         false},
+        {"a cancelled read", [](QPromise<Row>& p) { p.future().cancel(); }, false},
+        {"a read let go unfinished", nullptr, false},
+    };
+    for (const auto& c : cases) {
+        QFuture<std::optional<ComposedPath>> plan;
+        {
+            QPromise<Row> read;
+            read.start();
+            plan = storedComposedPath(read.future());
+            if (c.end) {
+                c.end(read);
+                read.finish();
+            }
+        }
+        ASSERT_TRUE(plan.isFinished()) << c.name;
+        EXPECT_FALSE(plan.isCanceled()) << c.name;
+        ASSERT_EQ(plan.resultCount(), 1) << c.name;
+        EXPECT_EQ(plan.result().has_value(), c.plan) << c.name;
+    }
 }
 
 TEST(PlanReconciliation, CompletedStepsOfTheOldPlanSurviveAndOthersGo) {

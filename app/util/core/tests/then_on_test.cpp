@@ -81,6 +81,38 @@ TEST(ThenOn, AnOwnerDestroyedWhileAWorkerFinishesIsNeverCalled) {
     EXPECT_EQ(cancelled, 10000) << "every owner died before its step could run";
 }
 
+// A worker between finishing the future and running its continuations while the step is
+// attached: Qt 6.4 runs a continuation attached then at once and keeps it, so the worker runs
+// it a second time, with its promise moved out. Each step runs once, with the value.
+TEST(ThenOn, AStepAttachedWhileTheWorkerIsFinishingRunsOnce) {
+    int argc = 0;
+    QCoreApplication app(argc, nullptr);
+    QObject owner;
+    struct Finishing : QFutureInterface<int> {
+        using QFutureInterfaceBase::runContinuation;
+    };
+    for (const bool delivered : {false, true}) {
+        SCOPED_TRACE(delivered ? "deliverOnUiThread" : "thenOn");
+        Finishing worker;
+        worker.reportStarted();
+        worker.reportResult(7);
+        worker.QFutureInterfaceBase::reportFinished();  // finished; its continuations not yet run
+        int stepped = 0;
+        QFuture<int> out = delivered ? deliverOnUiThread(worker.future())
+                                     : thenOn(worker.future(), &owner, [&stepped](int v) {
+                                           ++stepped;
+                                           return v;
+                                       });
+        worker.runContinuation();  // the worker goes on
+        settleOf(out);
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+        ASSERT_TRUE(out.isFinished());
+        ASSERT_EQ(out.resultCount(), 1);
+        EXPECT_EQ(out.result(), 7);
+        EXPECT_EQ(stepped, delivered ? 0 : 1);
+    }
+}
+
 TEST(ThenOn, RunsOnTheOwnersThreadAndPassesOutcomesOnAsQtDoes) {
     int argc = 0;
     QCoreApplication app(argc, nullptr);
