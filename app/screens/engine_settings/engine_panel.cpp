@@ -24,6 +24,7 @@
 #include "services/settings/settings_store.hpp"
 #include "services/update/desktop_update.hpp"
 #include "tv_design_tokens/theme_scope.hpp"
+#include "util/core/typed_children.hpp"
 #include "widgets/notice/snack_bar.hpp"
 #include "widgets/settings/set_card.hpp"
 #include "widgets/tv_button.hpp"
@@ -798,7 +799,7 @@ void RuntimeModelFileRow::rebuild() {
     layout()->addWidget(body_);
     if (auto* row = qobject_cast<QWidget*>(parentWidget())) row->updateGeometry();
     if (auto* hint =
-            parentWidget() ? parentWidget()->findChild<TvText*>(key + QStringLiteral("-row-hint")) : nullptr)
+            parentWidget() ? childOfType<TvText>(parentWidget(), key + QStringLiteral("-row-hint")) : nullptr)
         hint->setText(hintText());
 }
 
@@ -1158,7 +1159,7 @@ QWidget* EnginePanel::advancedBox(QWidget* parent) {
         auto* control = new RuntimeModelFileRow(c, downloads, box);
         auto* r = new AdvancedModelRow(glyph, label, QString(), control, c.key + QStringLiteral("-row"), box);
         l->addWidget(r);
-        if (auto* hint = r->findChild<TvText*>(c.key + QStringLiteral("-row-hint")))
+        if (auto* hint = childOfType<TvText>(r, c.key + QStringLiteral("-row-hint")))
             hint->setText(control->hintText());
     };
     for (RuntimeModelKind kind : {RuntimeModelKind::phoneme, RuntimeModelKind::asr}) {

@@ -957,11 +957,10 @@ QWidget* WordPracticeSessionScreen::buildFooter() {
                                    .key = QStringLiteral("word-practice-skip")},
                                   row),
                      1);
-        h->addWidget(new PracticeRecordButton(
-                         {.onPressed = [this] { record(); }, .label = t.modelUpgradeRetry()}, row),
-                     1);
-        row->findChildren<PracticeRecordButton*>().first()->setObjectName(
-            QStringLiteral("word-practice-retry"));
+        auto* retry = new PracticeRecordButton(
+            {.onPressed = [this] { record(); }, .label = t.modelUpgradeRetry()}, row);
+        retry->setObjectName(QStringLiteral("word-practice-retry"));
+        h->addWidget(retry, 1);
         return row;
     }
     PracticeRecordControls::Config r;

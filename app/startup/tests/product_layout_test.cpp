@@ -17,6 +17,7 @@
 #include <QPromise>
 #include <QTest>
 #include <QVBoxLayout>
+#include "util/core/typed_children.hpp"
 
 namespace tarvello::app {
 namespace {
@@ -171,8 +172,8 @@ TEST_F(ProductLayoutTest, EverySheetAndDialogOfTheShellFindsItsTextsOverTheWindo
     SettingsStore& store = *settings.store();
 
     // The update dialog the gate offers after the first frame.
-    for (int i = 0; i < 20 && !host->window.findChild<TvDialogHost*>(); ++i) settle();
-    auto* updateDialog = host->window.findChild<TvDialogHost*>();
+    for (int i = 0; i < 20 && !childOfType<TvDialogHost>(&host->window); ++i) settle();
+    auto* updateDialog = childOfType<TvDialogHost>(&host->window);
     ASSERT_NE(updateDialog, nullptr);
     EXPECT_TRUE(updateDialog->isVisible());
     updateDialog->reject();
@@ -203,7 +204,7 @@ TEST_F(ProductLayoutTest, EverySheetAndDialogOfTheShellFindsItsTextsOverTheWindo
     QFuture<bool> blocked = awaitEngineWarmupOrShowBlocker(
         context, "capture", {.setup = setup.get(), .warmup = &warmup, .log = &log});
     settle();
-    auto* blocker = host->window.findChild<WarmupBlockerSheet*>();
+    auto* blocker = childOfType<WarmupBlockerSheet>(&host->window);
     ASSERT_NE(blocker, nullptr);
     EXPECT_TRUE(blocker->isVisible());
     pressNamed(blocker->window(), "warmup-go-back");
@@ -220,7 +221,7 @@ TEST_F(ProductLayoutTest, EverySheetAndDialogOfTheShellFindsItsTextsOverTheWindo
         chooseEnhancedVoiceDownloadPolicy(context, "fr-FR", QStringLiteral("French"), voices);
     settle();
     TvDialogHost* voiceDialog = nullptr;
-    for (auto* d : host->window.findChildren<TvDialogHost*>())
+    for (auto* d : childrenOfType<TvDialogHost>(&host->window))
         if (d->isVisible()) voiceDialog = d;
     if (!voice.isFinished()) {
         ASSERT_NE(voiceDialog, nullptr);

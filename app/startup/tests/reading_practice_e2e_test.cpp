@@ -41,6 +41,7 @@
 #include "testsupport/e2e/phone_exact_take.hpp"
 #include "testsupport/e2e/private_servers.hpp"
 #include "testsupport/e2e/settled_result.hpp"
+#include "util/core/typed_children.hpp"
 #include "util/wav/wav_utils.hpp"
 #include "widgets/tv_text.hpp"
 
@@ -185,7 +186,7 @@ class ReadingDriver : public wholeapp::StepDriver {
                         for (QWidget* row :
                              top->findChildren<QWidget*>(QStringLiteral("reading-summary-row")))
                             if (auto* score =
-                                    row->findChild<TvText*>(QStringLiteral("practice-summary-score")))
+                                    childOfType<TvText>(row, QStringLiteral("practice-summary-score")))
                                 summaryScores_[name] = score->shownText();
                 },
                 20'000, 800);

@@ -15,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QPromise>
 #include <QTest>
+#include "util/core/typed_children.hpp"
 
 namespace tarvello::app {
 namespace {
@@ -142,7 +143,7 @@ TEST_F(RootTest, SplashWhileRestoringThenSignInWhenSignedOut) {
     // before, so the form starts in account creation.
     EXPECT_NE(root->content()->findChild<QWidget*>("auth-google"), nullptr);
     EXPECT_NE(root->content()->findChild<QWidget*>("auth-apple"), nullptr);
-    auto* form = root->content()->findChild<AuthForm*>();
+    auto* form = childOfType<AuthForm>(root->content());
     ASSERT_NE(form, nullptr);
     EXPECT_FALSE(form->signInMode());
 }

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QTimer>
+#include "util/core/typed_children.hpp"
 
 namespace tarvello::app {
 
@@ -38,14 +39,14 @@ TvSnackBar::TvSnackBar(QWidget* window) : QWidget(window) {
 TvSnackBar* TvSnackBar::shownIn(QWidget* anchor) {
     if (!anchor || !anchor->window()) return nullptr;
     auto* bar =
-        anchor->window()->findChild<TvSnackBar*>(QString::fromLatin1(kName), Qt::FindDirectChildrenOnly);
+        childOfType<TvSnackBar>(anchor->window(), QString::fromLatin1(kName), Qt::FindDirectChildrenOnly);
     return bar && bar->isVisible() ? bar : nullptr;
 }
 
 TvSnackBar* TvSnackBar::show(QWidget* anchor, const QString& text, int ms) {
     if (!anchor || !anchor->window()) return nullptr;
     QWidget* window = anchor->window();
-    auto* bar = window->findChild<TvSnackBar*>(QString::fromLatin1(kName), Qt::FindDirectChildrenOnly);
+    auto* bar = childOfType<TvSnackBar>(window, QString::fromLatin1(kName), Qt::FindDirectChildrenOnly);
     if (!bar) bar = new TvSnackBar(window);
     bar->present(text, ms);
     return bar;

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+#include "util/core/typed_children.hpp"
 
 namespace tarvello::app {
 namespace {
@@ -128,8 +129,8 @@ TEST(Segmented, LayoutChoiceAndSelection) {
     EXPECT_EQ(s.segment(1)->config().accessibilityLabel, QStringLiteral("Balanced"));
     EXPECT_EQ(s.segment(0)->toolTip(), QStringLiteral("tip"));
     // An empty description is not shown.
-    EXPECT_NE(s.segment(0)->findChild<TvText*>(QStringLiteral("segment-description")), nullptr);
-    EXPECT_EQ(s.segment(2)->findChild<TvText*>(QStringLiteral("segment-description")), nullptr);
+    EXPECT_NE(childOfType<TvText>(s.segment(0), QStringLiteral("segment-description")), nullptr);
+    EXPECT_EQ(childOfType<TvText>(s.segment(2), QStringLiteral("segment-description")), nullptr);
 
     Segmented<int> none({.options = {{1, QStringLiteral("One")}, {2, QStringLiteral("Two")}}, .value = 3});
     EXPECT_FALSE(none.segment(0)->config().selected || none.segment(1)->config().selected);
@@ -236,7 +237,7 @@ TEST(TranscriptSoundControl, SoundsOffFadesAndFreezesTheNotationButNotTheSwitch)
         EXPECT_DOUBLE_EQ(c->notationOpacity(), 0.45);
         QWidget* target =
             presentation == TranscriptSoundControlPresentation::compact
-                ? static_cast<QWidget*>(c->findChild<SegmentedButtonChrome*>(QStringLiteral("segment-1")))
+                ? static_cast<QWidget*>(childOfType<SegmentedButtonChrome>(c, QStringLiteral("segment-1")))
                 : c->findChild<QWidget*>(QStringLiteral("sounds-notation-transcript"));
         ASSERT_NE(target, nullptr);
         QTest::mouseClick(target, Qt::LeftButton);

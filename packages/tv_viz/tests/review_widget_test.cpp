@@ -97,7 +97,8 @@ struct ReviewFixture : ::testing::Test {
     }
     template <typename T>
     T* find(const char* name) {
-        return review->findChild<T*>(QString::fromLatin1(name));
+        // By C++ type: Qt's typed lookup needs a Q_OBJECT the review's parts do not declare.
+        return dynamic_cast<T*>(review->findChild<QObject*>(QString::fromLatin1(name)));
     }
 };
 

@@ -19,6 +19,7 @@
 #include <QScrollArea>
 #include <QTextBoundaryFinder>
 #include <QVBoxLayout>
+#include "util/core/typed_children.hpp"
 
 namespace tarvello::app {
 
@@ -148,11 +149,11 @@ CaptureSubScoreBars::CaptureSubScoreBars(SubScores scores, QWidget* parent, bool
 }
 
 QString CaptureSubScoreBars::paceText() const {
-    return findChild<TvText*>(QStringLiteral("capture-pace-value"))->config().text;
+    return childOfType<TvText>(this, QStringLiteral("capture-pace-value"))->config().text;
 }
 
 QString CaptureSubScoreBars::paceCaption() const {
-    return findChild<TvText*>(QStringLiteral("capture-pace-caption"))->config().text;
+    return childOfType<TvText>(this, QStringLiteral("capture-pace-caption"))->config().text;
 }
 
 // ---- input level ---------------------------------------------------------------------------

@@ -17,6 +17,7 @@
 #include <QPainterPath>
 #include <QPromise>
 #include <QVBoxLayout>
+#include "util/core/typed_children.hpp"
 
 namespace tarvello::app {
 
@@ -115,7 +116,7 @@ QStringList chipLabelsIn(const QWidget* root, const QString& key) {
     QStringList out;
     const auto* chips = root ? root->findChild<QWidget*>(key + QStringLiteral("-chips")) : nullptr;
     if (!chips) return out;
-    for (const SoundChip* c : chips->findChildren<SoundChip*>(Qt::FindDirectChildrenOnly)) out << c->label();
+    for (const SoundChip* c : childrenOfType<SoundChip>(chips, Qt::FindDirectChildrenOnly)) out << c->label();
     return out;
 }
 

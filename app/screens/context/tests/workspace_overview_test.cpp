@@ -4,6 +4,7 @@
 #include "widgets/tv_text.hpp"
 
 #include <QGraphicsOpacityEffect>
+#include "util/core/typed_children.hpp"
 
 namespace tarvello::app {
 namespace {
@@ -38,7 +39,7 @@ TEST(WorkspaceOverview, ScoresAreRoundedHalvesAwayFromZeroOrADash) {
     // The card writes its score, streak, slips and takes.
     CrossLanguageOverview overview({practised(0, 72.5), practised(1)}, "fr-fr", nullptr, {}, &window);
     ASSERT_EQ(overview.cards().size(), 2);
-    auto text = [&](const char* key) { return overview.findChild<TvText*>(key)->config().text; };
+    auto text = [&](const char* key) { return childOfType<TvText>(&overview, key)->config().text; };
     EXPECT_EQ(text("workspace-card-fr-fr-score"), "73");
     EXPECT_EQ(text("workspace-card-de-de-score"), "—");
     EXPECT_EQ(text("workspace-card-de-de-totals"), "4 SLIPS/WK · 13 TAKES");
@@ -76,7 +77,7 @@ TEST(QuickSwitcher, OffersAtMostSixPractisedPairsAndIgnoresTheActiveCard) {
     QuickLanguagePairCardWrap empty({.summaries = {blank, blank}, .activeId = "fr-fr"}, &window);
     EXPECT_TRUE(empty.cards().isEmpty());
     EXPECT_EQ(empty.sizeHint(), QSize(0, 0));
-    EXPECT_TRUE(empty.findChildren<TvText*>().isEmpty());
+    EXPECT_TRUE(childrenOfType<TvText>(&empty).isEmpty());
 
     WorkspaceSummaries eight;
     for (int i = 0; i < 8; ++i) eight.push_back(practised(i));
@@ -130,7 +131,7 @@ TEST(WorkspaceLoadError, OffersARetry) {
     ASSERT_NE(retry, nullptr);
     QTest::mouseClick(retry, Qt::LeftButton);
     EXPECT_EQ(retries, 1);
-    EXPECT_EQ(panel.findChild<TvText*>()->config().text, "Something went wrong");
+    EXPECT_EQ(childOfType<TvText>(&panel)->config().text, "Something went wrong");
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "screens/engine_settings/tests/engine_rig.hpp"
 #include "screens/settings/settings_screen.hpp"
 #include "tv_design_tokens/gallery_stage.hpp"
+#include "util/core/typed_children.hpp"
 #include "widgets/notice/snack_bar.hpp"
 #include "widgets/settings/set_card.hpp"
 #include "widgets/tv_text.hpp"
@@ -446,7 +447,7 @@ TEST_F(EnginePanelTest, Gallery) {
             p->setAdvancedExpanded(true);
             settle(80);
             // The whole column, advanced section open.
-            auto* list = p->findChild<SettingsPanelList*>();
+            auto* list = childOfType<SettingsPanelList>(p);
             QWidget* column = list ? list->column() : p;
             EXPECT_TRUE(column->grab().save(
                 QStringLiteral("%1/engine-advanced-%2-%3.png").arg(dir, theme).arg(width)));

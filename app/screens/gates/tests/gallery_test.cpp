@@ -8,6 +8,7 @@
 #include "widgets/tv_dialog.hpp"
 
 #include <QDir>
+#include "util/core/typed_children.hpp"
 
 namespace tarvello::app {
 namespace {
@@ -147,7 +148,7 @@ TEST(GatesGallery, EveryGateStateLightAndDark) {
             env.sizeLabel = [](const QString&) { return QStringLiteral("63 MB"); };
             (void)chooseEnhancedVoiceDownloadPolicy(&window, "fr-FR", QStringLiteral("French"), env);
             settle();
-            auto* dialog = window.findChild<TvDialogHost*>("enhanced-voice-dialog");
+            auto* dialog = childOfType<TvDialogHost>(&window, "enhanced-voice-dialog");
             ASSERT_NE(dialog, nullptr);
             dialog->resize(window.size());
             dialog->layoutCard();

@@ -13,6 +13,7 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+#include "util/core/typed_children.hpp"
 
 namespace tarvello::app::testing {
 
@@ -93,7 +94,7 @@ inline FirstLaunchStatus statusOf(FirstLaunchPhase phase, QList<ModelDownloadPro
 
 template <typename W = QWidget>
 W* find(const QWidget* root, const char* key) {
-    return root->findChild<W*>(QString::fromLatin1(key));
+    return childOfType<W>(root, QString::fromLatin1(key));
 }
 
 }  // namespace tarvello::app::testing

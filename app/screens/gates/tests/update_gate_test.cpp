@@ -7,6 +7,7 @@
 #include <QAbstractButton>
 #include <QTest>
 
+#include "util/core/typed_children.hpp"
 #include "widgets/tv_text.hpp"
 
 namespace tarvello::app {
@@ -216,7 +217,7 @@ TEST_F(UpdateGateTest, ARequiredUpdateWithLongNotesKeepsEveryLineWholeAtPhoneWid
     for (const QSize size : {QSize(900, 700), QSize(390, 720)}) {
         window.resize(size);
         settle();
-        auto* card = gate->dialog()->findChild<TvDialog*>();
+        auto* card = childOfType<TvDialog>(gate->dialog());
         ASSERT_NE(card, nullptr);
         QList<QRect> bands;
         for (QWidget* w : card->findChildren<QWidget*>()) {

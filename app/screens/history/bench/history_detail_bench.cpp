@@ -17,6 +17,7 @@
 #include "tv_design_tokens/theme_scope.hpp"
 #include "util/account/active_account.hpp"
 #include "util/capture_log/capture_log.hpp"
+#include "util/core/typed_children.hpp"
 #include "util/wav/wav_utils.hpp"
 #include "widgets/take_history/bench/five_minute_take.hpp"
 
@@ -83,7 +84,7 @@ struct Window {
         widget.show();
     }
     void closeScreen() {
-        delete widget.findChild<HistoryDetailScreen*>("history-detail-screen");
+        delete childOfType<HistoryDetailScreen>(&widget, "history-detail-screen");
         QApplication::processEvents();
     }
     QWidget widget;

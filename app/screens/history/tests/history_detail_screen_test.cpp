@@ -31,6 +31,7 @@
 #include "tv_design_tokens/theme_scope.hpp"
 #include "util/account/active_account.hpp"
 #include "util/capture_log/capture_log.hpp"
+#include "util/core/typed_children.hpp"
 #include "util/wav/wav_utils.hpp"
 #include "widgets/review/transcript_block.hpp"
 #include "widgets/scopes/app_scopes.hpp"
@@ -264,7 +265,7 @@ TEST_F(HistoryDetailScreenTest, AStoredFrenchTakeMarksTheLiaisonBetweenTheLinked
             screen->setGeometry(window.rect());
             window.show();
             settle();
-            auto* block = screen->findChild<TranscriptBlock*>("history-detail-transcript");
+            auto* block = childOfType<TranscriptBlock>(screen, "history-detail-transcript");
             ASSERT_NE(block, nullptr);
             const auto& words = block->config().words;
             ASSERT_EQ(words.size(), 3);
@@ -606,14 +607,14 @@ TEST_F(HistoryDetailScreenTest, TheSplitDragsWithinItsBoundsAndFoldsIntoAStripAn
     screen.resize(1280, 860);
     screen.show();
     settle();
-    auto* split = screen.findChild<DebriefSplit*>("debrief-split");
+    auto* split = childOfType<DebriefSplit>(&screen, "debrief-split");
     ASSERT_NE(split, nullptr);
     EXPECT_DOUBLE_EQ(split->split(), 0.6);
     ASSERT_NE(split->bottom(), nullptr);
     // At least the panel's share; a transcript shorter than its own share gives the panel the rest.
     EXPECT_GE(split->bottom()->height(),
               static_cast<int>(std::lround(debriefBottomHeight(split->height(), 0.6))));
-    auto* lane = split->bottom()->findChild<WaveformReviewWithEnvelope*>("history-detail-waveform-panel");
+    auto* lane = childOfType<WaveformReviewWithEnvelope>(split->bottom(), "history-detail-waveform-panel");
     ASSERT_NE(lane, nullptr) << "without example services the take's own lane";
     EXPECT_EQ(lane->config().player, screen.wavePlayer()) << "the take's audio plays in it";
     EXPECT_EQ(lane->config().segments.size(), 10u);
@@ -638,16 +639,17 @@ TEST_F(HistoryDetailScreenTest, TheSplitDragsWithinItsBoundsAndFoldsIntoAStripAn
     screen.findChild<QToolButton*>("debrief-split-collapse")->click();
     settle();
     EXPECT_TRUE(store_->debriefWaveformCollapsed.value());
-    EXPECT_EQ(screen.findChild<DebriefSplit*>("debrief-split"), nullptr);
-    ASSERT_NE(screen.findChild<DockedWaveStrip*>("debrief-docked-wave-strip"), nullptr);
-    auto* strip = screen.findChild<WaveformReviewWithEnvelope*>("history-detail-wave-strip");
+    EXPECT_EQ(childOfType<DebriefSplit>(&screen, "debrief-split"), nullptr);
+    ASSERT_NE(childOfType<DockedWaveStrip>(&screen, "debrief-docked-wave-strip"), nullptr);
+    auto* strip = childOfType<WaveformReviewWithEnvelope>(&screen, "history-detail-wave-strip");
     ASSERT_NE(strip, nullptr);
     EXPECT_EQ(strip->config().presentation, viz::WaveformPresentation::minimal);
     screen.findChild<QAbstractButton*>("debrief-wave-strip-expand")->click();
     settle();
     EXPECT_FALSE(store_->debriefWaveformCollapsed.value());
-    ASSERT_NE(screen.findChild<DebriefSplit*>("debrief-split"), nullptr);
-    EXPECT_DOUBLE_EQ(screen.findChild<DebriefSplit*>("debrief-split")->split(), 0.85) << "the stored share";
+    ASSERT_NE(childOfType<DebriefSplit>(&screen, "debrief-split"), nullptr);
+    EXPECT_DOUBLE_EQ(childOfType<DebriefSplit>(&screen, "debrief-split")->split(), 0.85)
+        << "the stored share";
 
     // The rail folds into its strip the same way.
     screen.findChild<QToolButton*>("history-detail-hide")->click();
@@ -669,7 +671,7 @@ TEST_F(HistoryDetailScreenTest, TheSplitDragsWithinItsBoundsAndFoldsIntoAStripAn
     fresh.resize(1280, 860);
     fresh.show();
     settle();
-    EXPECT_DOUBLE_EQ(fresh.findChild<DebriefSplit*>("debrief-split")->split(), 0.6);
+    EXPECT_DOUBLE_EQ(childOfType<DebriefSplit>(&fresh, "debrief-split")->split(), 0.6);
     saveGallery(fresh, "history-detail-wide-waveform-1280.png");
 }
 
@@ -706,18 +708,18 @@ TEST_F(HistoryDetailScreenTest, OneSegmentShowsNoWaveformAreaAndTheFocusDockStar
     ASSERT_TRUE(screen.usesFocusBody());
     EXPECT_EQ(screen.findChild<QWidget*>("history-detail-waveform-dock"), nullptr)
         << "a body 359 high lists the lanes inline";
-    auto* inline_ = screen.findChild<WaveformReviewWithEnvelope*>("history-detail-wave-lane");
+    auto* inline_ = childOfType<WaveformReviewWithEnvelope>(&screen, "history-detail-wave-lane");
     ASSERT_NE(inline_, nullptr);
     EXPECT_EQ(inline_->config().laneLabel, QStringLiteral("YOU"));
     EXPECT_EQ(inline_->config().bandHeight, 72);
 
     screen.resize(700, 360 + offset);
     settle();
-    auto* dock = screen.findChild<WaveformDock*>("history-detail-waveform-dock");
+    auto* dock = childOfType<WaveformDock>(&screen, "history-detail-waveform-dock");
     ASSERT_NE(dock, nullptr) << "from 360 the lanes move into the dock";
     EXPECT_TRUE(dock->expanded()) << "the stored dock state";
-    EXPECT_NE(dock->findChild<WaveformReviewWithEnvelope*>("history-detail-wave-strip"), nullptr);
-    EXPECT_NE(dock->findChild<WaveformReviewWithEnvelope*>("history-detail-wave-lane"), nullptr);
+    EXPECT_NE(childOfType<WaveformReviewWithEnvelope>(dock, "history-detail-wave-strip"), nullptr);
+    EXPECT_NE(childOfType<WaveformReviewWithEnvelope>(dock, "history-detail-wave-lane"), nullptr);
     dock->toggle();
     EXPECT_FALSE(store_->debriefDockExpanded.value());
 
@@ -732,10 +734,10 @@ TEST_F(HistoryDetailScreenTest, OneSegmentShowsNoWaveformAreaAndTheFocusDockStar
     settle();
     EXPECT_TRUE(store_->waveformPitchEnabled.value());
     EXPECT_TRUE(
-        screen.findChild<WaveformReviewWithEnvelope*>("history-detail-wave-lane")->config().showPitch);
+        childOfType<WaveformReviewWithEnvelope>(&screen, "history-detail-wave-lane")->config().showPitch);
     screen.resize(700, 860);
     settle();
-    dock = screen.findChild<WaveformDock*>("history-detail-waveform-dock");
+    dock = childOfType<WaveformDock>(&screen, "history-detail-waveform-dock");
     ASSERT_NE(dock, nullptr);
     dock->setExpanded(true);
     settle();
@@ -760,7 +762,7 @@ TEST_F(HistoryDetailScreenTest, EngineDebugCardFollowsItsSettingAndCaughtErrorsO
     settle();
     auto* rail = screen.findChild<QWidget*>("history-detail-rail");
     ASSERT_NE(rail, nullptr);
-    auto* card = rail->findChild<EngineDebugCard*>("history-detail-engine-debug");
+    auto* card = childOfType<EngineDebugCard>(rail, "history-detail-engine-debug");
     ASSERT_NE(card, nullptr) << "in the rail below the metrics";
     QStringList lines;
     for (auto* l : card->findChildren<QLabel*>()) lines << l->text();
@@ -770,13 +772,13 @@ TEST_F(HistoryDetailScreenTest, EngineDebugCardFollowsItsSettingAndCaughtErrorsO
     screen.resize(700, 860);
     settle();
     ASSERT_TRUE(screen.usesFocusBody());
-    auto* panel = screen.findChild<TakeErrorsCaughtPanel*>("errors-caught-panel");
+    auto* panel = childOfType<TakeErrorsCaughtPanel>(&screen, "errors-caught-panel");
     ASSERT_NE(panel, nullptr);
     auto cards = panel->findChildren<QWidget*>("history-detail-error");
     ASSERT_EQ(cards.size(), 1);
     QTest::mouseClick(cards[0], Qt::LeftButton);
     EXPECT_EQ(opened, QList<int>{5});
-    EXPECT_NE(screen.findChild<EngineDebugCard*>("history-detail-engine-debug"), nullptr)
+    EXPECT_NE(childOfType<EngineDebugCard>(&screen, "history-detail-engine-debug"), nullptr)
         << "the focus list ends with the card";
 
     // A take without engine data shows no card even with the setting on.
@@ -949,7 +951,7 @@ TEST_F(HistoryDetailScreenTest, TheExampleIsRenderedBesideTheTakeAndTheFocusLane
     screen.resize(1280, 860);
     screen.show();
     settle();
-    auto* panel = screen.findChild<NativeExampleWaveformPanel*>("history-detail-waveform-panel");
+    auto* panel = childOfType<NativeExampleWaveformPanel>(&screen, "history-detail-waveform-panel");
     ASSERT_NE(panel, nullptr) << "the split's panel holds the example beside the take";
     EXPECT_EQ(panel->expectedText(), QStringLiteral("Je voudrais un kilo de pommes et deux belles poires"));
     EXPECT_TRUE(spinUntil([&] { return panel->shown() == NativeExampleWaveformPanel::Shown::unavailable; }))
@@ -972,7 +974,7 @@ TEST_F(HistoryDetailScreenTest, TheExampleIsRenderedBesideTheTakeAndTheFocusLane
     choose("waveform-settings-example");
     EXPECT_TRUE(screen.showsExampleLane());
     EXPECT_TRUE(store_->waveformShowExample.value());
-    EXPECT_NE(screen.findChild<NativeExampleWaveformPanel*>("history-detail-waveform-panel"), nullptr);
+    EXPECT_NE(childOfType<NativeExampleWaveformPanel>(&screen, "history-detail-waveform-panel"), nullptr);
     EXPECT_EQ(screen.findChild<QWidget*>("history-detail-wave-lane"), nullptr);
     choose("waveform-settings-example");
     EXPECT_FALSE(screen.showsExampleLane());
@@ -1009,14 +1011,15 @@ TEST_F(HistoryDetailScreenTest, ATakeWithAHeardStreamHasItsSentenceMelodyJudgedA
         screen.resize(size);
         screen.show();
         settle();
-        auto* builder = screen.findChild<SentenceProsodyAnalysisBuilder*>("history-detail-prosody-builder");
+        auto* builder =
+            childOfType<SentenceProsodyAnalysisBuilder>(&screen, "history-detail-prosody-builder");
         ASSERT_NE(builder, nullptr) << size.width();
         EXPECT_TRUE(spinUntil([&] { return builder->analysis().has_value(); })) << size.width();
         ASSERT_TRUE(builder->analysis().has_value());
         EXPECT_TRUE(builder->analysis()->languageCode.startsWith(QStringLiteral("fr")));
         EXPECT_FALSE(builder->analysis()->sentences.isEmpty());
         settle();
-        auto* block = builder->findChild<TranscriptBlock*>("history-detail-transcript");
+        auto* block = childOfType<TranscriptBlock>(builder, "history-detail-transcript");
         ASSERT_NE(block, nullptr);
         int cues = 0;
         for (const auto& word : block->config().words) cues += word.prosodyCue.has_value() ? 1 : 0;
@@ -1043,7 +1046,7 @@ TEST_F(HistoryDetailScreenTest, TheWideSplitLeavesNoBandUnderAShortTranscriptAnd
         screen.resize(c.size);
         screen.show();
         settle();
-        auto* split = screen.findChild<DebriefSplit*>("debrief-split");
+        auto* split = childOfType<DebriefSplit>(&screen, "debrief-split");
         ASSERT_NE(split, nullptr);
         ASSERT_NE(split->bottom(), nullptr);
         auto* transcript = screen.findChild<QWidget*>("history-detail-transcript");

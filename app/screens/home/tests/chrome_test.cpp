@@ -9,6 +9,7 @@
 #include <QAbstractButton>
 #include <QFontMetrics>
 #include <QMenu>
+#include "util/core/typed_children.hpp"
 
 namespace tarvello::app {
 namespace {
@@ -222,7 +223,7 @@ TEST_F(ShellTest, SidebarWithoutAStoreShowsRowsEngineAndVersionOnly) {
     EXPECT_EQ(sidebar->coachCard(), nullptr);
     EXPECT_EQ(sidebar->engineCard()->config().value, "Ready");
     EXPECT_EQ(sidebar->engineCard()->toolTip(), "Analysis: \nListening: Whisper small\nVoice: Piper");
-    EXPECT_EQ(sidebar->findChild<TvText*>("sidebar-version")->config().text, "v1.4.87");
+    EXPECT_EQ(childOfType<TvText>(sidebar, "sidebar-version")->config().text, "v1.4.87");
 
     health.setNow(makeAppHealth(AppHealth::error, "boom"));
     EXPECT_EQ(sidebar->engineCard()->config().value, "Needs attention");

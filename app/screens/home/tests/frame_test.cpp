@@ -6,6 +6,7 @@
 
 #include <QGraphicsOpacityEffect>
 #include <QVariantAnimation>
+#include "util/core/typed_children.hpp"
 
 namespace tarvello::app {
 namespace {
@@ -75,7 +76,7 @@ TEST_F(ShellTest, BusyBannerWaitsForFirstLaunchSetUp) {
     EXPECT_EQ(f.frame->banner(), nullptr);
     setupBusy.set(false);
     ASSERT_NE(f.frame->banner(), nullptr);
-    auto* text = f.frame->banner()->findChild<TvText*>("engine-busy-banner-text");
+    auto* text = childOfType<TvText>(f.frame->banner(), "engine-busy-banner-text");
     ASSERT_NE(text, nullptr);
     EXPECT_EQ(text->config().text, "Updating your speech coach");
     health.setNow(readyAppHealth());

@@ -9,6 +9,7 @@
 #include "widgets/tv_text.hpp"
 
 #include <QPromise>
+#include "util/core/typed_children.hpp"
 
 namespace tarvello::app {
 namespace {
@@ -78,7 +79,7 @@ TEST_F(ShellTest, SettingsWithoutAStoreSaysItIsUnavailable) {
     s.shell->openSettings(SettingsPanel::engine);
     ASSERT_NE(s.shell->rootContent(), nullptr);
     EXPECT_EQ(s.shell->rootContent()->objectName(), "settings-unavailable");
-    EXPECT_EQ(s.shell->rootContent()->findChild<TvText*>("settings-unavailable-text")->config().text,
+    EXPECT_EQ(childOfType<TvText>(s.shell->rootContent(), "settings-unavailable-text")->config().text,
               "Settings unavailable");
 }
 
@@ -151,7 +152,7 @@ TEST_F(ShellTest, AChangeOfInterfaceLanguageRetranslatesTheOpenShell) {
     auto* sidebar = dynamic_cast<DesktopSidebar*>(desk.shell->frame()->navigationColumn());
     ASSERT_NE(sidebar, nullptr);
     EXPECT_EQ(sidebar->engineCard()->config().label, "SPRACHMODELLE");
-    EXPECT_EQ(desk.shell->rootContent()->findChild<TvText*>("desktop-header-title")->config().text,
+    EXPECT_EQ(childOfType<TvText>(desk.shell->rootContent(), "desktop-header-title")->config().text,
               "Verlauf");
 }
 
@@ -261,9 +262,9 @@ TEST_F(ShellTest, TheReminderCueShowsItsCardAndBothButtonsClearIt) {
         appInAppNotificationCue().set(cue);
         settle();
         ASSERT_TRUE(card->isVisible());
-        EXPECT_EQ(card->findChild<TvText*>("in-app-reminder-card.label")->config().text,
+        EXPECT_EQ(childOfType<TvText>(card, "in-app-reminder-card.label")->config().text,
                   "Next nudge · 18:00");
-        EXPECT_EQ(card->findChild<TvText*>("in-app-reminder-card.body")->config().text,
+        EXPECT_EQ(childOfType<TvText>(card, "in-app-reminder-card.body")->config().text,
                   "Three phrases? I’ll join you.");
         EXPECT_LE(card->geometry().right(), s.shell->width());
         // Top right, 16 from the edge, at most 420 wide.

@@ -18,6 +18,7 @@
 #include "screens/home_cards/home_card_atoms.hpp"
 #include "screens/home_cards/tests/home_cards_fixture.hpp"
 #include "screens/home_cards/workout_copy.hpp"
+#include "util/core/typed_children.hpp"
 #include "widgets/tv_button.hpp"
 #include "widgets/tv_dialog.hpp"
 #include "widgets/tv_text.hpp"
@@ -388,7 +389,7 @@ TEST(WorkoutHeroCard, StartsTheWorkoutAndTogglesTheWhyList) {
     tap(why, why->rect().center());
     ASSERT_TRUE(card.showWhy());
     QStringList lines;
-    for (auto* t : card.details()->findChildren<TvText*>(QStringLiteral("workout-hero-why-text")))
+    for (auto* t : childrenOfType<TvText>(card.details(), QStringLiteral("workout-hero-why-text")))
         lines << t->shownText();
     ASSERT_EQ(lines.size(), 4);
     EXPECT_EQ(lines[0],

@@ -5,6 +5,7 @@
 #include "screens/library/find_text_dialog.hpp"
 #include "screens/library/tests/shelf_fixture.hpp"
 #include "testsupport/local_http_server.hpp"
+#include "util/core/typed_children.hpp"
 #include "widgets/notice/snack_bar.hpp"
 #include "widgets/tv_dialog.hpp"
 #include "widgets/tv_search_field.hpp"
@@ -169,7 +170,7 @@ TEST(FindTextDialogTest, ThePhoneSizeCardHoldsTheStackedQueryRows) {
     testing::settle();
     window.resize(390, 720);
     testing::settle();
-    auto* card = host->findChild<TvDialog*>();
+    auto* card = childOfType<TvDialog>(host);
     ASSERT_NE(card, nullptr);
     EXPECT_GE(card->height(), card->minimumSizeHint().height());
     QList<QRect> bands;

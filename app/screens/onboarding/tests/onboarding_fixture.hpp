@@ -22,6 +22,7 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+#include "util/core/typed_children.hpp"
 
 namespace tarvello::app::testing {
 
@@ -109,7 +110,7 @@ class OnboardingWindow final : public QWidget {
 
 template <typename W = QWidget>
 W* find(const QObject* root, const QString& key) {
-    return root->findChild<W*>(key);
+    return childOfType<W>(root, key);
 }
 
 inline void press(const QObject* root, const QString& key) {

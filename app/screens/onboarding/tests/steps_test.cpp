@@ -3,6 +3,7 @@
 
 #include <QPromise>
 #include <QPushButton>
+#include "util/core/typed_children.hpp"
 
 namespace tarvello::app {
 namespace {
@@ -125,7 +126,7 @@ TEST(MicStep, DeniedOffersCheckAgainAndAGrantLeadsToTheLevelCheck) {
     };
     rig.open(OnboardingStep::mic);
     auto state = [&] {
-        return find(rig.flow, "onboarding-step-mic")->findChild<StepCard*>()->property("micState");
+        return childOfType<StepCard>(find(rig.flow, "onboarding-step-mic"))->property("micState");
     };
     EXPECT_EQ(state(), "ask");
     press(rig.flow, "onboarding-primary");
@@ -275,7 +276,7 @@ TEST(PreviewGallery, NoCurriculumNoContentAndModesOnePerLineWithLargeText) {
     auto* modes = find(training.flow, "onboarding-preview-modes");
     ASSERT_NE(modes, nullptr);
     EXPECT_TRUE(modes->property("onePerLine").toBool());
-    EXPECT_EQ(modes->findChildren<TvText*>("onboarding-preview-mode").size(), 3);
+    EXPECT_EQ(childrenOfType<TvText>(modes, "onboarding-preview-mode").size(), 3);
     // The incomplete phrase is not shown; the script is the reading one.
     EXPECT_EQ(find(training.flow, "onboarding-preview-phrase"), nullptr);
     ASSERT_NE(find<TvText>(training.flow, "onboarding-preview-script"), nullptr);

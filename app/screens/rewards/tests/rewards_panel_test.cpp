@@ -10,6 +10,7 @@
 
 #include <QPromise>
 #include <QTest>
+#include "util/core/typed_children.hpp"
 
 namespace tarvello::app {
 namespace {
@@ -17,7 +18,7 @@ namespace {
 using namespace rewards_testing;
 
 QString shownText(QWidget* root, const QString& key) {
-    auto* t = root->findChild<TvText*>(key);
+    auto* t = childOfType<TvText>(root, key);
     return t && t->isVisibleTo(root) ? t->shownText() : QString();
 }
 

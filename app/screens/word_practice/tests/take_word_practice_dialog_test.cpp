@@ -10,6 +10,7 @@
 #include "widgets/tv_text.hpp"
 
 #include <gtest/gtest.h>
+#include "util/core/typed_children.hpp"
 
 namespace tarvello::app {
 namespace {
@@ -153,7 +154,7 @@ TEST(ReviewTakeWordPracticeDialog, NoCandidatesAnswerAnEmptyListWithoutADialog) 
     ASSERT_TRUE(answer.isFinished());
     ASSERT_TRUE(answer.result());
     EXPECT_TRUE(answer.result()->isEmpty());
-    EXPECT_EQ(window.findChild<TvDialogHost*>(), nullptr);
+    EXPECT_EQ(childOfType<TvDialogHost>(&window), nullptr);
 }
 
 TEST(ReviewTakeWordPracticeDialog, TheRankBadgeTakesItsRanksColour) {

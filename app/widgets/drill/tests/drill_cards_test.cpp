@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "util/core/typed_children.hpp"
 #include "widgets/drill/drill_frame.hpp"
 #include "widgets/drill/take_card.hpp"
 #include "widgets/drill/target_card.hpp"
@@ -387,7 +388,7 @@ TEST(DrillTakeCard, LiveViewFollowsSamplesInPlace) {
     c.targetDuration = 4200ms;
     c.onRestart = [] {};
     YourTakeCard card(c, &stage);
-    auto* wave = card.findChild<LiveAmplitudeWave*>(QStringLiteral("drill-live-wave"));
+    auto* wave = childOfType<LiveAmplitudeWave>(&card, QStringLiteral("drill-live-wave"));
     ASSERT_NE(wave, nullptr);
     for (const auto& [elapsed, clock, countdown] :
          {std::tuple{3500ms, "00:03.5 / 00:04.2 target", "auto-stop in 0.7s"},
@@ -395,7 +396,7 @@ TEST(DrillTakeCard, LiveViewFollowsSamplesInPlace) {
         c.elapsed = elapsed;
         c.levels << 0.4;
         card.setConfig(c);
-        EXPECT_EQ(card.findChild<LiveAmplitudeWave*>(QStringLiteral("drill-live-wave")),
+        EXPECT_EQ(childOfType<LiveAmplitudeWave>(&card, QStringLiteral("drill-live-wave")),
                   wave);  // not rebuilt
         EXPECT_EQ(card.findChild<QLabel*>(QStringLiteral("drill-take-elapsed"))->text(),
                   QString::fromUtf8(clock));

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+#include "util/core/typed_children.hpp"
 
 namespace tarvello::app {
 namespace {
@@ -199,15 +200,15 @@ TEST(MascotSays, TheMessageAloneHasNoGapAndTheDetailFollowsIt) {
     }
     s.window.show();
     QCoreApplication::processEvents();
-    EXPECT_EQ(alone->findChild<TvText*>("mascot-says-detail"), nullptr);
-    auto* message = alone->findChild<TvText*>("mascot-says-message");
+    EXPECT_EQ(childOfType<TvText>(alone, "mascot-says-detail"), nullptr);
+    auto* message = childOfType<TvText>(alone, "mascot-says-message");
     ASSERT_NE(message, nullptr);
     // Padded 16 above and below, nothing else in the bubble.
     EXPECT_EQ(message->geometry().top(), 16);
     EXPECT_EQ(alone->bubble()->height(), message->height() + 32);
-    auto* detail = both->findChild<TvText*>("mascot-says-detail");
+    auto* detail = childOfType<TvText>(both, "mascot-says-detail");
     ASSERT_NE(detail, nullptr);
-    const QRect m = both->findChild<TvText*>("mascot-says-message")->geometry();
+    const QRect m = childOfType<TvText>(both, "mascot-says-message")->geometry();
     EXPECT_EQ(detail->geometry().top() - (m.bottom() + 1), 4);
     EXPECT_EQ(both->bubble()->height(), m.height() + 4 + detail->height() + 32);
     EXPECT_EQ(m.left(), 20);

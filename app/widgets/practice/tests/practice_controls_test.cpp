@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QTest>
+#include "util/core/typed_children.hpp"
 
 namespace tarvello::app {
 namespace {
@@ -170,7 +171,7 @@ TEST(PracticeRecordControls, ThePreparingLineShowsOnlyForAMicrophoneSlowerThan30
         PracticeWindow window;
         auto* controls =
             window.add(new PracticeRecordControls(controlsFor(calls, Phase::starting, false), clock));
-        const auto line = [&] { return controls->findChild<MicStartingControl*>("practice-starting"); };
+        const auto line = [&] { return childOfType<MicStartingControl>(controls, "practice-starting"); };
         ASSERT_TRUE(line());
         std::vector<std::int64_t> shownAt;
         for (std::int64_t t = 0; t < opensAtMs; t += 10) {

@@ -18,6 +18,7 @@
 #include "tv_design_tokens/theme_scope.hpp"
 #include "util/account/active_account.hpp"
 #include "util/capture_log/capture_log.hpp"
+#include "util/core/typed_children.hpp"
 #include "widgets/settings/segmented.hpp"
 #include "widgets/tv_text.hpp"
 
@@ -73,7 +74,7 @@ struct Window {
     }
     template <typename W = QWidget>
     W* find(const char* key) const {
-        return root.findChild<W*>(QString::fromLatin1(key));
+        return childOfType<W>(&root, QString::fromLatin1(key));
     }
     QWidget root;
     LocalizationScope texts;
@@ -183,7 +184,7 @@ TEST(ReadingAidToggle, FollowsThePracticeLanguageAndWritesTheSetting) {
     EXPECT_TRUE(toggle->isVisible());
     EXPECT_GT(toggle->sizeHint().height(), 0);
     EXPECT_NE(win.find("pinyin-reading-aid-card"), nullptr);
-    auto* preview = win.find("pinyin-reading-aid-preview")->findChild<ReadingAidRuby*>();
+    auto* preview = childOfType<ReadingAidRuby>(win.find("pinyin-reading-aid-preview"));
     ASSERT_NE(preview, nullptr);
     ASSERT_EQ(preview->rubyLayout().columns.size(), 2);
     EXPECT_EQ(preview->rubyLayout().columns[1].reading, QStringLiteral("hǎo"));

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "tv_design_tokens/theme_scope.hpp"
+#include "util/core/typed_children.hpp"
 
 namespace tarvello::app {
 namespace {
@@ -248,7 +249,7 @@ TEST(TranscriptBlock, FlowWrapsAndPhoneticLinesFollowWords) {
     }
     EXPECT_GT(lines, 2);
     EXPECT_LE(maxRight, 400);
-    EXPECT_NE(b.findChild<PhoneticToneLegend*>(), nullptr);
+    EXPECT_NE(childOfType<PhoneticToneLegend>(&b), nullptr);
     EXPECT_GT(b.heightForWidth(720), int(b.wordRect(b.wordCount() - 1).bottom()) + 12);
 }
 

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include "util/core/typed_children.hpp"
 
 namespace tarvello::app {
 namespace {
@@ -72,7 +73,7 @@ TEST(XpMilestones, TheLadderKeysItsRungsAndSaysWhatIsToGo) {
     QCoreApplication::processEvents();
     for (std::int64_t value : kXpMilestones)
         EXPECT_NE(zero->findChild<QWidget*>(QStringLiteral("xp-milestone-%1").arg(value)), nullptr) << value;
-    auto* toGo = zero->findChild<TvText*>(QStringLiteral("xp-milestone-to-go"));
+    auto* toGo = childOfType<TvText>(zero, QStringLiteral("xp-milestone-to-go"));
     ASSERT_NE(toGo, nullptr);
     EXPECT_EQ(toGo->shownText(), QStringLiteral("50 XP to go"));
     EXPECT_DOUBLE_EQ(zero->filledWidth(), 0.0);
@@ -82,7 +83,7 @@ TEST(XpMilestones, TheLadderKeysItsRungsAndSaysWhatIsToGo) {
     mid->show();
     QCoreApplication::processEvents();
     EXPECT_DOUBLE_EQ(mid->filledWidth(), 440.0 / 11 * 0.5);
-    EXPECT_EQ(mid->findChild<TvText*>(QStringLiteral("xp-milestone-to-go"))->shownText(),
+    EXPECT_EQ(childOfType<TvText>(mid, QStringLiteral("xp-milestone-to-go"))->shownText(),
               QStringLiteral("25 XP to go"));
 
     auto* top = new XpMilestoneLadder(xpMilestoneProgress(20000), &window);
@@ -155,7 +156,7 @@ TEST(RewardHistory, RowsSignTheirAmountsAndColourGrantsAndSpends) {
         EXPECT_EQ(row.amountText(), QString::fromLatin1(c.amount)) << c.amount;
         EXPECT_EQ(row.positive(), c.positive) << c.amount;
         EXPECT_EQ(row.accent(), c.positive ? kRewardGreen : kRewardAmber) << c.amount;
-        auto* amount = row.findChild<TvText*>(QStringLiteral("reward-history-amount"));
+        auto* amount = childOfType<TvText>(&row, QStringLiteral("reward-history-amount"));
         ASSERT_NE(amount, nullptr);
         EXPECT_EQ(amount->accessibleName(), row.amountText());
         // A spend's amount is in the normal text colour, a grant's in green.

@@ -9,6 +9,7 @@
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+#include "util/core/typed_children.hpp"
 
 using namespace std::chrono_literals;
 
@@ -215,7 +216,7 @@ TEST(DockedWaveStrip, TheStripTakesTheRowAndTheCollapsedToggleExpands) {
     docked.resize(400, 40);
     docked.show();
     QCoreApplication::processEvents();
-    auto* toggle = docked.findChild<WaveformDockToggleButton*>("debrief-wave-strip-expand");
+    auto* toggle = childOfType<WaveformDockToggleButton>(&docked, "debrief-wave-strip-expand");
     ASSERT_NE(toggle, nullptr);
     EXPECT_TRUE(toggle->collapsed());
     EXPECT_EQ(strip->width(), 400 - 4 - toggle->width());

@@ -8,6 +8,7 @@
 #include "l10n/localization.hpp"
 #include "texts_of.hpp"
 #include "tv_viz/atoms/audio_waveform.hpp"
+#include "util/core/typed_children.hpp"
 #include "widgets/take_summary/capture_row.hpp"
 #include "widgets/tv_text.hpp"
 
@@ -251,7 +252,7 @@ TEST(CaptureRowView, SummaryAndStripAgreeWithTheWholeAnalysisDecoded) {
         CaptureRow row({capture(c.analysis)}, &host);
         ASSERT_TRUE(row.wide());
         EXPECT_EQ(row.summary(), summariseTranscript(whole, "en", FeedbackTolerance::balanced));
-        auto* bars = row.findChild<viz::WaveformBars*>("history-capture-strip");
+        auto* bars = childOfType<viz::WaveformBars>(&row, "history-capture-strip");
         EXPECT_EQ(bars != nullptr, !contour.empty());
         if (bars) {
             EXPECT_EQ(bars->barsFor(200), viz::WaveformBars(contour).barsFor(200));

@@ -6,6 +6,7 @@
 #include <QLabel>
 
 #include <gtest/gtest.h>
+#include "util/core/typed_children.hpp"
 
 namespace tarvello::app {
 namespace {
@@ -32,7 +33,7 @@ TEST(PaceBar, TheValueIsClampedToTheScaleAndTheCaptionSaysHowFarOffThePaceIs) {
         // The scale runs from 60 to 220 under the value.
         EXPECT_EQ(bar.findChild<QLabel*>("pace-bar-min")->text(), "60");
         EXPECT_EQ(bar.findChild<QLabel*>("pace-bar-max")->text(), "220");
-        ASSERT_TRUE(bar.findChild<PaceScale*>());
+        ASSERT_TRUE(childOfType<PaceScale>(&bar));
     }
     PaceBar none({});
     EXPECT_EQ(none.valueText(), QString::fromUtf8("—"));

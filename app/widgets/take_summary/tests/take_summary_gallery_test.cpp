@@ -10,6 +10,7 @@
 
 #include "l10n/localization.hpp"
 #include "tv_design_tokens/gallery_stage.hpp"
+#include "util/core/typed_children.hpp"
 #include "widgets/take_summary/capture_controls.hpp"
 #include "widgets/take_summary/capture_detail_rail.hpp"
 #include "widgets/take_summary/capture_timeline.hpp"
@@ -187,7 +188,7 @@ TEST(TakeSummaryGallery, RowsTimelineRailMenuAndControls) {
             l->addStretch(1);
             return top;
         },
-        640, [](QWidget* w) { w->findChild<TakeViewMenu*>()->pressViewButton(); });
+        640, [](QWidget* w) { childOfType<TakeViewMenu>(w)->pressViewButton(); });
 
     render("score-breakdown", 720, [](QWidget*) {
         ReviewScoreResult r;

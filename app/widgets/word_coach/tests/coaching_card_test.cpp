@@ -20,6 +20,7 @@
 
 #include <QLabel>
 #include <QTest>
+#include "util/core/typed_children.hpp"
 
 namespace tarvello::app {
 namespace {
@@ -370,7 +371,7 @@ TEST(CoachingCard, DrillChipsOpenOrRecordAndPairWordsPlayOnceSynthesised) {
     QTest::mouseClick(card->findChild<TvButton*>("coaching-drill-1"), Qt::LeftButton);
     EXPECT_EQ(opened, QStringList{"three"});
     EXPECT_TRUE(recorded.isEmpty());
-    auto* think = card->findChild<CallbackHearItButton*>("coaching-pair-think");
+    auto* think = childOfType<CallbackHearItButton>(card, "coaching-pair-think");
     ASSERT_TRUE(think);
     EXPECT_EQ(think->accessibleName(), "Play \"think\"");
     QTest::mouseClick(think, Qt::LeftButton);
@@ -393,7 +394,7 @@ TEST(CoachingCard, WithoutAPlayerThePairsShowWithoutAPlayAction) {
     auto* card = window.add(
         new CoachingCard({.content = pairsContent(),
                           .makePlayer = []() -> std::shared_ptr<HistoryAudioPlayer> { return nullptr; }}));
-    auto* think = card->findChild<CallbackHearItButton*>("coaching-pair-think");
+    auto* think = childOfType<CallbackHearItButton>(card, "coaching-pair-think");
     ASSERT_TRUE(think);
     EXPECT_FALSE(think->isEnabled());
     EXPECT_EQ(think->accessibleName(), "think");

@@ -9,6 +9,7 @@
 
 #include "l10n/localization.hpp"
 #include "tv_design_tokens/theme_scope.hpp"
+#include "util/core/typed_children.hpp"
 #include "widgets/practice/hear_it_buttons.hpp"
 #include "widgets/tv_text.hpp"
 #include "widgets/word_coach/phoneme_short_card.hpp"
@@ -177,7 +178,7 @@ TEST(PhonemeChipRow, TheHelpDialogOpensAndCloses) {
     ChipsStage stage(600);
     auto* row = stage.add<PhonemeChipRow>(PhonemeChipRow::Config{
         .phonemes = word({"o"}), .showHelp = true, .helpMentionsDetailCard = true, .language = kEnglish});
-    auto* help = row->findChild<SoundCardsHelpButton*>(QStringLiteral("sound-cards-help-button"));
+    auto* help = childOfType<SoundCardsHelpButton>(row, QStringLiteral("sound-cards-help-button"));
     ASSERT_NE(help, nullptr);
     EXPECT_EQ(help->toolTip(), "What do these sound cards mean?");
     help->click();

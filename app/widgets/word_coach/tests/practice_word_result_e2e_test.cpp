@@ -21,6 +21,7 @@
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+#include "util/core/typed_children.hpp"
 
 namespace tarvello::app {
 namespace {
@@ -111,7 +112,7 @@ TEST(PracticeWordResultEndToEnd, ARepairTakeOfTheEngineBecomesTheCardAndPlaysOnT
     double highest = 0;
     Subscription position =
         player.position().listen([&](const double& s) { highest = std::max(highest, s); });
-    auto* yours = card->findChild<CallbackHearItButton*>(QStringLiteral("practice-play-yours"));
+    auto* yours = childOfType<CallbackHearItButton>(card, QStringLiteral("practice-play-yours"));
     ASSERT_NE(yours, nullptr);
     QTest::mouseClick(yours, Qt::LeftButton);
     ASSERT_TRUE(spinUntil([&] { return played; }, 10'000)) << "the take never started playing";

@@ -12,6 +12,7 @@
 #include "l10n/localization.hpp"
 #include "services/audio/mic_input_status.hpp"
 #include "tv_viz/atoms/score_chip.hpp"
+#include "util/core/typed_children.hpp"
 #include "widgets/notice/snack_bar.hpp"
 #include "widgets/practice/hear_it_buttons.hpp"
 #include "widgets/practice/practice_progress_marks.hpp"
@@ -132,7 +133,7 @@ TEST(PracticeWordResultCard, WithoutSoundsTheComparisonShowsAndNothingWithoutEit
     EXPECT_EQ(card->findChild<QWidget*>(QStringLiteral("practice-ipa-compare")), nullptr);
     bare.comparison = new PracticeIpaCompare({QStringLiteral("tʃ æ t"), QString(), QStringLiteral("en-US")});
     auto* compared = window.add(new PracticeWordResult(bare));
-    auto* compare = compared->findChild<PracticeIpaCompare*>(QStringLiteral("practice-ipa-compare"));
+    auto* compare = childOfType<PracticeIpaCompare>(compared, QStringLiteral("practice-ipa-compare"));
     ASSERT_NE(compare, nullptr);
     EXPECT_EQ(compare->heardText(), QStringLiteral("—")) << "a blank heard IPA";
 }
@@ -154,7 +155,7 @@ TEST(PracticeIpaLinesTest, EmptySidesShowOneTargetRowOrThePlaceholder) {
 // --- notices --------------------------------------------------------------------------------------
 
 QString textOf(const QWidget* root, const QString& key) {
-    auto* t = root->findChild<TvText*>(key);
+    auto* t = childOfType<TvText>(root, key);
     return t ? t->config().text : QString();
 }
 
@@ -165,7 +166,7 @@ TEST(PracticeRecordingNotices, SilentTakeNoticeIssueChipsAndOk) {
                                       .targetIpa = QStringLiteral("tʃ æ t"),
                                       .recordingQuality = RecordingQuality::silent};
     auto* header = window.add(new PracticeWordHeader(silent));
-    auto* notice = header->findChild<NoSoundNotice*>(QStringLiteral("no-sound-notice"));
+    auto* notice = childOfType<NoSoundNotice>(header, QStringLiteral("no-sound-notice"));
     ASSERT_NE(notice, nullptr);
     EXPECT_EQ(textOf(notice, QStringLiteral("no-sound-title")),
               QStringLiteral("We heard nothing from your microphone"));
@@ -191,8 +192,8 @@ TEST(PracticeRecordingNotices, SilentTakeNoticeIssueChipsAndOk) {
         PracticeWordHeader::Config c = silent;
         c.recordingQuality = quality;
         auto* h = window.add(new PracticeWordHeader(c));
-        auto* chip = h->findChild<RecordingIssueChip*>(QStringLiteral("recording-issue-") +
-                                                       recordingQualityName(quality));
+        auto* chip = childOfType<RecordingIssueChip>(
+            h, QStringLiteral("recording-issue-") + recordingQualityName(quality));
         ASSERT_NE(chip, nullptr) << text;
         EXPECT_EQ(chip->text(), QString::fromUtf8(text));
         EXPECT_EQ(h->findChild<QWidget*>(QStringLiteral("no-sound-notice")), nullptr);
@@ -372,7 +373,7 @@ TEST(PracticeSummaryRowTest, ScoreColoursByBandAndATrailingIconInsteadOfTheScore
     EXPECT_EQ(PracticeSummaryRow({.word = QStringLiteral("chat")}).scoreText(), QStringLiteral("—"));
     PracticeSummaryRow withIcon({.word = QStringLiteral("chat"), .score = 90, .trailing = new QWidget});
     EXPECT_TRUE(withIcon.scoreText().isEmpty());
-    EXPECT_EQ(withIcon.findChild<TvText*>(QStringLiteral("practice-summary-score")), nullptr);
+    EXPECT_EQ(childOfType<TvText>(&withIcon, QStringLiteral("practice-summary-score")), nullptr);
 }
 
 // --- My words toggle ------------------------------------------------------------------------------

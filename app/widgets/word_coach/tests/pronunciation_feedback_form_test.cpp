@@ -19,6 +19,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include "util/core/typed_children.hpp"
 
 namespace tarvello::app {
 namespace {
@@ -269,7 +270,7 @@ TEST(FeedbackForm, TheFlagOpensTheDialogAndASentReportClosesIt) {
     EXPECT_EQ(flag->size(), QSize(44, 44));
     QTest::mouseClick(flag, Qt::LeftButton);
     flushEvents();
-    auto* host = window.findChild<TvDialogHost*>();
+    auto* host = childOfType<TvDialogHost>(&window);
     ASSERT_TRUE(host);
     ASSERT_TRUE(host->findChild<QWidget*>("pronunciation-feedback-report-dialog"));
     // By key: without Q_OBJECT a class has no cast of its own.

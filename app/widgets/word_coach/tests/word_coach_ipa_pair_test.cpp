@@ -6,6 +6,7 @@
 
 #include "tone/mandarin_lexicon.hpp"
 #include "tv_design_tokens/gallery_stage.hpp"
+#include "util/core/typed_children.hpp"
 #include "widgets/tv_text.hpp"
 #include "widgets/word_coach/word_coach_ipa_pair.hpp"
 
@@ -25,7 +26,7 @@ WordCoachDataPtr pairData(const char* word, const char* expected, const char* he
 
 template <typename W = QWidget>
 W* child(const QWidget& parent, const char* key) {
-    return parent.findChild<W*>(QString::fromLatin1(key));
+    return childOfType<W>(&parent, QString::fromLatin1(key));
 }
 
 TEST(WordCoachIpaPair, LinesFrameTheirPhonesAndAStandInWhenNothingWasHeard) {

@@ -182,7 +182,12 @@ class StreamSessionHandler::Worker : public QObject {
     void cancel() { sink_ = EventSink(); }
 
     void shutdown() {
-        for (StreamChild* child : findChildren<StreamChild*>(Qt::FindDirectChildrenOnly)) {
+        // By C++ type: Qt's typed lookup would take every QObject child, StreamChild declaring
+        // no meta-object of its own.
+        const QObjectList kids = children();
+        for (QObject* object : kids) {
+            auto* child = dynamic_cast<StreamChild*>(object);
+            if (child == nullptr) continue;
             child->process.disconnect(this);
             if (child->process.state() != QProcess::NotRunning) {
                 child->process.kill();

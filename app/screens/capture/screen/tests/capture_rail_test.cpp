@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include "util/core/typed_children.hpp"
 
 namespace tarvello::app {
 namespace {
@@ -55,7 +56,7 @@ AccentMarker marker(const char* word, const char* expected, const char* heard, i
 }
 
 QString textOf(QWidget* root, const char* name) {
-    auto* t = root->findChild<TvText*>(QString::fromLatin1(name));
+    auto* t = childOfType<TvText>(root, QString::fromLatin1(name));
     return t ? t->config().text : QStringLiteral("<missing %1>").arg(name);
 }
 
@@ -170,7 +171,7 @@ TEST(ErrorsCaughtPanel, ShowsEachErrorOnceAndTheRailDrillsEveryRepeat) {
     spin();
     EXPECT_EQ(rail->errorsPanel()->headingText(), "ERRORS CAUGHT (1)");
     EXPECT_EQ(rail->errorsPanel()->shown().size(), 1);
-    auto* drill = rail->findChild<DrillCaughtButton*>("capture-drill-caught");
+    auto* drill = childOfType<DrillCaughtButton>(rail, "capture-drill-caught");
     ASSERT_TRUE(drill);
     EXPECT_EQ(drill->text(), "Train these 2 →");
     ASSERT_TRUE(drill->isEnabled());
@@ -186,7 +187,7 @@ TEST(ErrorsCaughtPanel, ShowsEachErrorOnceAndTheRailDrillsEveryRepeat) {
         EXPECT_EQ(rail->errorsPanel()->headingText(), "ERRORS CAUGHT");
         EXPECT_EQ(textOf(rail->errorsPanel(), "capture-errors-caught-empty"),
                   recording ? "Listening…" : "No slips yet");
-        drill = rail->findChild<DrillCaughtButton*>("capture-drill-caught");
+        drill = childOfType<DrillCaughtButton>(rail, "capture-drill-caught");
         EXPECT_EQ(drill->text(), "Train these →");
         EXPECT_FALSE(drill->isEnabled());
     }
@@ -254,7 +255,7 @@ TEST(CaptureRail, TheHotkeysAreTheKeysTheScreenBinds) {
     Host host;
     auto* rail = host.hold(new CaptureRail({}, &host));
     QStringList keys;
-    for (auto* t : rail->findChildren<TvText*>("capture-hotkey-key")) keys << t->config().text;
+    for (auto* t : childrenOfType<TvText>(rail, "capture-hotkey-key")) keys << t->config().text;
     EXPECT_EQ(keys, QStringList({"Enter", "Ctrl+R", "Esc"}));
 }
 
@@ -296,13 +297,13 @@ TEST(CompactInsights, ShowsTheThreeMetricsInTheirColours) {
     EXPECT_EQ(textOf(button, "compact-pronunciation"), "—%");
     EXPECT_EQ(textOf(button, "compact-pace"), "— wpm");
     EXPECT_EQ(textOf(button, "compact-error-count"), "0");
-    EXPECT_EQ(button->findChild<TvText*>("compact-error-count")->accessibleName(), "0 errors caught");
+    EXPECT_EQ(childOfType<TvText>(button, "compact-error-count")->accessibleName(), "0 errors caught");
     button->setValues({.pronunciation = 64, .paceScore = 70, .wpm = 95}, 2);
     EXPECT_EQ(textOf(button, "compact-pronunciation"), "64%");
     EXPECT_EQ(textOf(button, "compact-pace"), "95 wpm");
-    EXPECT_EQ(button->findChild<TvText*>("compact-pronunciation")->accessibleName(), "Pronunciation 64%");
-    EXPECT_EQ(button->findChild<TvText*>("compact-pace")->accessibleName(), "Pace 95 words per minute");
-    EXPECT_TRUE(button->findChild<PaceScale*>("compact-pace-scale")->markerRect());
+    EXPECT_EQ(childOfType<TvText>(button, "compact-pronunciation")->accessibleName(), "Pronunciation 64%");
+    EXPECT_EQ(childOfType<TvText>(button, "compact-pace")->accessibleName(), "Pace 95 words per minute");
+    EXPECT_TRUE(childOfType<PaceScale>(button, "compact-pace-scale")->markerRect());
     EXPECT_EQ(button->toolTip(), "Open live scores and caught errors");
 }
 

@@ -21,6 +21,7 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include "util/core/typed_children.hpp"
 #include "util/wav/wav_utils.hpp"
 
 #include "widgets/script_card/script_practice_card.hpp"
@@ -64,7 +65,7 @@ class Window final : public QWidget {
 
 template <typename T = QWidget>
 T* find(QWidget* root, const char* name) {
-    return root->findChild<T*>(QString::fromLatin1(name));
+    return childOfType<T>(root, QString::fromLatin1(name));
 }
 
 class CaptureScreenTest : public ::testing::Test {
@@ -413,8 +414,7 @@ namespace {
 TEST_F(CaptureScreenTest, TheHelpNamesOnlyKeysTheScreenBindsAndThoseKeysAct) {
     open({1280, 860});
     QStringList help;
-    for (auto* line : find(screen, "capture-ready-help")->findChildren<TvText*>())
-        help << line->config().text;
+    for (auto* line : childrenOfType<TvText>(find(screen, "capture-ready-help"))) help << line->config().text;
     const QString all = help.join('\n');
     EXPECT_FALSE(all.contains("Space"));
     EXPECT_FALSE(all.contains(QString::fromUtf8("⌘")));
@@ -648,7 +648,7 @@ TEST_F(CaptureScreenTest, TheRailAndTranscriptFollowTheLiveTakeAndTheRailDrillsI
     auto* rail = find<CaptureRail>(screen, "capture-rail-content");
     ASSERT_TRUE(rail);
     EXPECT_EQ(rail->status().status, "Idle");
-    EXPECT_EQ(rail->findChild<CaptureSubScoreBars*>("capture-sub-scores")->paceText(), "—");
+    EXPECT_EQ(childOfType<CaptureSubScoreBars>(rail, "capture-sub-scores")->paceText(), "—");
 
     engine.holdAnswers = true;
     recordThroughCountIn();
@@ -670,7 +670,7 @@ TEST_F(CaptureScreenTest, TheRailAndTranscriptFollowTheLiveTakeAndTheRailDrillsI
     EXPECT_EQ(rail->inputs().utteranceScore, 82);
     EXPECT_EQ(rail->inputs().subScores.pronunciation, 82);
     EXPECT_EQ(rail->errorsPanel()->headingText(), "ERRORS CAUGHT (1)");
-    auto* train = rail->findChild<DrillCaughtButton*>("capture-drill-caught");
+    auto* train = childOfType<DrillCaughtButton>(rail, "capture-drill-caught");
     ASSERT_TRUE(train);
     EXPECT_EQ(train->text(), "Train these 2 →");
     QTest::mouseClick(train, Qt::LeftButton);
@@ -716,7 +716,7 @@ TEST_F(CaptureScreenTest, TheFocusLayoutCarriesTheLiveNumbersInItsHeaderAndSheet
     spin();
     auto* sheet = window->findChild<ContextSheet*>("capture-insights-sheet");
     ASSERT_TRUE(sheet);
-    auto* panel = sheet->findChild<ErrorsCaughtPanel*>("capture-errors-caught");
+    auto* panel = childOfType<ErrorsCaughtPanel>(sheet, "capture-errors-caught");
     ASSERT_TRUE(panel);
     EXPECT_EQ(panel->headingText(), "ERRORS CAUGHT (1)");
     shoot("recording-free-insights-light-700");

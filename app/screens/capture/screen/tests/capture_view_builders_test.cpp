@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+#include "util/core/typed_children.hpp"
 
 namespace tarvello::app {
 namespace {
@@ -59,7 +60,7 @@ TEST(WaveformPresentationBuilder, AnOpenCaptureReviewRedrawsItsWaveformsDetailed
     capture.transcriptJson = "{}";
     capture.durationS = 2.0;
     auto* review = window.hold(new CaptureReview({.capture = capture, .settings = settings.store.get()}));
-    auto* lanes = review->findChild<WaveformPresentationBuilder*>("waveform-presentation");
+    auto* lanes = childOfType<WaveformPresentationBuilder>(review, "waveform-presentation");
     ASSERT_TRUE(lanes);
     EXPECT_EQ(lanes->presentation(), viz::WaveformPresentation::simple);
     (void)settings.store->setWaveformDetailedView(true);
@@ -80,7 +81,7 @@ TEST(IntonationModeBuilder, AnOpenCaptureReviewRedrawsItsTranscriptInTheNewMode)
     auto* review = window.hold(new CaptureReview({.capture = capture, .settings = settings.store.get()}));
     auto block = [&] {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        return review->findChild<TranscriptBlock*>("capture-review-transcript");
+        return childOfType<TranscriptBlock>(review, "capture-review-transcript");
     };
     ASSERT_TRUE(block());
     EXPECT_EQ(block()->config().intonationMode, IntonationDisplayMode::arrows);
@@ -217,9 +218,9 @@ TEST(AccentsToggle, HiddenForMandarinShownOtherwiseAndReportsTheNegatedValue) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         ASSERT_EQ(settings.store->l2Language.value(), QString::fromLatin1(c.l2));
         EXPECT_EQ(following->shown(), c.shown) << c.l2;
-        EXPECT_EQ(following->findChild<LabeledToggle*>("review-accents-toggle") != nullptr, c.shown) << c.l2;
+        EXPECT_EQ(childOfType<LabeledToggle>(following, "review-accents-toggle") != nullptr, c.shown) << c.l2;
     }
-    auto* toggle = following->findChild<LabeledToggle*>("review-accents-toggle");
+    auto* toggle = childOfType<LabeledToggle>(following, "review-accents-toggle");
     ASSERT_TRUE(toggle);
     QTest::mouseClick(toggle->chrome(), Qt::LeftButton);
     EXPECT_EQ(changes, std::vector<bool>{true});

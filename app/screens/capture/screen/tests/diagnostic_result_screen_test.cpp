@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+#include "util/core/typed_children.hpp"
 
 namespace tarvello::app {
 namespace {
@@ -109,7 +110,7 @@ TEST(DiagnosticResultScreen, GroupsOrderAndThePracticeButton) {
         auto* screen = window.hold(new DiagnosticResultScreen(
             {.result = c.result, .onPracticeFocus = [&](const QStringList& s) { practised.push_back(s); }},
             &window));
-        EXPECT_EQ(screen->findChild<TvText*>("diagnostic-overall")->shownText(), c.overall) << c.name;
+        EXPECT_EQ(childOfType<TvText>(screen, "diagnostic-overall")->shownText(), c.overall) << c.name;
         EXPECT_EQ(screen->focusChipLabels(), c.focus) << c.name;
         EXPECT_EQ(screen->goodChipLabels(), c.good) << c.name;
         EXPECT_TRUE(screen->findChild<QWidget*>("diagnostic-focus-sounds")) << c.name;

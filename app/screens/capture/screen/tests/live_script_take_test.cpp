@@ -20,6 +20,7 @@
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+#include "util/core/typed_children.hpp"
 
 namespace tarvello::app {
 namespace {
@@ -35,7 +36,7 @@ struct ScriptTakeWindow final : ThemedWindow {
 
 template <typename T = QWidget>
 T* find(QWidget* root, const QString& name) {
-    return root->findChild<T*>(name);
+    return childOfType<T>(root, name);
 }
 
 class LiveScriptTakeTest : public ::testing::Test {

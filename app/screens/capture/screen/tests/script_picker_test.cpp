@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+#include "util/core/typed_children.hpp"
 
 namespace tarvello::app {
 namespace {
@@ -183,7 +184,7 @@ TEST(ScriptPickerSheetView, DialogFrom600WideAndAPageBelow) {
         showScriptPicker(&window, {.scripts = ready(QList<BundledScript>{text("a", "A")})},
                          [&](QWidget* page) { pushed = page; });
         spin();
-        auto* host = window.findChild<TvDialogHost*>();
+        auto* host = childOfType<TvDialogHost>(&window);
         if (width == 600) {
             ASSERT_NE(host, nullptr);
             EXPECT_EQ(host->card()->config().width, 640);
@@ -206,7 +207,7 @@ TEST(ScriptPickerSheetView, TheDialogAnswersOnceWhetherChosenOrDismissed) {
         showScriptPicker(&window, {.scripts = ready(QList<BundledScript>{text("a", "A")}),
                                    .onClosed = [&](std::optional<BundledScript> c) { answers << c; }});
         spin();
-        auto* host = window.findChild<TvDialogHost*>();
+        auto* host = childOfType<TvDialogHost>(&window);
         ASSERT_NE(host, nullptr);
         if (choose) {
             auto* card = host->findChild<QAbstractButton*>("script-picker-card-a");
@@ -219,7 +220,7 @@ TEST(ScriptPickerSheetView, TheDialogAnswersOnceWhetherChosenOrDismissed) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         ASSERT_EQ(answers.size(), 1) << "chosen: " << choose;
         EXPECT_EQ(answers[0].has_value(), choose);
-        EXPECT_EQ(window.findChild<TvDialogHost*>(), nullptr) << "the dialog is gone";
+        EXPECT_EQ(childOfType<TvDialogHost>(&window), nullptr) << "the dialog is gone";
     }
 }
 
@@ -257,7 +258,7 @@ TEST(ScriptPickerSheetView, ChoosingHandingOverAndEmptyTexts) {
         ScriptPickerSheet sheet(config);
         spin();
         sheet.setLevelFilter(QString("C1"));
-        auto* empty = sheet.findChild<TvText*>("script-picker-empty");
+        auto* empty = childOfType<TvText>(&sheet, "script-picker-empty");
         ASSERT_NE(empty, nullptr);
         EXPECT_EQ(empty->shownText(), "No texts match your filters.");
     }
@@ -265,7 +266,7 @@ TEST(ScriptPickerSheetView, ChoosingHandingOverAndEmptyTexts) {
         config.scripts = ready(QList<BundledScript>{text("d", "D", "B1", "diagnostic")});
         ScriptPickerSheet sheet(config);
         spin();
-        auto* empty = sheet.findChild<TvText*>("script-picker-empty");
+        auto* empty = childOfType<TvText>(&sheet, "script-picker-empty");
         ASSERT_NE(empty, nullptr);
         EXPECT_EQ(empty->shownText(), "No texts bundled for de-DE.");
         // The placement diagnostic is no reading text, but it leads the unfiltered list.
@@ -293,7 +294,7 @@ TEST(ScriptPickerGallery, DialogAndPage) {
             &window,
             {.scripts = ready(scripts), .onBrowseAll = [] {}, .onGenerate = [] {}, .onSearch = [] {}});
         spin();
-        auto* host = window.findChild<TvDialogHost*>();
+        auto* host = childOfType<TvDialogHost>(&window);
         ASSERT_NE(host, nullptr);
         host->resize(window.size());
         host->layoutCard();

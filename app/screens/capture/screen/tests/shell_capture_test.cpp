@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "util/core/typed_children.hpp"
 #include "widgets/notice/snack_bar.hpp"
 
 namespace tarvello::app {
@@ -194,7 +195,7 @@ TEST_F(ShellCaptureTest, ADiagnosticResultIsPushedAboveTheCaptureScreenUnderTheC
         EXPECT_TRUE(testing::await(open(QStringLiteral("en-US"), take)));
         testing::settle();
         ASSERT_EQ(navigator->pageCount(), pagesBefore + 1);
-        auto* page = navigator->topPage()->findChild<DiagnosticResultScreen*>("diagnostic-result-screen");
+        auto* page = childOfType<DiagnosticResultScreen>(navigator->topPage(), "diagnostic-result-screen");
         ASSERT_TRUE(page);
         EXPECT_EQ(page->focusChipLabels(), QStringList{"/" + inventory.entries.at(0).symbol + "/ · 55"});
         EXPECT_TRUE(page->isVisible());
