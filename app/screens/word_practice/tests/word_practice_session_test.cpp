@@ -397,6 +397,30 @@ TEST(WordPracticeSession, TheLearnerCancelsSlowScoringAndSkipsAfterAnError) {
     EXPECT_EQ(rig.screen->doneCount(), 0);
 }
 
+// A take that cannot be scored offers a retry and a skip, each button named for what it
+// does: the retry records again, the skip goes to the next word.
+TEST(WordPracticeSession, AnUnscoredTakeOffersARetryAndASkipEachDoingWhatItSays) {
+    for (const bool retry : {true, false}) {
+        Rig rig({word("water", "w ɔ t ɚ"), word("little", "l ɪ t əl")});
+        WordAttemptAnalysis unscoreable = take("w ɔ t ɚ", 40);
+        unscoreable.scoreable = false;
+        rig.say(unscoreable);
+        ASSERT_EQ(rig.screen->phase(), P::result);
+        const char* name = retry ? "word-practice-retry" : "word-practice-skip";
+        auto* b = dynamic_cast<QAbstractButton*>(rig.screen->findChild<QWidget*>(QString::fromLatin1(name)));
+        ASSERT_NE(b, nullptr) << name;
+        b->click();
+        pump();
+        if (retry) {
+            EXPECT_EQ(rig.screen->index(), 0);
+            EXPECT_EQ(rig.screen->phase(), P::recording);
+        } else {
+            EXPECT_EQ(rig.screen->index(), 1);
+            EXPECT_EQ(rig.screen->phase(), P::prompt);
+        }
+    }
+}
+
 // The result starts where the page's title does, on a phone and on a wide window.
 TEST(WordPracticeSession, TheResultLinesUpWithTheTitle) {
     for (const QSize size : {QSize(390, 844), QSize(1600, 900)}) {
