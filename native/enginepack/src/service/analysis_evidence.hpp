@@ -2,6 +2,7 @@
 // What one analysis has computed by the time its result is assembled.
 
 #include <cstdint>
+#include <future>
 #include <map>
 #include <optional>
 #include <string>
@@ -13,6 +14,13 @@
 #include "wire/analysis_result.hpp"
 
 namespace tarvello::engine {
+
+// The take's loudness and pitch contours: they read only the prepared samples, so
+// they are worked out beside alignment and scoring.
+struct TakeContours {
+    std::vector<float> rms;
+    std::vector<float> f0;
+};
 
 struct AnalysisEvidence {
     bool scriptFollowing = false;
@@ -42,7 +50,13 @@ struct AnalysisEvidence {
     std::optional<std::vector<GrammarError>> grammarErrors;
     std::map<std::string, AnyCodable> debug;
     double t0 = 0, markersAt = 0, gopAt = 0, endAt = 0;
+    // Last, so that it is waited for before the samples it reads are let go.
+    std::future<TakeContours> contours;
 };
+
+// The contours of `prepared`, on a thread of their own for a long take, and for a
+// short one when the future is read; `prepared` must outlive the future.
+std::future<TakeContours> startTakeContours(const AudioPrep::PreparedAudio& prepared);
 
 // The result of the evidence: contours, timeline, trace, heard analysis, diagnostics.
 AnalyzeResult assembleAnalyzeResult(AnalysisEvidence& evidence, const CalibrationConfig& calibration,

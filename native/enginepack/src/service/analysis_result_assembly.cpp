@@ -17,6 +17,7 @@ namespace {
 constexpr int rmsWindowMs = 40;
 constexpr int rmsHopMs = 20;
 constexpr int f0HopMs = 20;
+constexpr int kContoursApartSeconds = 10;
 constexpr std::int64_t traceToleranceMs = 120;
 
 double ms(double from, double to) {
@@ -74,6 +75,21 @@ std::optional<HeardAnalysis> heardAnalysis(AnalysisEvidence& e, const Calibratio
 
 }  // namespace
 
+std::future<TakeContours> startTakeContours(const AudioPrep::PreparedAudio& prepared) {
+    const auto contoursOf = [&prepared] {
+        TakeContours out;
+        out.rms = AnalysisHelpers::rmsContour(prepared.samples, prepared.sampleRate, rmsWindowMs, rmsHopMs);
+        out.f0 = F0Tracker::f0Contour(prepared.samples, prepared.sampleRate, static_cast<int>(out.rms.size()),
+                                      f0HopMs);
+        return out;
+    };
+    // A thread pays for itself on a long take; a stream's chunk of a few seconds is
+    // worked out when it is read, on the analysis's own thread.
+    const bool apart = prepared.samples.size() >= static_cast<std::size_t>(kContoursApartSeconds) *
+                                                      static_cast<std::size_t>(prepared.sampleRate);
+    return std::async(apart ? std::launch::async : std::launch::deferred, contoursOf);
+}
+
 AnalyzeResult assembleAnalyzeResult(AnalysisEvidence& e, const CalibrationConfig& calibration,
                                     const ModelBundleInfo& modelBundle) {
     const auto& front = e.front;
@@ -120,15 +136,6 @@ AnalyzeResult assembleAnalyzeResult(AnalysisEvidence& e, const CalibrationConfig
     debug["calibration_model_key"] = AnyCodable(e.modelKey);
     debug["recording_quality"] = qualityMap(prepared.recordingQuality);
 
-    const auto rms =
-        AnalysisHelpers::rmsContour(prepared.samples, prepared.sampleRate, rmsWindowMs, rmsHopMs);
-    AnyCodable::Array rmsValues(rms.begin(), rms.end());
-    debug["rms_contour"] = AnyCodable(rmsValues);
-    debug["rms_hop_ms"] = AnyCodable(rmsHopMs);
-    debug["rms_window_ms"] = AnyCodable(rmsWindowMs);
-    const auto f0 =
-        F0Tracker::f0Contour(prepared.samples, prepared.sampleRate, static_cast<int>(rms.size()), f0HopMs);
-
     const std::int64_t roundedDuration = static_cast<std::int64_t>(
         std::round(static_cast<double>(prepared.samples.size()) * 1000.0 / prepared.sampleRate));
     const std::optional<double> frameRate =
@@ -140,6 +147,14 @@ AnalyzeResult assembleAnalyzeResult(AnalysisEvidence& e, const CalibrationConfig
     auto trace = AnalysisTraceBuilder::build(prepared, e.display, frameRate, e.evidence.logits.frameCount(),
                                              timeline, traceToleranceMs);
     auto heard = heardAnalysis(e, calibration, frameRate, roundedDuration);
+
+    const TakeContours contours = e.contours.get();
+    const auto& rms = contours.rms;
+    const auto& f0 = contours.f0;
+    AnyCodable::Array rmsValues(rms.begin(), rms.end());
+    debug["rms_contour"] = AnyCodable(rmsValues);
+    debug["rms_hop_ms"] = AnyCodable(rmsHopMs);
+    debug["rms_window_ms"] = AnyCodable(rmsWindowMs);
 
     std::string recognized = front.transcription.text;
     if (e.scriptFollowing) {

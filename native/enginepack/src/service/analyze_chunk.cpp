@@ -156,6 +156,7 @@ AnalyzeResult SidecarService::analyzeChunk(const AnalyzeChunkParams& p) const {
     if (wholeTakeText)
         refuseTranscriptBeyondAudio(transcriptWords,
                                     static_cast<double>(front.prepared.samples.size()) / 16000.0);
+    e.contours = startTakeContours(front.prepared);
 
     // 7. The display transcription.
     if (front.usedTargetText && p.displayTargetText) {
