@@ -283,9 +283,10 @@ AnalyzeResult SidecarService::analyzeChunk(const AnalyzeChunkParams& p) const {
         e.edgeEnd = roundHalfAway(fr * p.edgeTrailingMs / 1000);
     }
 
-    // 14. Calibration and scores.
+    // 14. Calibration and scores; what was heard is scored beside the take.
     e.modelKey = calibrationModelKey(config_.calibrationModelKey, front.prepared.preprocessingVersion,
                                      config_.calibration);
+    e.heard = startHeardAnalysis(e, config_.calibration);
     if (e.modelKey) {
         const std::vector<std::string> slice(scoringIpas.begin() + leadStart, scoringIpas.begin() + tailEnd);
         auto scored = scoreWords(e, slice, config_.calibration);
@@ -340,7 +341,7 @@ AnalyzeResult SidecarService::analyzeChunk(const AnalyzeChunkParams& p) const {
     // 18.
     e.endAt = uptime();
     progress(p, stageTrainingSuggestions);
-    return assembleAnalyzeResult(e, config_.calibration, modelInfo());
+    return assembleAnalyzeResult(e, modelInfo());
 }
 
 }  // namespace tarvello::engine

@@ -143,9 +143,10 @@ TEST_F(AnalysisTest, AWholeTakeGivesAFullResult) {
     EXPECT_NO_THROW(toJson(r));
 }
 
-// A long take's contours are worked out on a thread of their own beside scoring, a
-// short one's inline: either way they are those of the prepared take itself.
-TEST_F(AnalysisTest, TheContoursAreThoseOfThePreparedTakeShortOrLong) {
+// A long take's contours and heard analysis are worked out on threads of their own
+// beside scoring, a short one's inline: either way the contours are those of the
+// prepared take itself, and what was heard is described and scored.
+TEST_F(AnalysisTest, ContoursAndHeardAnalysisAreThoseOfTheTakeShortOrLong) {
     for (const double seconds : {9.5, 12.5}) {
         SCOPED_TRACE(::testing::Message() << seconds << " s");
         AudioPrep::writePcm16Wav(testing::speechLike(seconds), 16000, wav_);
@@ -159,6 +160,12 @@ TEST_F(AnalysisTest, TheContoursAreThoseOfThePreparedTakeShortOrLong) {
         EXPECT_EQ(*r.f0Contour,
                   F0Tracker::f0Contour(prepared.samples, 16000, static_cast<int>(rms.size()), 20));
         EXPECT_EQ(r.f0Contour->size(), static_cast<std::size_t>(seconds * 50) - 1);
+        ASSERT_TRUE(r.heard);
+        EXPECT_EQ(r.heard->words, (std::vector<std::string>{"hello", "word"}));
+        EXPECT_EQ(r.heard->wordExpectedIpas, Espeak::textToWordIpas("hello word", "en-US"));
+        EXPECT_EQ(r.heard->wordActualIpas.size(), 2u);
+        ASSERT_TRUE(r.heard->reviewTimeline);
+        EXPECT_EQ(r.heard->reviewTimeline->words.size(), 2u);
     }
 }
 
