@@ -173,12 +173,14 @@ AnalyzeResult SidecarService::analyzeChunk(const AnalyzeChunkParams& p) const {
     }
 
     // 9. Live reconciliation.
-    e.evidence = front.phonemeResp;
     e.offset = p.audioOffsetMs;
     e.duration = static_cast<std::int64_t>(front.prepared.samples.size() / 16);
     std::int64_t scoredStart = p.targetScoredStartWord;
     e.inputFrames = front.phonemeResp.logits.frameCount();
     const bool live = e.scriptFollowing && !p.isOneShot && p.liveCache && p.liveContext;
+    // Reconciled, the evidence is made anew from the reply; otherwise it is the reply
+    // itself, taken over rather than copied (a long take's logits are megabytes).
+    if (!live) e.evidence = std::move(e.front.phonemeResp);
     e.hasLiveContext = e.scriptFollowing && p.liveContext.has_value();
     if (live) {
         const std::string signature = p.languageCode + "|" + std::to_string(p.denoiseLevel) + "|" +
