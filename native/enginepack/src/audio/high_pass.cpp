@@ -6,6 +6,7 @@
 #include <complex>
 #include <cstdint>
 #include <cstring>
+#include <future>
 #include <numbers>
 
 #include "audio/fft_plan.hpp"
@@ -94,6 +95,25 @@ Pair loadPair(const double* from) {
     Pair pair;
     std::memcpy(&pair, from, sizeof pair);
     return pair;
+}
+
+// From this many samples (a minute at 16 kHz) the loops over a take's blocks and
+// nodes run in two halves at once; every block and node is summed on its own, so
+// the halves give what one pass does.
+constexpr std::size_t kHalvesFromSamples = std::size_t{1} << 20;
+
+// body(from, to) over [0, count): in two halves at once, cut at a multiple of `grain`,
+// when `samples` is long enough, else in one pass.
+template <typename Body>
+void inHalves(std::size_t samples, std::size_t count, std::size_t grain, const Body& body) {
+    const std::size_t half = (count / 2) / grain * grain;
+    if (samples < kHalvesFromSamples || half == 0) {
+        body(std::size_t{0}, count);
+        return;
+    }
+    auto later = std::async(std::launch::async, [&] { body(half, count); });
+    body(std::size_t{0}, half);
+    later.get();
 }
 
 // weights[j][r]: node j of the stencil (offset j - kStencilBefore from the node at
@@ -213,35 +233,39 @@ std::optional<std::vector<double>> bandAtNodes(const std::vector<float>& x,
     const Weights& weights = weightsByNode();
     std::vector<double> spread(nodes, 0.0);
     constexpr std::size_t kRun = 256;
-    std::vector<double> widened((kRun + kStencil - 1) * kNodeSpacing);
-    for (std::size_t run = 0; run < nodes; run += kRun) {
-        const std::size_t runNodes = std::min(kRun, nodes - run);
-        // widened[0] is the first sample of block run - (kStencil - 1); samples before
-        // the take or past its end are zero.
-        const auto firstSample = static_cast<std::ptrdiff_t>(run * kNodeSpacing) -
-                                 static_cast<std::ptrdiff_t>((kStencil - 1) * kNodeSpacing);
-        const std::size_t count = (runNodes + kStencil - 1) * kNodeSpacing;
-        const std::size_t zerosBefore =
-            firstSample < 0 ? std::min(count, static_cast<std::size_t>(-firstSample)) : 0;
-        const std::size_t from = static_cast<std::size_t>(firstSample) + zerosBefore;  // wraps back to >= 0
-        const std::size_t inTake = from < n ? std::min(count - zerosBefore, n - from) : 0;
-        std::fill(widened.begin(), widened.begin() + static_cast<std::ptrdiff_t>(zerosBefore), 0.0);
-        for (std::size_t t = 0; t < inTake; ++t) widened[zerosBefore + t] = static_cast<double>(x[from + t]);
-        std::fill(widened.begin() + static_cast<std::ptrdiff_t>(zerosBefore + inTake),
-                  widened.begin() + static_cast<std::ptrdiff_t>(count), 0.0);
-        for (std::size_t m = 0; m < runNodes; ++m) {
-            std::array<Pair, kPairs> lanes{};
-            for (std::size_t j = 0; j < kStencil; ++j) {
-                // The node's j-th block back, kStencil - 1 - j blocks into the buffer.
-                const double* samples = widened.data() + (m + kStencil - 1 - j) * kNodeSpacing;
-                for (std::size_t q = 0; q < kPairs; ++q)
-                    lanes[q] += loadPair(weights[j].data() + 2 * q) * loadPair(samples + 2 * q);
+    inHalves(n, nodes, kRun, [&](std::size_t fromNode, std::size_t toNode) {
+        std::vector<double> widened((kRun + kStencil - 1) * kNodeSpacing);
+        for (std::size_t run = fromNode; run < toNode; run += kRun) {
+            const std::size_t runNodes = std::min(kRun, toNode - run);
+            // widened[0] is the first sample of block run - (kStencil - 1); samples before
+            // the take or past its end are zero.
+            const auto firstSample = static_cast<std::ptrdiff_t>(run * kNodeSpacing) -
+                                     static_cast<std::ptrdiff_t>((kStencil - 1) * kNodeSpacing);
+            const std::size_t count = (runNodes + kStencil - 1) * kNodeSpacing;
+            const std::size_t zerosBefore =
+                firstSample < 0 ? std::min(count, static_cast<std::size_t>(-firstSample)) : 0;
+            const std::size_t from =
+                static_cast<std::size_t>(firstSample) + zerosBefore;  // wraps back to >= 0
+            const std::size_t inTake = from < n ? std::min(count - zerosBefore, n - from) : 0;
+            std::fill(widened.begin(), widened.begin() + static_cast<std::ptrdiff_t>(zerosBefore), 0.0);
+            for (std::size_t t = 0; t < inTake; ++t)
+                widened[zerosBefore + t] = static_cast<double>(x[from + t]);
+            std::fill(widened.begin() + static_cast<std::ptrdiff_t>(zerosBefore + inTake),
+                      widened.begin() + static_cast<std::ptrdiff_t>(count), 0.0);
+            for (std::size_t m = 0; m < runNodes; ++m) {
+                std::array<Pair, kPairs> lanes{};
+                for (std::size_t j = 0; j < kStencil; ++j) {
+                    // The node's j-th block back, kStencil - 1 - j blocks into the buffer.
+                    const double* samples = widened.data() + (m + kStencil - 1 - j) * kNodeSpacing;
+                    for (std::size_t q = 0; q < kPairs; ++q)
+                        lanes[q] += loadPair(weights[j].data() + 2 * q) * loadPair(samples + 2 * q);
+                }
+                double sum = 0;
+                for (const Pair& lane : lanes) sum += lane[0] + lane[1];
+                spread[run + m] = sum;
             }
-            double sum = 0;
-            for (const Pair& lane : lanes) sum += lane[0] + lane[1];
-            spread[run + m] = sum;
         }
-    }
+    });
 
     // The band's bins: X[k] e^(2 pi i k kStencilBefore s / n) = chirp(k) (a' * b)[k],
     // a'[i] = spread[i] chirp(i). The inverse transform is the forward one between
@@ -279,25 +303,29 @@ bool subtractLowBand(std::vector<float>& x, const std::vector<double>& gains) {
     const std::vector<double>& atNodes = *band;
     const Weights& weights = weightsByNode();
     const std::size_t n = x.size();
-    for (std::size_t block = 0; block * kNodeSpacing < n; ++block) {
-        std::array<Pair, kPairs> lanes{};
-        for (std::size_t j = 0; j < kStencil; ++j) {
-            const double atNode = atNodes[block + j];
-            const Pair both{atNode, atNode};
-            for (std::size_t q = 0; q < kPairs; ++q) lanes[q] += loadPair(weights[j].data() + 2 * q) * both;
+    const std::size_t blocks = (n + kNodeSpacing - 1) / kNodeSpacing;
+    inHalves(n, blocks, 1, [&](std::size_t fromBlock, std::size_t toBlock) {
+        for (std::size_t block = fromBlock; block < toBlock; ++block) {
+            std::array<Pair, kPairs> lanes{};
+            for (std::size_t j = 0; j < kStencil; ++j) {
+                const double atNode = atNodes[block + j];
+                const Pair both{atNode, atNode};
+                for (std::size_t q = 0; q < kPairs; ++q)
+                    lanes[q] += loadPair(weights[j].data() + 2 * q) * both;
+            }
+            std::array<double, kNodeSpacing> taken;
+            std::memcpy(taken.data(), lanes.data(), sizeof taken);
+            float* samples = x.data() + block * kNodeSpacing;
+            if (block * kNodeSpacing + kNodeSpacing <= n) {
+                // A whole block: a loop of fixed length, in vector lanes.
+                for (std::size_t r = 0; r < kNodeSpacing; ++r)
+                    samples[r] = static_cast<float>(static_cast<double>(samples[r]) - taken[r]);
+            } else {
+                for (std::size_t r = 0; r < n - block * kNodeSpacing; ++r)
+                    samples[r] = static_cast<float>(static_cast<double>(samples[r]) - taken[r]);
+            }
         }
-        std::array<double, kNodeSpacing> taken;
-        std::memcpy(taken.data(), lanes.data(), sizeof taken);
-        float* samples = x.data() + block * kNodeSpacing;
-        if (block * kNodeSpacing + kNodeSpacing <= n) {
-            // A whole block: a loop of fixed length, in vector lanes.
-            for (std::size_t r = 0; r < kNodeSpacing; ++r)
-                samples[r] = static_cast<float>(static_cast<double>(samples[r]) - taken[r]);
-        } else {
-            for (std::size_t r = 0; r < n - block * kNodeSpacing; ++r)
-                samples[r] = static_cast<float>(static_cast<double>(samples[r]) - taken[r]);
-        }
-    }
+    });
     return true;
 }
 
