@@ -4,7 +4,7 @@
 #include <cmath>
 #include <complex>
 #include <cstdint>
-
+#include <future>
 #include <numbers>
 #include <numeric>
 #include <optional>
@@ -17,6 +17,10 @@ namespace {
 
 // Below this many samples a block's sum saves little over the window's own.
 constexpr std::size_t kSharedEnergyBlock = 32;
+// From this many frames (a minute at a 20 ms hop) the second half of the frames
+// is found on a thread of its own: each frame's pitch depends on its own samples
+// only, so the halves give what one pass does.
+constexpr std::size_t kFramesInHalves = 3000;
 
 struct Lags {
     std::size_t minLag;
@@ -325,23 +329,45 @@ std::vector<float> f0Contour(const std::vector<float>& samples, int sampleRate, 
     }
     const double floor = std::max(maxRms * config.voicedRmsFloorRatio, 1e-6);
 
-    // Without FFTW the difference is summed directly: the same values, slower.
-    auto blockDifference = BlockDifference::create(window, hop, lags.maxLag);
-    auto fftDifference = blockDifference ? std::nullopt : FftDifference::create(window, lags.maxLag);
-    std::vector<double> d(lags.maxLag + 1);
+    // A part of the frames with transforms and buffers of its own, planned on the
+    // calling thread.
+    struct Part {
+        std::optional<BlockDifference> blockDifference;
+        std::optional<FftDifference> fftDifference;
+        std::vector<double> d;
+    };
+    const auto makePart = [&] {
+        Part part{BlockDifference::create(window, hop, lags.maxLag), std::nullopt,
+                  std::vector<double>(lags.maxLag + 1)};
+        // Without FFTW the difference is summed directly: the same values, slower.
+        if (!part.blockDifference) part.fftDifference = FftDifference::create(window, lags.maxLag);
+        return part;
+    };
     std::vector<float> values(frames, 0.0f);
-    for (std::size_t j = 0; j < frames; ++j) {
-        const std::size_t start = j * hop;
-        if (start + window + lags.maxLag > n || rms[j] < floor) continue;
-        if (blockDifference)
-            (*blockDifference)(samples, start, energy[j], d);
-        else if (fftDifference)
-            (*fftDifference)(samples, start, energy[j], d);  // a whole window: the energy of it
-        else
-            directDifference(samples, start, window, lags.maxLag, d);
-        if (auto f0 = pitchFromDifference(d, lags, sampleRate, config)) {
-            values[j] = static_cast<float>(std::round(*f0 * 10.0) / 10.0);
+    const auto pitchOfFrames = [&](Part& part, std::size_t from, std::size_t to) {
+        for (std::size_t j = from; j < to; ++j) {
+            const std::size_t start = j * hop;
+            if (start + window + lags.maxLag > n || rms[j] < floor) continue;
+            if (part.blockDifference)
+                (*part.blockDifference)(samples, start, energy[j], part.d);
+            else if (part.fftDifference)
+                (*part.fftDifference)(samples, start, energy[j], part.d);  // a whole window: the energy of it
+            else
+                directDifference(samples, start, window, lags.maxLag, part.d);
+            if (auto f0 = pitchFromDifference(part.d, lags, sampleRate, config)) {
+                values[j] = static_cast<float>(std::round(*f0 * 10.0) / 10.0);
+            }
         }
+    };
+    Part first = makePart();
+    if (frames >= kFramesInHalves) {
+        const std::size_t half = frames / 2;
+        Part second = makePart();
+        auto later = std::async(std::launch::async, [&] { pitchOfFrames(second, half, frames); });
+        pitchOfFrames(first, 0, half);
+        later.get();
+    } else {
+        pitchOfFrames(first, 0, frames);
     }
     return medianFilteredWithinVoicedRuns(values);
 }

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <complex>
 #include <cstdint>
+#include <cstring>
+#include <future>
 #include <numbers>
 
 #include "audio/fft_plan.hpp"
@@ -68,21 +70,51 @@ std::optional<std::vector<float>> filteredThroughWholeSpectrum(const std::vector
 // transform of the take's own length. FFTW's cost for that length swings with its
 // prime factors (seconds for a five-minute take of an unlucky length) and its plan
 // tables outgrow the take; here the transforms have a length of twos, threes and
-// fives an eighth of the take's, whatever the take's length.
+// fives a sixteenth of the take's, whatever the take's length.
 //
 // Each bin's tone e^(-2 pi i k t / n) is interpolated between the nodes by
-// 12-point Lagrange weights (exact for polynomials below degree 12; for the
-// band's tones, which turn less than 0.32 rad from node to node, within 1e-10).
+// 16-point Lagrange weights (exact for polynomials below degree 16; for the
+// band's tones, which turn less than 0.63 rad from node to node, within 2e-9).
 // The bins are then a sum over the nodes at frequencies k * kNodeSpacing / n, and
 // the band's samples a sum over the bins at the nodes, both taken as chirp-z
-// convolutions (Bluestein), one kernel serving both.
-constexpr std::size_t kNodeSpacing = 8;
-constexpr std::size_t kStencil = 12;
+// convolutions (Bluestein), one kernel serving both. Every 16th sample with 16
+// points rather than every 8th with 12: transforms half as long for a third more
+// weights per sample, and those run in vector lanes.
+constexpr std::size_t kNodeSpacing = 16;
+constexpr std::size_t kStencil = 16;
 constexpr std::size_t kStencilBefore = kStencil / 2 - 1;  // nodes before the sample's own
 constexpr std::size_t kMinNodeSamples = std::size_t{1} << 16;
 constexpr std::size_t kMaxBandFraction = 160;  // bins below n / 160 only
 
 using Weights = std::array<std::array<double, kNodeSpacing>, kStencil>;
+
+// Two doubles in one vector register: GCC leaves the lanes below scalar on its own.
+using Pair = double __attribute__((vector_size(16)));
+constexpr std::size_t kPairs = kNodeSpacing / 2;
+Pair loadPair(const double* from) {
+    Pair pair;
+    std::memcpy(&pair, from, sizeof pair);
+    return pair;
+}
+
+// From this many samples (a minute at 16 kHz) the loops over a take's blocks and
+// nodes run in two halves at once; every block and node is summed on its own, so
+// the halves give what one pass does.
+constexpr std::size_t kHalvesFromSamples = std::size_t{1} << 20;
+
+// body(from, to) over [0, count): in two halves at once, cut at a multiple of `grain`,
+// when `samples` is long enough, else in one pass.
+template <typename Body>
+void inHalves(std::size_t samples, std::size_t count, std::size_t grain, const Body& body) {
+    const std::size_t half = (count / 2) / grain * grain;
+    if (samples < kHalvesFromSamples || half == 0) {
+        body(std::size_t{0}, count);
+        return;
+    }
+    auto later = std::async(std::launch::async, [&] { body(half, count); });
+    body(std::size_t{0}, half);
+    later.get();
+}
 
 // weights[j][r]: node j of the stencil (offset j - kStencilBefore from the node at
 // or before the sample) for a sample r samples past its node.
@@ -195,31 +227,45 @@ std::optional<std::vector<double>> bandAtNodes(const std::vector<float>& x,
 
     // Each sample spread onto its stencil's nodes: the transpose of interpolating,
     // gathered node by node (the node's own block of samples and the blocks of the
-    // kStencil - 1 nodes before it) in lanes of the sample's place in its block.
+    // kStencil - 1 nodes before it) in lanes of the sample's place in its block. The
+    // samples of a run of nodes are widened to doubles once, into a buffer that
+    // stays in cache, rather than at each of the kStencil nodes that read them.
     const Weights& weights = weightsByNode();
     std::vector<double> spread(nodes, 0.0);
-    const auto sampleAt = [&](std::size_t block, std::size_t r) {
-        const std::size_t i = block * kNodeSpacing + r;
-        return i < n ? static_cast<double>(x[i]) : 0.0;
-    };
-    for (std::size_t node = 0; node < nodes; ++node) {
-        std::array<double, kNodeSpacing> lanes{};
-        const std::size_t first = node >= kStencil - 1 ? node - (kStencil - 1) : 0;
-        const std::size_t last = std::min(node, (n - 1) / kNodeSpacing);
-        for (std::size_t block = first; block <= last; ++block) {
-            const std::size_t j = node - block;
-            if (block * kNodeSpacing + kNodeSpacing <= n) {
-                const float* samples = x.data() + block * kNodeSpacing;
-                for (std::size_t r = 0; r < kNodeSpacing; ++r)
-                    lanes[r] += weights[j][r] * static_cast<double>(samples[r]);
-            } else {
-                for (std::size_t r = 0; r < kNodeSpacing; ++r) lanes[r] += weights[j][r] * sampleAt(block, r);
+    constexpr std::size_t kRun = 256;
+    inHalves(n, nodes, kRun, [&](std::size_t fromNode, std::size_t toNode) {
+        std::vector<double> widened((kRun + kStencil - 1) * kNodeSpacing);
+        for (std::size_t run = fromNode; run < toNode; run += kRun) {
+            const std::size_t runNodes = std::min(kRun, toNode - run);
+            // widened[0] is the first sample of block run - (kStencil - 1); samples before
+            // the take or past its end are zero.
+            const auto firstSample = static_cast<std::ptrdiff_t>(run * kNodeSpacing) -
+                                     static_cast<std::ptrdiff_t>((kStencil - 1) * kNodeSpacing);
+            const std::size_t count = (runNodes + kStencil - 1) * kNodeSpacing;
+            const std::size_t zerosBefore =
+                firstSample < 0 ? std::min(count, static_cast<std::size_t>(-firstSample)) : 0;
+            const std::size_t from =
+                static_cast<std::size_t>(firstSample) + zerosBefore;  // wraps back to >= 0
+            const std::size_t inTake = from < n ? std::min(count - zerosBefore, n - from) : 0;
+            std::fill(widened.begin(), widened.begin() + static_cast<std::ptrdiff_t>(zerosBefore), 0.0);
+            for (std::size_t t = 0; t < inTake; ++t)
+                widened[zerosBefore + t] = static_cast<double>(x[from + t]);
+            std::fill(widened.begin() + static_cast<std::ptrdiff_t>(zerosBefore + inTake),
+                      widened.begin() + static_cast<std::ptrdiff_t>(count), 0.0);
+            for (std::size_t m = 0; m < runNodes; ++m) {
+                std::array<Pair, kPairs> lanes{};
+                for (std::size_t j = 0; j < kStencil; ++j) {
+                    // The node's j-th block back, kStencil - 1 - j blocks into the buffer.
+                    const double* samples = widened.data() + (m + kStencil - 1 - j) * kNodeSpacing;
+                    for (std::size_t q = 0; q < kPairs; ++q)
+                        lanes[q] += loadPair(weights[j].data() + 2 * q) * loadPair(samples + 2 * q);
+                }
+                double sum = 0;
+                for (const Pair& lane : lanes) sum += lane[0] + lane[1];
+                spread[run + m] = sum;
             }
         }
-        double sum = 0;
-        for (const double lane : lanes) sum += lane;
-        spread[node] = sum;
-    }
+    });
 
     // The band's bins: X[k] e^(2 pi i k kStencilBefore s / n) = chirp(k) (a' * b)[k],
     // a'[i] = spread[i] chirp(i). The inverse transform is the forward one between
@@ -257,18 +303,29 @@ bool subtractLowBand(std::vector<float>& x, const std::vector<double>& gains) {
     const std::vector<double>& atNodes = *band;
     const Weights& weights = weightsByNode();
     const std::size_t n = x.size();
-    for (std::size_t block = 0; block * kNodeSpacing < n; ++block) {
-        std::array<double, kNodeSpacing> taken{};
-        for (std::size_t j = 0; j < kStencil; ++j) {
-            const double atNode = atNodes[block + j];
-            for (std::size_t r = 0; r < kNodeSpacing; ++r) taken[r] += weights[j][r] * atNode;
+    const std::size_t blocks = (n + kNodeSpacing - 1) / kNodeSpacing;
+    inHalves(n, blocks, 1, [&](std::size_t fromBlock, std::size_t toBlock) {
+        for (std::size_t block = fromBlock; block < toBlock; ++block) {
+            std::array<Pair, kPairs> lanes{};
+            for (std::size_t j = 0; j < kStencil; ++j) {
+                const double atNode = atNodes[block + j];
+                const Pair both{atNode, atNode};
+                for (std::size_t q = 0; q < kPairs; ++q)
+                    lanes[q] += loadPair(weights[j].data() + 2 * q) * both;
+            }
+            std::array<double, kNodeSpacing> taken;
+            std::memcpy(taken.data(), lanes.data(), sizeof taken);
+            float* samples = x.data() + block * kNodeSpacing;
+            if (block * kNodeSpacing + kNodeSpacing <= n) {
+                // A whole block: a loop of fixed length, in vector lanes.
+                for (std::size_t r = 0; r < kNodeSpacing; ++r)
+                    samples[r] = static_cast<float>(static_cast<double>(samples[r]) - taken[r]);
+            } else {
+                for (std::size_t r = 0; r < n - block * kNodeSpacing; ++r)
+                    samples[r] = static_cast<float>(static_cast<double>(samples[r]) - taken[r]);
+            }
         }
-        const std::size_t count = std::min(kNodeSpacing, n - block * kNodeSpacing);
-        for (std::size_t r = 0; r < count; ++r) {
-            const std::size_t i = block * kNodeSpacing + r;
-            x[i] = static_cast<float>(static_cast<double>(x[i]) - taken[r]);
-        }
-    }
+    });
     return true;
 }
 

@@ -2,6 +2,7 @@
 // What one analysis has computed by the time its result is assembled.
 
 #include <cstdint>
+#include <future>
 #include <map>
 #include <optional>
 #include <string>
@@ -13,6 +14,13 @@
 #include "wire/analysis_result.hpp"
 
 namespace tarvello::engine {
+
+// The take's loudness and pitch contours: they read only the prepared samples, so
+// they are worked out beside alignment and scoring.
+struct TakeContours {
+    std::vector<float> rms;
+    std::vector<float> f0;
+};
 
 struct AnalysisEvidence {
     bool scriptFollowing = false;
@@ -42,11 +50,24 @@ struct AnalysisEvidence {
     std::optional<std::vector<GrammarError>> grammarErrors;
     std::map<std::string, AnyCodable> debug;
     double t0 = 0, markersAt = 0, gopAt = 0, endAt = 0;
+    // Last, so that they are waited for before what they read is let go.
+    std::future<TakeContours> contours;
+    std::future<std::optional<HeardAnalysis>> heard;
 };
 
+// The contours of `prepared`, on a thread of their own for a long take, and for a
+// short one when the future is read; `prepared` must outlive the future.
+std::future<TakeContours> startTakeContours(const AudioPrep::PreparedAudio& prepared);
+
+// What the recogniser heard, described and scored against its own words: on a thread
+// of its own for a long take, beside the take's scoring. Reads the evidence's
+// transcription, phones, vocabulary, edges and model key, which must be final and
+// outlive the future.
+std::future<std::optional<HeardAnalysis>> startHeardAnalysis(const AnalysisEvidence& evidence,
+                                                             const CalibrationConfig& calibration);
+
 // The result of the evidence: contours, timeline, trace, heard analysis, diagnostics.
-AnalyzeResult assembleAnalyzeResult(AnalysisEvidence& evidence, const CalibrationConfig& calibration,
-                                    const ModelBundleInfo& modelBundle);
+AnalyzeResult assembleAnalyzeResult(AnalysisEvidence& evidence, const ModelBundleInfo& modelBundle);
 
 // Gop::compute with the analysis's thresholds; inputs that contradict each other
 // (the phoneme recogniser's fault) become SidecarError::phonemeFailed.

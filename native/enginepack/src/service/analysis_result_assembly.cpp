@@ -17,6 +17,8 @@ namespace {
 constexpr int rmsWindowMs = 40;
 constexpr int rmsHopMs = 20;
 constexpr int f0HopMs = 20;
+// From this long a take, work that reads only what is final is run beside the rest.
+constexpr int kApartSeconds = 10;
 constexpr std::int64_t traceToleranceMs = 120;
 
 double ms(double from, double to) {
@@ -44,8 +46,16 @@ std::int64_t tokenCount(const std::string& ipa) {
     return count;
 }
 
-std::optional<HeardAnalysis> heardAnalysis(AnalysisEvidence& e, const CalibrationConfig& calibration,
-                                           std::optional<double> frameRate, std::int64_t roundedDuration) {
+std::optional<double> frameRateOf(const AnalysisEvidence& e) {
+    return e.evidence.frameRate > 0 ? std::optional<double>(e.evidence.frameRate) : std::nullopt;
+}
+
+std::int64_t roundedDurationMs(const AudioPrep::PreparedAudio& prepared) {
+    return static_cast<std::int64_t>(
+        std::round(static_cast<double>(prepared.samples.size()) * 1000.0 / prepared.sampleRate));
+}
+
+std::optional<HeardAnalysis> heardAnalysis(const AnalysisEvidence& e, const CalibrationConfig& calibration) {
     const auto& text = e.front.transcription.text;
     if (!e.front.usedTargetText || text.empty()) return std::nullopt;
     HeardAnalysis heard;
@@ -66,16 +76,40 @@ std::optional<HeardAnalysis> heardAnalysis(AnalysisEvidence& e, const Calibratio
         Transcription spoken{text, {}, {}, {}};
         for (const auto& word : heard.words) spoken.words.push_back(TranscriptWord{word, {}, {}});
         heard.reviewTimeline = ReviewTimelineBuilder::forcedAlignmentTimeline(
-            spoken, heard.wordExpectedIpas, heard.wordActualIpas, scored.wordGops, frameRate,
-            roundedDuration);
+            spoken, heard.wordExpectedIpas, heard.wordActualIpas, scored.wordGops, frameRateOf(e),
+            roundedDurationMs(e.front.prepared));
     }
     return heard;
 }
 
 }  // namespace
 
-AnalyzeResult assembleAnalyzeResult(AnalysisEvidence& e, const CalibrationConfig& calibration,
-                                    const ModelBundleInfo& modelBundle) {
+std::future<TakeContours> startTakeContours(const AudioPrep::PreparedAudio& prepared) {
+    const auto contoursOf = [&prepared] {
+        TakeContours out;
+        out.rms = AnalysisHelpers::rmsContour(prepared.samples, prepared.sampleRate, rmsWindowMs, rmsHopMs);
+        out.f0 = F0Tracker::f0Contour(prepared.samples, prepared.sampleRate, static_cast<int>(out.rms.size()),
+                                      f0HopMs);
+        return out;
+    };
+    // A thread pays for itself on a long take; a stream's chunk of a few seconds is
+    // worked out when it is read, on the analysis's own thread.
+    const bool apart = prepared.samples.size() >= static_cast<std::size_t>(kApartSeconds) *
+                                                      static_cast<std::size_t>(prepared.sampleRate);
+    return std::async(apart ? std::launch::async : std::launch::deferred, contoursOf);
+}
+
+std::future<std::optional<HeardAnalysis>> startHeardAnalysis(const AnalysisEvidence& evidence,
+                                                             const CalibrationConfig& calibration) {
+    const bool apart = evidence.front.usedTargetText && !evidence.front.transcription.text.empty() &&
+                       evidence.front.prepared.samples.size() >=
+                           static_cast<std::size_t>(kApartSeconds) *
+                               static_cast<std::size_t>(evidence.front.prepared.sampleRate);
+    return std::async(apart ? std::launch::async : std::launch::deferred,
+                      [&evidence, &calibration] { return heardAnalysis(evidence, calibration); });
+}
+
+AnalyzeResult assembleAnalyzeResult(AnalysisEvidence& e, const ModelBundleInfo& modelBundle) {
     const auto& front = e.front;
     const auto& prepared = front.prepared;
     auto& debug = e.debug;
@@ -120,26 +154,22 @@ AnalyzeResult assembleAnalyzeResult(AnalysisEvidence& e, const CalibrationConfig
     debug["calibration_model_key"] = AnyCodable(e.modelKey);
     debug["recording_quality"] = qualityMap(prepared.recordingQuality);
 
-    const auto rms =
-        AnalysisHelpers::rmsContour(prepared.samples, prepared.sampleRate, rmsWindowMs, rmsHopMs);
-    AnyCodable::Array rmsValues(rms.begin(), rms.end());
-    debug["rms_contour"] = AnyCodable(rmsValues);
-    debug["rms_hop_ms"] = AnyCodable(rmsHopMs);
-    debug["rms_window_ms"] = AnyCodable(rmsWindowMs);
-    const auto f0 =
-        F0Tracker::f0Contour(prepared.samples, prepared.sampleRate, static_cast<int>(rms.size()), f0HopMs);
-
-    const std::int64_t roundedDuration = static_cast<std::int64_t>(
-        std::round(static_cast<double>(prepared.samples.size()) * 1000.0 / prepared.sampleRate));
-    const std::optional<double> frameRate =
-        e.evidence.frameRate > 0 ? std::optional<double>(e.evidence.frameRate) : std::nullopt;
+    const std::optional<double> frameRate = frameRateOf(e);
     const std::vector<WordGop> noScores;
     auto timeline = ReviewTimelineBuilder::forcedAlignmentTimeline(
         e.display, front.expectedWordIpas, e.actualWordIpas, e.wordGops ? *e.wordGops : noScores, frameRate,
         e.duration);
     auto trace = AnalysisTraceBuilder::build(prepared, e.display, frameRate, e.evidence.logits.frameCount(),
                                              timeline, traceToleranceMs);
-    auto heard = heardAnalysis(e, calibration, frameRate, roundedDuration);
+    auto heard = e.heard.get();
+
+    const TakeContours contours = e.contours.get();
+    const auto& rms = contours.rms;
+    const auto& f0 = contours.f0;
+    AnyCodable::Array rmsValues(rms.begin(), rms.end());
+    debug["rms_contour"] = AnyCodable(rmsValues);
+    debug["rms_hop_ms"] = AnyCodable(rmsHopMs);
+    debug["rms_window_ms"] = AnyCodable(rmsWindowMs);
 
     std::string recognized = front.transcription.text;
     if (e.scriptFollowing) {

@@ -156,6 +156,7 @@ AnalyzeResult SidecarService::analyzeChunk(const AnalyzeChunkParams& p) const {
     if (wholeTakeText)
         refuseTranscriptBeyondAudio(transcriptWords,
                                     static_cast<double>(front.prepared.samples.size()) / 16000.0);
+    e.contours = startTakeContours(front.prepared);
 
     // 7. The display transcription.
     if (front.usedTargetText && p.displayTargetText) {
@@ -172,12 +173,14 @@ AnalyzeResult SidecarService::analyzeChunk(const AnalyzeChunkParams& p) const {
     }
 
     // 9. Live reconciliation.
-    e.evidence = front.phonemeResp;
     e.offset = p.audioOffsetMs;
     e.duration = static_cast<std::int64_t>(front.prepared.samples.size() / 16);
     std::int64_t scoredStart = p.targetScoredStartWord;
     e.inputFrames = front.phonemeResp.logits.frameCount();
     const bool live = e.scriptFollowing && !p.isOneShot && p.liveCache && p.liveContext;
+    // Reconciled, the evidence is made anew from the reply; otherwise it is the reply
+    // itself, taken over rather than copied (a long take's logits are megabytes).
+    if (!live) e.evidence = std::move(e.front.phonemeResp);
     e.hasLiveContext = e.scriptFollowing && p.liveContext.has_value();
     if (live) {
         const std::string signature = p.languageCode + "|" + std::to_string(p.denoiseLevel) + "|" +
@@ -282,9 +285,10 @@ AnalyzeResult SidecarService::analyzeChunk(const AnalyzeChunkParams& p) const {
         e.edgeEnd = roundHalfAway(fr * p.edgeTrailingMs / 1000);
     }
 
-    // 14. Calibration and scores.
+    // 14. Calibration and scores; what was heard is scored beside the take.
     e.modelKey = calibrationModelKey(config_.calibrationModelKey, front.prepared.preprocessingVersion,
                                      config_.calibration);
+    e.heard = startHeardAnalysis(e, config_.calibration);
     if (e.modelKey) {
         const std::vector<std::string> slice(scoringIpas.begin() + leadStart, scoringIpas.begin() + tailEnd);
         auto scored = scoreWords(e, slice, config_.calibration);
@@ -339,7 +343,7 @@ AnalyzeResult SidecarService::analyzeChunk(const AnalyzeChunkParams& p) const {
     // 18.
     e.endAt = uptime();
     progress(p, stageTrainingSuggestions);
-    return assembleAnalyzeResult(e, config_.calibration, modelInfo());
+    return assembleAnalyzeResult(e, modelInfo());
 }
 
 }  // namespace tarvello::engine

@@ -1,17 +1,39 @@
 #include "service/sidecar_service.hpp"
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <exception>
 #include <future>
+#include <mutex>
 
 #include "service/asrd_daemon.hpp"
 #include "service/phonemed_daemon.hpp"
 #include "synthesis/model_registry.hpp"
 
 namespace tarvello::engine {
+namespace {
+
+// An analysis makes buffers of a take's size and more on several threads. glibc raises
+// its mmap threshold to the size of each such buffer freed, so the next ones come from
+// the threads' arenas, where freed memory stays: a five-minute take then held 70 to
+// 130 MB where its buffers never came to 40. A fixed threshold (which ends glibc's
+// moving one) maps each buffer of a megabyte or more apart and gives it back on free.
+void giveLargeBuffersBackOnFree() {
+#if defined(__GLIBC__)
+    static std::once_flag once;
+    std::call_once(once, [] { mallopt(M_MMAP_THRESHOLD, 1 << 20); });
+#endif
+}
+
+}  // namespace
 
 SidecarService::SidecarService(Config config, std::shared_ptr<AsrRecognizing> asr,
                                std::shared_ptr<PhonemeRecognizing> phoneme)
-    : config_(std::move(config)), asr_(std::move(asr)), phoneme_(std::move(phoneme)) {}
+    : config_(std::move(config)), asr_(std::move(asr)), phoneme_(std::move(phoneme)) {
+    giveLargeBuffersBackOnFree();
+}
 
 SidecarService::SidecarService(Config config)
     : SidecarService(config,

@@ -54,6 +54,24 @@ TEST(F0Tracker, PitchOutsideTheConfiguredRangeIsUnvoiced) {
     for (float value : F0Tracker::f0Contour(tone, 16000, 40, 20, config)) EXPECT_EQ(value, 0.0f);
 }
 
+// A minute's frames and more are found in two halves at once; one frame fewer is a
+// single pass. The two agree frame for frame, the seam between the halves
+// included, up to the last frame of the shorter, which it leaves unsmoothed.
+TEST(F0Tracker, ALongTakeFoundInHalvesMatchesOnePass) {
+    const auto take = testing::speechLikeTake(61, 16000, 12);
+    const std::size_t frames = 3000;
+    const auto halves = F0Tracker::f0Contour(take, 16000, static_cast<int>(frames), 20);
+    const auto onePass = F0Tracker::f0Contour(take, 16000, static_cast<int>(frames - 1), 20);
+    ASSERT_EQ(halves.size(), frames);
+    std::size_t voiced = 0;
+    for (std::size_t j = 0; j + 2 < frames; ++j) {
+        voiced += onePass[j] > 0;
+        ASSERT_EQ(halves[j], onePass[j]) << "frame " << j;
+    }
+    EXPECT_GT(voiced, frames / 2);  // the seam falls among voiced frames
+    EXPECT_GT(halves[frames / 2], 0.0f);
+}
+
 TEST(F0Tracker, MedianSmoothingStaysInsideVoicedRuns) {
     struct Case {
         std::vector<float> in, out;

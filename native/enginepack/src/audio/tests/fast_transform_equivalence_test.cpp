@@ -51,12 +51,13 @@ std::vector<float> chirpZHighPass(const std::vector<float>& samples, int sampleR
 TEST(FastTransformEquivalence, HighPassFiltersAsTheChirpZFormDid) {
     // Lengths where the paths part: either side of the smallest take filtered on
     // the node grid; whole seconds, smooth for FFTW, and one sample more, a prime
-    // that takes the chirp-z path; a prime a minute long; a tail short of a node.
+    // that takes the chirp-z path; a prime a minute long; a tail short of a node, on
+    // a take long enough to be filtered in two halves at once.
     // Short, power-of-two, prime and mixed-radix (17 x 977) lengths below, with
     // cut-offs below, between and above the hum notches.
     for (const std::size_t length :
          {std::size_t{65535}, std::size_t{65536}, std::size_t{65537}, std::size_t{160000},
-          std::size_t{160001}, std::size_t{160003}, std::size_t{960017}}) {
+          std::size_t{160001}, std::size_t{160003}, std::size_t{960017}, std::size_t{1048629}}) {
         SCOPED_TRACE(::testing::Message() << length << " samples");
         // Whole seconds of speech, the samples past them held at a step.
         auto take = testing::speechLikeTake(static_cast<double>(length / 16000), 16000, 7);

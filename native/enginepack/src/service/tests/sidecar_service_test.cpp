@@ -6,8 +6,11 @@
 
 #include <filesystem>
 
+#include "audio/audio_prep.hpp"
+#include "audio/f0_tracker.hpp"
 #include "audio/wav_writer.hpp"
 #include "phonetics/espeak.hpp"
+#include "service/analysis_helpers.hpp"
 #include "service/sidecar_service.hpp"
 #include "tests/fake_recognizers.hpp"
 #include "testsupport/test_support.hpp"
@@ -138,6 +141,32 @@ TEST_F(AnalysisTest, AWholeTakeGivesAFullResult) {
     EXPECT_EQ(d.at("timing_ms").objectValue()->size(), 9u);
     EXPECT_EQ(d.at("expected_text_source"), AnyCodable("target_text"));
     EXPECT_NO_THROW(toJson(r));
+}
+
+// A long take's contours and heard analysis are worked out on threads of their own
+// beside scoring, a short one's inline: either way the contours are those of the
+// prepared take itself, and what was heard is described and scored.
+TEST_F(AnalysisTest, ContoursAndHeardAnalysisAreThoseOfTheTakeShortOrLong) {
+    for (const double seconds : {9.5, 12.5}) {
+        SCOPED_TRACE(::testing::Message() << seconds << " s");
+        AudioPrep::writePcm16Wav(testing::speechLike(seconds), 16000, wav_);
+        auto svc = service();
+        const AnalyzeResult r = svc.analyzeChunk(params());
+        const auto prepared = AudioPrep::prepare(wav_, 80.0, 0, AudioPrep::RawSamples::dropped);
+        const auto rms = AnalysisHelpers::rmsContour(prepared.samples, 16000, 40, 20);
+        ASSERT_TRUE(r.rmsContour);
+        EXPECT_EQ(*r.rmsContour, rms);
+        ASSERT_TRUE(r.f0Contour);
+        EXPECT_EQ(*r.f0Contour,
+                  F0Tracker::f0Contour(prepared.samples, 16000, static_cast<int>(rms.size()), 20));
+        EXPECT_EQ(r.f0Contour->size(), static_cast<std::size_t>(seconds * 50) - 1);
+        ASSERT_TRUE(r.heard);
+        EXPECT_EQ(r.heard->words, (std::vector<std::string>{"hello", "word"}));
+        EXPECT_EQ(r.heard->wordExpectedIpas, Espeak::textToWordIpas("hello word", "en-US"));
+        EXPECT_EQ(r.heard->wordActualIpas.size(), 2u);
+        ASSERT_TRUE(r.heard->reviewTimeline);
+        EXPECT_EQ(r.heard->reviewTimeline->words.size(), 2u);
+    }
 }
 
 TEST_F(AnalysisTest, InputChecksComeBeforeAnyWork) {
