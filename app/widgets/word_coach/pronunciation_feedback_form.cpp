@@ -539,9 +539,6 @@ PronunciationFeedbackReportButton::PronunciationFeedbackReportButton(
     PronunciationFeedbackReportButtonConfig config, QWidget* parent)
     : QAbstractButton(parent), config_(std::move(config)) {
     setObjectName(QStringLiteral("pronunciation-feedback-report-button"));
-    const QString title = AppLocalizations::of(parent ? parent : this).pronunciationFeedbackTitle();
-    setToolTip(title);
-    setAccessibleName(title);
     setCursor(Qt::PointingHandCursor);
     if (config_.compact) setFixedSize(44, 44);
     connect(this, &QAbstractButton::clicked, this, [this] { (void)openReport(); });
@@ -549,6 +546,14 @@ PronunciationFeedbackReportButton::PronunciationFeedbackReportButton(
 
 QSize PronunciationFeedbackReportButton::sizeHint() const {
     return config_.compact ? QSize(44, 44) : QSize(32, 32);
+}
+
+// Named once it is shown: the button is made before it is put in the window whose catalogue it reads.
+void PronunciationFeedbackReportButton::showEvent(QShowEvent* event) {
+    QAbstractButton::showEvent(event);
+    const QString title = AppLocalizations::of(this).pronunciationFeedbackTitle();
+    setToolTip(title);
+    setAccessibleName(title);
 }
 
 void PronunciationFeedbackReportButton::paintEvent(QPaintEvent*) {
