@@ -490,17 +490,18 @@ void HistoryDetailScreen::exportTake(TakeExportKind kind) {
         const QString ext = TakeExport::extension(kind);
         const QString path = env_.savePath
                                  ? env_.savePath(this, suggested, ext)
-                                 : QFileDialog::getSaveFileName(this, QStringLiteral("Save take"), suggested,
-                                                                QStringLiteral("*.%1").arg(ext));
+                                 : QFileDialog::getSaveFileName(this, TX(historyDetailSaveTake, "Save take"),
+                                                                suggested, QStringLiteral("*.%1").arg(ext));
         if (!guard) return;
         if (!path.isEmpty()) {
             TakeExport::exportTake(shown, path, kind);
             if (!guard) return;
-            notify(QStringLiteral("Saved ") + path);
+            notify(env_.texts ? env_.texts->historyDetailSaved(path) : QStringLiteral("Saved ") + path);
         }
     } catch (const std::exception& e) {
         if (!guard) return;
-        notify(QStringLiteral("Export failed: ") + QString::fromUtf8(e.what()));
+        notify(env_.texts ? env_.texts->historyDetailExportFail(QString::fromUtf8(e.what()))
+                          : QStringLiteral("Export failed: ") + QString::fromUtf8(e.what()));
     }
     exporting_ = false;
     rebuild();
@@ -557,8 +558,9 @@ QWidget* HistoryDetailScreen::buildActions(bool focus) {
         pill("history-detail-retry", TX(historyDetailRetryTake, "Retry take"), false,
              &HistoryDetailScreen::retryTake);
     if (env_.reanalyse && capture_.audioPath) {
-        auto* again = new QPushButton(
-            reanalyseFailed_ ? QStringLiteral("Re-analyze failed") : QStringLiteral("Re-analyze"), row);
+        auto* again = new QPushButton(reanalyseFailed_ ? TX(historyDetailReanalyzeFailed, "Re-analyze failed")
+                                                       : TX(historyDetailReanalyze, "Re-analyze"),
+                                      row);
         again->setObjectName("history-detail-reanalyze");
         again->setEnabled(!reanalysing_);
         connect(again, &QPushButton::clicked, this, later(&HistoryDetailScreen::reanalyse));
@@ -895,7 +897,8 @@ QWidget* HistoryDetailScreen::buildMetricStrip(const DetailTranscript& s, bool c
                std::nullopt, std::nullopt);
         if (compact)
             metric("history-metric-pace", TX(historyDetailPaceWpm, "Pace · WPM"),
-                   wpm ? QString::number(*wpm) : dash, wpm ? QStringLiteral(" wpm") : QString(), std::nullopt,
+                   wpm ? QString::number(*wpm) : dash,
+                   wpm ? QStringLiteral(" ") + TX(historyDetailWpmUnit, "wpm") : QString(), std::nullopt,
                    std::nullopt);
         v->addLayout(row);
         if (result) {

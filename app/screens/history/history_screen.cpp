@@ -511,15 +511,11 @@ void HistoryScreen::deleteCapture(const Capture& capture) {
 
 void HistoryScreen::deleteDay(const QDateTime& day, const std::vector<Capture>& takes) {
     const qint64 n = static_cast<qint64>(takes.size());
-    const QString unit = captureWord(texts(), n);
     static const AppLocalizationsEn english;
     const AppLocalizations& t = texts() ? *texts() : english;
     const QString dayLabel = localizedHistoryDayLabel(t, day, QDateTime::currentDateTimeUtc());
-    const QString title = t.commonDelete() + QLatin1Char(' ') + dayLabel + QLatin1Char('?');
-    const QString body =
-        QStringLiteral("This removes %1 %2, their saved audio files, and errors linked to this day.")
-            .arg(n)
-            .arg(unit);
+    const QString title = t.historyDeleteDayTitle(dayLabel);
+    const QString body = t.historyDeleteDayBody(n);
     QPointer<HistoryScreen> self(this);
     thenOn(confirm(title, body), this, [self, takes](bool yes) {
         if (!yes || !self) return;

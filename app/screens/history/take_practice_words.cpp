@@ -27,16 +27,16 @@ int rankOf(const std::optional<viz::PhoSegKind>& kind) {
 
 }  // namespace
 
-QString practiceRankLabel(int rank) {
+QString practiceRankLabel(const AppLocalizations& t, int rank) {
     switch (rank) {
         case 0:
-            return QStringLiteral("Worst");
+            return t.trainWordsRankWorst();
         case 1:
-            return QStringLiteral("Close");
+            return t.trainWordsRankClose();
         case 3:
-            return QStringLiteral("Good");
+            return t.trainWordsRankGood();
         default:
-            return QStringLiteral("Unscored");
+            return t.trainWordsRankUnscored();
     }
 }
 
@@ -70,7 +70,7 @@ ReviewTakePracticeWords buildReviewTakePracticeWords(const DetailTranscript& t, 
         const auto found = byKey.constFind(key);
         if (found == byKey.cend()) {
             byKey.insert(key, out.candidates.size());
-            out.candidates.push_back({key, word, e, h, rank, {}, 1, int(i), seen});
+            out.candidates.push_back({key, word, e, h, rank, 1, int(i), seen});
             continue;
         }
         ReviewTakePracticeCandidate& c = out.candidates[*found];
@@ -83,7 +83,6 @@ ReviewTakePracticeWords buildReviewTakePracticeWords(const DetailTranscript& t, 
             c.rank = rank;
         }
     }
-    for (auto& c : out.candidates) c.label = practiceRankLabel(c.rank);
     std::stable_sort(out.candidates.begin(), out.candidates.end(), [](const auto& a, const auto& b) {
         return a.rank != b.rank ? a.rank < b.rank : a.firstIndex < b.firstIndex;
     });

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include "engine/review/detail_transcript.hpp"
+#include "l10n/app_localizations.hpp"
 
 namespace tarvello::app {
 
@@ -17,7 +18,6 @@ struct ReviewTakePracticeCandidate {
     QString expectedIpa;
     QString heardIpa;
     int rank = 2;  // 0 worst, 1 close, 2 unscored, 3 good
-    QString label;
     int count = 0;
     int firstIndex = 0;
     QDateTime lastSeen;  // the take's start, in UTC
@@ -31,7 +31,7 @@ struct ReviewTakePracticeWords {
 };
 
 // "Worst", "Close", "Unscored" or "Good".
-QString practiceRankLabel(int rank);
+QString practiceRankLabel(const AppLocalizations& t, int rank);
 
 // With the heard words shown and a heard stream, its lists stand in for the transcript's own
 // (each list it lacks comes from the transcript).

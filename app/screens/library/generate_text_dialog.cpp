@@ -252,7 +252,7 @@ void GenerateTextDialog::generate() {
             message = QStringLiteral(
                 "Apple Intelligence took too long to answer. Try again, or choose a shorter length.");
         } catch (...) {
-            message = QStringLiteral("The on-device text generator did not return a readable passage.");
+            message = self->texts().generateTextUnreadable();
         }
         const AppLocalizations& t = self->texts();
         showShelfAlert(self, QStringLiteral("generate-text-error"), t.generateTextError(), message,

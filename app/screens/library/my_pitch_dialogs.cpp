@@ -201,10 +201,7 @@ QFuture<PitchLanguageChoice> askPitchLanguageMismatch(QWidget* over, const Pitch
                    l->addWidget(header);
                    l->addSpacing(header->bottomGap());
                    auto* body =
-                       dialogText(QStringLiteral("This script looks more like %1, while your active "
-                                                 "practice language is %2. Continue with the current "
-                                                 "language?")
-                                      .arg(warning.detectedLabel, warning.activeLabel),
+                       dialogText(t.myPitchLanguageMismatchBody(warning.detectedLabel, warning.activeLabel),
                                   over, content);
                    body->setObjectName(QStringLiteral("my-pitch-language-body"));
                    l->addWidget(body);

@@ -832,6 +832,10 @@ void MyPitchScreen::movePitchWithMenu(const PastedPassage& pitch) {
 QFuture<std::optional<QString>> MyPitchScreen::askForFolderName(const QString& title,
                                                                 const QString& actionLabel,
                                                                 const QString& initialValue) {
+    // Without a title or action, the dialog asks for a new folder.
+    const AppLocalizations& t = AppLocalizations::of(this);
+    const QString shownTitle = title.isEmpty() ? t.myPitchNewFolder() : title;
+    const QString shownAction = actionLabel.isEmpty() ? t.myPitchCreate() : actionLabel;
     QPointer<MyPitchScreen> self(this);
     auto promise = std::make_shared<QPromise<std::optional<QString>>>();
     promise->start();
@@ -839,7 +843,7 @@ QFuture<std::optional<QString>> MyPitchScreen::askForFolderName(const QString& t
         promise->addResult(name);
         promise->finish();
     };
-    thenOn(askPitchFolderName(this, title, actionLabel, initialValue), this,
+    thenOn(askPitchFolderName(this, shownTitle, shownAction, initialValue), this,
            [self, answer](QFuture<std::optional<QString>> done) {
                std::optional<QString> name;
                if (done.isFinished() && !done.isCanceled() && done.resultCount() > 0)
@@ -866,7 +870,7 @@ void MyPitchScreen::renameFolder(const PitchFilterItem& item) {
     QPointer<MyPitchScreen> self(this);
     const QString old = item.key;
     thenOn(askPitchFolderName(this, AppLocalizations::of(this).myPitchRenameFolder(),
-                              QStringLiteral("Rename"), old),
+                              AppLocalizations::of(this).myPitchRename(), old),
            this, [self, old](std::optional<QString> answer) {
                const auto name = nonEmptyFolder(answer);
                if (!self || !name || *name == old || !self->env_.store) return;

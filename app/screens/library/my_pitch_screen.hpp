@@ -94,8 +94,8 @@ class MyPitchScreen final : public QWidget, ActiveWorkspaceListener, LibraryRevi
     void newFolder();
     void renameFolder(const PitchFilterItem& item);
     void deleteFolder(const PitchFilterItem& item);
-    QFuture<std::optional<QString>> askForFolderName(const QString& title = QStringLiteral("New folder"),
-                                                     const QString& actionLabel = QStringLiteral("Create"),
+    QFuture<std::optional<QString>> askForFolderName(const QString& title = QString(),
+                                                     const QString& actionLabel = QString(),
                                                      const QString& initialValue = QString());
     void practice(const PastedPassage& pitch);
     void openPitch(const PastedPassage& pitch);

@@ -141,8 +141,9 @@ TrainingSet pasteTextTrainingSet(const TrainingSetPlannerInput& input, const Pas
     QStringList labels;
     for (const QString& sound : focus.sounds) labels << phonemeDisplayLabel(sound);
     TrainingSet set;
-    set.title = texts.pasteTextKitTitle(labels.isEmpty() ? QStringLiteral("your text")
-                                                         : labels.join(QStringLiteral(" + ")));
+    // Without focus sounds the kit is named for the text itself, not "Your your text kit".
+    set.title = labels.isEmpty() ? texts.pasteTextKitTitlePlain()
+                                 : texts.pasteTextKitTitle(labels.join(QStringLiteral(" + ")));
     set.language = input.languageCode;
     set.items = items.mid(0, kMostItems);
     set.targetSounds = focus.sounds;
@@ -511,8 +512,8 @@ void PasteTextScreen::rebuildAnalysis() {
             row->setObjectName(QStringLiteral("paste-set-item-") + item.id);
             row->setFlat(true);
             const int minutes = std::max(1, (item.estimatedSeconds + 30) / 60);
-            row->setText(item.title + QStringLiteral("  ·  ") + QString::number(minutes) +
-                         QStringLiteral(" min\n") + item.subtitle);
+            row->setText(item.title + QStringLiteral("  ·  ") + t.durationMinutes(minutes) +
+                         QLatin1Char('\n') + item.subtitle);
             row->setStyleSheet(
                 QStringLiteral("QPushButton{text-align:left;color:%1;background:%2;border:none;"
                                "border-radius:8px;padding:6px 10px;}")

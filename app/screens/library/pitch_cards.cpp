@@ -326,7 +326,7 @@ PitchCard::PitchCard(const PastedPassage& pitch, const QList<Capture>& takes,
     pin_ = new QToolButton(this);
     pin_->setObjectName(QStringLiteral("my-pitch-pin-") + pitch.id);
     pin_->setText(pitch.pinned ? QStringLiteral("★") : QStringLiteral("☆"));
-    pin_->setToolTip(pitch.pinned ? QStringLiteral("Unpin") : QStringLiteral("Pin"));
+    pin_->setToolTip(pitch.pinned ? t.myPitchUnpin() : t.myPitchPin());
     pin_->setAccessibleName(pin_->toolTip());
     styleIconButton(pin_, pitch.pinned ? QColor::fromRgba(0xFF16D488) : p.inkMuted, 18);
     connect(pin_, &QToolButton::clicked, this, [this] {
@@ -345,8 +345,7 @@ PitchCard::PitchCard(const PastedPassage& pitch, const QList<Capture>& takes,
     connect(move, &QAction::triggered, this, [this] {
         if (actions_.move) actions_.move();
     });
-    QAction* archive =
-        menu_->addAction(pitch.archived ? QStringLiteral("Restore") : QStringLiteral("Archive"));
+    QAction* archive = menu_->addAction(pitch.archived ? t.myPitchRestore() : t.myPitchArchiveAction());
     archive->setObjectName(QStringLiteral("archive"));
     connect(archive, &QAction::triggered, this, [this] {
         if (actions_.archive) actions_.archive();

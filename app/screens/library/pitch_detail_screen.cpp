@@ -226,7 +226,7 @@ PitchDetailScreen::PitchDetailScreen(PitchDetailEnv env, QWidget* parent)
     body_ = body;
     new QVBoxLayout(body_);
     body_->layout()->setContentsMargins(0, 0, 0, 0);
-    QString eyebrow = QStringLiteral("My Pitch");
+    QString eyebrow = AppLocalizations::of(this).navMyPitch();
     if (const auto folder = nonEmptyFolder(env_.pitch.folder)) eyebrow += QStringLiteral(" / ") + *folder;
     QPointer<PitchDetailScreen> self(this);
     chrome_ = new LibraryChrome({.eyebrow = eyebrow,
@@ -368,10 +368,8 @@ QWidget* PitchDetailScreen::buildMain(QWidget* parent) {
         row->setContentsMargins(16, 16, 16, 16);
         row->setSpacing(12);
         row->addWidget(new AnalyticsIcon(callout));
-        row->addWidget(
-            detailLabel(QStringLiteral("A detailed practice analysis is ready for the latest take."),
-                        QColor::fromRgba(0xFF14130F), 14, 700, callout),
-            1);
+        row->addWidget(detailLabel(t.myPitchAnalysisReady(), QColor::fromRgba(0xFF14130F), 14, 700, callout),
+                       1);
         const Capture newest = takes_.first();
         row->addWidget(new TvButton({.onPressed =
                                          [this, newest] {
@@ -387,8 +385,8 @@ QWidget* PitchDetailScreen::buildMain(QWidget* parent) {
 
     l->addSpacing(20);
     auto* scriptRow = new QHBoxLayout;
-    scriptRow->addWidget(detailLabel(QStringLiteral("The script"), p.ink, 18, 800, main), 1);
-    auto* hint = detailLabel(QStringLiteral("colored by likely focus sounds"), p.inkMuted, 14, 400, main);
+    scriptRow->addWidget(detailLabel(t.myPitchTheScript(), p.ink, 18, 800, main), 1);
+    auto* hint = detailLabel(t.myPitchScriptColoredHint(), p.inkMuted, 14, 400, main);
     hint->setWordWrap(false);
     scriptRow->addWidget(hint);
     l->addLayout(scriptRow);
@@ -409,8 +407,7 @@ QWidget* PitchDetailScreen::buildMain(QWidget* parent) {
     }
     l->addWidget(script);
     l->addSpacing(20);
-    l->addWidget(
-        detailLabel(QStringLiteral("SOUNDS YOU KEEP SLIPPING ON HERE"), p.inkMuted, 12, 600, main, 1));
+    l->addWidget(detailLabel(t.myPitchRecurringSounds(), p.inkMuted, 12, 600, main, 1));
     l->addSpacing(8);
     auto* sounds = new QWidget(main);
     sounds->setObjectName(QStringLiteral("pitch-detail-sounds"));
@@ -423,14 +420,15 @@ QWidget* PitchDetailScreen::buildMain(QWidget* parent) {
 
 QWidget* PitchDetailScreen::buildTimeline(QWidget* parent) {
     const LibraryPalette& p = LibraryPalette::of(this);
+    const AppLocalizations& t = AppLocalizations::of(this);
     auto* timeline = new QWidget(parent);
     timeline->setObjectName(QStringLiteral("pitch-detail-timeline"));
     auto* l = new QVBoxLayout(timeline);
     l->setContentsMargins(0, 0, 0, 0);
     l->setSpacing(12);
     auto* head = new QHBoxLayout;
-    head->addWidget(detailLabel(QStringLiteral("Past practices"), p.ink, 18, 800, timeline), 1);
-    auto* count = detailLabel(QStringLiteral("%1 takes").arg(takes_.size()), p.inkSoft, 14, 400, timeline);
+    head->addWidget(detailLabel(t.myPitchPastPractices(), p.ink, 18, 800, timeline), 1);
+    auto* count = detailLabel(t.myPitchTakeCount(takes_.size()), p.inkSoft, 14, 400, timeline);
     count->setWordWrap(false);
     count->setObjectName(QStringLiteral("pitch-detail-take-count"));
     head->addWidget(count);
@@ -439,13 +437,11 @@ QWidget* PitchDetailScreen::buildTimeline(QWidget* parent) {
         auto* empty = detailBox(p, 16, timeline, QStringLiteral("pitch-detail-no-takes"));
         auto* el = new QVBoxLayout(empty);
         el->setContentsMargins(16, 16, 16, 16);
-        el->addWidget(detailLabel(
-            QStringLiteral("Record this pitch once and every take will show up here for replay and review."),
-            p.inkSoft, 14, 400, empty));
+        el->addWidget(detailLabel(t.myPitchNoTakesBody(), p.inkSoft, 14, 400, empty));
         l->addWidget(empty);
         return timeline;
     }
-    const QStringList badges = takeBadges(takes_);
+    const QStringList badges = takeBadges(t, takes_);
     const PronunciationScoreThresholds thresholds = pitchRingThresholds(env_.settings);
     for (qsizetype i = 0; i < takes_.size(); ++i) {
         const Capture take = takes_[i];

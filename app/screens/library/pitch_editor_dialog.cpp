@@ -54,7 +54,7 @@ class EditorTagChip final : public QWidget {
         remove->setObjectName(QStringLiteral("pitch-editor-tag-remove-") + tag);
         remove->setAutoRaise(true);
         remove->setText(QStringLiteral("×"));
-        remove->setToolTip(QStringLiteral("Remove"));
+        remove->setToolTip(AppLocalizations::of(this).myPitchRemoveTag());
         remove->setStyleSheet(QStringLiteral("QToolButton{color:#3F4A40;font-size:15px;border:none;}"));
         connect(remove, &QToolButton::clicked, this, [onRemove = std::move(onRemove)] { onRemove(); });
         row->addWidget(remove);
@@ -93,24 +93,22 @@ PitchEditorDialog::PitchEditorDialog(PitchEditorConfig config,
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    auto* header =
-        new TvDialogHeader({.title = editing ? QStringLiteral("Edit pitch") : QStringLiteral("New pitch"),
-                            .tone = kEditorMint,
-                            .onClose = [this] { close_(std::nullopt); },
-                            .titleSize = 24},
-                           this);
+    auto* header = new TvDialogHeader({.title = editing ? t.myPitchEditPitch() : t.myPitchNewPitch(),
+                                       .tone = kEditorMint,
+                                       .onClose = [this] { close_(std::nullopt); },
+                                       .titleSize = 24},
+                                      this);
     column->addWidget(header);
     column->addSpacing(header->bottomGap());
 
-    column->addWidget(editorLabel(QStringLiteral("Title (optional)"), soft, 12, 600, this));
+    column->addWidget(editorLabel(t.myPitchTitleLabel(), soft, 12, 600, this));
     column->addSpacing(4);
     title_ = new QLineEdit(editing ? config_.existing->title : QString(), this);
     title_->setObjectName(QStringLiteral("pitch-editor-title"));
     title_->setMinimumHeight(40);
     column->addWidget(title_);
     column->addSpacing(4);
-    column->addWidget(editorLabel(QStringLiteral("Leave blank and we'll name it from the first line."), soft,
-                                  12, 400, this));
+    column->addWidget(editorLabel(t.myPitchTitleHint(), soft, 12, 400, this));
     column->addSpacing(14);
 
     folderBox_ = new TvDialogDropdown({}, this);
@@ -118,7 +116,7 @@ PitchEditorDialog::PitchEditorDialog(PitchEditorConfig config,
     rebuildFolders();
     column->addSpacing(14);
 
-    column->addWidget(editorLabel(QStringLiteral("Tags"), soft, 12, 600, this));
+    column->addWidget(editorLabel(t.myPitchTagsLabel(), soft, 12, 600, this));
     column->addSpacing(4);
     auto* tagRow = new QHBoxLayout;
     tagRow->setSpacing(6);
@@ -184,7 +182,7 @@ PitchEditorDialog::PitchEditorDialog(PitchEditorConfig config,
     column->addWidget(error_);
     column->addSpacing(16);
 
-    save_ = new TvDialogButton({.label = editing ? QStringLiteral("Save") : QStringLiteral("Create"),
+    save_ = new TvDialogButton({.label = editing ? t.myPitchSave() : t.myPitchCreate(),
                                 .onPressed = [this] { submit(); },
                                 .kind = TvDialogButtonKind::primary,
                                 .key = QStringLiteral("pitch-editor-save")},
@@ -247,7 +245,9 @@ void PitchEditorDialog::chooseFolder(const QString& value) {
     }
     if (!config_.onCreateFolder) return;
     QPointer<PitchEditorDialog> self(this);
-    config_.onCreateFolder(QStringLiteral("New folder"), QStringLiteral("Create"), QString())
+    config_
+        .onCreateFolder(AppLocalizations::of(this).myPitchNewFolder(),
+                        AppLocalizations::of(this).myPitchCreate(), QString())
         .then([self](std::optional<QString> name) {
             QMetaObject::invokeMethod(qApp, [self, name] {
                 const auto chosen = nonEmptyFolder(name);
@@ -291,10 +291,8 @@ void PitchEditorDialog::rebuildTags() {
 void PitchEditorDialog::refreshLanguageWarning() {
     const auto warning = pitchLanguageWarningFor(config_.language, text_->toPlainText());
     if (warning)
-        warningText_->setText(
-            QStringLiteral("This looks more like %1, but your active practice language is %2. You "
-                           "can still create it, or switch language before recording.")
-                .arg(warning->detectedLabel, warning->activeLabel));
+        warningText_->setText(AppLocalizations::of(this).myPitchEditorLanguageWarning(warning->detectedLabel,
+                                                                                      warning->activeLabel));
     if (warning_->isVisibleTo(this) == warning.has_value()) return;
     warning_->setVisible(warning.has_value());
     fitCard();
@@ -360,14 +358,12 @@ void PitchEditorDialog::saveResult() {
         } catch (const std::exception& e) {
             self->setBusy(false);
             self->error_->setText(
-                QStringLiteral("Could not save this pitch: %1. Your text is still here; try again.")
-                    .arg(QString::fromUtf8(e.what())));
+                AppLocalizations::of(self).myPitchSaveFailedWithReason(QString::fromUtf8(e.what())));
             self->error_->show();
             return;
         } catch (...) {
             self->setBusy(false);
-            self->error_->setText(
-                QStringLiteral("Could not save this pitch. Your text is still here; try again."));
+            self->error_->setText(AppLocalizations::of(self).myPitchSaveFailed());
             self->error_->show();
             return;
         }

@@ -418,7 +418,7 @@ void ScriptShelfScreen::buildHeader() {
                                     .kind = TvButtonKind::secondary,
                                     .prefixIcon = TvIcon::plus,
                                     .key = QStringLiteral("script-shelf-actions-menu")});
-    DesktopHeader::Config c{.eyebrow = QStringLiteral("LIBRARY · SHELVES"),
+    DesktopHeader::Config c{.eyebrow = t.libraryShelvesEyebrow(),
                             .title = t.libraryPickScriptTitle(),
                             .actions = actions,
                             .compactActions = QList<QWidget*>{menu},
@@ -600,8 +600,8 @@ void ScriptShelfScreen::buildMoreCards() {
                 auto* row = new QHBoxLayout(header);
                 row->setContentsMargins(0, 12, 0, 2);
                 row->setSpacing(10);
-                const QString name = group.level == kShelfOtherLevel ? QStringLiteral("Other levels")
-                                                                     : QStringLiteral("Level ") + group.level;
+                const QString name = group.level == kShelfOtherLevel ? t.libraryShelfOtherLevels()
+                                                                     : t.libraryShelfLevel(group.level);
                 row->addWidget(shelfLabel(name, p.ink, 15, 800, header));
                 row->addWidget(
                     shelfLabel(QString::number(group.entries.size()), p.inkMuted, 13, 500, header));

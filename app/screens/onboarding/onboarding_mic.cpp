@@ -203,8 +203,7 @@ class PracticePreviewGallery final : public QWidget {
         if (!pixmap.isNull())
             picture->setPixmap(
                 pixmap.scaledToHeight(std::min(maxHeight, pixmap.height()), Qt::SmoothTransformation));
-        picture->setAccessibleName(variant_ == 1 ? texts.onboardingRouteTrainingTitle()
-                                                 : QStringLiteral("My Pitch"));
+        picture->setAccessibleName(variant_ == 1 ? texts.onboardingRouteTrainingTitle() : texts.navMyPitch());
         column_->addWidget(picture);
         column_->addSpacing(12);
         showContent();

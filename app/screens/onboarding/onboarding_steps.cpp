@@ -462,7 +462,7 @@ QWidget* buildOnboardingStep(QWidget* parent, OnboardingStep step, const StepCon
         case OnboardingStep::pitch: {
             const int variant = static_cast<int>(step) - static_cast<int>(OnboardingStep::scoring);
             const QString titles[] = {texts.onboardingRoutePathTitle(), texts.onboardingRouteTrainingTitle(),
-                                      QStringLiteral("My Pitch")};
+                                      texts.navMyPitch()};
             const QString subtitles[] = {texts.onboardingRoutePathBody(), texts.onboardingRouteTrainingBody(),
                                          texts.onboardingRoutePitchBody()};
             const QString icons[] = {QStringLiteral("\u27A4"), QStringLiteral("\u2692"),

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "l10n/localization.hpp"
 #include "screens/home/routed_shell.hpp"
 #include "screens/practice_session/debrief_copy.hpp"
 #include "screens/practice_session/debrief_graphics.hpp"
@@ -106,40 +107,40 @@ DebriefBadge::Config debriefCloseBadge(const DebriefScreen& s) {
 
 }  // namespace
 
-QString debriefActionLabel(DebriefAction action) {
+QString debriefActionLabel(const AppLocalizations& t, DebriefAction action) {
     switch (action) {
         case DebriefAction::done:
-            return QStringLiteral("Done");
+            return t.commonDone();
         case DebriefAction::review:
-            return QStringLiteral("Review takes");
+            return t.debriefActionReviewTakes();
         case DebriefAction::tryAgain:
-            return QStringLiteral("Try again");
+            return t.debriefActionTryAgain();
         case DebriefAction::checkMic:
             break;
     }
-    return QStringLiteral("Check microphone");
+    return t.debriefActionCheckMicrophone();
 }
 
-QString debriefStatLabel(DebriefStatKind kind) {
+QString debriefStatLabel(const AppLocalizations& t, DebriefStatKind kind) {
     switch (kind) {
         case DebriefStatKind::accuracy:
-            return QStringLiteral("Mastery");
+            return t.debriefStatMastery();
         case DebriefStatKind::averageScore:
-            return QStringLiteral("Average");
+            return t.debriefStatAverage();
         case DebriefStatKind::bestItem:
-            return QStringLiteral("Best take");
+            return t.debriefStatBestTake();
         case DebriefStatKind::spokenTime:
-            return QStringLiteral("Speaking");
+            return t.debriefStatSpeaking();
         case DebriefStatKind::attempts:
-            return QStringLiteral("Attempts");
+            return t.debriefStatAttempts();
         case DebriefStatKind::sittings:
-            return QStringLiteral("Sittings");
+            return t.debriefStatSittings();
         case DebriefStatKind::streak:
-            return QStringLiteral("Streak");
+            return t.debriefStatStreak();
         case DebriefStatKind::minutesToday:
             break;
     }
-    return QStringLiteral("Today");
+    return t.debriefStatToday();
 }
 
 std::optional<MascotMood> debriefCompanionMood(const DebriefScreen& s) {
@@ -213,8 +214,8 @@ DebriefStatTile::DebriefStatTile(const DebriefStat& stat, QWidget* parent) : QWi
     column->setSpacing(2);
     tokens::TvTextStyle label = tokens::tvMonoStyle();
     label.size = 11;
-    column->addWidget(debriefText(debriefStatLabel(stat.kind), label, onSurfaceVariant(), {}, false, true), 0,
-                      Qt::AlignHCenter);
+    const QString name = debriefStatLabel(AppLocalizations::of(parent ? parent : this), stat.kind);
+    column->addWidget(debriefText(name, label, onSurfaceVariant(), {}, false, true), 0, Qt::AlignHCenter);
     tokens::TvTextStyle value;
     value.size = 26;
     value.weight = 700;
@@ -229,7 +230,7 @@ DebriefStatTile::DebriefStatTile(const DebriefStat& stat, QWidget* parent) : QWi
         d->setMaximumWidth(160);
         column->addWidget(d, 0, Qt::AlignHCenter);
     }
-    setAccessibleName(debriefStatLabel(stat.kind) + QStringLiteral(" ") + shown +
+    setAccessibleName(name + QStringLiteral(" ") + shown +
                       (detail ? QStringLiteral(" ") + *detail : QString()));
 }
 
@@ -448,11 +449,9 @@ SessionDebriefFlow::SessionDebriefFlow(SessionDebriefFacts facts, std::vector<De
     close.shrinkWrap = true;
     close.key = QStringLiteral("debrief-close");
     close.onPressed = [this] { finish(DebriefAction::done); };
-    auto* closeButton = new TvButton(std::move(close), column);
-    closeButton->setToolTip(QStringLiteral("Close"));
-    closeButton->setAccessibleName(QStringLiteral("Close"));
-    closeButton->setFocusPolicy(Qt::NoFocus);
-    top->addWidget(closeButton);
+    close_ = new TvButton(std::move(close), column);
+    close_->setFocusPolicy(Qt::NoFocus);
+    top->addWidget(close_);
     layout->addLayout(top);
 
     pageSlot_ = new QVBoxLayout;
@@ -499,14 +498,18 @@ void SessionDebriefFlow::showPage(bool animate) {
     segments_->setIndex(index_);
     const bool last = index_ == pageCount() - 1;
     TvButton::Config p = primary_->config();
-    p.label = last ? debriefActionLabel(screen.primaryAction.value_or(DebriefAction::done))
-                   : QStringLiteral("Continue");
+    // Named here, not when built: the flow finds the window's catalogue once it is shown in it.
+    const AppLocalizations& t = AppLocalizations::of(this);
+    close_->setToolTip(t.commonClose());
+    close_->setAccessibleName(t.commonClose());
+    p.label = last ? debriefActionLabel(t, screen.primaryAction.value_or(DebriefAction::done))
+                   : t.debriefContinue();
     primary_->setConfig(p);
     primary_->setAccessibleName(p.label);
     const bool hasSecondary = last && screen.secondaryAction.has_value();
     if (hasSecondary) {
         TvButton::Config s = secondary_->config();
-        s.label = debriefActionLabel(*screen.secondaryAction);
+        s.label = debriefActionLabel(t, *screen.secondaryAction);
         secondary_->setConfig(s);
         secondary_->setAccessibleName(s.label);
     }

@@ -13,6 +13,7 @@
 #include <optional>
 #include <vector>
 
+#include "l10n/app_localizations.hpp"
 #include "screens/home/nav_items.hpp"
 #include "services/rewards/session_debrief.hpp"
 #include "widgets/mascot/mascot_figure.hpp"
@@ -29,9 +30,9 @@ class Mascot;
 class TvButton;
 
 // "Done", "Review takes", "Try again", "Check microphone".
-QString debriefActionLabel(DebriefAction action);
+QString debriefActionLabel(const AppLocalizations& t, DebriefAction action);
 // The tile's upper-cased label: "Mastery", "Average", "Best take", "Speaking", ...
-QString debriefStatLabel(DebriefStatKind kind);
+QString debriefStatLabel(const AppLocalizations& t, DebriefStatKind kind);
 // The mood of the page's companion; none on the verdict and the breakdown.
 std::optional<MascotMood> debriefCompanionMood(const DebriefScreen& screen);
 // The closing page's reading persona by the page's seed.
@@ -125,6 +126,7 @@ class SessionDebriefFlow final : public QWidget {
     QVBoxLayout* pageSlot_ = nullptr;
     DebriefPage* page_ = nullptr;
     bool pageFocusLayout_ = false;  // the layout the current page was built for
+    TvButton* close_ = nullptr;
     TvButton* primary_ = nullptr;
     TvButton* secondary_ = nullptr;
 };

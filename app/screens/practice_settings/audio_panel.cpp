@@ -250,7 +250,7 @@ QFuture<void> AudioPanel::refreshDevices(bool showLoading) {
             if (showLoading) loading_ = false;
             if (auto error = failureOf(done)) {
                 devices_.clear();
-                deviceError_ = QStringLiteral("Could not list mic devices: ") + describe(error);
+                deviceError_ = AppLocalizations::of(this).audioPanelDevicesFailed(describe(error));
             } else {
                 devices_ = done.result();
                 migrateSelectedDeviceIfNeeded();
@@ -622,23 +622,22 @@ QFuture<void> AudioPanel::cleanUpCaptureAudio() {
         whenDone(opening, [this, alive, library, finish,
                            range](QFuture<std::shared_ptr<ErrorLibrary>> opened) {
             if (auto error = failureOf(opened))
-                return finish(QStringLiteral("Audio cleanup failed: ") + describe(error));
+                return finish(AppLocalizations::of(this).audioCleanupFailed(describe(error)));
             *library = opened.result();
             std::optional<std::chrono::milliseconds> age;
             if (range > 0) age = std::chrono::hours(24) * range;
             whenDone((*library)->deleteCaptureAudio(age),
                      [this, alive, finish](QFuture<CaptureAudioCleanupResult> done) {
                          if (auto error = failureOf(done))
-                             return finish(QStringLiteral("Audio cleanup failed: ") + describe(error));
+                             return finish(AppLocalizations::of(this).audioCleanupFailed(describe(error)));
                          if (!*alive || !shown()) return finish(std::nullopt);
                          const CaptureAudioCleanupResult r = done.result();
                          if (r.recordsCleared > 0) {
                              (env_.events ? *env_.events : LibraryEvents::instance()).bumpLibraryRevision();
-                             return finish(QStringLiteral("Removed %1 audio files from %2 saved records.")
-                                               .arg(r.filesDeleted)
-                                               .arg(r.recordsCleared));
+                             return finish(AppLocalizations::of(this).audioCleanupRemoved(r.filesDeleted,
+                                                                                          r.recordsCleared));
                          }
-                         finish(QStringLiteral("No stored audio matched that cleanup range."));
+                         finish(AppLocalizations::of(this).audioCleanupNothingMatched());
                      });
         });
     });
@@ -852,7 +851,8 @@ void AudioPanel::finishMicCheckRecording(const QString& path) {
         capture_.reset();
     }
     const MicCheckRecording recording = std::exchange(chunks_, {});
-    if (recording.isEmpty()) return abortMicCheck(QStringLiteral("No audio bytes were captured."));
+    if (recording.isEmpty())
+        return abortMicCheck(AppLocalizations::of(this).audioPanelMicCheckNothingCaptured());
     try {
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
@@ -935,7 +935,7 @@ void AudioPanel::playCheck(const QString& path) {
         if (auto e = failureOf(done))
             error = describe(e);
         else if (!done.result())
-            error = QStringLiteral("Playback could not start.");
+            error = AppLocalizations::of(this).audioPanelMicCheckPlaybackFailed();
         if (!error) {
             logCheck(QStringLiteral("mic.check.play.invoked"), {{QStringLiteral("path"), path}});
             return;

@@ -240,6 +240,7 @@ QFuture<void> LanguagePanel::changePracticeLanguage(const QString& code) {
 }
 
 void LanguagePanel::rebuildLevel() {
+    const AppLocalizations& t = AppLocalizations::of(this);
     const QString level = normalizePracticeLevel(store_.targetProficiencyLevel.value());
     std::vector<std::pair<QString, QVariant>> items;
     for (const QString& l : levels()) items.emplace_back(l, l);
@@ -250,11 +251,10 @@ void LanguagePanel::rebuildLevel() {
             if (!chosen.isEmpty()) (void)changeLevel(store_.targetProficiencyLevel.value(), chosen);
         },
         QStringLiteral("language-level-dropdown"), 180);
-    replace(levelSlot_,
-            new SetRow({.label = QStringLiteral("Learner level"),
-                        .hint = QStringLiteral("Default CEFR level for shelves, text search, and generation"),
-                        .key = QStringLiteral("language-level-row")},
-                       box));
+    replace(levelSlot_, new SetRow({.label = t.languagePanelLevel(),
+                                    .hint = t.languagePanelLevelHint(),
+                                    .key = QStringLiteral("language-level-row")},
+                                   box));
 }
 
 QFuture<void> LanguagePanel::changeLevel(const QString& previous, const QString& next) {

@@ -217,10 +217,6 @@ bool wordCoachNeedsInspection(const WordCoachData& word) {
     return any;
 }
 
-QString wordCoachInspectNoteText() {
-    return QStringLiteral("We couldn't score this one clearly — it's here to inspect, not to score.");
-}
-
 QString wordCoachTotalScoreTooltip(const AppLocalizations& t, const WordCoachData& word) {
     if (word.scoreBreakdown) return QString::fromStdString(word.scoreBreakdown->conciseExplanation());
     const std::optional<QString> reason = word.score ? std::nullopt
@@ -834,9 +830,10 @@ void WordCoachDialog::rebuild() {
         const WordCoachDataPtr shown = displayed();
         if (wordCoachNeedsInspection(*shown)) {
             col->addSpacing(8);
-            auto* note = text(surface, wordCoachInspectNoteText(), 13, 400, onSurfaceVariant(), true,
+            const QString inspect = AppLocalizations::of(surface).wordCoachInspectNote();
+            auto* note = text(surface, inspect, 13, 400, onSurfaceVariant(), true,
                               QStringLiteral("needs-review-inspect-note"));
-            note->setAccessibleName(wordCoachInspectNoteText());
+            note->setAccessibleName(inspect);
             col->addWidget(note);
         }
         const WordCoachLaunch& launch = *in_.launch;

@@ -84,7 +84,6 @@ QString wordCoachSoundCardLanguage(const WordCoachData& word);
 QString wordCoachTargetLanguage(const WordCoachData& word);
 // Every slipped sound of the word is one the recogniser could not judge.
 bool wordCoachNeedsInspection(const WordCoachData& word);
-QString wordCoachInspectNoteText();
 // The tooltip of the word's score chips: the breakdown's short explanation, else the score, or
 // for a word without one the reason its phones give.
 QString wordCoachTotalScoreTooltip(const AppLocalizations& t, const WordCoachData& word);

@@ -126,7 +126,9 @@ WordAggregate practiceAggregateOf(const ReviewTakePracticeCandidate& c) {
 }
 
 ReviewTakeRankBadge::ReviewTakeRankBadge(const ReviewTakePracticeCandidate& c, QWidget* parent)
-    : QWidget(parent), rank_(c.rank), label_(c.label) {
+    : QWidget(parent),
+      rank_(c.rank),
+      label_(practiceRankLabel(AppLocalizations::of(parent ? parent : this), c.rank)) {
     setObjectName(QStringLiteral("review-take-rank-") + c.key);
     QFont f(tokens::kFamilyInter);
     f.setPixelSize(13);
@@ -166,21 +168,21 @@ void ReviewTakeRankBadge::paintEvent(QPaintEvent*) {
     p.drawText(rect(), Qt::AlignCenter, label_);
 }
 
-QString ReviewTakeWordPracticeDialog::candidateSubtitle(const ReviewTakePracticeCandidate& c,
+QString ReviewTakeWordPracticeDialog::candidateSubtitle(const AppLocalizations& t,
+                                                        const ReviewTakePracticeCandidate& c,
                                                         const QString& languageCode) {
     const QString expected = c.expectedIpa.trimmed();
     const DecoderWitnessIpaEvidence evidence = decoderWitnessIpaEvidence(
         c.heardIpa.toStdString(), c.expectedIpa.toStdString(), languageCode.toStdString());
     const QString heard = QString::fromStdString(evidence.heardIpaForDisplay()).trimmed();
     QStringList parts;
-    if (!expected.isEmpty())
-        parts << QStringLiteral("expected /") + ipaForLearnerDisplay(expected, languageCode) +
-                     QLatin1Char('/');
+    if (!expected.isEmpty()) parts << t.trainWordsExpectedIpa(ipaForLearnerDisplay(expected, languageCode));
     if (!heard.isEmpty())
-        parts << QStringLiteral("heard /") + ipaForLearnerDisplay(heard, languageCode) + QLatin1Char('/') +
-                     (evidence.withheldSubstitution ? QStringLiteral(" (decoder uncertain)") : QString());
-    if (c.count > 1) parts << QStringLiteral("%1 times").arg(c.count);
-    return parts.isEmpty() ? c.label : parts.join(QStringLiteral(" · "));
+        parts << (evidence.withheldSubstitution
+                      ? t.trainWordsHeardIpaUncertain(ipaForLearnerDisplay(heard, languageCode))
+                      : t.trainWordsHeardIpa(ipaForLearnerDisplay(heard, languageCode)));
+    if (c.count > 1) parts << t.trainWordsTimes(c.count);
+    return parts.isEmpty() ? practiceRankLabel(t, c.rank) : parts.join(QStringLiteral(" · "));
 }
 
 ReviewTakeWordPracticeDialog::ReviewTakeWordPracticeDialog(ReviewTakePracticeWords words, Close close,
@@ -207,13 +209,12 @@ ReviewTakeWordPracticeDialog::ReviewTakeWordPracticeDialog(ReviewTakePracticeWor
     for (int n : {5, 10, 15}) {
         if (n >= count) continue;
         chips_ << new PracticeChoiceChip(
-            QStringLiteral("Top %1").arg(n), QStringLiteral("review-take-top-%1").arg(n),
-            [this, n] { selectTop(n); }, this);
+            t.trainWordsTop(n), QStringLiteral("review-take-top-%1").arg(n), [this, n] { selectTop(n); },
+            this);
         chipCounts_ << n;
     }
     chips_ << new PracticeChoiceChip(
-        QStringLiteral("All (%1)").arg(count), QStringLiteral("review-take-all"),
-        [this, count] { selectTop(count); }, this);
+        t.trainWordsAll(count), QStringLiteral("review-take-all"), [this, count] { selectTop(count); }, this);
     chipCounts_ << -1;
     for (QAbstractButton* chip : chips_) chips->addWidget(chip);
     chips->addStretch(1);
@@ -255,7 +256,8 @@ ReviewTakeWordPracticeDialog::ReviewTakeWordPracticeDialog(ReviewTakePracticeWor
         }
         const QString key = c.key;
         auto* row = new CandidateRow(
-            c, candidateSubtitle(c, words_.targetLanguage), [this, key](bool on) { toggle(key, on); }, list);
+            c, candidateSubtitle(t, c, words_.targetLanguage), [this, key](bool on) { toggle(key, on); },
+            list);
         rows_ << row;
         rows->addWidget(row);
     }
@@ -328,8 +330,9 @@ void ReviewTakeWordPracticeDialog::refresh() {
         rows_[i]->setChecked(selected_.contains(words_.candidates[i].key));
         rows_[i]->update();
     }
-    QString status = QStringLiteral("%1 selected").arg(selected_.size());
-    if (words_.skipped > 0) status += QStringLiteral(" · %1 ignored").arg(words_.skipped);
+    const AppLocalizations& t = AppLocalizations::of(this);
+    QString status = t.trainWordsSelected(selected_.size());
+    if (words_.skipped > 0) status += QStringLiteral(" · ") + t.trainWordsIgnored(words_.skipped);
     status_->setText(status);
     TvDialogButton::Config c = start_->config();
     c.onPressed = selected_.isEmpty() ? std::function<void()>() : [this] { start(); };

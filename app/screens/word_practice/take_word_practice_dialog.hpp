@@ -60,7 +60,7 @@ class ReviewTakeWordPracticeDialog final : public QWidget {
     void dismiss();
     const QSet<QString>& selected() const { return selected_; }
     // "expected /…/ · heard /…/ (decoder uncertain) · 3 times", or the verdict label.
-    static QString candidateSubtitle(const ReviewTakePracticeCandidate& candidate,
+    static QString candidateSubtitle(const AppLocalizations& t, const ReviewTakePracticeCandidate& candidate,
                                      const QString& languageCode);
 
   private:

@@ -193,8 +193,8 @@ class WordsBox final : public QWidget {
 
 }  // namespace
 
-QString practiceScriptLabel(PracticeScript script) {
-    return script == PracticeScript::latin ? QStringLiteral("Latin") : QStringLiteral("Cyrillic");
+QString practiceScriptLabel(const AppLocalizations& t, PracticeScript script) {
+    return script == PracticeScript::latin ? t.wordPracticeScriptLatin() : t.wordPracticeScriptCyrillic();
 }
 
 std::optional<PracticeScript> expectedPracticeScript(const QString& languageTag) {
@@ -207,7 +207,8 @@ std::optional<PracticeScript> expectedPracticeScript(const QString& languageTag)
     return std::nullopt;
 }
 
-std::optional<QString> customPracticeScriptWarning(const QString& languageTag, const QStringList& words) {
+std::optional<QString> customPracticeScriptWarning(const AppLocalizations& t, const QString& languageTag,
+                                                   const QStringList& words) {
     const std::optional<PracticeScript> expected = expectedPracticeScript(languageTag);
     if (!expected) return std::nullopt;
     std::map<PracticeScript, int> counts;
@@ -227,40 +228,29 @@ std::optional<QString> customPracticeScriptWarning(const QString& languageTag, c
         if (n > best || (n == best && firstAt[script] < firstAt[dominant])) dominant = script;
     }
     if (dominant == *expected || double(counts[dominant]) / total < 0.6) return std::nullopt;
-    return QStringLiteral(
-               "Warning: the language seems different from the target. These words use %1 script, but "
-               "%2 is set to %3. You can still start.")
-        .arg(practiceScriptLabel(dominant),
-             pitchLanguageLabelForFamily(baseLanguageCode(languageTag, QString())),
-             practiceScriptLabel(*expected));
+    return t.wordPracticeScriptWarning(practiceScriptLabel(t, dominant),
+                                       pitchLanguageLabelForFamily(baseLanguageCode(languageTag, QString())),
+                                       practiceScriptLabel(t, *expected));
 }
 
-std::optional<QString> customPracticeLanguageWarning(const QString& languageTag, const QStringList& words) {
+std::optional<QString> customPracticeLanguageWarning(const AppLocalizations& t, const QString& languageTag,
+                                                     const QStringList& words) {
     if (words.isEmpty()) return std::nullopt;
-    if (std::optional<QString> script = customPracticeScriptWarning(languageTag, words)) return script;
+    if (std::optional<QString> script = customPracticeScriptWarning(t, languageTag, words)) return script;
     const std::optional<QString> family = roughPitchLanguageFamily(words.join(QLatin1Char(' ')));
     const QString base = baseLanguageCode(languageTag, QString());
     if (!family || *family == base) return std::nullopt;
-    return QStringLiteral(
-               "Warning: the language seems different from the target. These words look like %1, not "
-               "%2. You can still start.")
-        .arg(pitchLanguageLabelForFamily(*family), pitchLanguageLabelForFamily(base));
+    return t.wordPracticeLanguageWarning(pitchLanguageLabelForFamily(*family),
+                                         pitchLanguageLabelForFamily(base));
 }
 
-QStringList customWordsCleanupLines(const CustomPracticeWordsParseResult& parse) {
+QStringList customWordsCleanupLines(const AppLocalizations& t, const CustomPracticeWordsParseResult& parse) {
     QStringList lines;
     const int duplicates = parse.tokenCount - int(parse.words.size());
-    if (duplicates > 0)
-        lines << QStringLiteral("%1 duplicate %2 removed")
-                     .arg(duplicates)
-                     .arg(duplicates == 1 ? QStringLiteral("word was") : QStringLiteral("words were"));
-    if (parse.numericChunkCount > 0)
-        lines << QStringLiteral("%1 numeric %2 ignored")
-                     .arg(parse.numericChunkCount)
-                     .arg(parse.numericChunkCount == 1 ? QStringLiteral("chunk was")
-                                                       : QStringLiteral("chunks were"));
-    if (parse.hadPunctuation) lines << QStringLiteral("Punctuation was stripped");
-    if (lines.isEmpty()) lines << QStringLiteral("No cleanup needed");
+    if (duplicates > 0) lines << t.wordPracticeCleanupDuplicates(duplicates);
+    if (parse.numericChunkCount > 0) lines << t.wordPracticeCleanupNumeric(parse.numericChunkCount);
+    if (parse.hadPunctuation) lines << t.wordPracticeCleanupPunctuation();
+    if (lines.isEmpty()) lines << t.wordPracticeCleanupNone();
     return lines;
 }
 
@@ -517,7 +507,8 @@ bool WordPracticePlanDialog::canStart() const {
 }
 
 QString WordPracticePlanDialog::languageWarning() const {
-    return customPracticeLanguageWarning(languageCode_, customWords_.words).value_or(QString());
+    return customPracticeLanguageWarning(AppLocalizations::of(this), languageCode_, customWords_.words)
+        .value_or(QString());
 }
 
 void WordPracticePlanDialog::selectMode(WordPracticeMode mode) {
@@ -638,17 +629,15 @@ void WordPracticePlanDialog::rebuildReview() {
     summary->setObjectName(QStringLiteral("word-practice-cleanup-summary"));
     auto* summaryFlow = new FlowLayout(summary, 8, 8, false);
     summaryFlow->setContentsMargins(0, 0, 0, 0);
-    for (const QString& line : customWordsCleanupLines(customWords_))
+    for (const QString& line : customWordsCleanupLines(t, customWords_))
         summaryFlow->addWidget(new PracticePill(line, TvIcon::check, summary));
     reviewLayout_->addWidget(summary);
     if (customWords_.probablyTooMany())
         reviewLayout_->addWidget(new PracticePlanWarning(TvIcon::info, PracticePlanWarningTone::caution,
                                                          t.wordPracticePlanWarnTooMany(), review_));
     if (customWords_.tooMany())
-        reviewLayout_->addWidget(new PracticePlanWarning(
-            TvIcon::info, PracticePlanWarningTone::error,
-            QStringLiteral("This plan has more than 100 unique words. Remove some before starting."),
-            review_));
+        reviewLayout_->addWidget(new PracticePlanWarning(TvIcon::info, PracticePlanWarningTone::error,
+                                                         t.wordPracticePlanLimitReached(), review_));
     if (const QString language = languageWarning(); !language.isEmpty())
         reviewLayout_->addWidget(
             new PracticePlanWarning(TvIcon::translate, PracticePlanWarningTone::caution, language, review_));

@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 
+#include "l10n/app_localizations.hpp"
 #include "screens/word_practice/word_practice_selection.hpp"
 #include "widgets/tv_icons.hpp"
 
@@ -25,15 +26,17 @@ class PracticeChoiceChip;
 class TvDialogButton;
 
 enum class PracticeScript { latin, cyrillic };
-QString practiceScriptLabel(PracticeScript script);  // "Latin", "Cyrillic"
+QString practiceScriptLabel(const AppLocalizations& t, PracticeScript script);  // "Latin", "Cyrillic"
 // The script a target's typed words should use; none when it is not checked.
 std::optional<PracticeScript> expectedPracticeScript(const QString& languageTag);
 // A warning when most letters of the words (at least 60 % of 3 or more) are of another script.
-std::optional<QString> customPracticeScriptWarning(const QString& languageTag, const QStringList& words);
+std::optional<QString> customPracticeScriptWarning(const AppLocalizations& t, const QString& languageTag,
+                                                   const QStringList& words);
 // The script warning, else a warning when the words' function words point at another language.
-std::optional<QString> customPracticeLanguageWarning(const QString& languageTag, const QStringList& words);
+std::optional<QString> customPracticeLanguageWarning(const AppLocalizations& t, const QString& languageTag,
+                                                     const QStringList& words);
 // What the parser removed, one chip each; "No cleanup needed" when nothing.
-QStringList customWordsCleanupLines(const CustomPracticeWordsParseResult& parse);
+QStringList customWordsCleanupLines(const AppLocalizations& t, const CustomPracticeWordsParseResult& parse);
 
 enum class PracticePlanWarningTone { caution, error };
 

@@ -1,5 +1,6 @@
 #include "widgets/practice/practice_progress_marks.hpp"
 
+#include "l10n/localization.hpp"
 #include "tv_design_tokens/brand.hpp"
 #include "tv_design_tokens/theme_scope.hpp"
 #include "tv_design_tokens/tv_theme.hpp"
@@ -18,7 +19,10 @@ namespace tarvello::app {
 
 namespace {
 
-const QString kPracticedText = QStringLiteral("Practiced");
+// The mark's word, in the interface language of the window it is in.
+QString practicedText(const QWidget* w) {
+    return AppLocalizations::of(w).practiceMarkPracticed();
+}
 constexpr QRgb kPracticedFill = 0xFFD8FBE8;
 constexpr QRgb kPracticedInk = 0xFF0A3A2A;
 
@@ -80,13 +84,13 @@ class LengthBarTrack final : public QWidget {
 
 PracticedMark::PracticedMark(bool showLabel, QWidget* parent) : QWidget(parent), showLabel_(showLabel) {
     setObjectName(QStringLiteral("practiced-mark"));
-    setAccessibleName(kPracticedText);
+    setAccessibleName(practicedText(parent ? parent : this));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
 QSize PracticedMark::sizeHint() const {
     if (!showLabel_) return {22, 20};
-    const int text = QFontMetrics(practicedFont()).horizontalAdvance(kPracticedText);
+    const int text = QFontMetrics(practicedFont()).horizontalAdvance(practicedText(this));
     return {8 + 12 + 4 + text + 10, 20};
 }
 
@@ -104,7 +108,7 @@ void PracticedMark::paintEvent(QPaintEvent*) {
     p.setFont(practicedFont());
     p.setPen(QColor::fromRgba(kPracticedInk));
     p.drawText(QRectF(iconX + 16, 0, box.width() - iconX - 16, box.height()),
-               Qt::AlignVCenter | Qt::AlignLeft, kPracticedText);
+               Qt::AlignVCenter | Qt::AlignLeft, practicedText(this));
 }
 
 // --- progress dots --------------------------------------------------------------------------------

@@ -289,8 +289,7 @@ void PracticeRecordControls::rebuild() {
             auto* record = new PracticeRecordButton(
                 {config_.onRecord ? call(&Config::onRecord) : std::function<void()>(), recordText, withNext});
             if (withNext) record->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-            row_->addWidget(keyed(record, "-record", spoken(record, recordText, QStringLiteral("Record"))),
-                            1);
+            row_->addWidget(keyed(record, "-record", spoken(record, recordText, t.commonRecord())), 1);
             break;
         }
         case PracticeRecordPhase::starting:
@@ -300,8 +299,7 @@ void PracticeRecordControls::rebuild() {
         case PracticeRecordPhase::recording: {
             auto* stop = new PracticeStopButton(
                 {config_.onStop ? call(&Config::onStop) : std::function<void()>(), stopText, false});
-            row_->addWidget(keyed(stop, "-stop", spoken(stop, stopText, QStringLiteral("Stop recording"))),
-                            1);
+            row_->addWidget(keyed(stop, "-stop", spoken(stop, stopText, t.practiceStopRecordingAction())), 1);
             break;
         }
         case PracticeRecordPhase::analyzing:
@@ -339,7 +337,7 @@ void PracticeRecordControls::rebuild() {
                     retry = call(&Config::onRecord);
                 auto* again = new PracticeRecordButton({retry, recordText, true});
                 row_->addWidget(keyed(again, "-error-retry",
-                                      spoken(again, recordText, QStringLiteral("Try recording again"))));
+                                      spoken(again, recordText, t.practiceTryRecordingAgainAction())));
             }
             row_->addStretch(1);
             break;

@@ -258,8 +258,8 @@ void CoachingCard::rebuild() {
         auto* spinner = new MiniSpinner(body_);
         row->addWidget(spinner);
         const tokens::TvTheme& theme = tokens::tvThemeOf(this);
-        row->addWidget(coachText(QStringLiteral("Preparing your coaching…"), theme.text.bodyMedium,
-                                 theme.scheme.onSurfaceVariant, body_),
+        row->addWidget(coachText(AppLocalizations::of(this).wordCoachPreparingCoaching(),
+                                 theme.text.bodyMedium, theme.scheme.onSurfaceVariant, body_),
                        1);
     } else {
         body_ = cardBody(shown());
@@ -269,6 +269,7 @@ void CoachingCard::rebuild() {
 
 QWidget* CoachingCard::cardBody(const CoachingContent& content) {
     const tokens::TvTheme& theme = tokens::tvThemeOf(this);
+    const AppLocalizations& t = AppLocalizations::of(this);
     auto* panel = new CoachPanel(this);
     panel->setObjectName(QStringLiteral("coaching-card"));
     auto* column = new QVBoxLayout(panel);
@@ -277,10 +278,10 @@ QWidget* CoachingCard::cardBody(const CoachingContent& content) {
     const QString explanation = QString::fromStdString(content.explanation);
     auto* text = coachText(explanation, theme.text.bodyMedium, theme.scheme.onSurface, panel);
     text->setObjectName(QStringLiteral("coaching-explanation"));
-    text->setAccessibleName(QStringLiteral("Coaching: ") + explanation);
+    text->setAccessibleName(t.wordCoachCoachingA11y(explanation));
     column->addWidget(text);
     if (!content.minimalPairs.empty()) {
-        column->addWidget(coachSectionLabel(QStringLiteral("Hear the difference"), panel));
+        column->addWidget(coachSectionLabel(t.wordCoachHearTheDifference(), panel));
         auto* pairs = new QWidget(panel);
         auto* flow = new FlowLayout(pairs, 8, 8, false);
         flow->setContentsMargins(0, 0, 0, 0);
@@ -304,7 +305,7 @@ QWidget* CoachingCard::cardBody(const CoachingContent& content) {
                 c.icon = TvIcon::restart;
                 c.key = QStringLiteral("coaching-pair-") + w;
                 auto* chip = new CallbackHearItButton(c, group);
-                chip->setAccessibleName(canPlay ? QStringLiteral("Play ") + quotedCoachWord(w) : w);
+                chip->setAccessibleName(canPlay ? t.wordCoachPlayPairA11y(quotedCoachWord(w)) : w);
                 row->addWidget(chip);
             }
             flow->addWidget(group);
@@ -312,7 +313,7 @@ QWidget* CoachingCard::cardBody(const CoachingContent& content) {
         column->addWidget(pairs);
     }
     if (!content.drillWords.empty()) {
-        column->addWidget(coachSectionLabel(QStringLiteral("Practice"), panel));
+        column->addWidget(coachSectionLabel(t.commonPractice(), panel));
         auto* words = new QWidget(panel);
         auto* flow = new FlowLayout(words, 8, 8, false);
         flow->setContentsMargins(0, 0, 0, 0);
@@ -334,8 +335,8 @@ QWidget* CoachingCard::cardBody(const CoachingContent& content) {
                                        .shrinkWrap = true,
                                        .key = QStringLiteral("coaching-drill-%1").arg(i)},
                                       words);
-            chip->setAccessibleName((opens ? QStringLiteral("Open ") : QStringLiteral("Record ")) +
-                                    quotedCoachWord(w));
+            chip->setAccessibleName(opens ? t.wordCoachOpenDrillWordA11y(quotedCoachWord(w))
+                                          : t.wordCoachRecordDrillWordA11y(quotedCoachWord(w)));
             flow->addWidget(chip);
         }
         column->addWidget(words);
@@ -357,9 +358,8 @@ QWidget* CoachingCard::cardBody(const CoachingContent& content) {
                                      .prefixIcon = practises ? TvIcon::menuBook : TvIcon::mic,
                                      .key = QStringLiteral("coaching-sentence-") + s},
                                     panel);
-        button->setAccessibleName((practises ? QStringLiteral("Practice the sentence: ")
-                                             : QStringLiteral("Record the sentence: ")) +
-                                  s);
+        button->setAccessibleName(practises ? t.wordCoachPracticeSentenceA11y(s)
+                                            : t.wordCoachRecordSentenceA11y(s));
         column->addWidget(button);
     }
     auto* footer = new QWidget(panel);

@@ -322,7 +322,7 @@ QString DualWordWaveform::targetStatusText() const {
     const AppLocalizations& t = AppLocalizations::of(this);
     const QString status = targetError_ ? t.wordCoachNativeUnavailable()
                            : rendering_ ? t.wordCoachRenderingNative()
-                                        : QStringLiteral("Audio unavailable");
+                                        : t.wordCoachAudioUnavailable();
     return t.wordCoachNative() + QStringLiteral(" · ") + status;
 }
 
@@ -420,7 +420,7 @@ void DualWordWaveform::rebuild() {
     c.player = userAdapter_.get();
     if (presentation != viz::WaveformPresentation::minimal)
         c.laneLabel = AppLocalizations::of(this).learnerLaneLabel();
-    c.labels = laneLabels(QStringLiteral("Play slowly"));
+    c.labels = laneLabels(AppLocalizations::of(this).wordCoachPlaySlowly());
     c.showPitch = false;
     const WordCoachDataPtr data = config_.data;
     c.audioInfoLoader = [data](const QString& path) {

@@ -42,7 +42,7 @@ class PhonemeRowEndCue final : public QWidget {
   public:
     explicit PhonemeRowEndCue(QWidget* parent) : QWidget(parent) {
         setObjectName(QStringLiteral("phoneme-card-more-cue"));
-        setAccessibleName(QStringLiteral("More sounds to the right"));
+        setAccessibleName(AppLocalizations::of(this).wordCoachMoreSoundsRight());
         setAttribute(Qt::WA_TransparentForMouseEvents);
     }
 
@@ -191,6 +191,10 @@ void PhonemeChip::step() {
 
 QString PhonemeChip::mainLabel() const {
     return ipaForLearnerDisplay(config_.phoneme.expected, config_.language.displayLanguage());
+}
+
+QString PhonemeChip::heardTooltip() const {
+    return phonemeEvidenceTooltip(AppLocalizations::of(this), presentation_.evidence);
 }
 
 QString PhonemeChip::heardLine() const {
@@ -458,7 +462,7 @@ void PhonemeChipRow::build() {
     if (config_.phonemes.isEmpty()) {
         for (QWidget* w : config_.utilityActions) delete w;
         config_.utilityActions.clear();
-        empty_ = new TvText({.text = kEmptyText,
+        empty_ = new TvText({.text = AppLocalizations::of(this).wordCoachNoPhonemeDetail(),
                              .style = {tokens::kFamilyInter, 14, 400},
                              .color = onSurfaceVariant(),
                              .wrap = true},

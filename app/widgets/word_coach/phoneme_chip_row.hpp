@@ -59,7 +59,7 @@ class PhonemeChip final : public QWidget {
     std::optional<int> score() const { return presentation_.displayScore; }
     // "→ " and the heard sign; empty without the heard line.
     QString heardLine() const;
-    QString heardTooltip() const { return phonemeEvidenceTooltip(presentation_.evidence); }
+    QString heardTooltip() const;
     HearItIconButton* playButton() const { return play_; }
     // The outline width as painted now (1 … 2.5 while easing).
     double shownOutline() const { return outline_; }
@@ -143,7 +143,6 @@ class PhonemeChipRow final : public QWidget {
         FeedbackDisplayProfile profile;
         Clock* clock = nullptr;
     };
-    static inline const QString kEmptyText = QStringLiteral("Phoneme detail unavailable for this word.");
 
     explicit PhonemeChipRow(Config config, QWidget* parent = nullptr);
     void setConfig(Config config);

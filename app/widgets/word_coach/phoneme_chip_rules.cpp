@@ -39,18 +39,18 @@ QString phonemeChipHeardSign(const WordCoachPhoneme& phoneme, PhonemeEvidence ev
     return sign.isEmpty() ? QStringLiteral("?") : sign;
 }
 
-QString phonemeEvidenceTooltip(PhonemeEvidence evidence) {
+QString phonemeEvidenceTooltip(const AppLocalizations& t, PhonemeEvidence evidence) {
     switch (evidence) {
         case PhonemeEvidence::recognized:
-            return QStringLiteral("Sound recognized; score measures closeness to target.");
+            return t.wordCoachEvidenceRecognized();
         case PhonemeEvidence::differs:
-            return QStringLiteral("Different sound detected; score measures closeness to target.");
+            return t.wordCoachEvidenceDiffers();
         case PhonemeEvidence::uncertain:
-            return QStringLiteral("Sound not reliably identified. This does not mean you omitted it.");
+            return t.wordCoachEvidenceUncertain();
         case PhonemeEvidence::absent:
-            return QStringLiteral("Sound not detected.");
+            return t.wordCoachEvidenceAbsent();
         case PhonemeEvidence::extra:
-            return QStringLiteral("Additional sound detected.");
+            return t.wordCoachEvidenceExtra();
     }
     return {};
 }

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include "engine/word_coach/word_coach_data.hpp"
+#include "l10n/app_localizations.hpp"
 
 namespace tarvello::app {
 
@@ -36,7 +37,7 @@ QString phonemeChipHeardSign(const WordCoachPhoneme& phoneme, PhonemeEvidence ev
                              const QString& displayLanguage);
 
 // The heard line's tooltip, which says what the evidence means for the score.
-QString phonemeEvidenceTooltip(PhonemeEvidence evidence);
+QString phonemeEvidenceTooltip(const AppLocalizations& t, PhonemeEvidence evidence);
 
 // Index of the first phoneme that is not a match; 0 when all match or there are none.
 int firstFlaggedPhoneme(const QList<WordCoachPhoneme>& phonemes);

@@ -212,7 +212,8 @@ QWidget* PhonemeShortCard::buildContent(bool wide) {
     sc->setSpacing(0);
     const int gapAfter = wide ? 12 : 8;
     if (pres.evidence == PhonemeEvidence::uncertain) {
-        auto* note = cardText(sections, kUncertainNote, 13, 600, onSurfaceVariant());
+        auto* note = cardText(sections, AppLocalizations::of(this).wordCoachEvidenceUncertain(), 13, 600,
+                              onSurfaceVariant());
         note->setObjectName(QStringLiteral("phoneme-evidence-uncertain"));
         sc->addWidget(note);
         sc->addSpacing(8);

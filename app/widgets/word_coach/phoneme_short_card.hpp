@@ -29,8 +29,6 @@ class PhonemeShortCard final : public QWidget {
         std::function<void()> onHear;  // none: the hear button is disabled
         std::function<void()> onClose;
     };
-    static inline const QString kUncertainNote =
-        QStringLiteral("Sound not reliably identified. This does not mean you omitted it.");
 
     explicit PhonemeShortCard(Config config, QWidget* parent = nullptr);
     void setConfig(Config config);

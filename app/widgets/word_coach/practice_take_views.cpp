@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include "l10n/localization.hpp"
 #include "services/settings/settings_store.hpp"
 #include "tv_design_tokens/theme_scope.hpp"
 #include "widgets/take_review/waveform_host.hpp"
@@ -102,7 +103,8 @@ void PracticeTakeWaveform::rebuild() {
     c.speechThreshold = 0.05;
     c.presentation = presentation;
     if (presentation != viz::WaveformPresentation::minimal) {
-        c.laneLabel = config_.laneLabel;
+        c.laneLabel =
+            config_.laneLabel.isEmpty() ? AppLocalizations::of(this).practiceYoursLabel() : config_.laneLabel;
         c.bandHeight = 60;
     }
     if (lane_) return lane_->setConfig(std::move(c));

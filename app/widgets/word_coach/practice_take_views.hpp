@@ -36,7 +36,7 @@ class PracticeTakeWaveform final : public QWidget {
         HistoryAudioPlayer* player = nullptr;                   // the take's player; none: no playback
         std::optional<viz::WaveformPresentation> presentation;  // overrides the settings
         SettingsStore* settings = nullptr;
-        QString laneLabel = QStringLiteral("You");  // the compact lane's name (not when minimal)
+        QString laneLabel;  // the compact lane's name (not when minimal); the catalogue's "You" when empty
     };
     explicit PracticeTakeWaveform(Config config, QWidget* parent = nullptr);
     ~PracticeTakeWaveform() override;

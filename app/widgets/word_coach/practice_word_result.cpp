@@ -278,7 +278,7 @@ void PracticeWordResult::build() {
         oc->setSpacing(4);
         auto* head = new QHBoxLayout;
         head->setSpacing(8);
-        head->addWidget(new TvText({.text = QStringLiteral("Original recording"),
+        head->addWidget(new TvText({.text = AppLocalizations::of(this).wordCoachOriginalRecording(),
                                     .style = tokens::TvTextStyle{}.withSize(14).withWeight(700),
                                     .color = onSurfaceVariant()},
                                    original));

@@ -6,6 +6,7 @@
 #include "engine/client/async.hpp"
 #include "engine/client/model_pack_environment.hpp"
 #include "engine/dao/sync_ids.hpp"
+#include "l10n/localization.hpp"
 #include "services/account/signin/auth_controller.hpp"
 #include "services/account/signin/pronunciation_feedback_queue.hpp"
 #include "services/settings/settings_store.hpp"
@@ -282,6 +283,27 @@ QLabel* feedbackText(const QString& text, int px, QRgb color, QWidget* parent) {
 }
 
 // An outlined field: its label above a dense control that fills the width.
+// The reason's name in the interface language; the report itself carries the reason's wire value.
+QString reasonLabel(const AppLocalizations& t, PronunciationFeedbackReason reason) {
+    switch (reason) {
+        case PronunciationFeedbackReason::falsePositive:
+            return t.pronunciationFeedbackReasonFalsePositive();
+        case PronunciationFeedbackReason::closeSoundTooStrict:
+            return t.pronunciationFeedbackReasonCloseSoundTooStrict();
+        case PronunciationFeedbackReason::wrongTargetIpa:
+            return t.pronunciationFeedbackReasonWrongTargetIpa();
+        case PronunciationFeedbackReason::badWordSlice:
+            return t.pronunciationFeedbackReasonBadWordSlice();
+        case PronunciationFeedbackReason::wrongTranscript:
+            return t.pronunciationFeedbackReasonWrongTranscript();
+        case PronunciationFeedbackReason::recordingIssue:
+            return t.pronunciationFeedbackReasonRecordingIssue();
+        case PronunciationFeedbackReason::other:
+            return t.pronunciationFeedbackReasonOther();
+    }
+    return feedbackReasonLabel(reason);
+}
+
 QWidget* feedbackLabelledField(const QString& label, QWidget* box, int width, QWidget* parent) {
     auto* field = new QWidget(parent);
     auto* column = new QVBoxLayout(field);
@@ -301,6 +323,7 @@ PronunciationFeedbackReportForm::PronunciationFeedbackReportForm(PronunciationFe
     : QWidget(parent), config_(std::move(config)) {
     setObjectName(QStringLiteral("pronunciation-feedback-report-form"));
     const tokens::TvColorScheme& scheme = tokens::schemeOf(parent ? parent : this);
+    const AppLocalizations& t = AppLocalizations::of(parent ? parent : this);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(14);
@@ -313,11 +336,11 @@ PronunciationFeedbackReportForm::PronunciationFeedbackReportForm(PronunciationFe
     reasonBox_ = new QComboBox;
     reasonBox_->setObjectName(QStringLiteral("pronunciation-feedback-reason"));
     for (const PronunciationFeedbackReason r : pronunciationFeedbackReasons())
-        reasonBox_->addItem(feedbackReasonLabel(r), static_cast<int>(r));
+        reasonBox_->addItem(reasonLabel(t, r), static_cast<int>(r));
     connect(reasonBox_, &QComboBox::activated, this, [this](int i) {
         if (i >= 0) reason_ = static_cast<PronunciationFeedbackReason>(reasonBox_->itemData(i).toInt());
     });
-    column->addWidget(feedbackLabelledField(QStringLiteral("Reason"), reasonBox_, 0, this));
+    column->addWidget(feedbackLabelledField(t.pronunciationFeedbackReason(), reasonBox_, 0, this));
 
     auto* languages = new QWidget(this);
     auto* flow = new FlowLayout(languages, 8, 8, false);
@@ -334,31 +357,27 @@ PronunciationFeedbackReportForm::PronunciationFeedbackReportForm(PronunciationFe
         const QString code = recordedBox_->itemData(i).toString();
         if (!code.isEmpty()) recordedLanguage_ = code;
     });
-    flow->addWidget(feedbackLabelledField(QStringLiteral("I'm native in"), nativeBox_, 220, languages));
-    flow->addWidget(feedbackLabelledField(QStringLiteral("I recorded in"), recordedBox_, 260, languages));
+    flow->addWidget(feedbackLabelledField(t.pronunciationFeedbackNativeIn(), nativeBox_, 220, languages));
+    flow->addWidget(feedbackLabelledField(t.pronunciationFeedbackRecordedIn(), recordedBox_, 260, languages));
     column->addWidget(languages);
 
     comment_ = new QPlainTextEdit;
     comment_->setObjectName(QStringLiteral("pronunciation-feedback-comment"));
-    comment_->setPlaceholderText(QStringLiteral("What looks wrong or too strict?"));
+    comment_->setPlaceholderText(t.pronunciationFeedbackCommentHint());
     const int line = comment_->fontMetrics().lineSpacing();
     comment_->setMinimumHeight(2 * line + 14);
     comment_->setMaximumHeight(4 * line + 14);
-    column->addWidget(feedbackLabelledField(QStringLiteral("Comment"), comment_, 0, this));
+    column->addWidget(feedbackLabelledField(t.pronunciationFeedbackComment(), comment_, 0, this));
 
     // What is sent: the word's timing and the recording's metadata, never its audio.
-    auto* sentNote = feedbackText(QStringLiteral("This report includes the word's timing and the recording's "
-                                                 "metadata, without any audio."),
-                                  12, scheme.onSurfaceVariant, this);
+    auto* sentNote = feedbackText(t.pronunciationFeedbackAudioNote(), 12, scheme.onSurfaceVariant, this);
     sentNote->setObjectName(QStringLiteral("pronunciation-feedback-audio-note"));
     column->addWidget(sentNote);
-    column->addWidget(feedbackText(
-        QStringLiteral("If you are offline, we will save this report now and send it once you are online."),
-        12, scheme.onSurfaceVariant, this));
+    column->addWidget(feedbackText(t.pronunciationFeedbackOfflineNote(), 12, scheme.onSurfaceVariant, this));
 
     auto* actions = new QHBoxLayout;
     actions->addStretch(1);
-    sendButton_ = new TvDialogButton({.label = QStringLiteral("Send feedback"),
+    sendButton_ = new TvDialogButton({.label = t.pronunciationFeedbackSend(),
                                       .kind = TvDialogButtonKind::primary,
                                       .icon = TvIcon::check,
                                       .key = QStringLiteral("pronunciation-feedback-send"),
@@ -496,8 +515,9 @@ void PronunciationFeedbackReportForm::send() {
         QWidget* anchor = config_.services.messageAnchor ? config_.services.messageAnchor : this;
         if (const auto error = failureOf(done)) {
             // Only a failed save keeps the form open: the report is not queued.
-            TvSnackBar::show(
-                anchor, QStringLiteral("Could not save feedback locally: ") + exceptionText(error), 4000);
+            TvSnackBar::show(anchor,
+                             AppLocalizations::of(this).pronunciationFeedbackSaveFailed(exceptionText(error)),
+                             4000);
             return refreshSend();
         }
         // Queued: a failure to start the upload leaves the report for the next flush.
@@ -508,7 +528,7 @@ void PronunciationFeedbackReportForm::send() {
             } catch (...) {
             }
         }
-        TvSnackBar::show(anchor, QStringLiteral("Feedback saved. We will send it soon."), 4000);
+        TvSnackBar::show(anchor, AppLocalizations::of(this).pronunciationFeedbackSaved(), 4000);
         comment_->clear();
         refreshSend();
         if (config_.onSent) config_.onSent();
@@ -519,8 +539,6 @@ PronunciationFeedbackReportButton::PronunciationFeedbackReportButton(
     PronunciationFeedbackReportButtonConfig config, QWidget* parent)
     : QAbstractButton(parent), config_(std::move(config)) {
     setObjectName(QStringLiteral("pronunciation-feedback-report-button"));
-    setToolTip(QStringLiteral("Report scoring issue"));
-    setAccessibleName(QStringLiteral("Report scoring issue"));
     setCursor(Qt::PointingHandCursor);
     if (config_.compact) setFixedSize(44, 44);
     connect(this, &QAbstractButton::clicked, this, [this] { (void)openReport(); });
@@ -528,6 +546,14 @@ PronunciationFeedbackReportButton::PronunciationFeedbackReportButton(
 
 QSize PronunciationFeedbackReportButton::sizeHint() const {
     return config_.compact ? QSize(44, 44) : QSize(32, 32);
+}
+
+// Named once it is shown: the button is made before it is put in the window whose catalogue it reads.
+void PronunciationFeedbackReportButton::showEvent(QShowEvent* event) {
+    QAbstractButton::showEvent(event);
+    const QString title = AppLocalizations::of(this).pronunciationFeedbackTitle();
+    setToolTip(title);
+    setAccessibleName(title);
 }
 
 void PronunciationFeedbackReportButton::paintEvent(QPaintEvent*) {
@@ -550,14 +576,14 @@ QWidget* PronunciationFeedbackReportButton::openReport() {
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);
-    column->addWidget(
-        new TvDialogHeader({.title = QStringLiteral("Report scoring issue"), .icon = TvIcon::flag}, content));
+    column->addWidget(new TvDialogHeader(
+        {.title = AppLocalizations::of(this).pronunciationFeedbackTitle(), .icon = TvIcon::flag}, content));
     FeedbackReportServices services = config_.services;
     if (!services.messageAnchor) services.messageAnchor = this;
     auto* form = new PronunciationFeedbackReportForm(
         {config_.data, config_.profile, [host] { host->accept(); }, services}, content);
     column->addWidget(form);
-    auto* close = new TvDialogButton({.label = QStringLiteral("Close"),
+    auto* close = new TvDialogButton({.label = AppLocalizations::of(this).commonClose(),
                                       .onPressed = [host] { host->reject(); },
                                       .kind = TvDialogButtonKind::text},
                                      content);

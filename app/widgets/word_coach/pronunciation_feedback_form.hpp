@@ -116,6 +116,7 @@ class PronunciationFeedbackReportButton final : public QAbstractButton {
 
   protected:
     void paintEvent(QPaintEvent*) override;
+    void showEvent(QShowEvent*) override;
 
   private:
     PronunciationFeedbackReportButtonConfig config_;

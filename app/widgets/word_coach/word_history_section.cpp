@@ -479,7 +479,7 @@ class WordHistoryPager final : public QWidget {
     void present(int first, int last, int total, int page, int pageCount, std::function<void()> back,
                  std::function<void()> forward) {
         const AppLocalizations& t = AppLocalizations::of(this);
-        range_->setText(QStringLiteral("%1-%2 of %3").arg(first).arg(last).arg(total));
+        range_->setText(t.wordHistoryRange(first, last, total));
         setLabelColor(range_, tokens::schemeOf(this).onSurfaceVariant);
         pageText_->setText(QStringLiteral("%1/%2").arg(page + 1).arg(pageCount));
         TvButton::Config b = back_->config();

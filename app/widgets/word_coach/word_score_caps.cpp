@@ -189,7 +189,7 @@ WordCoachHeaderWord::WordCoachHeaderWord(WordCoachDataPtr data, double scale, QW
     if (notMeasured) sc.targetColor = scheme.outline;
     auto* strip = new StressAccentOverlay(sc, this);
     strip->setObjectName(QStringLiteral("word-coach-stress-strip"));
-    if (notMeasured) strip->setToolTip(QStringLiteral("Stress not measured"));
+    if (notMeasured) strip->setToolTip(AppLocalizations::of(this).stressNotMeasured());
     strip_ = strip;
     col->addWidget(strip);
     word();

@@ -205,7 +205,7 @@ TEST_F(HistoryScreenTest, InAGermanWindowTheListSpeaksGermanAsksWithCancelOrDele
     screen->deleteDay(day, takes);
     ASSERT_TRUE(spin([] { return deleteDialog() != nullptr; }));
     EXPECT_EQ(dialogTitle(deleteDialog()).toStdString(),
-              ("Löschen " + localizedHistoryDayLabel(de, day, QDateTime::currentDateTimeUtc()) + "?")
+              de.historyDeleteDayTitle(localizedHistoryDayLabel(de, day, QDateTime::currentDateTimeUtc()))
                   .toStdString());
     EXPECT_FALSE(dialogTitle(deleteDialog()).contains(day.toString("yyyy-MM-dd")));
     QTest::mouseClick(deleteDialog()->findChild<QWidget*>("history-delete-cancel"), Qt::LeftButton);

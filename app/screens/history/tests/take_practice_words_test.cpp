@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "l10n/localization.hpp"
 #include "screens/history/take_practice_words.hpp"
 
 namespace tarvello::app {
@@ -18,10 +19,11 @@ DetailTranscript transcript(QStringList words, std::vector<std::optional<K>> kin
 }
 
 QStringList summary(const ReviewTakePracticeWords& w) {
+    static const auto english = lookupAppLocalizations(AppLocale::fromTag(u"en"));
     QStringList out;
     for (const auto& c : w.candidates)
         out << QStringLiteral("%1:%2:%3:%4:%5")
-                   .arg(c.word, c.label)
+                   .arg(c.word, practiceRankLabel(*english, c.rank))
                    .arg(c.count)
                    .arg(c.firstIndex)
                    .arg(c.heardIpa);

@@ -333,7 +333,7 @@ TEST(PasteTextTrainingSetTest, TextFirstThenEachSoundsPlannedItemsOnceAtMostEigh
     a.rankedSounds.clear();
     a.passage.phonemeHits.clear();
     const TrainingSet plain = pasteTextTrainingSet(in, a, std::nullopt, texts);
-    EXPECT_EQ(plain.title, "Your your text kit");
+    EXPECT_EQ(plain.title, "Your text kit");
     EXPECT_TRUE(plain.targetSounds.isEmpty());
     EXPECT_EQ(itemIds(plain), QStringList({"paste-paste-1"})) << "no sound: the planner is not asked";
 }

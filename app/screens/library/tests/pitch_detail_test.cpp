@@ -4,6 +4,7 @@
 
 #include <QLabel>
 
+#include "l10n/localization.hpp"
 #include "screens/library/pitch_detail_screen.hpp"
 #include "screens/library/tests/my_pitch_fixture.hpp"
 #include "widgets/library/library_look.hpp"
@@ -25,8 +26,9 @@ Capture take(std::int64_t id, std::optional<int> score, QDateTime at, bool audio
 
 class PitchDetailTest : public ::testing::Test {
   protected:
-    PitchDetailScreen* show(QFuture<PitchLibraryData> data, int width = 1280) {
+    PitchDetailScreen* show(QFuture<PitchLibraryData> data, int width = 1280, const char* locale = "en") {
         window = std::make_unique<shelf_test::ShelfWindow>(QSize(width, 900));
+        window->setLocale(locale);
         PitchDetailEnv env;
         env.pitch = pitch;
         env.data = data;
@@ -98,6 +100,39 @@ TEST_F(PitchDetailTest, WithoutPitchDataItShowsNoTakesAndZeroAttempts) {
         EXPECT_EQ(named(screen, "pitch-detail-callout"), nullptr) << c.name;
         EXPECT_NE(named(screen, "pitch-detail-no-takes"), nullptr) << c.name;
     }
+}
+
+// In a German window at phone width, with takes and without, no label shows the English
+// catalogue's text for the screen's headings, notes and counts, and the badges read German.
+TEST_F(PitchDetailTest, InGermanNoHeadingOrNoteShowsInEnglish) {
+    const auto en = lookupAppLocalizations(AppLocale::fromTag(u"en"));
+    const auto de = lookupAppLocalizations(AppLocale::fromTag(u"de"));
+    const QStringList english{
+        en->myPitchAnalysisReady(),   en->myPitchTheScript(),     en->myPitchScriptColoredHint(),
+        en->myPitchRecurringSounds(), en->myPitchPastPractices(), en->myPitchTakeCount(3),
+        en->myPitchTakeCount(0),      en->myPitchNoTakesBody(),   en->navMyPitch()};
+    PitchLibraryData withTakes;
+    const QDateTime base(QDate(2025, 3, 7), QTime(9, 5));
+    withTakes.takesByPitch.insert(
+        "p", {take(3, 70, base), take(2, 60, base.addDays(-1)), take(1, 85, base.addDays(-2))});
+    const struct {
+        const char* name;
+        PitchLibraryData data;
+        QString heading;  // a German text the case must show
+    } cases[] = {{"three takes", withTakes, de->myPitchTakeCount(3)},
+                 {"no takes", PitchLibraryData{}, de->myPitchNoTakesBody()}};
+    for (const auto& c : cases) {
+        show(QtFuture::makeReadyFuture(c.data), 390, "de");
+        QStringList shown;
+        for (QLabel* label : screen->findChildren<QLabel*>())
+            if (label->isVisibleTo(screen)) shown << label->text();
+        for (const QString& e : english) EXPECT_FALSE(shown.contains(e)) << c.name << ": " << e.toStdString();
+        EXPECT_TRUE(shown.contains(c.heading)) << c.name << ": " << shown.join(" | ").toStdString();
+    }
+    EXPECT_EQ(named(screen, "pitch-detail-take-0"), nullptr);
+    show(QtFuture::makeReadyFuture(withTakes), 390, "de");
+    EXPECT_EQ(named(screen, "pitch-detail-take-0")->property("badge").toString(), de->myPitchMetricLatest());
+    EXPECT_EQ(named(screen, "pitch-detail-take-2")->property("badge").toString(), de->myPitchMetricBest());
 }
 
 TEST_F(PitchDetailTest, FromExactly980AvailableTheTimelineStandsInA360Column) {

@@ -137,8 +137,8 @@ TEST_F(DebriefFlows, ARoughSessionClosesWithTryAgainAndAnUnscoredOneWithTheMicro
                 << "no ring for an unscored session";
         }
         while (flow->index() < flow->pageCount() - 1) flow->advance();
-        EXPECT_EQ(label("debrief-primary"), debriefActionLabel(c.primary));
-        EXPECT_EQ(label("debrief-secondary"), debriefActionLabel(c.secondary));
+        EXPECT_EQ(label("debrief-primary"), debriefActionLabel(AppLocalizations::of(flow), c.primary));
+        EXPECT_EQ(label("debrief-secondary"), debriefActionLabel(AppLocalizations::of(flow), c.secondary));
         click("debrief-primary");
         EXPECT_EQ(settledAnswer(), c.primary);
     }
@@ -161,6 +161,53 @@ TEST_F(DebriefFlows, WithAnimationsOffThereIsNoConfettiAndPagesStandAtTheirEnd) 
     still->advance();
     spinUntil([&] { return inFlow("debrief-page-1") != nullptr; });
     EXPECT_EQ(still->currentPage()->progress(), 1.0);
+}
+
+// In a German window at phone width, every page's buttons and stat tiles read German: none shows
+// the English catalogue's text for them.
+TEST(DebriefInGerman, ButtonsAndStatTilesComeFromTheWindowsCatalogue) {
+    SessionWindow window(nullptr, {390, 720}, tokens::ThemeMode::light, u"de");
+    const auto en = lookupAppLocalizations(AppLocale::fromTag(u"en"));
+    const auto de = lookupAppLocalizations(AppLocale::fromTag(u"de"));
+    std::optional<std::optional<DebriefAction>> answer;
+    thenOn(showSessionDebrief(window.root, debriefFactsOf(5, 1, 5, 45)), &window,
+           [&answer](std::optional<DebriefAction> a) { answer = a; });
+    SessionDebriefFlow* flow = window.openDebrief();
+    ASSERT_NE(flow, nullptr);
+    const QStringList english{en->debriefContinue(),       en->commonDone(),
+                              en->commonClose(),           en->debriefActionReviewTakes(),
+                              en->debriefActionTryAgain(), en->debriefActionCheckMicrophone(),
+                              en->debriefStatMastery(),    en->debriefStatAverage(),
+                              en->debriefStatBestTake(),   en->debriefStatSpeaking(),
+                              en->debriefStatAttempts(),   en->debriefStatSittings(),
+                              en->debriefStatStreak(),     en->debriefStatToday()};
+    QStringList shown;
+    int tiles = 0;
+    for (;;) {
+        for (QWidget* w : flow->findChildren<QWidget*>()) {
+            if (!w->isVisible()) continue;
+            if (const auto* button = dynamic_cast<const TvButton*>(w))
+                shown << button->config().label << button->toolTip();
+            if (w->objectName().startsWith(QStringLiteral("debrief-stat-"))) {
+                ++tiles;
+                shown << w->accessibleName();
+            }
+        }
+        if (flow->index() >= flow->pageCount() - 1) break;
+        flow->advance();
+        const QString next = QStringLiteral("debrief-page-%1").arg(flow->index());
+        ASSERT_TRUE(spinUntil([&] {
+            for (QWidget* w : flow->findChildren<QWidget*>(next))
+                if (w->isVisible()) return true;
+            return false;
+        }));
+    }
+    for (const QString& text : shown)
+        for (const QString& e : english)
+            EXPECT_FALSE(text == e || text.startsWith(e + QLatin1Char(' '))) << text.toStdString();
+    EXPECT_GT(tiles, 0);
+    EXPECT_TRUE(shown.contains(de->debriefContinue()));
+    EXPECT_TRUE(shown.contains(de->debriefActionTryAgain()));
 }
 
 TEST(DebriefCompanions, TheClosingPersonaFollowsTheSessionStart) {

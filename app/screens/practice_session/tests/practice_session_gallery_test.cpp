@@ -92,6 +92,25 @@ SessionDebriefFacts galleryFacts(const char* scenario) {
 
 const char* kPageKindNames[] = {"verdict", "breakdown", "reward", "streak", "sitting", "milestone", "close"};
 
+// A rough session's pages in a German window at phone width, to look at the translated buttons and tiles.
+TEST(PracticeSessionGallery, ARoughSessionInGermanAtPhoneWidth) {
+    const SessionDebriefFacts facts = galleryFacts("rough");
+    const std::vector<DebriefScreen> pages = composeDebrief(facts);
+    for (int i = 0; i < static_cast<int>(pages.size()); ++i) {
+        SessionWindow window(nullptr, {390, 844}, tokens::ThemeMode::dark, u"de");
+        auto* flow = new SessionDebriefFlow(facts, pages, {});
+        window.root->setLayout(new QVBoxLayout);
+        window.root->layout()->addWidget(flow);
+        for (int k = 0; k < i; ++k) flow->advance();
+        spinUntil([] { return false; }, 30);
+        holdDebriefAt(&window, 1.0);
+        saveSessionShot(window,
+                        QStringLiteral("page-rough-%1-de")
+                            .arg(QString::fromLatin1(kPageKindNames[static_cast<int>(pages[i].kind)])),
+                        tokens::ThemeMode::dark);
+    }
+}
+
 TEST(PracticeSessionGallery, EveryDebriefPageWideAndNarrow) {
     for (tokens::ThemeMode mode : kGalleryModes) {
         for (QSize size : {QSize(1280, 860), QSize(390, 844)}) {

@@ -86,8 +86,8 @@ struct SessionLearner {
 class SessionWindow final : public QWidget {
   public:
     explicit SessionWindow(const SessionLearner* learner, QSize size = {1024, 768},
-                           tokens::ThemeMode mode = tokens::ThemeMode::light)
-        : scopes_(this, AppLocale::fromTag(u"en"), {.mode = mode}) {
+                           tokens::ThemeMode mode = tokens::ThemeMode::light, QStringView locale = u"en")
+        : scopes_(this, AppLocale::fromTag(locale), {.mode = mode}) {
         setAttribute(Qt::WA_DontShowOnScreen, qEnvironmentVariable("QT_QPA_PLATFORM") == u"offscreen");
         auto env = std::make_shared<ShellEnv>();
         if (learner) {

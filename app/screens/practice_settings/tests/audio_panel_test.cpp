@@ -390,7 +390,7 @@ TEST_F(AudioPanelTest, CleaningUpRemovesStoredAudioOlderThanTheRangeAndThenEvery
     EXPECT_EQ(panel->cleanupRange(), 180);
     await(panel->cleanUpCaptureAudio());
     settle();
-    EXPECT_EQ(snack(panel), "Removed 3 audio files from 3 saved records.");
+    EXPECT_EQ(snack(panel), "Removed 3 audio files · saved records cleaned: 3");
     EXPECT_EQ(events.libraryRevision.value(), 1);
     for (const QString& gone : {oldTake, oldDrill, oldRepair})
         EXPECT_FALSE(QFile::exists(gone)) << gone.toStdString();
@@ -404,7 +404,7 @@ TEST_F(AudioPanelTest, CleaningUpRemovesStoredAudioOlderThanTheRangeAndThenEvery
     EXPECT_EQ(panel->cleanupRange(), 0);
     await(panel->cleanUpCaptureAudio());
     settle();
-    EXPECT_EQ(snack(panel), "Removed 1 audio files from 1 saved records.");
+    EXPECT_EQ(snack(panel), "Removed 1 audio file · saved records cleaned: 1");
     EXPECT_FALSE(QFile::exists(youngTake));
     const auto left = await(db->run<std::int64_t>([](Connection& c) {
         const auto rows = c.select(

@@ -24,7 +24,6 @@ ReviewTakePracticeWords candidates(int n, int skipped = 0) {
         c.key = QStringLiteral("word%1").arg(i);
         c.word = QStringLiteral("Word%1").arg(i);
         c.rank = i < 3 ? 0 : 2;
-        c.label = practiceRankLabel(c.rank);
         c.count = 1;
         c.firstIndex = i;
         w.candidates << c;
@@ -131,18 +130,19 @@ TEST(ReviewTakeWordPracticeDialog, AnEmptySelectionDisablesStartAndCloseAnswersN
 }
 
 TEST(ReviewTakeWordPracticeDialog, SubtitlesNameWhatWasExpectedAndHeard) {
+    const auto english = lookupAppLocalizations(AppLocale::fromTag(u"en"));
     ReviewTakePracticeCandidate c;
     c.key = "think";
     c.word = "think";
     c.rank = 0;
-    c.label = "Worst";
     c.count = 1;
-    EXPECT_EQ(ReviewTakeWordPracticeDialog::candidateSubtitle(c, "en-US"), QStringLiteral("Worst"));
+    EXPECT_EQ(ReviewTakeWordPracticeDialog::candidateSubtitle(*english, c, "en-US"), QStringLiteral("Worst"));
     c.count = 3;
-    EXPECT_EQ(ReviewTakeWordPracticeDialog::candidateSubtitle(c, "en-US"), QStringLiteral("3 times"));
+    EXPECT_EQ(ReviewTakeWordPracticeDialog::candidateSubtitle(*english, c, "en-US"),
+              QStringLiteral("3 times"));
     c.expectedIpa = "θ ɪ ŋ k";
     c.heardIpa = "s ɪ ŋ k";
-    const QString subtitle = ReviewTakeWordPracticeDialog::candidateSubtitle(c, "en-US");
+    const QString subtitle = ReviewTakeWordPracticeDialog::candidateSubtitle(*english, c, "en-US");
     EXPECT_TRUE(subtitle.startsWith("expected /")) << subtitle.toStdString();
     EXPECT_TRUE(subtitle.contains(" · heard /")) << subtitle.toStdString();
     EXPECT_TRUE(subtitle.endsWith(" · 3 times")) << subtitle.toStdString();
@@ -165,7 +165,6 @@ TEST(ReviewTakeWordPracticeDialog, TheRankBadgeTakesItsRanksColour) {
     for (int rank = 0; rank < 4; ++rank) {
         ReviewTakePracticeCandidate c;
         c.rank = rank;
-        c.label = practiceRankLabel(rank);
         ReviewTakeRankBadge badge(c, &host);
         EXPECT_EQ(badge.colour(), expected[rank]) << rank;
     }

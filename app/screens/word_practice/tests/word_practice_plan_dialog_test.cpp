@@ -20,6 +20,11 @@
 namespace tarvello::app {
 namespace {
 
+const AppLocalizations& englishTexts() {
+    static const auto english = lookupAppLocalizations(AppLocale::fromTag(u"en"));
+    return *english;
+}
+
 void planPump() {
     for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
 }
@@ -291,7 +296,7 @@ class ScriptCheck : public ::testing::TestWithParam<ScriptCase> {};
 
 TEST_P(ScriptCheck, WarnsOnlyWhenAnotherScriptClearlyLeads) {
     const ScriptCase& c = GetParam();
-    EXPECT_EQ(customPracticeScriptWarning(c.language, c.words).has_value(), c.warns);
+    EXPECT_EQ(customPracticeScriptWarning(englishTexts(), c.language, c.words).has_value(), c.warns);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -309,13 +314,13 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ScriptCheck, TheWarningNamesBothScriptsAndTheLanguage) {
-    const std::optional<QString> w =
-        customPracticeScriptWarning("en-US", {QString::fromUtf8("привет"), QString::fromUtf8("мир")});
+    const std::optional<QString> w = customPracticeScriptWarning(
+        englishTexts(), "en-US", {QString::fromUtf8("привет"), QString::fromUtf8("мир")});
     ASSERT_TRUE(w);
     EXPECT_TRUE(w->startsWith(
         "Warning: the language seems different from the target. These words use Cyrillic script, but "));
     EXPECT_TRUE(w->endsWith(" is set to Latin. You can still start.")) << w->toStdString();
-    EXPECT_FALSE(customPracticeLanguageWarning("en-US", {}));
+    EXPECT_FALSE(customPracticeLanguageWarning(englishTexts(), "en-US", {}));
 }
 
 TEST(PlanDialog, NarrowTheModesWrapAsChips) {

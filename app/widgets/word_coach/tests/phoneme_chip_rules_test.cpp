@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QSet>
+
+#include "l10n/localization.hpp"
 #include "widgets/word_coach/phoneme_chip_rules.hpp"
 
 namespace tarvello::app {
@@ -54,7 +57,23 @@ TEST(PhonemeChipRules, HeardSignSaysWhatWasHeardOrWhyNothingWas) {
     EXPECT_EQ(
         phonemeChipHeardSign(chipRulesRow("ʃ", "ʃ"), PhonemeEvidence::recognized, true, "ja", "en", "en-US"),
         english);
-    EXPECT_EQ(phonemeEvidenceTooltip(PhonemeEvidence::extra), "Additional sound detected.");
+}
+
+// Each kind of evidence has its own reason, in the catalogue's language.
+TEST(PhonemeChipRules, EachEvidenceHasItsOwnTooltipInTheInterfaceLanguage) {
+    const auto en = lookupAppLocalizations(AppLocale::fromTag(u"en"));
+    const auto de = lookupAppLocalizations(AppLocale::fromTag(u"de"));
+    EXPECT_EQ(phonemeEvidenceTooltip(*en, PhonemeEvidence::extra), "Additional sound detected.");
+    const PhonemeEvidence all[] = {PhonemeEvidence::recognized, PhonemeEvidence::differs,
+                                   PhonemeEvidence::uncertain, PhonemeEvidence::absent,
+                                   PhonemeEvidence::extra};
+    QSet<QString> german;
+    for (const PhonemeEvidence e : all) {
+        const QString text = phonemeEvidenceTooltip(*de, e);
+        EXPECT_NE(text, phonemeEvidenceTooltip(*en, e));
+        german.insert(text);
+    }
+    EXPECT_EQ(german.size(), 5);
 }
 
 TEST(PhonemeChipRules, FirstSelectionAndKeptSelection) {

@@ -20,7 +20,7 @@ namespace {
 // A window with the App's text and theme scopes.
 class ChipsStage final : public QWidget {
   public:
-    explicit ChipsStage(int width) : texts_(this, AppLocale::fromTag(u"en")) {
+    explicit ChipsStage(int width, QStringView locale = u"en") : texts_(this, AppLocale::fromTag(locale)) {
         tokens::TvThemeScope::install(this, tokens::tvTheme());
         layout_ = new QVBoxLayout(this);
         resize(width, 600);
@@ -71,9 +71,20 @@ void tap(QWidget* w) {
 TEST(PhonemeChipRow, AnEmptyWordShowsOnlyItsNotice) {
     ChipsStage stage(400);
     auto* row = stage.add<PhonemeChipRow>(PhonemeChipRow::Config{.showHelp = true, .language = kEnglish});
-    EXPECT_EQ(shownTexts(row), QStringList{PhonemeChipRow::kEmptyText});
+    EXPECT_EQ(shownTexts(row), QStringList{"Phoneme detail unavailable for this word."});
     EXPECT_EQ(row->findChild<QWidget*>(QStringLiteral("sound-cards-help-button")), nullptr);
     EXPECT_EQ(row->chip(0), nullptr);
+}
+
+// The notice, the heard line's reason and the card's note follow the window's interface language.
+TEST(PhonemeChipRow, ItsTextsComeFromTheWindowsLanguage) {
+    ChipsStage empty(400, u"de");
+    auto* none = empty.add<PhonemeChipRow>(PhonemeChipRow::Config{.language = kEnglish});
+    EXPECT_EQ(shownTexts(none), QStringList{"Für dieses Wort gibt es keine Lautdetails."});
+    ChipsStage stage(400, u"de");
+    auto* row = stage.add<PhonemeChipRow>(PhonemeChipRow::Config{
+        .phonemes = {WordCoachPhoneme{{}, QStringLiteral("ə"), PhonemeKind::extra}}, .language = kEnglish});
+    EXPECT_EQ(row->chip(0)->heardTooltip(), "Zusätzlicher Laut erkannt.");
 }
 
 TEST(PhonemeChipRow, ChipsSayWhatWasHeardAndADenseChipShrinks) {
@@ -267,7 +278,7 @@ TEST(PhonemeShortCard, EachEvidenceTeachesItsSectionsInBothLayouts) {
         bool comparison;
         QString heardValue;  // the comparison's heard side, when shown
     };
-    const QString uncertain = PhonemeShortCard::kUncertainNote;
+    const QString uncertain = "Sound not reliably identified. This does not mean you omitted it.";
     const Case cases[] = {
         {"uncertain, narrow", chipsRow("t", "", PhonemeKind::differ), 500, {uncertain}, true, "?"},
         {"absent, narrow", chipsRow("t", "", PhonemeKind::differ, "absent"), 500, {}, true, "—"},
