@@ -31,6 +31,12 @@ const EntitySpec kEntities[] = {
      "CREATE INDEX captures_workspace_started_idx ON captures (workspace_id, started_at DESC)"},
     {EntityKind::Index, "captures_mode_started_idx",
      "CREATE INDEX captures_mode_started_idx ON captures (capture_mode, started_at DESC)"},
+    // Every column but the stored analysis, so a day chart or an activity count reads the index alone:
+    // in the table a take's later columns sit behind its analysis's overflow pages.
+    {EntityKind::Index, "captures_day_idx",
+     "CREATE INDEX captures_day_idx ON captures (workspace_id, started_at DESC, id DESC, deleted_at, "
+     "l2_code, l1_code, title, duration_s, score, audio_path, sync_id, capture_mode, source_mode, "
+     "created_at, updated_at, synced_at)"},
     {EntityKind::Table, "drill_attempts", ""},
     {EntityKind::Index, "drill_attempts_phoneme_idx",
      "CREATE INDEX drill_attempts_phoneme_idx ON drill_attempts (phoneme, started_at DESC)"},
@@ -230,6 +236,7 @@ void upgradeSchema(Migrator& m, int from) {
         m.database().execute("DROP TABLE IF EXISTS coaching_cache");
         m.createTable("coaching_cache");
     }
+    if (from < 9 && !m.indexExists("captures_day_idx")) m.createIndex("captures_day_idx");
 }
 
 void rawSetup(Database& db) {

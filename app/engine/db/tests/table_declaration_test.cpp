@@ -27,7 +27,7 @@ TEST(TableDeclaration, EntitiesCountsAndKeys) {
         if (e.createSql.rfind("CREATE UNIQUE INDEX", 0) == 0) ++unique;
     }
     EXPECT_EQ(tables, 19);
-    EXPECT_EQ(indexes, 27);
+    EXPECT_EQ(indexes, 28);
     EXPECT_EQ(unique, 1);
     EXPECT_EQ(allSchemaEntities().front().name, "captures");
     EXPECT_EQ(allSchemaEntities().back().name, "streak_protected_days_scope_idx");
@@ -60,12 +60,12 @@ TEST(TableDeclaration, NewFileStoresEveryDeclaration) {
         runOpenSequence(db);
     }
     Database db(path);
-    EXPECT_EQ(db.userVersion(), 8);
+    EXPECT_EQ(db.userVersion(), schemaVersion);
     EXPECT_EQ(schemaNames(db, "table").size(), 19u);
     std::set<std::string> indexNames;
     for (const auto& r : db.select("SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL"))
         indexNames.insert(std::get<std::string>(r.values()[0]));
-    EXPECT_EQ(indexNames.size(), 27u);
+    EXPECT_EQ(indexNames.size(), 28u);
     EXPECT_EQ(indexNames.count("reward_transactions_sync_id_idx"), 0u);
     for (const SchemaEntity& e : allSchemaEntities()) {
         auto rows = db.select("SELECT sql FROM sqlite_master WHERE name = ?", {e.name});
@@ -77,4 +77,27 @@ TEST(TableDeclaration, NewFileStoresEveryDeclaration) {
         }
         EXPECT_EQ(std::get<std::string>(rows[0].values()[0]), expected) << e.name;
     }
+}
+
+// A take's columns after its analysis sit behind the analysis's overflow pages: the day index holds
+// every other column, so a day chart or an activity count never reads the table. A column added to
+// the table but not to the index would bring those reads back.
+TEST(TableDeclaration, TheDayIndexHoldsEveryColumnOfATakeButItsAnalysis) {
+    QTemporaryDir dir{tempRoot()};
+    Database db(dir.filePath("fresh.sqlite").toStdString());
+    runOpenSequence(db);
+    std::set<std::string> indexed;
+    for (const auto& r : db.select("SELECT name FROM pragma_index_info('captures_day_idx')"))
+        indexed.insert(std::get<std::string>(r.values()[0]));
+    std::set<std::string> wanted;
+    for (const ColumnInfo& c : CapturesRow::tableInfo().columns)
+        if (c.name != "transcript_json") wanted.insert(c.name);
+    EXPECT_EQ(indexed, wanted);
+    std::string plan;
+    for (const auto& r :
+         db.select("EXPLAIN QUERY PLAN SELECT id, title, started_at, duration_s, score, l2_code "
+                   "FROM captures WHERE deleted_at IS NULL AND started_at >= 0 AND "
+                   "workspace_id = 'fr' ORDER BY started_at DESC, id DESC"))
+        plan += std::get<std::string>(r.at("detail")) + "\n";
+    EXPECT_NE(plan.find("COVERING INDEX captures_day_idx"), std::string::npos) << plan;
 }
