@@ -25,6 +25,11 @@ const EntitySpec kEntities[] = {
      "CREATE INDEX error_entries_capture_idx ON error_entries (capture_id)"},
     {EntityKind::Index, "error_entries_workspace_created_idx",
      "CREATE INDEX error_entries_workspace_created_idx ON error_entries (workspace_id, created_at)"},
+    // Every library open asks which notation stamps its accent rows carry: answered from this index
+    // alone, without a table read per row.
+    {EntityKind::Index, "error_entries_notation_idx",
+     "CREATE INDEX error_entries_notation_idx ON error_entries (kind, l2_code, target_notation_stamp, "
+     "deleted_at)"},
     {EntityKind::Index, "captures_started_idx",
      "CREATE INDEX captures_started_idx ON captures (started_at DESC)"},
     {EntityKind::Index, "captures_workspace_started_idx",
@@ -236,7 +241,9 @@ void upgradeSchema(Migrator& m, int from) {
         m.database().execute("DROP TABLE IF EXISTS coaching_cache");
         m.createTable("coaching_cache");
     }
-    if (from < 9 && !m.indexExists("captures_day_idx")) m.createIndex("captures_day_idx");
+    if (from < 9)
+        for (const char* i : {"captures_day_idx", "error_entries_notation_idx"})
+            if (!m.indexExists(i)) m.createIndex(i);
 }
 
 void rawSetup(Database& db) {
