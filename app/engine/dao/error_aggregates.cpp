@@ -122,11 +122,19 @@ std::vector<WordAggregate> aggregateTopWords(const std::vector<AggregateRow>& ro
     const std::vector<std::string> days = utcDaysEndingToday(nowMs, 5);
     std::vector<WordAggregate> words;
     std::unordered_map<std::string, std::size_t> index;
+    // A learner's rows repeat a few hundred words: each is judged once, not once a row.
+    std::unordered_map<std::string, bool> counted;
+    const auto counts = [&](const std::string& raw) {
+        auto [it, added] = counted.try_emplace(raw, false);
+        if (added) {
+            const QString token = QString::fromStdString(raw);
+            it->second = !isJunkToken(token) && (includeFunctionWords || !isFunctionWordToken(token, code));
+        }
+        return it->second;
+    };
     for (const AggregateRow& row : rows) {
         if (row.kind != ErrorKind::accent) continue;
-        const QString token = QString::fromStdString(row.token);
-        if (isJunkToken(token)) continue;
-        if (!includeFunctionWords && isFunctionWordToken(token, code)) continue;
+        if (!counts(row.token)) continue;
         const std::string expected = row.detailText("expected_ipa").value_or("");
         const std::string actual = row.detailText("actual_ipa").value_or("");
         auto [it, added] = index.try_emplace(row.token, words.size());

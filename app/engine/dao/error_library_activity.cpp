@@ -47,15 +47,14 @@ QFuture<std::vector<PracticeActivityDay>> ErrorLibrary::queryPracticeActivityGro
     const PracticeCalendarClock& calendar = calendarOf(*db_);
     const QDateTime reference = query.now.value_or(calendar.now());
     const QTimeZone zone = calendar.zone();
-    auto db = db_;
-    return andThen(db->capturesDao().queryCapturesGroupedByDay(days, reference, query.workspaceId, zone),
-                   db.get(), [db, days, query, reference, zone](const std::vector<CaptureDay>& takes) {
-                       return thenOn(
-                           db->usageDao().queryUsageEvents(reference, std::chrono::hours(24) * days),
-                           db.get(), [=](const std::vector<UsageEventRow>& events) {
-                               return groupPracticeActivity(takes, events, days, query, reference, zone);
-                           });
-                   });
+    // Activity needs a take's time, length, title and language, never its stored analysis; both reads
+    // and the grouping run in one job on the worker, so no take list crosses to the caller's thread.
+    auto takes = db_->capturesDao().capturesGroupedByDayRead(days, reference, query.workspaceId, zone,
+                                                             /*withAnalyses=*/false);
+    auto events = db_->usageDao().usageEventsRead(reference, std::chrono::hours(24) * days);
+    return db_->run<std::vector<PracticeActivityDay>>([=](Connection& c) {
+        return groupPracticeActivity(takes(c), events(c), days, query, reference, zone);
+    });
 }
 
 QFuture<int> ErrorLibrary::queryPracticeStreak(const ActiveAccount& account,

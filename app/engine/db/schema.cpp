@@ -25,12 +25,23 @@ const EntitySpec kEntities[] = {
      "CREATE INDEX error_entries_capture_idx ON error_entries (capture_id)"},
     {EntityKind::Index, "error_entries_workspace_created_idx",
      "CREATE INDEX error_entries_workspace_created_idx ON error_entries (workspace_id, created_at)"},
+    // Every library open asks which notation stamps its accent rows carry: answered from this index
+    // alone, without a table read per row.
+    {EntityKind::Index, "error_entries_notation_idx",
+     "CREATE INDEX error_entries_notation_idx ON error_entries (kind, l2_code, target_notation_stamp, "
+     "deleted_at)"},
     {EntityKind::Index, "captures_started_idx",
      "CREATE INDEX captures_started_idx ON captures (started_at DESC)"},
     {EntityKind::Index, "captures_workspace_started_idx",
      "CREATE INDEX captures_workspace_started_idx ON captures (workspace_id, started_at DESC)"},
     {EntityKind::Index, "captures_mode_started_idx",
      "CREATE INDEX captures_mode_started_idx ON captures (capture_mode, started_at DESC)"},
+    // Every column but the stored analysis, so a day chart or an activity count reads the index alone:
+    // in the table a take's later columns sit behind its analysis's overflow pages.
+    {EntityKind::Index, "captures_day_idx",
+     "CREATE INDEX captures_day_idx ON captures (workspace_id, started_at DESC, id DESC, deleted_at, "
+     "l2_code, l1_code, title, duration_s, score, audio_path, sync_id, capture_mode, source_mode, "
+     "created_at, updated_at, synced_at)"},
     {EntityKind::Table, "drill_attempts", ""},
     {EntityKind::Index, "drill_attempts_phoneme_idx",
      "CREATE INDEX drill_attempts_phoneme_idx ON drill_attempts (phoneme, started_at DESC)"},
@@ -230,6 +241,9 @@ void upgradeSchema(Migrator& m, int from) {
         m.database().execute("DROP TABLE IF EXISTS coaching_cache");
         m.createTable("coaching_cache");
     }
+    if (from < 9)
+        for (const char* i : {"captures_day_idx", "error_entries_notation_idx"})
+            if (!m.indexExists(i)) m.createIndex(i);
 }
 
 void rawSetup(Database& db) {

@@ -10,7 +10,7 @@
 
 namespace tarvello::app {
 
-inline constexpr int schemaVersion = 8;
+inline constexpr int schemaVersion = 9;
 
 enum class EntityKind { Table, Index };
 

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "db_test_support.hpp"
+#include "engine/db/schema.hpp"
 #include "util/account/active_account.hpp"
 
 using namespace tarvello::app;
@@ -53,7 +54,7 @@ TEST_F(AppDatabaseTest, FirstStatementSeesTheConnectionSetUp) {
     EXPECT_EQ(s.busy, 5000);
     EXPECT_EQ(s.foreignKeys, 1);
     EXPECT_EQ(s.tempStore, 2);  // MEMORY
-    EXPECT_EQ(s.version, 8);
+    EXPECT_EQ(s.version, schemaVersion);
 }
 
 TEST_F(AppDatabaseTest, OpenersOfOnePathShareOneDatabase) {
@@ -72,7 +73,8 @@ TEST_F(AppDatabaseTest, OpenersOfOnePathShareOneDatabase) {
     await(memoryA->run<void>([](Connection& c) { c.insert(Captures(), take("m")); }));
     await(memoryA->close());
     EXPECT_THROW(await(memoryA->run<void>([](Connection&) {})), DatabaseClosedError);
-    EXPECT_EQ(await(memoryB->run<std::int64_t>([](Connection& c) { return pragma(c, "user_version"); })), 8);
+    EXPECT_EQ(await(memoryB->run<std::int64_t>([](Connection& c) { return pragma(c, "user_version"); })),
+              schemaVersion);
 }
 
 TEST_F(AppDatabaseTest, WaitsForAWriterOfAnotherConnection) {

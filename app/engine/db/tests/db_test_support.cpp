@@ -36,11 +36,18 @@ std::int64_t scalar(Database& db, const std::string& sql) {
 }
 
 void writeLegacyFile(const std::string& path, int version, const std::set<std::string>& missingColumns) {
-    // The version at which each table and its indexes first appeared.
-    static const std::map<std::string, int> since{
-        {"workout_plans", 2},          {"skill_evidence", 2},        {"skill_states", 2},
-        {"motivation_impressions", 2}, {"reward_transactions", 3},   {"challenges", 4},
-        {"economy_language_state", 6}, {"streak_protected_days", 6}, {"sync_state", 7}};
+    // The version at which each table and its indexes first appeared, and the indexes added later.
+    static const std::map<std::string, int> since{{"workout_plans", 2},
+                                                  {"skill_evidence", 2},
+                                                  {"skill_states", 2},
+                                                  {"motivation_impressions", 2},
+                                                  {"reward_transactions", 3},
+                                                  {"challenges", 4},
+                                                  {"economy_language_state", 6},
+                                                  {"streak_protected_days", 6},
+                                                  {"sync_state", 7},
+                                                  {"captures_day_idx", 9},
+                                                  {"error_entries_notation_idx", 9}};
     auto firstVersion = [](const std::string& table) {
         auto it = since.find(table);
         return it == since.end() ? 1 : it->second;
@@ -60,7 +67,8 @@ void writeLegacyFile(const std::string& path, int version, const std::set<std::s
             db.execute(info.createTableSql());
         } else {
             const std::string table = e.createSql.substr(e.createSql.find(" ON ") + 4);
-            if (firstVersion(table.substr(0, table.find(' '))) > version) continue;
+            if (std::max(firstVersion(table.substr(0, table.find(' '))), firstVersion(e.name)) > version)
+                continue;
             db.execute(e.createSql);
         }
     }

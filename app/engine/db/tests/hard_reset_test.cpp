@@ -99,7 +99,7 @@ TEST(HardReset, WipesOnlyProvablyOldLayouts) {
         EXPECT_TRUE(QFileInfo::exists(db + kResetMarkerSuffix)) << k.name;
         if (k.db == Db::Current && !k.expectWiped) {
             Database kept(db.toStdString());
-            EXPECT_EQ(kept.userVersion(), 8) << k.name;
+            EXPECT_EQ(kept.userVersion(), schemaVersion) << k.name;
         }
     }
 }

@@ -36,20 +36,23 @@ class Migration : public ::testing::Test {
 }  // namespace
 
 TEST_F(Migration, EveryOlderVersionReachesTheCurrentSchema) {
-    for (int version = 1; version <= 6; ++version) {
+    for (int version = 1; version < schemaVersion; ++version) {
         QFile::remove(QString::fromStdString(path()));
         writeLegacyFile(path(), version);
         auto db = upgrade();
-        EXPECT_EQ(db->userVersion(), 8) << version;
+        EXPECT_EQ(db->userVersion(), schemaVersion) << version;
         EXPECT_EQ(schemaNames(*db, "table").size(), 19u) << version;
         const auto indexes = schemaNames(*db, "index");
         for (const SchemaEntity& e : allSchemaEntities())
             if (e.kind == EntityKind::Index) {
                 EXPECT_EQ(indexes.count(e.name), 1u) << version << " " << e.name;
             }
-        for (const char* idx : {"reward_transactions_sync_id_idx", "economy_language_state_sync_id_idx",
-                                "streak_protected_days_sync_id_idx"})
-            EXPECT_EQ(indexes.count(idx), 1u) << version << " " << idx;
+        // The legacy writer does not write what the sync step added.
+        if (version < 7) {
+            for (const char* idx : {"reward_transactions_sync_id_idx", "economy_language_state_sync_id_idx",
+                                    "streak_protected_days_sync_id_idx"})
+                EXPECT_EQ(indexes.count(idx), 1u) << version << " " << idx;
+        }
         EXPECT_TRUE(hasColumn(*db, "word_occurrences", "target_notation_stamp")) << version;
         EXPECT_TRUE(hasColumn(*db, "error_entries", "target_notation_stamp")) << version;
     }
@@ -98,7 +101,7 @@ TEST_F(Migration, StepsSkipWhatAnInterruptedUpgradeLeft) {
         db.execute(indexNamed("economy_language_state_scope_idx").createSql);
     }
     auto db = upgrade();
-    EXPECT_EQ(db->userVersion(), 8);
+    EXPECT_EQ(db->userVersion(), schemaVersion);
     EXPECT_TRUE(hasColumn(*db, "word_occurrences", "target_notation_stamp"));
     EXPECT_EQ(schemaNames(*db, "index").count("streak_protected_days_scope_idx"), 1u);
 }
@@ -126,10 +129,10 @@ TEST_F(Migration, NewerFileRunsNoStepAndIsSetToSeven) {
     writeLegacyFile(path(), 6);
     {
         Database db(path());
-        db.setUserVersion(8);
+        db.setUserVersion(schemaVersion);
     }
     auto db = upgrade();
-    EXPECT_EQ(db->userVersion(), 8);
+    EXPECT_EQ(db->userVersion(), schemaVersion);
     EXPECT_EQ(schemaNames(*db, "table").count("sync_state"), 0u) << "no step runs for a newer file";
 }
 
@@ -179,7 +182,7 @@ TEST_F(Migration, AFirstOpenKilledAnywhereLeavesAFileTheNextOpenCompletes) {
 
         Database db(path());
         ASSERT_NO_THROW(runOpenSequence(db)) << "killed at statement " << killAt;
-        EXPECT_EQ(db.userVersion(), 8) << killAt;
+        EXPECT_EQ(db.userVersion(), schemaVersion) << killAt;
         EXPECT_EQ(schemaNames(db, "table").size(), entities) << killAt;
         for (const SchemaEntity& e : allSchemaEntities())
             EXPECT_EQ(schemaNames(db, e.kind == EntityKind::Table ? "table" : "index").count(e.name), 1u)
@@ -198,7 +201,7 @@ TEST_F(Migration, AFileTornByAnEarlierFirstOpenIsCompleted) {
     }
     Database db(path());
     ASSERT_NO_THROW(runOpenSequence(db));
-    EXPECT_EQ(db.userVersion(), 8);
+    EXPECT_EQ(db.userVersion(), schemaVersion);
     for (const SchemaEntity& e : allSchemaEntities())
         EXPECT_EQ(schemaNames(db, e.kind == EntityKind::Table ? "table" : "index").count(e.name), 1u)
             << e.name;

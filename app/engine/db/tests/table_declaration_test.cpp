@@ -27,7 +27,7 @@ TEST(TableDeclaration, EntitiesCountsAndKeys) {
         if (e.createSql.rfind("CREATE UNIQUE INDEX", 0) == 0) ++unique;
     }
     EXPECT_EQ(tables, 19);
-    EXPECT_EQ(indexes, 27);
+    EXPECT_EQ(indexes, 29);
     EXPECT_EQ(unique, 1);
     EXPECT_EQ(allSchemaEntities().front().name, "captures");
     EXPECT_EQ(allSchemaEntities().back().name, "streak_protected_days_scope_idx");
@@ -60,12 +60,12 @@ TEST(TableDeclaration, NewFileStoresEveryDeclaration) {
         runOpenSequence(db);
     }
     Database db(path);
-    EXPECT_EQ(db.userVersion(), 8);
+    EXPECT_EQ(db.userVersion(), schemaVersion);
     EXPECT_EQ(schemaNames(db, "table").size(), 19u);
     std::set<std::string> indexNames;
     for (const auto& r : db.select("SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL"))
         indexNames.insert(std::get<std::string>(r.values()[0]));
-    EXPECT_EQ(indexNames.size(), 27u);
+    EXPECT_EQ(indexNames.size(), 29u);
     EXPECT_EQ(indexNames.count("reward_transactions_sync_id_idx"), 0u);
     for (const SchemaEntity& e : allSchemaEntities()) {
         auto rows = db.select("SELECT sql FROM sqlite_master WHERE name = ?", {e.name});
@@ -76,5 +76,40 @@ TEST(TableDeclaration, NewFileStoresEveryDeclaration) {
             expected.pop_back();
         }
         EXPECT_EQ(std::get<std::string>(rows[0].values()[0]), expected) << e.name;
+    }
+}
+
+// A take's columns after its analysis sit behind the analysis's overflow pages: the day index holds
+// every other column, so a day chart or an activity count never reads the table (a column added to
+// the table but not to the index would bring those reads back). The notation check of every library
+// open reads one index too.
+TEST(TableDeclaration, TheReadsOfAScreenOpenAreAnsweredFromIndexes) {
+    QTemporaryDir dir{tempRoot()};
+    Database db(dir.filePath("fresh.sqlite").toStdString());
+    runOpenSequence(db);
+    std::set<std::string> indexed;
+    for (const auto& r : db.select("SELECT name FROM pragma_index_info('captures_day_idx')"))
+        indexed.insert(std::get<std::string>(r.values()[0]));
+    std::set<std::string> wanted;
+    for (const ColumnInfo& c : CapturesRow::tableInfo().columns)
+        if (c.name != "transcript_json") wanted.insert(c.name);
+    EXPECT_EQ(indexed, wanted);
+    // The reads every screen open makes, each answered from an index alone.
+    const struct {
+        const char* sql;
+        const char* index;
+    } reads[] = {
+        {"SELECT id, title, started_at, duration_s, score, l2_code FROM captures WHERE deleted_at IS NULL "
+         "AND started_at >= 0 AND workspace_id = 'fr' ORDER BY started_at DESC, id DESC",
+         "COVERING INDEX captures_day_idx"},
+        {"SELECT DISTINCT l2_code, target_notation_stamp FROM error_entries WHERE kind = 'accent' AND "
+         "deleted_at IS NULL AND l2_code IS NOT NULL",
+         "COVERING INDEX error_entries_notation_idx"},
+    };
+    for (const auto& read : reads) {
+        std::string plan;
+        for (const auto& r : db.select(std::string("EXPLAIN QUERY PLAN ") + read.sql))
+            plan += std::get<std::string>(r.at("detail")) + "\n";
+        EXPECT_NE(plan.find(read.index), std::string::npos) << read.sql << "\n" << plan;
     }
 }

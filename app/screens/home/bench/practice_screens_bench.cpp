@@ -1,8 +1,8 @@
-// Open → painted for the home dashboard, the errors review and History over a generated learner
-// of 500 and 5,000 takes with stored analyses: the home shell at 1600 × 900 selects a destination, its screen
-// loads from the learner's database through the App's own reads, and the time stops once the screen holds its
-// data and the window's frame is painted. Between openings the shell shows a destination without a screen,
-// outside the time.
+// Open → painted for the practice screens over a generated learner of 500 and 5,000 takes with
+// stored analyses: the home shell at 1600 × 900 selects a destination (or starts today's workout, or opens
+// the word coach on the learner's most frequent error word), its screen loads from the learner's database
+// through the App's own reads, and the time stops once the screen holds its data and the window's frame is
+// painted. Between openings the shell shows a destination without a screen, outside the time.
 
 #include <benchmark/benchmark.h>
 
@@ -18,6 +18,7 @@
 #include "channels/local_messenger.hpp"
 #include "data/content/content_assets.hpp"
 #include "data/language_registry.hpp"
+#include "data/prosody/scripts/bundled_script.hpp"
 #include "engine/capture/bench/generated_learner.hpp"
 #include "engine/dao/error_library.hpp"
 #include "engine/db/app_database.hpp"
@@ -26,13 +27,19 @@
 #include "screens/errors/errors_screen.hpp"
 #include "screens/history/history_screen.hpp"
 #include "screens/home/home_shell.hpp"
+#include "screens/home/routed_shell.hpp"
 #include "screens/home_dashboard/home_screen.hpp"
+#include "screens/library/library_destination.hpp"
+#include "screens/library/script_shelf_screen.hpp"
 #include "screens/sounds/app_sounds.hpp"
 #include "screens/sounds/sounds_catalogue_screen.hpp"
+#include "screens/word_coach/word_coach_entry.hpp"
+#include "screens/workout/workout_screen.hpp"
 #include "services/curriculum/curriculum_path.hpp"
 #include "services/exercises/exercise_dispatch.hpp"
 #include "services/prefs/preference_store.hpp"
 #include "services/settings/settings_store.hpp"
+#include "services/workout/workout_service.hpp"
 #include "testsupport/wait/settled.hpp"
 #include "tv_design_tokens/theme_scope.hpp"
 #include "util/account/active_account.hpp"
@@ -137,6 +144,42 @@ ShellEnvPtr shellOver(Learner& learner) {
         c.openLibrary = open;
         return new CurriculumScreen(std::move(c), parent);
     };
+    // The shelf of texts with the learner's error words as hints; the exercises tab is not opened.
+    env->libraryScreen = [&learner, open, store](QWidget* parent) -> QWidget* {
+        const auto shelf = [&learner, open, store](QWidget* p) -> QWidget* {
+            ScriptShelfEnv e;
+            e.sources = {[](const QString& language) { return ScriptRepository::loadForLanguage(language); },
+                         nullptr, learner.prefs.get()};
+            e.settings = store;
+            const std::optional<QString> language = store->l2Language.value();
+            const std::optional<QString> workspace = ActiveWorkspace::fromSettings(*store).id;
+            e.commonErrorHints = [open, language, workspace] {
+                return loadPracticeTextCommonErrorHints(open, language, workspace);
+            };
+            return new ScriptShelfScreen(std::move(e), {}, p);
+        };
+        return new LibraryDestination({.shelf = shelf}, parent);
+    };
+    // Today's workout as the App loads it and builds its page.
+    env->loadTodayWorkout = [&account](const std::shared_ptr<ErrorLibrary>& library,
+                                       const LauncherWorkspace& workspace, int minutes) {
+        WorkoutService service(library, workspace.key, workspace.targetLanguage);
+        service.setAccountKey(account.key());
+        return service.loadToday(minutes);
+    };
+    env->workoutScreen = [&account, open](const WorkoutPageInputs& in) -> QWidget* {
+        WorkoutScreenEnv w;
+        auto service =
+            std::make_shared<WorkoutService>(in.library, in.workspace.key, in.workspace.targetLanguage);
+        service->setAccountKey(account.key());
+        w.service = service;
+        w.workout = in.workout;
+        w.dailyMinutes = in.dailyTargetMinutes;
+        w.readActivity = [open](const DailyActivityTargets& targets) {
+            return DailyActivityReader(open).read(targets);
+        };
+        return new WorkoutScreen(std::move(w));
+    };
     return env;
 }
 
@@ -170,6 +213,10 @@ bool holdsItsData(NavItem item, QWidget* root) {
         case NavItem::curriculum: {
             const CurriculumScreen* s = shown<CurriculumScreen>(root);
             return s && s->hasCompletedFor(s->track().key());
+        }
+        case NavItem::library: {
+            const ScriptShelfScreen* s = shown<ScriptShelfScreen>(root);
+            return s && s->isLoaded();
         }
         default:
             return true;
@@ -246,6 +293,88 @@ void openToPainted(benchmark::State& state, NavItem item) {
     }
 }
 
+// Waits for `ready` as the shell's reads answer; false (and the bench skipped) after a minute.
+template <class Ready>
+bool waitFor(benchmark::State& state, Ready ready, const char* what) {
+    QElapsedTimer guard;
+    guard.start();
+    while (!ready()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        if (guard.elapsed() > 60'000) {
+            state.SkipWithError(what);
+            return false;
+        }
+    }
+    return true;
+}
+
+// Today's workout started from the shell, as home's card starts it: the plan is loaded and its
+// page pushed and painted. The page is popped between openings, outside the time.
+void workoutOpenToPainted(benchmark::State& state) {
+    ShellWindow window(learners().of(int(state.range(0))));
+    for (auto _ : state) {
+        (void)window.shell->startWorkout();
+        if (!waitFor(
+                state, [&] { return shown<WorkoutScreen>(&window.root) != nullptr; },
+                "the workout page never showed"))
+            return;
+        window.paint();
+        state.PauseTiming();
+        window.shell->navigator()->popToRoot();
+        window.leave();
+        state.ResumeTiming();
+    }
+}
+
+// The word coach as the errors review opens it on a word: the word's newest occurrence, its
+// history and the learner's patterns are read, then the dialog is built over the window and painted.
+void wordCoachOpenToPainted(benchmark::State& state) {
+    Learner& learner = learners().of(int(state.range(0)));
+    ShellWindow window(learner);
+    const ActiveWorkspace workspace = ActiveWorkspace::fromSettings(*learner.settings);
+    auto& messenger = channelsOfNoEngine().app();
+    const ActiveAccount& account = learner.account;
+    const ErrorLibraryHandleOpener open = [&account, &messenger] {
+        return ErrorLibrary::open(account, messenger);
+    };
+    const std::shared_ptr<ErrorLibrary> library = settled(open());
+    const HomeDashboard board = settled(
+        library->queryHomeDashboard(account, workspace.l2Code.toStdString(), workspace.id.toStdString()));
+    settled(library->close());
+    if (board.topWords.empty()) {
+        state.SkipWithError("the learner has no error word");
+        return;
+    }
+    WordCoachEntryEnv& entry = wordCoachEntryEnv();
+    entry.openLibrary = open;
+    entry.settings = learner.settings.get();
+    entry.log = &learner.log;
+    QPointer<QWidget> dialog;
+    entry.show = [&dialog](QWidget* context, WordCoachDialogInputs in) -> QWidget* {
+        auto* d = new WordCoachDialog(std::move(in), context->window());
+        d->setGeometry(context->window()->rect());
+        d->show();
+        dialog = d;
+        return d;
+    };
+    for (auto _ : state) {
+        QFuture<void> closed = openWordPracticeForAggregate(
+            &window.root, board.topWords.front(), workspace.l1Code, workspace.l2Code, workspace.id, open);
+        if (!waitFor(
+                state, [&] { return !dialog.isNull(); }, "the word coach never opened"))
+            return;
+        window.paint();
+        state.PauseTiming();
+        delete dialog.data();
+        if (!waitFor(
+                state, [&] { return closed.isFinished(); }, "the word coach's opening never ended"))
+            return;
+        window.leave();
+        state.ResumeTiming();
+    }
+    entry = WordCoachEntryEnv{};
+}
+
 // 500 and 5,000 takes; a smoke run (scripts/bench --smoke) only the smaller, as writing the
 // larger learner takes a minute.
 void learnerSizes(benchmark::internal::Benchmark* b) {
@@ -269,11 +398,23 @@ void BM_SoundsCatalogueOpenToPainted(benchmark::State& state) {
 void BM_CurriculumOpenToPainted(benchmark::State& state) {
     openToPainted(state, NavItem::curriculum);
 }
+void BM_LibraryShelfOpenToPainted(benchmark::State& state) {
+    openToPainted(state, NavItem::library);
+}
+void BM_WorkoutOpenToPainted(benchmark::State& state) {
+    workoutOpenToPainted(state);
+}
+void BM_WordCoachOpenToPainted(benchmark::State& state) {
+    wordCoachOpenToPainted(state);
+}
 BENCHMARK(BM_HomeOpenToPainted)->Apply(learnerSizes);
 BENCHMARK(BM_ErrorsReviewOpenToPainted)->Apply(learnerSizes);
 BENCHMARK(BM_HistoryOpenToPainted)->Apply(learnerSizes);
 BENCHMARK(BM_SoundsCatalogueOpenToPainted)->Apply(learnerSizes);
 BENCHMARK(BM_CurriculumOpenToPainted)->Apply(learnerSizes);
+BENCHMARK(BM_LibraryShelfOpenToPainted)->Apply(learnerSizes);
+BENCHMARK(BM_WorkoutOpenToPainted)->Apply(learnerSizes);
+BENCHMARK(BM_WordCoachOpenToPainted)->Apply(learnerSizes);
 
 }  // namespace
 
@@ -286,5 +427,7 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     settled(AppDatabase::closeAllShared());
+    // The learners' files are large (about 110 MB at 5,000 takes) and live in shared memory.
+    QDir(learners().home.path()).removeRecursively();
     return 0;
 }
