@@ -225,7 +225,7 @@ QString pitchDurationLabel(const AppLocalizations& t, const PastedPassage& pitch
     return t.durationMinutes((seconds + 59) / 60);
 }
 
-QStringList takeBadges(const QList<Capture>& takes) {
+QStringList takeBadges(const AppLocalizations& t, const QList<Capture>& takes) {
     QStringList badges;
     qsizetype best = -1;
     std::int64_t running = -1;
@@ -237,7 +237,7 @@ QStringList takeBadges(const QList<Capture>& takes) {
         }
     }
     for (qsizetype i = 0; i < takes.size(); ++i)
-        badges << (i == 0 ? QStringLiteral("LATEST") : i == best ? QStringLiteral("BEST") : QString());
+        badges << (i == 0 ? t.myPitchMetricLatest() : i == best ? t.myPitchMetricBest() : QString());
     return badges;
 }
 

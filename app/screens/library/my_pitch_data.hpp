@@ -85,7 +85,7 @@ QString pitchDateLabel(const AppLocalizations& t, const QDateTime& at);
 // The reading time: "45s" below a minute, else the minutes rounded up: "2 min".
 QString pitchDurationLabel(const AppLocalizations& t, const PastedPassage& pitch);
 // Per take, newest first: "LATEST" for the first, "BEST" for the best later one, else empty.
-QStringList takeBadges(const QList<Capture>& takes);
+QStringList takeBadges(const AppLocalizations& t, const QList<Capture>& takes);
 // "No takes yet" without both scores, else "Trend +" and best minus latest.
 QString trendText(const AppLocalizations& t, std::optional<int> best, std::optional<int> latest);
 // The confirmation text of deleting a folder holding `count` active pitches.

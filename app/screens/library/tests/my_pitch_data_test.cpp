@@ -173,7 +173,7 @@ TEST(MyPitchDetail, BadgesAndTrendFollowTheBestAndNewestTake) {
         {{}, {}, "No takes yet"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(takeBadges(c.takes), c.badges);
+        EXPECT_EQ(takeBadges(english(), c.takes), c.badges);
         const std::optional<int> latest =
             c.takes.isEmpty() || !c.takes[0].score ? std::nullopt : std::optional<int>(*c.takes[0].score);
         EXPECT_EQ(trendText(english(), bestScore(c.takes), latest), c.trend);

@@ -228,7 +228,7 @@ TEST_F(DrillScreenTest, TheHeaderFollowsTheTakeAndTheToggleKeyStopsOnce) {
     ASSERT_TRUE(spinUntil([&] { return screen->takeState() == YourTakeState::recording; }));
     EXPECT_EQ(headerTitle(), QStringLiteral("Your turn"));
     EXPECT_TRUE(screen->eyebrowText().endsWith(QStringLiteral("recording")));
-    EXPECT_TRUE(screen->findChild<DrillRecDot*>());
+    EXPECT_TRUE(screen->findChild<QWidget*>(QStringLiteral("drill-rec-dot")));
     EXPECT_FALSE(window->shown(QStringLiteral("drill-skip")));
     // The stop button names the key that just started the take.
     auto* stop = dynamic_cast<PracticeStopButton*>(window->shown(QStringLiteral("drill-stop")));
