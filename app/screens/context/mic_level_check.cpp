@@ -276,7 +276,7 @@ void MicLevelCheck::startMeter() {
     whenDone(meter_->start(selectedDevice(), {[this, alive = alive_](const QByteArray& b) {
                                                   if (*alive) onChunk(b, false);
                                               },
-                                              [](const std::optional<QString>&) {}}),
+                                              [](const std::optional<MeterFault>&) {}}),
              [](QFuture<void> done) { (void)failureOf(done); });
 }
 
@@ -289,7 +289,7 @@ QFuture<void> MicLevelCheck::refreshDevicesAndMeter() {
         whenDone(meter_->restart(selectedDevice(), {[this, alive](const QByteArray& b) {
                                                         if (*alive) onChunk(b, false);
                                                     },
-                                                    [](const std::optional<QString>&) {}}),
+                                                    [](const std::optional<MeterFault>&) {}}),
                  [promise](QFuture<void> done) {
                      (void)failureOf(done);
                      promise->finish();
@@ -305,7 +305,7 @@ void MicLevelCheck::onDeviceChanged() {
     whenDone(meter_->restart(selectedDevice(), {[this, alive = alive_](const QByteArray& b) {
                                                     if (*alive) onChunk(b, false);
                                                 },
-                                                [](const std::optional<QString>&) {}}),
+                                                [](const std::optional<MeterFault>&) {}}),
              [](QFuture<void> done) { (void)failureOf(done); });
 }
 

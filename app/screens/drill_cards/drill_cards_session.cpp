@@ -273,11 +273,11 @@ void DrillCardsPage::rebuild() {
                                            .thresholds = policy.thresholds},
                                           main));
         const bool last = index_ + 1 >= config_.sentences.size();
-        auto* nextButton = new TvButton(
-            {.onPressed = [this] { next(); },
-             .label = last ? AppLocalizations::of(this).commonDone() : QStringLiteral("Next sentence"),
-             .shrinkWrap = true,
-             .key = QStringLiteral("drill-cards-next")});
+        auto* nextButton = new TvButton({.onPressed = [this] { next(); },
+                                         .label = last ? AppLocalizations::of(this).commonDone()
+                                                       : AppLocalizations::of(this).drillCardsNextSentence(),
+                                         .shrinkWrap = true,
+                                         .key = QStringLiteral("drill-cards-next")});
         results_ = new ExerciseResultsPanel(
             {.pair = {.scoreModel = *model_,
                       .word = sentence().text,
@@ -295,16 +295,17 @@ void DrillCardsPage::rebuild() {
                                                : std::function<void()>{}},
              .phoneme = config_.phoneme,
              .policy = policy,
-             .scoreboardCaption = QStringLiteral("Per sound"),
+             .scoreboardCaption = AppLocalizations::of(this).drillCardsPerSound(),
              .trailing = nextButton},
             main);
         column->addWidget(results_);
     }
     column->addStretch(1);
 
-    const PhonemeFamilyInfo family = config_.family;
+    const AppLocalizations& t = AppLocalizations::of(this);
+    const PhonemeFamilyInfo family = localizedFamily(t, config_.phoneme, config_.family);
     const QString phoneme = config_.phoneme;
-    auto* body = new ExercisePlayerScaffold({.eyebrow = QStringLiteral("Sound drill"),
+    auto* body = new ExercisePlayerScaffold({.eyebrow = t.drillCardsEyebrow(),
                                              .title = QStringLiteral("/") + phoneme + QStringLiteral("/"),
                                              .main = main,
                                              .secondary = [phoneme, family](QWidget* parent) {
@@ -312,8 +313,8 @@ void DrillCardsPage::rebuild() {
                                              }});
 
     PracticeSessionScaffold::Config c;
-    c.eyebrow = QStringLiteral("Sound drill");
-    c.title = QStringLiteral("%1 of %2").arg(index_ + 1).arg(config_.sentences.size());
+    c.eyebrow = t.drillCardsEyebrow();
+    c.title = t.drillCardsProgress(index_ + 1, config_.sentences.size());
     c.total = static_cast<int>(config_.sentences.size());
     c.current = index_;
     c.body = body;

@@ -77,11 +77,12 @@ void paintWaveStub(QPainter& painter, const QRectF& area) {
 class TakeTile final : public QWidget {
   public:
     static constexpr int kHeight = 104;
-    TakeTile(const Capture& take, QString badge, PronunciationScoreThresholds thresholds,
+    TakeTile(const Capture& take, QString badge, bool latest, PronunciationScoreThresholds thresholds,
              std::function<void()> onTap, QWidget* parent)
         : QWidget(parent),
           take_(take),
           badge_(std::move(badge)),
+          latest_(latest),
           date_(pitchDateLabel(AppLocalizations::of(parent), take.startedAt)),
           thresholds_(thresholds),
           onTap_(std::move(onTap)) {
@@ -104,8 +105,7 @@ class TakeTile final : public QWidget {
     void paintEvent(QPaintEvent*) override {
         const LibraryPalette& p = LibraryPalette::of(this);
         QPainter painter(this);
-        paintPitchSurface(painter, rect(), p.surface,
-                          badge_ == u"LATEST" ? QColor::fromRgba(kDetailBrand) : p.line);
+        paintPitchSurface(painter, rect(), p.surface, latest_ ? QColor::fromRgba(kDetailBrand) : p.line);
         const std::optional<int> score =
             take_.score ? std::optional<int>(static_cast<int>(*take_.score)) : std::nullopt;
         PitchScoreRing::paintRing(painter, QRectF(16, (height() - 48) / 2.0, 48, 48), score, false,
@@ -162,6 +162,7 @@ class TakeTile final : public QWidget {
   private:
     Capture take_;
     QString badge_;
+    bool latest_ = false;
     QString date_;
     PronunciationScoreThresholds thresholds_;
     std::function<void()> onTap_;
@@ -226,7 +227,7 @@ PitchDetailScreen::PitchDetailScreen(PitchDetailEnv env, QWidget* parent)
     body_ = body;
     new QVBoxLayout(body_);
     body_->layout()->setContentsMargins(0, 0, 0, 0);
-    QString eyebrow = AppLocalizations::of(this).navMyPitch();
+    QString eyebrow = t.navMyPitch();
     if (const auto folder = nonEmptyFolder(env_.pitch.folder)) eyebrow += QStringLiteral(" / ") + *folder;
     QPointer<PitchDetailScreen> self(this);
     chrome_ = new LibraryChrome({.eyebrow = eyebrow,
@@ -385,8 +386,8 @@ QWidget* PitchDetailScreen::buildMain(QWidget* parent) {
 
     l->addSpacing(20);
     auto* scriptRow = new QHBoxLayout;
-    scriptRow->addWidget(detailLabel(t.myPitchTheScript(), p.ink, 18, 800, main), 1);
-    auto* hint = detailLabel(t.myPitchScriptColoredHint(), p.inkMuted, 14, 400, main);
+    scriptRow->addWidget(detailLabel(t.myPitchScriptHeading(), p.ink, 18, 800, main), 1);
+    auto* hint = detailLabel(t.myPitchScriptHint(), p.inkMuted, 14, 400, main);
     hint->setWordWrap(false);
     scriptRow->addWidget(hint);
     l->addLayout(scriptRow);
@@ -407,7 +408,7 @@ QWidget* PitchDetailScreen::buildMain(QWidget* parent) {
     }
     l->addWidget(script);
     l->addSpacing(20);
-    l->addWidget(detailLabel(t.myPitchRecurringSounds(), p.inkMuted, 12, 600, main, 1));
+    l->addWidget(detailLabel(t.myPitchSlippingSounds(), p.inkMuted, 12, 600, main, 1));
     l->addSpacing(8);
     auto* sounds = new QWidget(main);
     sounds->setObjectName(QStringLiteral("pitch-detail-sounds"));
@@ -420,15 +421,16 @@ QWidget* PitchDetailScreen::buildMain(QWidget* parent) {
 
 QWidget* PitchDetailScreen::buildTimeline(QWidget* parent) {
     const LibraryPalette& p = LibraryPalette::of(this);
-    const AppLocalizations& t = AppLocalizations::of(this);
     auto* timeline = new QWidget(parent);
     timeline->setObjectName(QStringLiteral("pitch-detail-timeline"));
     auto* l = new QVBoxLayout(timeline);
     l->setContentsMargins(0, 0, 0, 0);
     l->setSpacing(12);
     auto* head = new QHBoxLayout;
-    head->addWidget(detailLabel(t.myPitchPastPractices(), p.ink, 18, 800, timeline), 1);
-    auto* count = detailLabel(t.myPitchTakeCount(takes_.size()), p.inkSoft, 14, 400, timeline);
+    head->addWidget(detailLabel(AppLocalizations::of(this).myPitchPastPractices(), p.ink, 18, 800, timeline),
+                    1);
+    auto* count =
+        detailLabel(AppLocalizations::of(this).myPitchTakeCount(takes_.size()), p.inkSoft, 14, 400, timeline);
     count->setWordWrap(false);
     count->setObjectName(QStringLiteral("pitch-detail-take-count"));
     head->addWidget(count);
@@ -437,16 +439,17 @@ QWidget* PitchDetailScreen::buildTimeline(QWidget* parent) {
         auto* empty = detailBox(p, 16, timeline, QStringLiteral("pitch-detail-no-takes"));
         auto* el = new QVBoxLayout(empty);
         el->setContentsMargins(16, 16, 16, 16);
-        el->addWidget(detailLabel(t.myPitchNoTakesBody(), p.inkSoft, 14, 400, empty));
+        el->addWidget(
+            detailLabel(AppLocalizations::of(this).myPitchNoTakesBody(), p.inkSoft, 14, 400, empty));
         l->addWidget(empty);
         return timeline;
     }
-    const QStringList badges = takeBadges(t, takes_);
+    const QStringList badges = takeBadges(AppLocalizations::of(this), takes_);
     const PronunciationScoreThresholds thresholds = pitchRingThresholds(env_.settings);
     for (qsizetype i = 0; i < takes_.size(); ++i) {
         const Capture take = takes_[i];
         auto* tile = new TakeTile(
-            take, badges[i], thresholds,
+            take, badges[i], i == 0, thresholds,
             [this, take] {
                 if (env_.openTake) env_.openTake(take);
             },

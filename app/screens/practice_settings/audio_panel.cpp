@@ -13,6 +13,7 @@
 #include "services/settings/settings_store.hpp"
 #include "tv_viz/atoms/level_meter.hpp"
 #include "util/wav/wav_utils.hpp"
+#include "widgets/context/mic_picker.hpp"
 #include "widgets/notice/snack_bar.hpp"
 #include "widgets/settings/segmented.hpp"
 #include "widgets/settings/set_card.hpp"
@@ -388,9 +389,11 @@ MicMeterController::Callbacks AudioPanel::meterCallbacks() {
     return {[this, alive = alive_](const QByteArray& bytes) {
                 if (*alive) onMeterBytes(bytes);
             },
-            [this, alive = alive_](const std::optional<QString>& error) {
+            [this, alive = alive_](const std::optional<MeterFault>& error) {
                 if (!*alive || !shown()) return;
-                meterError_ = error;
+                meterError_ =
+                    error ? std::optional<QString>(micMeterFaultText(AppLocalizations::of(this), *error))
+                          : std::nullopt;
                 if (error) resetLevel();
                 rebuildLevelHint();
             }};

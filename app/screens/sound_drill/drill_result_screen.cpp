@@ -47,9 +47,9 @@ class TryNextCard final : public QWidget {
             column->addWidget(l);
             return l;
         };
-        add(QStringLiteral("TRY THIS NEXT"),
+        add(t.drillTryThisNext(),
             QStringLiteral("font-size:11px;font-weight:700;letter-spacing:1.4px;color:#16D488;"));
-        add(QStringLiteral("Slow the first /%1/.\nFeel the contact land.").arg(phoneme),
+        add(t.drillTryThisNextSlowFirst(phoneme),
             QStringLiteral("font-size:18px;font-weight:700;color:#FBFAF6;"));
         add(tip, QStringLiteral("color:rgba(251,250,246,0.65);"));
         column->addWidget(new TvButton({.onPressed = std::move(action),
@@ -72,19 +72,15 @@ class TryNextCard final : public QWidget {
 
 }  // namespace
 
-QString drillResultTitle(const QString& phoneme, const QList<DrillScoreRow>& rows,
+QString drillResultTitle(const AppLocalizations& t, const QString& phoneme, const QList<DrillScoreRow>& rows,
                          const PronunciationScoreThresholds& thresholds) {
     const int n = int(rows.size());
-    if (n == 0) return QStringLiteral("No /%1/ to score").arg(phoneme);
+    if (n == 0) return t.drillResultNothingToScore(phoneme);
     int slipped = 0;
     for (const DrillScoreRow& r : rows)
         if (pronunciationScoreBandFor(r.score, true, thresholds) != PronunciationScoreBand::good) ++slipped;
-    if (slipped > 0)
-        return QStringLiteral("%1 of %2 /%3/%4 slipped")
-            .arg(slipped)
-            .arg(n)
-            .arg(phoneme, n == 1 ? QString() : QStringLiteral("s"));
-    return QStringLiteral("Clean run · all /%1/s landed").arg(phoneme);
+    if (slipped > 0) return t.drillResultSlipped(slipped, n, phoneme);
+    return t.drillResultClean(phoneme);
 }
 
 QFuture<void> storeDrillTake(std::shared_ptr<ErrorLibrary> library, const DrillRunResult& result,
@@ -176,7 +172,7 @@ DrillResultScreen::~DrillResultScreen() {
 
 QString DrillResultScreen::titleText() const {
     const QString language = drillTargetLanguage(config_.result.language, config_.settings);
-    return drillResultTitle(config_.result.phoneme, config_.result.score.rows,
+    return drillResultTitle(AppLocalizations::of(this), config_.result.phoneme, config_.result.score.rows,
                             drillFeedbackPolicy(language, config_.settings).thresholds);
 }
 
@@ -265,33 +261,32 @@ void DrillResultScreen::build() {
             (void)player->play(*path);
         };
     auto* tryNext = new TryNextCard(
-        p, familyForPhoneme(p, t.wordCoachGenericHint(p)).avoid,
+        p, localizedFamily(t, p, familyForPhoneme(p, t.wordCoachGenericHint(p))).avoid,
         [self] {
             if (self) self->openPair();
         },
         body);
-    results_ = new ExerciseResultsPanel(
-        {.pair = {.scoreModel = r.score,
-                  .word = r.sentence.text,
-                  .speechText = drillTargetSpeechText(r.sentence),
-                  .ipa = r.sentence.ipa,
-                  .language = language,
-                  .synthesizer = config_.synthesizer,
-                  .targetPlayer = targetHost_,
-                  .takeAudioPath = r.audioPath,
-                  .takePlayer = userPlayer_.get(),
-                  .takeDuration = targetTakeDurationForSentence(r.sentence),
-                  .semanticKey = drillReadingKey(r.sentence),
-                  .onPlayYours = playFile},
-         .phoneme = p,
-         .policy = policy,
-         .onTapRow =
-             [self](const DrillScoreRow& row) {
-                 if (self) self->openZoom(row);
-             },
-         .scoreboardCaption = QStringLiteral("PER-SOUND · /%1/ × %2").arg(p).arg(r.score.rows.size()),
-         .trailing = tryNext},
-        body);
+    results_ = new ExerciseResultsPanel({.pair = {.scoreModel = r.score,
+                                                  .word = r.sentence.text,
+                                                  .speechText = drillTargetSpeechText(r.sentence),
+                                                  .ipa = r.sentence.ipa,
+                                                  .language = language,
+                                                  .synthesizer = config_.synthesizer,
+                                                  .targetPlayer = targetHost_,
+                                                  .takeAudioPath = r.audioPath,
+                                                  .takePlayer = userPlayer_.get(),
+                                                  .takeDuration = targetTakeDurationForSentence(r.sentence),
+                                                  .semanticKey = drillReadingKey(r.sentence),
+                                                  .onPlayYours = playFile},
+                                         .phoneme = p,
+                                         .policy = policy,
+                                         .onTapRow =
+                                             [self](const DrillScoreRow& row) {
+                                                 if (self) self->openZoom(row);
+                                             },
+                                         .scoreboardCaption = t.drillPerSoundCaption(p, r.score.rows.size()),
+                                         .trailing = tryNext},
+                                        body);
     column->addWidget(results_);
     column->addStretch(1);
     scroll->setWidget(body);

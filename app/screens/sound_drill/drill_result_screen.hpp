@@ -12,6 +12,7 @@
 
 namespace tarvello::app {
 
+class AppLocalizations;
 class DesktopHeader;
 class ExerciseResultsPanel;
 class HistoryAudioPlayer;
@@ -19,7 +20,7 @@ class HistoryToWaveformPlayer;
 
 // "No /p/ to score", "s of n /p/(s) slipped", "Clean run · all /p/s landed"; a row slipped when
 // its score is not in the good band.
-QString drillResultTitle(const QString& phoneme, const QList<DrillScoreRow>& rows,
+QString drillResultTitle(const AppLocalizations& t, const QString& phoneme, const QList<DrillScoreRow>& rows,
                          const PronunciationScoreThresholds& thresholds);
 
 // Stores one scored take; the library is closed in every case and a failing step ends it there.

@@ -13,6 +13,7 @@
 #include "widgets/practice/practice_record_controls.hpp"
 #include "widgets/tv_button.hpp"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
@@ -190,7 +191,7 @@ QList<QWidget*> headerActions(const DrillViewState& v, const DrillViewActions& a
     const AppLocalizations& t = AppLocalizations::of(parent);
     QList<QWidget*> out;
     if (v.state == YourTakeState::recording) {
-        out << new DrillRecDot;
+        out << new DrillRecDot(t.drillRecordingBadge());
         // The stop button names the key that really stops the take (the learner may rebind it).
         const QString label =
             v.toggleKey ? t.captureStop() + QStringLiteral(" · ") + *v.toggleKey : t.captureStop();
@@ -263,9 +264,24 @@ void DrillErrorBanner::paintEvent(QPaintEvent*) {
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
 }
 
-DrillRecDot::DrillRecDot(QWidget* parent) : QWidget(parent) {
+namespace {
+QFont recDotFont() {
+    QFont f(QStringLiteral("monospace"));
+    f.setPixelSize(12);
+    f.setBold(true);
+    return f;
+}
+}  // namespace
+
+DrillRecDot::DrillRecDot(QString label, QWidget* parent) : QWidget(parent), label_(std::move(label)) {
     setObjectName(QStringLiteral("drill-rec-dot"));
     setFixedSize(sizeHint());
+}
+
+// Wide enough for the badge in the interface language, never less than the English one.
+QSize DrillRecDot::sizeHint() const {
+    const int text = QFontMetrics(recDotFont()).horizontalAdvance(label_);
+    return {std::max(56, 18 + text + 4), 24};
 }
 
 void DrillRecDot::paintEvent(QPaintEvent*) {
@@ -275,13 +291,9 @@ void DrillRecDot::paintEvent(QPaintEvent*) {
     p.setPen(Qt::NoPen);
     p.setBrush(red);
     p.drawEllipse(QPointF(8, height() / 2.0), 5, 5);
-    QFont f(QStringLiteral("monospace"));
-    f.setPixelSize(12);
-    f.setBold(true);
-    p.setFont(f);
+    p.setFont(recDotFont());
     p.setPen(red);
-    p.drawText(QRectF(18, 0, width() - 18, height()), Qt::AlignVCenter | Qt::AlignLeft,
-               QStringLiteral("REC"));
+    p.drawText(QRectF(18, 0, width() - 18, height()), Qt::AlignVCenter | Qt::AlignLeft, label_);
 }
 
 ExercisePlayerScaffold* buildDrillScaffold(const DrillViewState& v, const DrillViewActions& a,

@@ -55,11 +55,14 @@ class DrillErrorBanner final : public QWidget {
 // The small red dot and "REC".
 class DrillRecDot final : public QWidget {
   public:
-    explicit DrillRecDot(QWidget* parent = nullptr);
-    QSize sizeHint() const override { return {56, 24}; }
+    explicit DrillRecDot(QString label, QWidget* parent = nullptr);
+    QSize sizeHint() const override;
 
   protected:
     void paintEvent(QPaintEvent*) override;
+
+  private:
+    QString label_;
 };
 
 }  // namespace tarvello::app

@@ -42,8 +42,8 @@ DrillMinimalPair drillMinimalPairFor(const QString& phoneme) {
     return {"target", "tɑrɡət", "contrast", "kɑntræst", "?"};
 }
 
-QString drillMinimalPairTitle(const DrillMinimalPair& pair) {
-    return QStringLiteral("“%1” vs. “%2”").arg(pair.word, pair.contrastWord);
+QString drillMinimalPairTitle(const AppLocalizations& t, const DrillMinimalPair& pair) {
+    return t.drillPairTitle(pair.word, pair.contrastWord);
 }
 
 MinimalPairScreen::MinimalPairScreen(Config config, QWidget* parent)
@@ -142,8 +142,8 @@ void MinimalPairScreen::build() {
                              .prefixIcon = TvIcon::restart,
                              .shrinkWrap = true,
                              .key = QStringLiteral("drill-train-the-pair")});
-    header_ = new DesktopHeader({.eyebrow = QStringLiteral("Practice · minimal pair"),
-                                 .title = drillMinimalPairTitle(pair_),
+    header_ = new DesktopHeader({.eyebrow = t.drillPairEyebrow(),
+                                 .title = drillMinimalPairTitle(t, pair_),
                                  .actions = actions,
                                  .back =
                                      [self] {
@@ -170,21 +170,22 @@ void MinimalPairScreen::build() {
             .arg(drill_parts::css(scheme.inverseSurface), drill_parts::css(scheme.onInverseSurface)));
     auto* stripLayout = new QVBoxLayout(strip);
     stripLayout->setContentsMargins(20, 16, 20, 16);
-    auto* why = new QLabel(QStringLiteral("WHY THIS PAIR"), strip);
+    auto* why = new QLabel(t.drillPairWhy(), strip);
     why->setStyleSheet(QStringLiteral("font-size:11px;font-weight:700;letter-spacing:1.4px;color:%1;")
                            .arg(drill_parts::css(scheme.inversePrimary)));
     stripLayout->addWidget(why);
-    auto* sentence =
-        new QLabel(QStringLiteral("These words differ by <b style='color:%1'>one sound</b>. If your ear "
-                                  "cannot tell them apart, your mouth will not either.")
-                       .arg(drill_parts::css(scheme.inversePrimary)),
-                   strip);
+    auto* sentence = new QLabel(t.drillPairWhyBody(QStringLiteral("<b style='color:%1'>%2</b>")
+                                                       .arg(drill_parts::css(scheme.inversePrimary),
+                                                            t.drillPairWhyOneSound().toHtmlEscaped())),
+                                strip);
+    sentence->setTextFormat(Qt::RichText);
     sentence->setWordWrap(true);
     stripLayout->addWidget(sentence);
     auto* atoms =
         new QLabel(QStringLiteral("<span style='font-size:28px;color:#16D488'>%1</span>"
-                                  "  vs  <span style='font-size:28px;color:#FF5B5B'>%2</span>")
-                       .arg(config_.result.phoneme.toHtmlEscaped(), pair_.contrastSound.toHtmlEscaped()),
+                                  "  %3  <span style='font-size:28px;color:#FF5B5B'>%2</span>")
+                       .arg(config_.result.phoneme.toHtmlEscaped(), pair_.contrastSound.toHtmlEscaped(),
+                            t.drillPairVersus().toHtmlEscaped()),
                    strip);
     atoms->setObjectName(QStringLiteral("drill-why-atoms"));
     stripLayout->addWidget(atoms);
@@ -198,13 +199,10 @@ void MinimalPairScreen::build() {
         QRgb tone;
         std::shared_ptr<HistoryAudioPlayer> player;
     };
-    const QList<Side> sides{
-        {pair_.word, pair_.wordIpa, config_.result.phoneme, QStringLiteral("THE RIGHT WORD"),
-         QStringLiteral("Airy, low-density burst — tongue is past the teeth."), QStringLiteral("left"),
-         scheme.primary, leftPlayer_},
-        {pair_.contrastWord, pair_.contrastIpa, pair_.contrastSound, QStringLiteral("WHAT YOU SAID"),
-         QStringLiteral("Dense, high-frequency hiss — tongue stays behind."), QStringLiteral("right"),
-         scheme.error, rightPlayer_}};
+    const QList<Side> sides{{pair_.word, pair_.wordIpa, config_.result.phoneme, t.drillPairRightWord(),
+                             t.drillPairRightShape(), QStringLiteral("left"), scheme.primary, leftPlayer_},
+                            {pair_.contrastWord, pair_.contrastIpa, pair_.contrastSound, t.drillPairYouSaid(),
+                             t.drillPairYouSaidShape(), QStringLiteral("right"), scheme.error, rightPlayer_}};
     for (const Side& s : sides) {
         auto* card = new QWidget(content);
         card->setObjectName(QStringLiteral("drill-pair-card-") + s.side);

@@ -10,6 +10,7 @@
 
 namespace tarvello::app {
 
+class AppLocalizations;
 class DesktopHeader;
 class HistoryAudioPlayer;
 
@@ -20,7 +21,7 @@ struct DrillMinimalPair {
 // The pair of a phoneme by exact match; "target" vs. "contrast" with "?" for any other.
 DrillMinimalPair drillMinimalPairFor(const QString& phoneme);
 // “word” vs. “contrast word”, with curly quotes.
-QString drillMinimalPairTitle(const DrillMinimalPair& pair);
+QString drillMinimalPairTitle(const AppLocalizations& t, const DrillMinimalPair& pair);
 
 class MinimalPairScreen final : public QWidget {
   public:

@@ -8,6 +8,7 @@
 #include "screens/sound_drill/minimal_pair_screen.hpp"
 #include "tv_design_tokens/theme_scope.hpp"
 #include "widgets/drill/drill_frame.hpp"
+#include "widgets/drill/target_card.hpp"
 #include "widgets/take_review/history_audio_player.hpp"
 #include "widgets/take_review/waveform_host.hpp"
 #include "widgets/take_review/waveform_player_adapters.hpp"
@@ -66,8 +67,8 @@ QString zoomIpaForWord(const DrillSentence& sentence, const QString& word) {
     return word;
 }
 
-QString zoomHeadlineEyebrow(int score) {
-    return QStringLiteral("WORD · 0.%1S").arg(score, 2, 10, QLatin1Char('0'));
+QString zoomHeadlineEyebrow(const AppLocalizations& t, int score) {
+    return t.drillZoomWordEyebrow(QStringLiteral("%1").arg(score, 2, 10, QLatin1Char('0')));
 }
 
 ZoomDiffScreen::ZoomDiffScreen(Config config, QWidget* parent) : QWidget(parent), config_(std::move(config)) {
@@ -114,8 +115,8 @@ void ZoomDiffScreen::build() {
                              .prefixIcon = TvIcon::restart,
                              .shrinkWrap = true,
                              .key = QStringLiteral("drill-try-just-this-word")});
-    header_ = new DesktopHeader({.eyebrow = QStringLiteral("Practice · /%1/ · result · zoom").arg(r.phoneme),
-                                 .title = QStringLiteral("What went wrong on \"%1\"").arg(row.word),
+    header_ = new DesktopHeader({.eyebrow = t.drillZoomEyebrow(r.phoneme),
+                                 .title = t.drillZoomTitle(row.word),
                                  .actions = actions,
                                  .back = back},
                                 this);
@@ -139,7 +140,7 @@ void ZoomDiffScreen::build() {
     hl->setContentsMargins(22, 18, 22, 18);
     auto* left = new QVBoxLayout;
     left->addWidget(text(
-        zoomHeadlineEyebrow(row.score),
+        zoomHeadlineEyebrow(t, row.score),
         QStringLiteral("font-family:monospace;font-size:11px;font-weight:700;color:%1;").arg(accent_.name()),
         headline));
     const QString first = row.note.section(QLatin1Char(' '), 0, 0);
@@ -153,7 +154,7 @@ void ZoomDiffScreen::build() {
     hl->addLayout(left, 1);
     auto* scoreBox = new QVBoxLayout;
     scoreBox->addWidget(
-        text(QStringLiteral("SCORE"), QStringLiteral("font-family:monospace;font-size:10px;"), headline));
+        text(t.drillZoomScore(), QStringLiteral("font-family:monospace;font-size:10px;"), headline));
     auto* score =
         text(QString::number(row.score),
              QStringLiteral("font-size:36px;font-weight:800;color:%1;").arg(accent_.name()), headline);
@@ -167,7 +168,7 @@ void ZoomDiffScreen::build() {
     auto* sl = new QVBoxLayout(stacked);
     sl->setContentsMargins(0, 0, 0, 0);
     sl->setSpacing(12);
-    sl->addWidget(new ExerciseEyebrow(QStringLiteral("TARGET ABOVE · YOURS BELOW"), stacked));
+    sl->addWidget(new ExerciseEyebrow(t.drillZoomTargetAboveYours(), stacked));
     if (config_.synthesizer)
         sl->addWidget(
             new ReferenceWordWave({.word = row.word,
@@ -211,7 +212,8 @@ void ZoomDiffScreen::build() {
     column->addWidget(new ExerciseCard(stacked, {20, 20, 20, 20}, content));
 
     // What was done, what to do, how it should feel.
-    const PhonemeFamilyInfo family = familyForPhoneme(r.phoneme, t.wordCoachGenericHint(r.phoneme));
+    const PhonemeFamilyInfo family =
+        localizedFamily(t, r.phoneme, familyForPhoneme(r.phoneme, t.wordCoachGenericHint(r.phoneme)));
     auto* grid = new QWidget(content);
     grid->setObjectName(QStringLiteral("drill-zoom-fix"));
     grid->setAttribute(Qt::WA_StyledBackground);
@@ -223,10 +225,9 @@ void ZoomDiffScreen::build() {
     const struct {
         QString label, body;
         QRgb fill, ink;
-    } cells[] = {
-        {QStringLiteral("WHAT YOU DID"), row.note, scheme.errorContainer, scheme.onErrorContainer},
-        {QStringLiteral("WHAT TO DO"), family.howTo, scheme.primaryContainer, scheme.onPrimaryContainer},
-        {QStringLiteral("HOW TO FEEL IT"), family.feel, scheme.primaryContainer, scheme.onPrimaryContainer}};
+    } cells[] = {{t.drillZoomWhatYouDid(), row.note, scheme.errorContainer, scheme.onErrorContainer},
+                 {t.drillZoomWhatToDo(), family.howTo, scheme.primaryContainer, scheme.onPrimaryContainer},
+                 {t.drillZoomHowToFeel(), family.feel, scheme.primaryContainer, scheme.onPrimaryContainer}};
     int i = 0;
     for (const auto& cell : cells) {
         auto* box = new QWidget(grid);

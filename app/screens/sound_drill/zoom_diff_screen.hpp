@@ -26,7 +26,7 @@ inline bool zoomRowIsBad(int score) {
     return score < 55;
 }
 // "WORD · 0.42S": the score with at least two digits.
-QString zoomHeadlineEyebrow(int score);
+QString zoomHeadlineEyebrow(const AppLocalizations& t, int score);
 
 class ZoomDiffScreen final : public QWidget {
   public:

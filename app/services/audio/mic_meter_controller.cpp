@@ -123,13 +123,13 @@ void MicMeterController::startLocked(const std::optional<AudioInputDevice>& devi
     if (disposed_ || disposeRequested_ || running_) return done();
     const int g = ++generation_;
     auto alive = alive_;
-    auto report = [callbacks](const std::optional<QString>& error) {
+    auto report = [callbacks](const std::optional<MeterFault>& error) {
         if (callbacks.onError) callbacks.onError(error);
     };
     auto superseded = [this, g] { return disposed_ || disposeRequested_ || generation_ != g; };
     auto unavailable = [this, report](const std::exception_ptr& error) {
         running_ = false;
-        report(QStringLiteral("Meter unavailable (mic busy or unsupported device): ") + describe(error));
+        report(MeterFault{MeterFault::Kind::unavailable, describe(error)});
     };
     whenDone(recorder_->hasPermission(), [=, this](QFuture<bool> permission) {
         if (!*alive) return;
@@ -139,7 +139,7 @@ void MicMeterController::startLocked(const std::optional<AudioInputDevice>& devi
             return done();
         }
         if (!permission.result()) {
-            report(QStringLiteral("No mic permission"));
+            report(MeterFault{MeterFault::Kind::noPermission, {}});
             return done();
         }
         whenDone(recorder_->startStream(device), [=, this](QFuture<ChunkStream> started) {
@@ -160,7 +160,7 @@ void MicMeterController::startLocked(const std::optional<AudioInputDevice>& devi
                          callbacks.onBytes(bytes);
                  },
                  [report](const QString& error) {
-                     report(QStringLiteral("Meter stream failed: ") + error);
+                     report(MeterFault{MeterFault::Kind::streamFailed, error});
                  }});
             done();
         });

@@ -51,12 +51,20 @@ class RecordPackageMeterRecorder final : public MeterRecorder {
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
+// Why the meter shows no level. The view words it in the learner's language.
+struct MeterFault {
+    enum class Kind { noPermission, unavailable, streamFailed };
+    Kind kind = Kind::unavailable;
+    QString detail;  // the recorder's own error, when it gave one
+    bool operator==(const MeterFault&) const = default;
+};
+
 class MicMeterController {
   public:
     using RecorderFactory = std::function<std::unique_ptr<MeterRecorder>()>;
     struct Callbacks {
         std::function<void(const QByteArray&)> onBytes;
-        std::function<void(const std::optional<QString>&)> onError;  // none clears a shown error
+        std::function<void(const std::optional<MeterFault>&)> onError;  // none clears a shown error
     };
 
     explicit MicMeterController(RecorderFactory factory);

@@ -363,15 +363,7 @@ class LayoutWalk : public QObject {
         const QString where = QStringLiteral("%1/%2@%3").arg(theme_, name).arg(size.width());
         for (const QString& f : layoutFaults(window_)) faults_ << where + ": " + f;
         if (german_)
-            for (const QString& f : stray_.under(window_)) {
-                // A text on the list that no screen shows fails the walk in finish().
-                const auto known = std::find_if(kStillInCode.begin(), kStillInCode.end(),
-                                                [&f](const QString& text) { return f.contains(text); });
-                if (f.startsWith(QStringLiteral("English written in code")) && known != kStillInCode.end())
-                    stillInCode_.insert(*known);
-                else
-                    faults_ << where + ": " + f;
-            }
+            for (const QString& f : stray_.under(window_)) faults_ << where + ": " + f;
         const QString file = QDir(gallery_).filePath(
             QStringLiteral("%1/%2-%3-%4.png").arg(area, name, theme_).arg(size.width()));
         QDir().mkpath(QFileInfo(file).path());
@@ -539,12 +531,6 @@ class LayoutWalk : public QObject {
 
     void finish(const QString& failedAt) {
         finishing_ = true;
-        if (failedAt.isEmpty())
-            for (const QString& text : kStillInCode)
-                if (!stillInCode_.contains(text))
-                    faults_ << QStringLiteral(
-                                   "listed as English still written in code, but shown nowhere: ") +
-                                   text;
         if (!failedAt.isEmpty()) judge("failed", QString(failedAt).replace('/', '-'), window_->size());
         QJsonObject out{{"failedAt", failedAt},
                         {"faults", QJsonArray::fromStringList(faults_)},
@@ -572,10 +558,6 @@ class LayoutWalk : public QObject {
     bool finishing_ = false;
     QElapsedTimer clock_;
     QTimer poll_;
-    // English still written in code, to be moved to the catalogue; this list only shrinks.
-    inline static const QStringList kStillInCode{QStringLiteral("\"TARGET WAVEFORM\""),
-                                                 QStringLiteral("\"Meter unavailable (mic busy")};
-    QSet<QString> stillInCode_;
     QStringList faults_, covered_, skipped_, shots_, exerciseKinds_;
 };
 

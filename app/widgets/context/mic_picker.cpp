@@ -109,6 +109,18 @@ QFuture<void> MicPicker::select(const std::optional<AudioInputDevice>& device, S
     return select(device, micSelectionOf(store));
 }
 
+QString micMeterFaultText(const AppLocalizations& t, const MeterFault& fault) {
+    switch (fault.kind) {
+        case MeterFault::Kind::noPermission:
+            return t.micMeterNoPermission();
+        case MeterFault::Kind::unavailable:
+            return t.micMeterUnavailable(fault.detail);
+        case MeterFault::Kind::streamFailed:
+            return t.micMeterStreamFailed(fault.detail);
+    }
+    return t.micMeterUnavailable(fault.detail);
+}
+
 MicSelectionStore micSelectionOf(SettingsStore& store) {
     SettingsStore* s = &store;
     return {[s] { return s->micDeviceId.value(); }, [s] { return s->micDeviceName.value(); },
@@ -214,7 +226,7 @@ void MicPickerSheet::armMeter(bool restart) {
     MicMeterController::Callbacks callbacks{[this, alive = alive_](const QByteArray& bytes) {
                                                 if (*alive && !disposed_) level_.feed(bytes);
                                             },
-                                            [](const std::optional<QString>&) {}};
+                                            [](const std::optional<MeterFault>&) {}};
     QFuture<void> f = restart ? meter_->restart(device, callbacks) : meter_->start(device, callbacks);
     whenDone(f, [](QFuture<void> done) { (void)failureOf(done); });
 }

@@ -25,6 +25,7 @@ class QVBoxLayout;
 
 namespace tarvello::app {
 
+class AppLocalizations;
 class SettingsStore;
 
 // Where the microphone parts come from; the defaults are the real ones.
@@ -57,6 +58,9 @@ class MicPicker {
 };
 
 MicSelectionStore micSelectionOf(SettingsStore& store);
+
+// The level meter's fault as the learner reads it.
+QString micMeterFaultText(const AppLocalizations& t, const MeterFault& fault);
 
 // The smoothing of the level meters: 0.85 of the old level and 0.15 of the chunk's RMS;
 // a chunk without a whole sample changes nothing.

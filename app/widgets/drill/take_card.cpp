@@ -120,13 +120,14 @@ DrillWordLine::Config transcriptConfig(const QList<LiveWord>& words) {
     return c;
 }
 
-QString elapsedText(std::chrono::milliseconds elapsed, std::chrono::milliseconds target) {
-    return drillClockText(elapsed) + QStringLiteral(" / ") + drillClockText(target) +
-           QStringLiteral(" target");
+QString elapsedText(const AppLocalizations& t, std::chrono::milliseconds elapsed,
+                    std::chrono::milliseconds target) {
+    return t.drillTakeElapsed(drillClockText(elapsed), drillClockText(target));
 }
 
-QString countdownText(std::chrono::milliseconds elapsed, std::chrono::milliseconds target) {
-    return QStringLiteral("auto-stop in %1s").arg(drillAutoStopSeconds(elapsed, target));
+QString countdownText(const AppLocalizations& t, std::chrono::milliseconds elapsed,
+                      std::chrono::milliseconds target) {
+    return t.drillTakeAutoStopIn(drillAutoStopSeconds(elapsed, target));
 }
 
 }  // namespace
@@ -256,10 +257,8 @@ ScoreBanner::ScoreBanner(Config config, QWidget* parent)
 
 QString ScoreBanner::text() const {
     const QString score = config_.score ? QString::number(*config_.score) : QStringLiteral("—");
-    return QStringLiteral("Score %1 — your /%2/ landed %3 of %4 times")
-        .arg(score, config_.phoneme)
-        .arg(config_.hits)
-        .arg(config_.total);
+    return AppLocalizations::of(this).drillTakeScoreBanner(score, config_.phoneme, config_.hits,
+                                                           config_.total);
 }
 
 void ScoreBanner::paintEvent(QPaintEvent*) {
@@ -395,11 +394,11 @@ void YourTakeCard::setConfig(Config config) {
 }
 
 void YourTakeCard::updateLive() {
-    elapsed_->setText(elapsedText(config_.elapsed, config_.targetDuration));
+    elapsed_->setText(elapsedText(AppLocalizations::of(this), config_.elapsed, config_.targetDuration));
     transcript_->setConfig(transcriptConfig(liveTranscriptWords(config_.sentence, config_.targetPhoneme,
                                                                 config_.elapsed, config_.targetDuration)));
     wave_->setConfig({.levels = config_.levels});
-    countdown_->setText(countdownText(config_.elapsed, config_.targetDuration));
+    countdown_->setText(countdownText(AppLocalizations::of(this), config_.elapsed, config_.targetDuration));
 }
 
 void YourTakeCard::rebuild() {
@@ -428,7 +427,7 @@ void YourTakeCard::rebuild() {
         column->setContentsMargins(20, 18, 20, 18);
         column->setSpacing(12);
         auto* top = new QHBoxLayout;
-        auto* caption = new ExerciseEyebrow(QStringLiteral("YOU · LISTENING"), panel);
+        auto* caption = new ExerciseEyebrow(t.drillTakeListeningEyebrow(), panel);
         caption->setStyleSheet(QStringLiteral("color:%1;").arg(kGood.name()));
         top->addWidget(caption, 1);
         elapsed_ = styledLabel({},
@@ -438,7 +437,7 @@ void YourTakeCard::rebuild() {
         elapsed_->setObjectName(QStringLiteral("drill-take-elapsed"));
         top->addWidget(elapsed_);
         column->addLayout(top);
-        column->addWidget(styledLabel(QStringLiteral("Read the target once. The app stops automatically."),
+        column->addWidget(styledLabel(t.drillTakeReadOnceHint(),
                                       QStringLiteral("color:%1;font-family:Inter;font-size:14px;")
                                           .arg(libraryCss(withAlpha(kOffWhite, 0.75))),
                                       panel));
@@ -453,7 +452,7 @@ void YourTakeCard::rebuild() {
         // The strip's pieces wrap onto a further line where the panel is narrow.
         auto* row = new FlowLayout(strip, 10, 6, false);
         row->setContentsMargins(12, 8, 8, 8);
-        auto* readOnce = new ExerciseEyebrow(QStringLiteral("READ ONCE"), strip);
+        auto* readOnce = new ExerciseEyebrow(t.drillTakeReadOnce(), strip);
         readOnce->setStyleSheet(QStringLiteral("color:%1;").arg(kGood.name()));
         row->addWidget(readOnce);
         auto* divider = new FilledPanel(withAlpha(kOffWhite, 0.2), 0, strip);
@@ -467,7 +466,7 @@ void YourTakeCard::rebuild() {
         countdown_->setObjectName(QStringLiteral("drill-take-countdown"));
         countdown_->setTextFormat(Qt::PlainText);
         row->addWidget(countdown_);
-        auto* hint = styledLabel(QStringLiteral("— press Space sooner if you finish."),
+        auto* hint = styledLabel(t.drillTakePressSpaceSooner(),
                                  QStringLiteral("color:%1;font-family:Inter;font-size:13px;")
                                      .arg(libraryCss(withAlpha(kOffWhite, 0.7))),
                                  strip);
@@ -506,19 +505,19 @@ void YourTakeCard::rebuild() {
         QString heading;
         switch (config_.state) {
             case YourTakeState::idle:
-                heading = QStringLiteral("Your turn");
+                heading = t.drillTitleYourTurn();
                 break;
             case YourTakeState::recording:
-                heading = QStringLiteral("Listening");
+                heading = t.drillTakeListening();
                 break;
             case YourTakeState::analyzing:
-                heading = QStringLiteral("Scoring your take");
+                heading = t.drillTakeScoring();
                 break;
             case YourTakeState::scored:
                 heading = t.commonYourTake();
                 break;
             case YourTakeState::failed:
-                heading = QStringLiteral("Could not score");
+                heading = t.drillTakeCouldNotScore();
                 break;
         }
         heading_ = styledLabel(heading, headingCss, content);
@@ -527,7 +526,7 @@ void YourTakeCard::rebuild() {
         auto* record = new PracticeRecordButton(
             {.onPressed = config_.onRecord, .label = t.commonRecord(), .compact = true}, content);
         record->setObjectName(QStringLiteral("drill-take-record"));
-        record->setAccessibleName(QStringLiteral("Start recording"));
+        record->setAccessibleName(t.drillTakeStartRecording());
         top->addWidget(record);
         column->addLayout(top);
         if (config_.state == YourTakeState::failed) {

@@ -224,7 +224,7 @@ TargetCard::TargetCard(Config config, QWidget* parent) : QWidget(parent), config
     if (config_.voiceChip) column->addWidget(config_.voiceChip, 0, Qt::AlignRight);
     column->addWidget(new SentenceLine(config_.sentence, config_.targetPhoneme, body));
     column->addWidget(new IpaRow(config_.sentence, config_.targetPhoneme, config_.language, body));
-    column->addWidget(new ExerciseEyebrow(QStringLiteral("TARGET WAVEFORM")));
+    column->addWidget(new ExerciseEyebrow(t.drillTargetWaveform()));
     if (config_.synthesizer) {
         wave_ = new ReferenceWordWave(
             {.word = config_.sentence.text,
@@ -268,36 +268,56 @@ void TargetCard::layoutHeader(int width) {
 PhonemeFamilyInfo localizedFamily(const AppLocalizations& t, const QString& phoneme,
                                   PhonemeFamilyInfo family) {
     const QString& id = family.familyId;
-    const auto set = [&family](QString title, QString feel) {
+    // The general record's how-to is the caller's hint, already in the interface language.
+    const auto set = [&family](QString title, QString feel, std::optional<QString> howTo, QString avoid) {
         family.title = std::move(title);
         family.feel = std::move(feel);
+        if (howTo) family.howTo = std::move(*howTo);
+        family.avoid = std::move(avoid);
     };
     if (id == u"dentalFricatives")
-        set(t.howToMakeDentalFricativesTitle(), t.howToMakeDentalFricativesFeel());
+        set(t.howToMakeDentalFricativesTitle(), t.howToMakeDentalFricativesFeel(),
+            t.howToMakeDentalFricativesHowTo(), t.howToMakeDentalFricativesAvoid());
     else if (id == u"voicedDentalFricatives")
-        set(t.howToMakeVoicedDentalFricativesTitle(), t.howToMakeVoicedDentalFricativesFeel());
+        set(t.howToMakeVoicedDentalFricativesTitle(), t.howToMakeVoicedDentalFricativesFeel(),
+            t.howToMakeVoicedDentalFricativesHowTo(), t.howToMakeVoicedDentalFricativesAvoid());
     else if (id == u"nearCloseVowels")
-        set(t.howToMakeNearCloseVowelsTitle(), t.howToMakeNearCloseVowelsFeel());
+        set(t.howToMakeNearCloseVowelsTitle(), t.howToMakeNearCloseVowelsFeel(),
+            t.howToMakeNearCloseVowelsHowTo(), t.howToMakeNearCloseVowelsAvoid());
     else if (id == u"frontVowels")
-        set(t.howToMakeFrontVowelsTitle(), t.howToMakeFrontVowelsFeel());
+        set(t.howToMakeFrontVowelsTitle(), t.howToMakeFrontVowelsFeel(), t.howToMakeFrontVowelsHowTo(),
+            t.howToMakeFrontVowelsAvoid());
     else if (id == u"backVowels")
-        set(t.howToMakeBackVowelsTitle(), t.howToMakeBackVowelsFeel());
+        set(t.howToMakeBackVowelsTitle(), t.howToMakeBackVowelsFeel(), t.howToMakeBackVowelsHowTo(),
+            t.howToMakeBackVowelsAvoid());
     else if (id == u"labiodentals")
-        set(t.howToMakeLabiodentalsTitle(), t.howToMakeLabiodentalsFeel());
+        set(t.howToMakeLabiodentalsTitle(), t.howToMakeLabiodentalsFeel(), t.howToMakeLabiodentalsHowTo(),
+            t.howToMakeLabiodentalsAvoid());
     else if (id == u"liquids")
-        set(t.howToMakeLiquidsTitle(), t.howToMakeLiquidsFeel());
+        set(t.howToMakeLiquidsTitle(), t.howToMakeLiquidsFeel(), t.howToMakeLiquidsHowTo(),
+            t.howToMakeLiquidsAvoid());
     else if (id == u"approximants" && phoneme == u"ɹ̩")
-        set(t.howToMakeFlatPinyinITitle(), t.howToMakeFlatPinyinIFeel());
+        set(t.howToMakeFlatPinyinITitle(), t.howToMakeFlatPinyinIFeel(), t.howToMakeFlatPinyinIHowTo(),
+            t.howToMakeFlatPinyinIAvoid());
     else if (id == u"approximants" && phoneme == u"ɻ̩")
-        set(t.howToMakeCurledPinyinITitle(), t.howToMakeCurledPinyinIFeel());
+        set(t.howToMakeCurledPinyinITitle(), t.howToMakeCurledPinyinIFeel(), t.howToMakeCurledPinyinIHowTo(),
+            t.howToMakeCurledPinyinIAvoid());
     else if (id == u"rhoticVowels")
-        set(t.howToMakeRhoticVowelsTitle(), t.howToMakeRhoticVowelsFeel());
+        set(t.howToMakeRhoticVowelsTitle(), t.howToMakeRhoticVowelsFeel(), t.howToMakeRhoticVowelsHowTo(),
+            t.howToMakeRhoticVowelsAvoid());
     else if (id == u"postalveolars")
-        set(t.howToMakePostalveolarsTitle(), t.howToMakePostalveolarsFeel());
+        set(t.howToMakePostalveolarsTitle(), t.howToMakePostalveolarsFeel(), t.howToMakePostalveolarsHowTo(),
+            t.howToMakePostalveolarsAvoid());
     else if (id == u"finalVoicing")
-        set(t.howToMakeFinalVoicingTitle(), t.howToMakeFinalVoicingFeel());
-    else if (id == u"general")
-        set(t.howToMakeGeneralTitle(phoneme), t.howToMakeGeneralFeel());
+        set(t.howToMakeFinalVoicingTitle(), t.howToMakeFinalVoicingFeel(), t.howToMakeFinalVoicingHowTo(),
+            t.howToMakeFinalVoicingAvoid());
+    else if (id == u"general") {
+        set(t.howToMakeGeneralTitle(phoneme), t.howToMakeGeneralFeel(), std::nullopt,
+            t.howToMakeGeneralAvoid());
+        // Its one label names no sound; the "not /x/" labels of the others are read as tiles.
+        for (QString& label : family.notSubstitutes)
+            if (!notSubstituteTileText(label)) label = t.howToMakeGeneralNotSubstitute();
+    }
     return family;
 }
 

@@ -85,8 +85,8 @@ class TargetCard final : public QWidget {
     bool stacked_ = false;
 };
 
-// The family's title and feel in the interface language (by its id, and by the sound where one
-// id covers two); a family the catalogue does not know keeps its own texts.
+// The family's title, how-to, avoid and feel lines in the interface language (by its id, and by
+// the sound where one id covers two); a family the catalogue does not know keeps its own texts.
 PhonemeFamilyInfo localizedFamily(const AppLocalizations& t, const QString& phoneme,
                                   PhonemeFamilyInfo family);
 

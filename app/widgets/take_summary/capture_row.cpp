@@ -425,9 +425,9 @@ void CaptureRow::rebuild() {
         texts->addWidget(meta);
         // A take from another device never had its audio here: the row says where it is.
         if (!c.audioPath)
-            texts->addWidget(label(c.fromAnotherDevice ? t->historyAudioOnRecordingDevice()
-                                                       : QStringLiteral("Audio removed · slips remembered"),
-                                   12, 400, onSurfaceVariant()));
+            texts->addWidget(
+                label(c.fromAnotherDevice ? t->historyAudioOnRecordingDevice() : t->captureRowAudioRemoved(),
+                      12, 400, onSurfaceVariant()));
     } else {
         meta = mono(when + QStringLiteral(" · ") + errors, 12, 400, metaColour);
         texts->addWidget(meta);

@@ -67,14 +67,14 @@ void PaceScale::paintEvent(QPaintEvent*) {
     }
 }
 
-QString paceCaption(std::optional<int> wpm) {
-    if (!wpm) return QStringLiteral("target 110–160");
+QString paceCaption(const AppLocalizations& t, std::optional<int> wpm) {
+    if (!wpm) return t.paceTargetRange();
     const int w = std::clamp(*wpm, 60, 220);
-    if (w < 90) return QStringLiteral("too slow");
-    if (w < 110) return QStringLiteral("a bit slow");
-    if (w <= 160) return QStringLiteral("on target");
-    if (w <= 180) return QStringLiteral("a bit fast");
-    return QStringLiteral("too fast");
+    if (w < 90) return t.paceTooSlow();
+    if (w < 110) return t.paceBitSlow();
+    if (w <= 160) return t.paceOnTarget();
+    if (w <= 180) return t.paceBitFast();
+    return t.paceTooFast();
 }
 
 PaceBar::PaceBar(Config config, QWidget* parent) : QWidget(parent), config_(std::move(config)) {
@@ -121,7 +121,8 @@ PaceBar::PaceBar(Config config, QWidget* parent) : QWidget(parent), config_(std:
     };
     ends->addWidget(muted(QStringLiteral("60"), QStringLiteral("pace-bar-min")));
     ends->addStretch(1);
-    caption_ = muted(paceCaption(config_.wpm), QStringLiteral("pace-bar-caption"));
+    caption_ = muted(paceCaption(AppLocalizations::of(parent ? parent : this), config_.wpm),
+                     QStringLiteral("pace-bar-caption"));
     ends->addWidget(caption_);
     ends->addStretch(1);
     ends->addWidget(muted(QStringLiteral("220"), QStringLiteral("pace-bar-max")));
@@ -129,7 +130,7 @@ PaceBar::PaceBar(Config config, QWidget* parent) : QWidget(parent), config_(std:
 }
 
 QString PaceBar::valueText() const {
-    return config_.wpm ? QStringLiteral("%1 wpm").arg(std::clamp(*config_.wpm, 60, 220))
+    return config_.wpm ? AppLocalizations::of(this).paceWpm(std::clamp(*config_.wpm, 60, 220))
                        : QStringLiteral("—");
 }
 

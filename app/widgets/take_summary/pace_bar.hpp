@@ -13,6 +13,8 @@ class QLabel;
 
 namespace tarvello::app {
 
+class AppLocalizations;
+
 // The left edge of the pace marker on a scale `width` wide: 60..220 wpm across the width,
 // never past either end.
 double paceMarkerX(int wpm, double width, double markerWidth);
@@ -52,7 +54,7 @@ class PaceScale final : public QWidget {
 
 // "too slow" below 90, "a bit slow" to 109, "on target" to 160, "a bit fast" to 180, "too
 // fast" above; "target 110–160" without a pace.
-QString paceCaption(std::optional<int> wpm);
+QString paceCaption(const AppLocalizations& t, std::optional<int> wpm);
 
 // "Pace" and the value (clamped to the scale, coloured by the pace score), the scale, and
 // "60", the caption and "220" under it.

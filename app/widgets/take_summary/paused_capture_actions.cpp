@@ -1,5 +1,6 @@
 #include "widgets/take_summary/paused_capture_actions.hpp"
 
+#include "l10n/localization.hpp"
 #include "tv_design_tokens/theme_scope.hpp"
 #include "widgets/flow_layout.hpp"
 #include "widgets/tv_button.hpp"
@@ -90,11 +91,12 @@ PausedCaptureActions::PausedCaptureActions(Config config, QWidget* parent)
                                       .kind = TvButtonKind::outline,
                                       .key = QStringLiteral("capture-paused-abandon")},
                                      this));
-        flow->addWidget(new TvButton({.onPressed = unlessStopping(config_.onRedo),
-                                      .label = QStringLiteral("↺ Redo the take"),
-                                      .kind = TvButtonKind::outline,
-                                      .key = QStringLiteral("capture-redo-take")},
-                                     this));
+        flow->addWidget(new TvButton(
+            {.onPressed = unlessStopping(config_.onRedo),
+             .label = QStringLiteral("↺ ") + AppLocalizations::of(parent ? parent : this).captureRedoTake(),
+             .kind = TvButtonKind::outline,
+             .key = QStringLiteral("capture-redo-take")},
+            this));
         // Resume stays available while the take stops, so a slow stop can still be undone.
         flow->addWidget(new TvButton({.onPressed = config_.onResume,
                                       .label = config_.resumeLabel,
@@ -111,12 +113,13 @@ PausedCaptureActions::PausedCaptureActions(Config config, QWidget* parent)
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
+    const QString abandon = AppLocalizations::of(parent ? parent : this).captureAbandon();
+    const QString redo = AppLocalizations::of(parent ? parent : this).captureRedoTake();
     more_ = new TvPopupButton(
         {.itemBuilder =
-             [stopping] {
-                 return std::vector<TvPopupItem>{
-                     {QStringLiteral("Abandon"), int(MoreChoice::abandon), !stopping},
-                     {QStringLiteral("Redo the take"), int(MoreChoice::redo), !stopping}};
+             [stopping, abandon, redo] {
+                 return std::vector<TvPopupItem>{{abandon, int(MoreChoice::abandon), !stopping},
+                                                 {redo, int(MoreChoice::redo), !stopping}};
              },
          .onSelected =
              [this](const QVariant& v) {

@@ -94,7 +94,7 @@ QString reviewMetricLabel(const AppLocalizations& t, ReviewMetricId metric) {
         case ReviewMetricId::commaPauses:
             return QStringLiteral(", · pause");
         case ReviewMetricId::lexicalStress:
-            return QStringLiteral("Stress");
+            return t.reviewMetricStress();
         case ReviewMetricId::fluency:
             break;
     }
@@ -183,18 +183,18 @@ QString reviewMetricTooltip(const AppLocalizations& t, const ReviewMetricTrace& 
     return l + QStringLiteral(". ") + tail;
 }
 
-QString reviewMetricStatusLine(ReviewMetricStatus status) {
+QString reviewMetricStatusLine(const AppLocalizations& t, ReviewMetricStatus status) {
     switch (status) {
         case ReviewMetricStatus::scored:
-            return QStringLiteral("Included in Overall");
+            return t.reviewStatusIncluded();
         case ReviewMetricStatus::informational:
-            return QStringLiteral("Feedback only · not in Overall");
+            return t.reviewStatusFeedbackOnly();
         case ReviewMetricStatus::unavailable:
-            return QStringLiteral("Not scored · insufficient evidence");
+            return t.reviewStatusNotScored();
         case ReviewMetricStatus::disabled:
             break;
     }
-    return QStringLiteral("Not enabled for this language");
+    return t.reviewStatusNotEnabled();
 }
 
 QByteArray reviewScoreJsonBytes(const ReviewScoreResult& result) {
@@ -214,7 +214,7 @@ QString reviewScoreFileName(const QString& language) {
 ReviewScoreDownloadHooks defaultReviewScoreDownloadHooks() {
     ReviewScoreDownloadHooks h;
     h.askPath = [](QWidget* parent, const QString& suggested) {
-        return QFileDialog::getSaveFileName(parent, QStringLiteral("Save score trace"), suggested,
+        return QFileDialog::getSaveFileName(parent, textsOf(parent)->reviewSaveScoreTrace(), suggested,
                                             QStringLiteral("JSON (*.json)"));
     };
     h.notify = [](QWidget* parent, const QString& message) {
@@ -245,9 +245,9 @@ void downloadReviewScore(QWidget* context, const ReviewScoreResult& result,
             throw std::runtime_error(error.toStdString());
         }
         file.close();
-        notify(QStringLiteral("Score JSON saved to ") + path);
+        notify(textsOf(alive)->reviewScoreJsonSaved(path));
     } catch (const std::exception& e) {
-        notify(QStringLiteral("Could not save score JSON: ") + QString::fromUtf8(e.what()));
+        notify(textsOf(alive)->reviewScoreJsonFailed(QString::fromUtf8(e.what())));
     }
 }
 
@@ -417,7 +417,7 @@ QWidget* buildReviewScoreTrace(const ReviewScoreResult& result, const ReviewScor
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
         texts->addWidget(label(reviewMetricLabel(*t, trace.metric), 14, 700));
-        texts->addWidget(label(reviewMetricStatusLine(trace.status), 12, 600, onSurfaceVariant()));
+        texts->addWidget(label(reviewMetricStatusLine(*t, trace.status), 12, 600, onSurfaceVariant()));
         texts->addWidget(label(humanMetricReason(trace), 13, 400, onSurfaceVariant(), true));
         h->addLayout(texts, 1);
         col->addWidget(row);
@@ -438,7 +438,7 @@ QWidget* buildReviewScoreTrace(const ReviewScoreResult& result, const ReviewScor
     col->addWidget(json);
     auto* download =
         new TvButton({.onPressed = [root, result, hooks] { downloadReviewScore(root, result, hooks); },
-                      .label = QStringLiteral("Download score JSON"),
+                      .label = t->reviewDownloadScoreJson(),
                       .kind = TvButtonKind::outline,
                       .size = TvButtonSize::sm,
                       .shrinkWrap = true,
@@ -457,7 +457,7 @@ void showReviewScoreTrace(QWidget* context, const ReviewScoreResult& result,
     col->addWidget(buildReviewScoreTrace(result, hooks, context));
     auto* host = new TvDialogHost(context->window(), card);
     auto* close = new TvButton({.onPressed = [host] { host->reject(); },
-                                .label = QStringLiteral("Close"),
+                                .label = textsOf(context)->commonClose(),
                                 .kind = TvButtonKind::ghost,
                                 .size = TvButtonSize::sm,
                                 .shrinkWrap = true,

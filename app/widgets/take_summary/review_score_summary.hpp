@@ -25,7 +25,7 @@ QString humanMetricReason(const ReviewMetricTrace& trace);
 // The chip's hover text: label, reason and what the status means for Overall.
 QString reviewMetricTooltip(const AppLocalizations& texts, const ReviewMetricTrace& trace);
 // The trace dialog's status line of one metric.
-QString reviewMetricStatusLine(ReviewMetricStatus status);
+QString reviewMetricStatusLine(const AppLocalizations& texts, ReviewMetricStatus status);
 
 // The result as JSON indented by two spaces, then a line break, in UTF-8.
 QByteArray reviewScoreJsonBytes(const ReviewScoreResult& result);

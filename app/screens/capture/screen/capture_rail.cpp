@@ -93,8 +93,8 @@ class CollapseButton final : public QAbstractButton {
 
 namespace {
 
-QString paceValueText(std::optional<int> wpm) {
-    return wpm ? QString::number(*wpm) + QStringLiteral(" wpm") : QStringLiteral("—");
+QString paceValueText(const AppLocalizations& l10n, std::optional<int> wpm) {
+    return wpm ? l10n.paceWpm(*wpm) : QStringLiteral("—");
 }
 
 }  // namespace
@@ -131,7 +131,7 @@ CaptureSubScoreBars::CaptureSubScoreBars(SubScores scores, QWidget* parent, bool
                                .color = onSurfaceVariant()},
                               pace),
                    1, Qt::AlignLeft);
-    auto* value = new TvText({.text = paceValueText(scores.wpm),
+    auto* value = new TvText({.text = paceValueText(l10n, scores.wpm),
                               .style = monoStyle(12, 700),
                               .color = scores.wpm ? verdictColor(scores.paceScore) : onSurfaceVariant()},
                              pace);
@@ -141,8 +141,7 @@ CaptureSubScoreBars::CaptureSubScoreBars(SubScores scores, QWidget* parent, bool
     auto* scale = new PaceScale({.wpm = scores.wpm, .paceScore = scores.paceScore}, pace);
     pl->addWidget(scale);
     auto* caption = new TvText(
-        {.text = QStringLiteral("target 110–160"), .style = monoStyle(10), .color = onSurfaceVariant()},
-        pace);
+        {.text = l10n.paceTargetRange(), .style = monoStyle(10), .color = onSurfaceVariant()}, pace);
     caption->setObjectName(QStringLiteral("capture-pace-caption"));
     pl->addWidget(caption);
     column->addWidget(pace);
@@ -231,8 +230,9 @@ class ErrorCard final : public QWidget {
         const CaughtMarkerTexts texts = caughtMarkerTexts(marker, language);
         const QString comparison = caughtMarkerComparison(l10n, texts);
         const QString word = QString::fromStdString(marker.word);
-        const QString tooltip = word + QStringLiteral(": ") + comparison +
-                                (texts.uncertain ? QStringLiteral(" · decoder uncertain") : "");
+        const QString tooltip =
+            word + QStringLiteral(": ") + comparison +
+            (texts.uncertain ? QStringLiteral(" · ") + l10n.captureDecoderUncertain() : QString());
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(10, 8, 10, 8);
         row->setSpacing(10);
@@ -250,8 +250,9 @@ class ErrorCard final : public QWidget {
         right->addWidget(wordText);
         const QString nudge =
             marker.expectedIpa.empty()
-                ? QStringLiteral("unexpected sound")
-                : comparison + (texts.uncertain ? QStringLiteral(" · “·” = decoder uncertain") : "");
+                ? l10n.captureUnexpectedSound()
+                : comparison + (texts.uncertain ? QStringLiteral(" · “·” = ") + l10n.captureDecoderUncertain()
+                                                : QString());
         auto* nudgeText = new TvText(
             {.text = nudge, .style = monoStyle(11), .color = onSurfaceVariant(), .wrap = true, .maxLines = 2},
             this);
@@ -563,20 +564,20 @@ void CaptureCompactInsightsButton::setValues(SubScores scores, int errorCount) {
         {.text = scores.pronunciation ? QString::number(*scores.pronunciation) + "%" : QStringLiteral("—%"),
          .style = monoStyle(12, 700),
          .color = verdictColor(scores.pronunciation)});
-    pronunciation_->setAccessibleName(
-        QStringLiteral("Pronunciation %1%")
-            .arg(scores.pronunciation ? QString::number(*scores.pronunciation) : "—"));
-    pace_->setConfig({.text = (scores.wpm ? QString::number(*scores.wpm) : QStringLiteral("—")) + " wpm",
-                      .style = monoStyle(11, 700),
-                      .color = scores.wpm ? verdictColor(scores.paceScore) : onSurfaceVariant()});
-    pace_->setAccessibleName(QStringLiteral("Pace %1 words per minute")
-                                 .arg(scores.wpm ? QString::number(*scores.wpm) : QStringLiteral("—")));
+    pronunciation_->setAccessibleName(AppLocalizations::of(this).captureInsightsPronunciation(
+        scores.pronunciation ? QString::number(*scores.pronunciation) : QStringLiteral("—")));
+    pace_->setConfig(
+        {.text = scores.wpm ? AppLocalizations::of(this).paceWpm(*scores.wpm) : QStringLiteral("— wpm"),
+         .style = monoStyle(11, 700),
+         .color = scores.wpm ? verdictColor(scores.paceScore) : onSurfaceVariant()});
+    pace_->setAccessibleName(AppLocalizations::of(this).captureInsightsPace(
+        scores.wpm ? QString::number(*scores.wpm) : QStringLiteral("—")));
     scale_->setConfig(
         {.wpm = scores.wpm, .paceScore = scores.paceScore, .height = 5, .track = 3, .marker = 1.5});
     count_->setConfig({.text = QString::number(errorCount),
                        .style = monoStyle(12, 700),
                        .color = fixedColor(errorCount > 0 ? kRed : kGreen)});
-    count_->setAccessibleName(QStringLiteral("%1 errors caught").arg(errorCount));
+    count_->setAccessibleName(AppLocalizations::of(this).captureInsightsErrors(errorCount));
     updateGeometry();
 }
 

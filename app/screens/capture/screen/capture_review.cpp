@@ -1,5 +1,6 @@
 #include "screens/capture/screen/capture_review.hpp"
 
+#include "l10n/localization.hpp"
 #include "screens/capture/screen/capture_view_logic.hpp"
 #include "services/settings/settings_store.hpp"
 #include "widgets/review/feedback_display_policy.hpp"
@@ -159,7 +160,7 @@ void CaptureReview::relayout() {
     if (dock) {
         SettingsStore* settings = config_.settings;
         WaveformDockConfig dc;
-        dc.title = QStringLiteral("WAVEFORMS");
+        dc.title = AppLocalizations::of(this).historyDetailWaveforms();
         dc.collapsedChild = lanes(viz::WaveformPresentation::minimal);
         dc.expandedChild = followingLanes();
         dc.expanded = settings && settings->debriefDockExpanded.value();

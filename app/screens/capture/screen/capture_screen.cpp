@@ -324,7 +324,7 @@ void CaptureScreen::rebuild(const Shape& shape) {
         SettingsStore* settings = config_.settings;
         if (paused)
             bottomLayout->addWidget(
-                new PausedCaptureActions({.abandonLabel = QStringLiteral("Abandon"),
+                new PausedCaptureActions({.abandonLabel = l10n.captureAbandon(),
                                           .resumeLabel = pauseLabel,
                                           .stopLabel = l10n.captureStop(),
                                           .compact = shape.compactActions,
@@ -685,8 +685,8 @@ void CaptureScreen::toggleRecordShortcut() {
     const CaptureStage before = session_->stage();
     session_->toggleSpace();
     TvSnackBar::show(this,
-                     before == CaptureStage::recording ? QStringLiteral("Recording stopped")
-                                                       : QStringLiteral("Recording started"),
+                     before == CaptureStage::recording ? AppLocalizations::of(this).captureAnnounceStopped()
+                                                       : AppLocalizations::of(this).captureAnnounceStarted(),
                      1200);
 }
 

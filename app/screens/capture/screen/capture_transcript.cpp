@@ -140,7 +140,7 @@ InlineGrammarNudge::InlineGrammarNudge(QWidget* parent) : QWidget(parent) {
     column_ = new QVBoxLayout(this);
     column_->setContentsMargins(14, 10, 14, 12);
     column_->setSpacing(4);
-    auto* eyebrow = new QLabel(QStringLiteral("GRAMMAR"), this);
+    auto* eyebrow = new QLabel(AppLocalizations::of(parent ? parent : this).captureGrammarEyebrow(), this);
     QFont f = tokens::tvTheme().text.labelSmall.font();
     f.setLetterSpacing(QFont::AbsoluteSpacing, 1.2);
     f.setWeight(QFont::Bold);

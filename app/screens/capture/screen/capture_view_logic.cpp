@@ -33,7 +33,7 @@ QString captureEyebrow(const AppLocalizations& l10n, CaptureScreenMode mode, Cap
             stageWord = l10n.captureCountInStage();
             break;
         case CaptureStage::recording:
-            stageWord = QStringLiteral("REC");
+            stageWord = l10n.captureRecStage();
             break;
         case CaptureStage::paused:
             stageWord = l10n.capturePausedStage();
@@ -100,32 +100,32 @@ QString recordingPlaceholderText(const AppLocalizations& l10n, bool paused, bool
     return voiceDetected ? l10n.captureAnalyzingTextSoon() : l10n.captureNowSpeak();
 }
 
-QString recordingHeadline(bool compact, bool paused) {
-    if (compact) return paused ? QStringLiteral("PAUSED") : QStringLiteral("LIVE");
-    return paused ? QStringLiteral("PAUSED · SCRUB TO REVIEW")
-                  : QStringLiteral("LIVE TRANSCRIPT · STREAMING");
+QString recordingHeadline(const AppLocalizations& l10n, bool compact, bool paused) {
+    if (compact) return paused ? l10n.capturePausedStage() : l10n.captureHeadlineLive();
+    return paused ? l10n.captureHeadlinePausedScrub() : l10n.captureHeadlineLiveStreaming();
 }
 
-std::optional<QString> recordingQualityText(const std::optional<nlohmann::json>& quality) {
+std::optional<QString> recordingQualityText(const AppLocalizations& l10n,
+                                            const std::optional<nlohmann::json>& quality) {
     if (!quality || !quality->is_object()) return std::nullopt;
     const auto it = quality->find("quality");
     if (it == quality->end() || !it->is_string()) return std::nullopt;
     const QString level = QString::fromStdString(it->get<std::string>()).trimmed().toLower();
     QString text;
     if (level == u"fair")
-        text = QStringLiteral("Mic quality: Fair");
+        text = l10n.captureRecordingQualityFair();
     else if (level == u"poor")
-        text = QStringLiteral("Mic quality: Poor");
+        text = l10n.captureRecordingQualityPoor();
     else
         return std::nullopt;
     const auto reason = quality->find("reason");
     if (reason != quality->end() && reason->is_string() && !reason->get<std::string>().empty()) {
-        static const QHash<QString, QString> phrases{{"clipped", "input is clipping"},
-                                                     {"too_quiet", "speak a little louder"},
-                                                     {"low_level", "signal is low"},
-                                                     {"snr_unavailable", "background unknown"}};
-        text += QStringLiteral(" · ") + phrases.value(QString::fromStdString(reason->get<std::string>()),
-                                                      QStringLiteral("needs review"));
+        const QString why = QString::fromStdString(reason->get<std::string>());
+        text += QStringLiteral(" · ") + (why == u"clipped"           ? l10n.captureQualityClipping()
+                                         : why == u"too_quiet"       ? l10n.captureQualityTooQuiet()
+                                         : why == u"low_level"       ? l10n.captureQualityLowLevel()
+                                         : why == u"snr_unavailable" ? l10n.captureQualityBackgroundUnknown()
+                                                                     : l10n.captureQualityNeedsReview());
     }
     return text;
 }
@@ -139,18 +139,15 @@ QString formatRangeSeconds(int ms) {
     return QString::number(static_cast<long long>(std::round(seconds)));
 }
 
-QString silentRangesHint(const QList<SilentRange>& ranges) {
+QString silentRangesHint(const AppLocalizations& l10n, const QList<SilentRange>& ranges) {
     const int count = static_cast<int>(ranges.size());
     QStringList shown;
     for (int i = 0; i < std::min(count, 3); ++i)
         shown << formatRangeSeconds(ranges[i].startMs) + QChar(0x2013) + formatRangeSeconds(ranges[i].endMs) +
                      QLatin1Char('s');
-    QString out = QStringLiteral("No speech detected in %1 %2: ")
-                      .arg(count)
-                      .arg(count == 1 ? QStringLiteral("region") : QStringLiteral("regions"));
-    out += shown.join(QStringLiteral(", "));
-    if (count >= 4) out += QStringLiteral(" (+%1 more)").arg(count - 3);
-    return out + QStringLiteral(". Audio was captured but the engine could not transcribe it.");
+    QString listed = shown.join(QStringLiteral(", "));
+    if (count >= 4) listed += QLatin1Char(' ') + l10n.captureSilentRangesMore(count - 3);
+    return l10n.captureSilentRangesHint(count, listed);
 }
 
 double ReadingScrollGeometry::smoothHeadTop() const {
@@ -258,10 +255,8 @@ std::optional<QString> pickDrillTargetFromMarkers(const QList<AccentMarker>& mar
     return candidates.front().target;
 }
 
-QString drillStubMessage(int count) {
-    return QStringLiteral("Training queue: %1 error%2 — drill content unavailable.")
-        .arg(count)
-        .arg(count == 1 ? QString() : QStringLiteral("s"));
+QString drillStubMessage(const AppLocalizations& l10n, int count) {
+    return l10n.captureDrillStub(count);
 }
 
 bool captureReviewDocksWaveforms(int phonemeSegments, std::optional<double> availableHeight) {
@@ -295,7 +290,7 @@ LanguageMismatchTexts languageMismatchTexts(const AppLocalizations& l10n,
     out.body = l10n.captureLanguageMismatchBody(out.detectedName, practiceName);
     out.keepLabel = l10n.captureLanguageMismatchKeep(practiceName);
     if (detected) {
-        out.switchLabel = QStringLiteral("Switch to ") + out.detectedName;
+        out.switchLabel = l10n.captureLanguageMismatchSwitch(out.detectedName);
         out.switchTarget = detected->canonical;
     }
     return out;

@@ -60,13 +60,14 @@ QString analyzingCardTitle(const QList<AnalyzingProgressStep>& steps, const QStr
 QString recordingPlaceholderText(const AppLocalizations& l10n, bool paused, bool previewReady, bool starting,
                                  AppHealth health, bool voiceDetected);
 // The headline over the live transcript.
-QString recordingHeadline(bool compact, bool paused);
+QString recordingHeadline(const AppLocalizations& l10n, bool compact, bool paused);
 // "Mic quality: Fair · input is clipping"; none for a good or unreadable quality.
-std::optional<QString> recordingQualityText(const std::optional<nlohmann::json>& quality);
+std::optional<QString> recordingQualityText(const AppLocalizations& l10n,
+                                            const std::optional<nlohmann::json>& quality);
 // Seconds of a take time: one decimal below 10 s, whole from 10 s (half away from zero).
 QString formatRangeSeconds(int ms);
 // "No speech detected in 2 regions: 0.0–1.2s, ... . Audio was captured but ..."
-QString silentRangesHint(const QList<SilentRange>& ranges);
+QString silentRangesHint(const AppLocalizations& l10n, const QList<SilentRange>& ranges);
 
 // The reading pane's geometry around the head word, in scroll coordinates.
 struct ReadingScrollGeometry {
@@ -108,7 +109,7 @@ std::optional<QString> drillTargetForMarker(const AccentMarker& marker);
 // The sound of the largest edit distance, ties to the more frequent target.
 std::optional<QString> pickDrillTargetFromMarkers(const QList<AccentMarker>& markers);
 // "Training queue: 1 error — drill content unavailable."
-QString drillStubMessage(int count);
+QString drillStubMessage(const AppLocalizations& l10n, int count);
 
 // Whether a review docks its waveforms: two phoneme segments and a finite height of 360.
 bool captureReviewDocksWaveforms(int phonemeSegments, std::optional<double> availableHeight);

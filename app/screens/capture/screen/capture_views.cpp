@@ -227,7 +227,7 @@ void AnalyzingProgressCard::paintEvent(QPaintEvent*) {
     p.drawRoundedRect(cancel_, 17, 17);
     p.setFont(uiFont(14, 600));
     p.setPen(white);
-    p.drawText(cancel_, Qt::AlignCenter, QStringLiteral("Cancel"));
+    p.drawText(cancel_, Qt::AlignCenter, AppLocalizations::of(this).commonCancel());
     double y = inner.top() + 60;
     if (!config_.steps.isEmpty()) {
         double px = inner.left();
@@ -346,7 +346,8 @@ void CountInOverlay::paintEvent(QPaintEvent*) {
     label.setLetterSpacing(QFont::AbsoluteSpacing, 1.6);
     p.setFont(label);
     p.setPen(rgba(scheme.onSurfaceVariant));
-    p.drawText(QRectF(0, c.y() - 120, width(), 20), Qt::AlignCenter, QStringLiteral("COUNT-IN · BREATHE"));
+    p.drawText(QRectF(0, c.y() - 120, width(), 20), Qt::AlignCenter,
+               AppLocalizations::of(this).captureCountInBreathe());
     p.setFont(uiFont(120, 800));
     p.setPen(rgba(scheme.onSurface));
     p.drawText(QRectF(0, c.y() - 96, width(), 150), Qt::AlignCenter, QString::number(shownNumber()));
@@ -646,8 +647,8 @@ void RecordingBody::setInputs(Inputs in) {
     const auto& l10n = AppLocalizations::of(this);
     const QWidget* top = window();
     const bool compact = top && (top->width() < 600 || top->height() < 600);
-    headline_->setText(recordingHeadline(compact, in.paused));
-    setShownText(quality_, recordingQualityText(in.stitched.recordingQuality));
+    headline_->setText(recordingHeadline(l10n, compact, in.paused));
+    setShownText(quality_, recordingQualityText(l10n, in.stitched.recordingQuality));
     setShownText(drop_, in.audioDropNotice);
     flushing_->setVisible(in.paused && in.pausedFlushing);
     const bool empty = in.stitched.words.isEmpty();
@@ -666,7 +667,7 @@ void RecordingBody::setInputs(Inputs in) {
          .color = empty ? onSurfaceVariant() : onSurface(),
          .wrap = true});
     setShownText(silent_, in.paused && !in.stitched.silentRanges.isEmpty()
-                              ? std::optional(silentRangesHint(in.stitched.silentRanges))
+                              ? std::optional(silentRangesHint(l10n, in.stitched.silentRanges))
                               : std::nullopt);
     // Follows new words while recording; a new take lowers the count.
     const int words = static_cast<int>(in.stitched.words.size());
@@ -728,14 +729,13 @@ DroppedWavBadge::DroppedWavBadge(std::function<void()> onDismiss, QWidget* paren
     : QWidget(parent), onDismiss_(std::move(onDismiss)) {
     setObjectName(QStringLiteral("capture-dropped-wav-badge"));
     setCursor(Qt::PointingHandCursor);
-    setAccessibleDescription(QStringLiteral("Dismiss"));
+    setAccessibleDescription(AppLocalizations::of(parent ? parent : this).captureWavDismiss());
 }
 
 void DroppedWavBadge::setState(const std::optional<QString>& name, const std::optional<QString>& error) {
     rejected_ = error.has_value();
-    text_ = error  ? QStringLiteral("WAV rejected · %1").arg(*error)
-            : name ? QStringLiteral("WAV loaded · %1 — analyzing").arg(*name)
-                   : QString();
+    const AppLocalizations& t = AppLocalizations::of(this);
+    text_ = error ? t.captureWavRejected(*error) : name ? t.captureWavLoaded(*name) : QString();
     setAccessibleName(text_);
     setToolTip(text_);
     updateGeometry();

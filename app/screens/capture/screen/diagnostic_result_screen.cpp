@@ -21,9 +21,9 @@
 
 namespace tarvello::app {
 
-QString diagnosticOverallText(const DiagnosticResult& result) {
-    if (!result.overallScore) return QStringLiteral("No scored phonemes were returned by the engine.");
-    return QStringLiteral("Overall %1/100").arg(*result.overallScore);
+QString diagnosticOverallText(const AppLocalizations& t, const DiagnosticResult& result) {
+    if (!result.overallScore) return t.diagnosticNoScores();
+    return t.diagnosticOverall(*result.overallScore);
 }
 
 QString diagnosticChipLabel(const DiagnosticSoundResult& sound) {
@@ -151,9 +151,9 @@ void DiagnosticResultScreen::rebuild() {
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(40, 40, 40, 40);
     column->setSpacing(16);
-    column->addWidget(new TvText(
-        {.text = QStringLiteral("Diagnostic result"), .style = theme.text.headlineLarge.withWeight(800)}));
-    auto* overall = new TvText({.text = diagnosticOverallText(config_.result),
+    column->addWidget(new TvText({.text = AppLocalizations::of(this).diagnosticResultTitle(),
+                                  .style = theme.text.headlineLarge.withWeight(800)}));
+    auto* overall = new TvText({.text = diagnosticOverallText(AppLocalizations::of(this), config_.result),
                                 .style = theme.text.titleMedium,
                                 .color = onSurfaceVariant(),
                                 .wrap = true});

@@ -20,12 +20,13 @@
 
 namespace tarvello::app {
 
+class AppLocalizations;
 class ErrorLibrary;
 class SettingsStore;
 class TvButton;
 
 // "Overall 78/100", or the engine's empty answer when no sound was scored.
-QString diagnosticOverallText(const DiagnosticResult& result);
+QString diagnosticOverallText(const AppLocalizations& t, const DiagnosticResult& result);
 // "/θ/ · 62"
 QString diagnosticChipLabel(const DiagnosticSoundResult& sound);
 // The chip's fill: the verdict fill of the sound's score under the language's thresholds for the

@@ -1,10 +1,12 @@
 #include "screens/capture/screen/drill_routing.hpp"
 
+#include "l10n/localization.hpp"
 #include "screens/capture/screen/capture_view_logic.hpp"
 #include "util/core/then_on.hpp"
 
 #include <QPointer>
 #include <QPromise>
+#include <QWidget>
 
 #include <memory>
 
@@ -22,8 +24,10 @@ QString drillContentLanguage(const QString& practiceLanguage) {
 QFuture<void> routeCaughtErrorsToDrill(const QList<AccentMarker>& markers, const QString& practiceLanguage,
                                        DrillRouting routing, QObject* context) {
     const int count = int(markers.size());
-    auto fallback = [routing, count] {
-        if (routing.showMessage) routing.showMessage(drillStubMessage(count));
+    auto fallback = [routing, count, context] {
+        if (routing.showMessage)
+            routing.showMessage(
+                drillStubMessage(AppLocalizations::of(qobject_cast<QWidget*>(context)), count));
     };
     const std::optional<QString> target = pickDrillTargetFromMarkers(markers);
     if (!target || !routing.openDrill || !routing.loadCatalog) {

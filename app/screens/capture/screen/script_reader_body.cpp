@@ -159,7 +159,7 @@ ScriptReaderBody::ScriptReaderBody(Script script, std::function<void()> onScript
     progress_->setObjectName(QStringLiteral("script-reader-progress"));
     layout->addWidget(progress_);
     card_ = new ScriptPracticeCard({.title = script_.title,
-                                    .levelLabel = QStringLiteral("REC"),
+                                    .levelLabel = AppLocalizations::of(this).captureRecStage(),
                                     .readAloudSeconds = script_.readAloudSeconds(),
                                     .wordCount = script_.wordCount(),
                                     .child = reading},
@@ -203,7 +203,8 @@ double ScriptReaderBody::scrollOffset() const {
 
 void ScriptReaderBody::setInputs(Inputs in) {
     in_ = std::move(in);
-    card_->setLevelLabel(in_.paused ? QStringLiteral("PAUSED") : QStringLiteral("REC"));
+    const AppLocalizations& t = AppLocalizations::of(this);
+    card_->setLevelLabel(in_.paused ? t.capturePausedStage() : t.captureRecStage());
     if (!started_) {
         started_ = true;
         lastAdvanceMs_ = lastUpdateMs_ = in_.elapsedMs;

@@ -108,9 +108,9 @@ TEST_F(PitchDetailTest, InGermanNoHeadingOrNoteShowsInEnglish) {
     const auto en = lookupAppLocalizations(AppLocale::fromTag(u"en"));
     const auto de = lookupAppLocalizations(AppLocale::fromTag(u"de"));
     const QStringList english{
-        en->myPitchAnalysisReady(),   en->myPitchTheScript(),     en->myPitchScriptColoredHint(),
-        en->myPitchRecurringSounds(), en->myPitchPastPractices(), en->myPitchTakeCount(3),
-        en->myPitchTakeCount(0),      en->myPitchNoTakesBody(),   en->navMyPitch()};
+        en->myPitchAnalysisReady(),  en->myPitchScriptHeading(), en->myPitchScriptHint(),
+        en->myPitchSlippingSounds(), en->myPitchPastPractices(), en->myPitchTakeCount(3),
+        en->myPitchTakeCount(0),     en->myPitchNoTakesBody(),   en->navMyPitch()};
     PitchLibraryData withTakes;
     const QDateTime base(QDate(2025, 3, 7), QTime(9, 5));
     withTakes.takesByPitch.insert(

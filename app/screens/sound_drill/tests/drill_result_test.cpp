@@ -6,6 +6,7 @@
 #include <QLabel>
 
 #include "engine/dao/error_library.hpp"
+#include "l10n/localization.hpp"
 #include "screens/home/desktop_header.hpp"
 #include "screens/sound_drill/minimal_pair_screen.hpp"
 #include "screens/sound_drill/tests/drill_fixture.hpp"
@@ -29,19 +30,24 @@ TEST(DrillResultTitle, CountsTheRowsOutsideTheGoodBand) {
     strict.goodScore = 85;
     const PronunciationScoreThresholds balanced;
     struct Case {
+        const char16_t* locale;
         QList<int> scores;
         PronunciationScoreThresholds thresholds;
         const char* title;
     } cases[] = {
-        {{90, 60, 40}, strict, "2 of 3 /θ/s slipped"},
-        {{50}, balanced, "1 of 1 /θ/ slipped"},
-        {{95}, balanced, "Clean run · all /θ/s landed"},
-        {{}, balanced, "No /θ/ to score"},
+        {u"en", {90, 60, 40}, strict, "2 of 3 /θ/s slipped"},
+        {u"en", {50}, balanced, "1 of 1 /θ/ slipped"},
+        {u"en", {95}, balanced, "Clean run · all /θ/s landed"},
+        {u"en", {}, balanced, "No /θ/ to score"},
+        {u"de", {90, 60, 40}, strict, "2 von 3 /θ/ daneben"},
+        {u"de", {95}, balanced, "Sauberer Durchgang · jedes /θ/ saß"},
+        {u"ru", {90, 60, 40, 30, 20}, strict, "Не вышло: 4 из 5 /θ/"},
     };
     for (const Case& c : cases) {
         QList<DrillScoreRow> rows;
         for (int s : c.scores) rows << row(s);
-        EXPECT_EQ(drillResultTitle(QStringLiteral("θ"), rows, c.thresholds), QString::fromUtf8(c.title));
+        const auto t = lookupAppLocalizations(AppLocale::fromTag(c.locale));
+        EXPECT_EQ(drillResultTitle(*t, QStringLiteral("θ"), rows, c.thresholds), QString::fromUtf8(c.title));
     }
 }
 
@@ -142,11 +148,12 @@ TEST_F(StoredDrill, ADrillLeftWithoutAScoreRecordsOneAbandonedSession) {
 }
 
 TEST(DrillMinimalPair, TheTableAndItsFallback) {
-    EXPECT_EQ(drillMinimalPairTitle(drillMinimalPairFor(QStringLiteral("θ"))),
+    const auto english = lookupAppLocalizations(AppLocale::fromTag(u"en"));
+    EXPECT_EQ(drillMinimalPairTitle(*english, drillMinimalPairFor(QStringLiteral("θ"))),
               QStringLiteral("“think” vs. “sink”"));
     EXPECT_EQ(drillMinimalPairFor(QStringLiteral("θ")).contrastSound, QStringLiteral("s"));
     const DrillMinimalPair other = drillMinimalPairFor(QStringLiteral("ŋ"));
-    EXPECT_EQ(drillMinimalPairTitle(other), QStringLiteral("“target” vs. “contrast”"));
+    EXPECT_EQ(drillMinimalPairTitle(*english, other), QStringLiteral("“target” vs. “contrast”"));
     EXPECT_EQ(other.contrastSound, QStringLiteral("?"));
 }
 
@@ -182,9 +189,10 @@ TEST(ZoomDiff, TheWordWindowItsIpaAndTheHeadline) {
     EXPECT_EQ(zoomIpaForWord(result().sentence, QStringLiteral("think")), QStringLiteral("θɪŋk"));
     EXPECT_EQ(zoomIpaForWord(result().sentence, QStringLiteral("thick")), QStringLiteral("θɪk"));
     EXPECT_EQ(zoomIpaForWord(result().sentence, QStringLiteral("zebra")), QStringLiteral("zebra"));
-    EXPECT_EQ(zoomHeadlineEyebrow(42), QStringLiteral("WORD · 0.42S"));
-    EXPECT_EQ(zoomHeadlineEyebrow(7), QStringLiteral("WORD · 0.07S"));
-    EXPECT_EQ(zoomHeadlineEyebrow(100), QStringLiteral("WORD · 0.100S"));
+    const auto english = lookupAppLocalizations(AppLocale::fromTag(u"en"));
+    EXPECT_EQ(zoomHeadlineEyebrow(*english, 42), QStringLiteral("WORD · 0.42S"));
+    EXPECT_EQ(zoomHeadlineEyebrow(*english, 7), QStringLiteral("WORD · 0.07S"));
+    EXPECT_EQ(zoomHeadlineEyebrow(*english, 100), QStringLiteral("WORD · 0.100S"));
 }
 
 TEST(ZoomDiff, A54TakesTheErrorColourAnd55TheTertiary) {

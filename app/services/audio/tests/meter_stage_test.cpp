@@ -16,10 +16,10 @@ struct MeterTest : ::testing::Test {
         return std::make_unique<RecordPackageMeterRecorder>(nullptr, std::make_unique<FakeRecorder>(rec));
     }};
     QList<QByteArray> bytes;
-    QList<std::optional<QString>> errors;
+    QList<std::optional<MeterFault>> errors;
     MicMeterController::Callbacks callbacks() {
         return {[this](const QByteArray& b) { bytes << b; },
-                [this](const std::optional<QString>& e) { errors << e; }};
+                [this](const std::optional<MeterFault>& e) { errors << e; }};
     }
     FakeRecorder fake() { return FakeRecorder(rec); }
     void emitOn(std::size_t stream, const QByteArray& b) { rec->emitters.at(stream).chunk(b); }
@@ -32,7 +32,7 @@ TEST_F(MeterTest, StartDeliversChunksUntilStop) {
     await(meter.start(kUsb, callbacks()));
     EXPECT_TRUE(meter.isRunning());
     EXPECT_EQ(rec->configs.at(0).device, kUsb);
-    EXPECT_EQ(errors, (QList<std::optional<QString>>{std::nullopt}));
+    EXPECT_EQ(errors, (QList<std::optional<MeterFault>>{std::nullopt}));
     await(meter.start(kDesk, callbacks()));
     EXPECT_EQ(rec->configs.size(), 1u) << "a second start while running opened another stream";
     emitOn(0, "ab");
@@ -94,13 +94,13 @@ TEST_F(MeterTest, DisposeWhileTheStreamOpensStopsItAndStaysDisposed) {
 TEST_F(MeterTest, FailuresReachOnErrorAndNeverBlockTheQueue) {
     rec->permission = false;
     await(meter.start(kUsb, callbacks()));
-    EXPECT_EQ(errors, (QList<std::optional<QString>>{QString("No mic permission")}));
+    EXPECT_EQ(errors, (QList<std::optional<MeterFault>>{MeterFault{MeterFault::Kind::noPermission, {}}}));
     EXPECT_FALSE(meter.isRunning());
 
     rec->permission = true;
     rec->failStream = true;
     await(meter.start(kUsb, callbacks()));
-    EXPECT_EQ(errors.back(), "Meter unavailable (mic busy or unsupported device): busy");
+    EXPECT_EQ(errors.back(), (MeterFault{MeterFault::Kind::unavailable, "busy"}));
     EXPECT_FALSE(meter.isRunning());
 
     // An operation that throws outright does not hold up the next ones.
@@ -114,7 +114,7 @@ TEST_F(MeterTest, FailuresReachOnErrorAndNeverBlockTheQueue) {
     EXPECT_TRUE(meter.isRunning());
 
     rec->emitters.back().error("device gone");
-    EXPECT_EQ(errors.back(), "Meter stream failed: device gone");
+    EXPECT_EQ(errors.back(), (MeterFault{MeterFault::Kind::streamFailed, "device gone"}));
 }
 
 // A player's stop action that counts its runs and may be held back or fail.

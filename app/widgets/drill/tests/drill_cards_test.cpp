@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include "data/phoneme_family_rows.hpp"
+#include "l10n/localization.hpp"
 #include "util/core/typed_children.hpp"
 #include "widgets/drill/drill_frame.hpp"
 #include "widgets/drill/take_card.hpp"
@@ -83,6 +85,32 @@ TEST(DrillTargetRules, ReadingKeyAndOffTiles) {
                                                                      {"not /tʃ/ ", u8("tʃ")},
                                                                      {"not a substitute", {}}};
     for (const auto& [label, tile] : labels) EXPECT_EQ(notSubstituteTileText(u8(label)), tile) << label;
+}
+
+// Every family's coaching, and the general one, reads in the interface language: in English
+// exactly the table's own texts (so a family the catalogue misses, or a text that drifted, shows),
+// in German none of them. The general how-to is the caller's hint and stays as given.
+TEST(DrillTargetRules, FamilyCoachingFollowsTheInterfaceLanguage) {
+    const auto english = lookupAppLocalizations(AppLocale::fromTag(u"en"));
+    const auto german = lookupAppLocalizations(AppLocale::fromTag(u"de"));
+    QList<QPair<QString, PhonemeFamilyInfo>> rows = phonemeFamilyInfoRows();
+    rows.append({u8("ʔ"), familyForPhoneme(u8("ʔ"), QStringLiteral("the caller's hint"))});
+    for (const auto& [phoneme, family] : rows) {
+        EXPECT_EQ(localizedFamily(*english, phoneme, family), family) << phoneme.toStdString();
+        const PhonemeFamilyInfo de = localizedFamily(*german, phoneme, family);
+        EXPECT_NE(de.title, family.title) << phoneme.toStdString();
+        EXPECT_NE(de.avoid, family.avoid) << phoneme.toStdString();
+        EXPECT_NE(de.feel, family.feel) << phoneme.toStdString();
+        if (family.familyId == u"general")
+            EXPECT_EQ(de.howTo, family.howTo);
+        else
+            EXPECT_NE(de.howTo, family.howTo) << phoneme.toStdString();
+        for (qsizetype i = 0; i < family.notSubstitutes.size(); ++i)
+            if (notSubstituteTileText(family.notSubstitutes[i]))
+                EXPECT_EQ(de.notSubstitutes[i], family.notSubstitutes[i]) << phoneme.toStdString();
+            else
+                EXPECT_NE(de.notSubstitutes[i], family.notSubstitutes[i]) << phoneme.toStdString();
+    }
 }
 
 TEST(DrillTargetCard, HowToMakeEyebrowAndTiles) {

@@ -160,12 +160,13 @@ TEST(AppMicrophone, MeterRestartsOnTheRealStream) {
         [&] { return std::make_unique<app::RecordPackageMeterRecorder>(&side.pair.app()); });
     int chunks = 0;
     double lastRms = 0;
-    QList<std::optional<QString>> errors;
-    app::MicMeterController::Callbacks callbacks{[&](const QByteArray& b) {
-                                                     ++chunks;
-                                                     lastRms = app::computePcm16Rms(b).value_or(0);
-                                                 },
-                                                 [&](const std::optional<QString>& e) { errors << e; }};
+    QList<std::optional<tarvello::app::MeterFault>> errors;
+    app::MicMeterController::Callbacks callbacks{
+        [&](const QByteArray& b) {
+            ++chunks;
+            lastRms = app::computePcm16Rms(b).value_or(0);
+        },
+        [&](const std::optional<tarvello::app::MeterFault>& e) { errors << e; }};
     const app::AudioInputDevice sine{PrivatePulse::kSine, kSineLabel, app::AudioInputDeviceKind::unknown, {}};
     await(meter.start(std::nullopt, callbacks));
     ASSERT_TRUE(spinUntil([&] { return chunks >= 2; }, 10000)) << chunks << " " << errors.size();
@@ -178,7 +179,7 @@ TEST(AppMicrophone, MeterRestartsOnTheRealStream) {
     const int after = chunks;
     spinFor(300);
     EXPECT_EQ(chunks, after);
-    EXPECT_EQ(errors, (QList<std::optional<QString>>{std::nullopt, std::nullopt}));
+    EXPECT_EQ(errors, (QList<std::optional<tarvello::app::MeterFault>>{std::nullopt, std::nullopt}));
 }
 
 TEST(AppPlayback, OnePlayerAtATimeOnTheNullSinkAndNoneWhileRecording) {

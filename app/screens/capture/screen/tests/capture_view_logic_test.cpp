@@ -105,8 +105,8 @@ TEST(RecordingBodyTexts, PlaceholderOrderFirstMatchWins) {
     for (const auto& c : cases)
         EXPECT_EQ(recordingPlaceholderText(l10n, c.paused, c.previewReady, c.starting, c.health, c.voice),
                   QString::fromUtf8(c.want));
-    EXPECT_EQ(recordingHeadline(true, false), "LIVE");
-    EXPECT_EQ(recordingHeadline(false, true), "PAUSED · SCRUB TO REVIEW");
+    EXPECT_EQ(recordingHeadline(l10n, true, false), "LIVE");
+    EXPECT_EQ(recordingHeadline(l10n, false, true), "PAUSED · SCRUB TO REVIEW");
 }
 
 TEST(RecordingBodyTexts, QualityPillOnlyForFairOrPoor) {
@@ -121,17 +121,19 @@ TEST(RecordingBodyTexts, QualityPillOnlyForFairOrPoor) {
         {J{{"quality", "fair"}, {"reason", "something"}}, "Mic quality: Fair · needs review"},
         {J{{"quality", "fair"}, {"reason", ""}}, "Mic quality: Fair"},
     };
-    for (const auto& [quality, want] : cases) EXPECT_EQ(recordingQualityText(quality), want);
+    const AppLocalizationsEn l10n;
+    for (const auto& [quality, want] : cases) EXPECT_EQ(recordingQualityText(l10n, quality), want);
 }
 
 TEST(RecordingBodyTexts, SilentRangesHintCountsAndFormats) {
     EXPECT_EQ(formatRangeSeconds(2300), "2.3");
     EXPECT_EQ(formatRangeSeconds(12500), "13");
     EXPECT_EQ(formatRangeSeconds(9960), "10.0");
-    EXPECT_EQ(silentRangesHint({{0, 1200}}),
+    const AppLocalizationsEn l10n;
+    EXPECT_EQ(silentRangesHint(l10n, {{0, 1200}}),
               "No speech detected in 1 region: 0.0–1.2s. Audio was captured but the engine could not "
               "transcribe it.");
-    EXPECT_EQ(silentRangesHint({{0, 1000}, {2000, 2300}, {4000, 5000}, {11000, 12500}, {20000, 21000}}),
+    EXPECT_EQ(silentRangesHint(l10n, {{0, 1000}, {2000, 2300}, {4000, 5000}, {11000, 12500}, {20000, 21000}}),
               "No speech detected in 5 regions: 0.0–1.0s, 2.0–2.3s, 4.0–5.0s (+2 more). Audio was "
               "captured but the engine could not transcribe it.");
 }
@@ -205,8 +207,9 @@ TEST(DrillTarget, LargestDistanceThenTheMoreFrequentTarget) {
                                           marker("θɪn", "sɪn", 1), marker("", "x", 9)}),
               QString::fromUtf8("θ"));
     EXPECT_EQ(pickDrillTargetFromMarkers({marker("", "x", 2)}), std::nullopt);
-    EXPECT_EQ(drillStubMessage(1), "Training queue: 1 error — drill content unavailable.");
-    EXPECT_EQ(drillStubMessage(3), "Training queue: 3 errors — drill content unavailable.");
+    const AppLocalizationsEn l10n;
+    EXPECT_EQ(drillStubMessage(l10n, 1), "Training queue: 1 error — drill content unavailable.");
+    EXPECT_EQ(drillStubMessage(l10n, 3), "Training queue: 3 errors — drill content unavailable.");
 }
 
 TEST(CaptureReview, WaveformsDockFrom360WithTwoSegments) {
