@@ -87,10 +87,18 @@ endfunction()
 # TARVELLO_UNITY_BATCH sources of a target share an object; 1 compiles each alone (the
 # quicker edit-compile loop: a change then rebuilds only its own file). File-local names
 # (anonymous namespaces, statics) must therefore differ between the sources of a target.
-set(TARVELLO_UNITY_BATCH 8 CACHE STRING "Sources of a target compiled as one object")
+# The Qt side, at -O1 and its tests at -O0, costs a sixth less in batches of 16 than of 8;
+# the native code at -O3 costs a fifth more (the optimiser's work grows faster than the
+# batch), so its batches stay at 8 at most.
+set(TARVELLO_UNITY_BATCH 16 CACHE STRING "Sources of a target compiled as one object")
 function(tv_unity target)
   if(TARVELLO_UNITY_BATCH GREATER 1)
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${TARVELLO_UNITY_BATCH})
+    set(batch ${TARVELLO_UNITY_BATCH})
+    string(FIND "${CMAKE_CURRENT_SOURCE_DIR}/" "${CMAKE_SOURCE_DIR}/native/" native_at)
+    if(native_at EQUAL 0 AND batch GREATER 8)
+      set(batch 8)
+    endif()
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${batch})
     # GCC takes a source included into a batch for a header, and a type of a source's
     # anonymous namespace used in one of its own classes for a header's mistake.
     # GCC 12 also reports string concatenation inlined into a large batch as out of

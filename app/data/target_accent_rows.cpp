@@ -5,7 +5,7 @@ namespace tarvello::app {
 
 namespace {
 
-struct RowData {
+struct AccentRowData {
     const char* id;
     const char* languageCode;
     const char* displayName;
@@ -15,7 +15,7 @@ struct RowData {
     const char* aliases;   // blank-separated
 };
 
-constexpr RowData kRows[] = {
+constexpr AccentRowData kAccentRows[] = {
     {"ga", "en-US", "General American", TargetAccentRowSource::Kind::explicitSet, "",
      "p b t d k g tʃ dʒ f v θ ð s z ʃ ʒ x h m n ŋ l ɹ j w ɪ i ʊ u ɛ eɪ ə ɝ ɚ ʌ oʊ æ ɑ ɔ aɪ ɔɪ aʊ",
      "en-us genam american"},
@@ -113,7 +113,7 @@ QStringList words(const char* text) {
 
 QList<TargetAccentRowSource> targetAccentRowSources() {
     QList<TargetAccentRowSource> rows;
-    for (const RowData& data : kRows) {
+    for (const AccentRowData& data : kAccentRows) {
         rows.append({QString::fromUtf8(data.id), QString::fromUtf8(data.languageCode),
                      QString::fromUtf8(data.displayName), data.kind, QString::fromUtf8(data.tableLanguage),
                      words(data.phonemes), words(data.aliases)});

@@ -79,7 +79,7 @@ QList<bool> fractionalAfterWords(const QByteArray& json) {
     return out;
 }
 
-QHash<QString, BoundaryBank>& cache() {
+QHash<QString, BoundaryBank>& boundaryBankCache() {
     static QHash<QString, BoundaryBank> banks;
     return banks;
 }
@@ -194,7 +194,8 @@ BoundaryBankRepository::BoundaryBankRepository(AssetLoader loader) : loader_(std
 
 QFuture<BoundaryBank> BoundaryBankRepository::load(const QString& language) const {
     const QString key = language.trimmed();
-    if (auto it = cache().constFind(key); it != cache().constEnd()) return QtFuture::makeReadyFuture(*it);
+    if (auto it = boundaryBankCache().constFind(key); it != boundaryBankCache().constEnd())
+        return QtFuture::makeReadyFuture(*it);
     BoundaryBank bank;
     try {
         const AssetLoader& read = loader_ ? loader_ : contentAssetLoader();
@@ -203,12 +204,12 @@ QFuture<BoundaryBank> BoundaryBankRepository::load(const QString& language) cons
     } catch (...) {
         bank = {};  // a missing or unreadable file: no items for the language
     }
-    cache().insert(key, bank);
+    boundaryBankCache().insert(key, bank);
     return QtFuture::makeReadyFuture(bank);
 }
 
 void BoundaryBankRepository::resetCacheForTesting() {
-    cache().clear();
+    boundaryBankCache().clear();
 }
 
 QList<BoundaryItem> BoundaryBank::buildSet(int count, const QString& level, qint64 seed) const {

@@ -12,7 +12,7 @@ namespace tarvello::app {
 
 namespace {
 
-using Json = nlohmann::ordered_json;
+using OrderedJson = nlohmann::ordered_json;
 constexpr qint64 kRetryDelayMs = 5 * 60 * 1000;
 constexpr int kMaxAttempts = 3;
 
@@ -30,7 +30,7 @@ const QStringList kPolicyNames{"any", "unmeteredOnly"};
 struct QueueReadError {};
 
 template <typename E>
-E enumFrom(const Json& object, const char* key, const QStringList& names, E fallback) {
+E enumFrom(const OrderedJson& object, const char* key, const QStringList& names, E fallback) {
     const auto it = object.find(key);
     if (it == object.end() || it->is_null()) return fallback;
     if (!it->is_string()) throw QueueReadError{};
@@ -65,10 +65,10 @@ QString enhancedVoiceStateName(EnhancedVoiceQueueState state) {
 QList<EnhancedVoiceQueueEntry> decodeEnhancedVoiceQueue(const QString& text) {
     try {
         const std::string utf8 = text.toStdString();
-        const Json root = Json::parse(utf8);
+        const OrderedJson root = OrderedJson::parse(utf8);
         if (!root.is_array()) return {};
         QList<EnhancedVoiceQueueEntry> out;
-        for (const Json& item : root) {
+        for (const OrderedJson& item : root) {
             if (!item.is_object()) continue;
             EnhancedVoiceQueueEntry e;
             const auto id = item.find("artifactId");
@@ -100,9 +100,9 @@ QList<EnhancedVoiceQueueEntry> decodeEnhancedVoiceQueue(const QString& text) {
 }
 
 QString encodeEnhancedVoiceQueue(const QList<EnhancedVoiceQueueEntry>& queue) {
-    Json array = Json::array();
+    OrderedJson array = OrderedJson::array();
     for (const auto& e : queue) {
-        Json o;
+        OrderedJson o;
         o["artifactId"] = e.artifactId.toStdString();
         o["reason"] = kReasonNames.value(static_cast<int>(e.reason)).toStdString();
         o["currentLocalePriority"] = e.currentLocalePriority;

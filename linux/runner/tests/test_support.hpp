@@ -4,12 +4,16 @@
 #include "channels/method_codec.hpp"
 #include "host/system/host_log.hpp"
 
+#include <QFuture>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <functional>
 #include <mutex>
+#include <type_traits>
 
 #include <ostream>
+
+#include <gtest/gtest.h>
 
 // Readable gtest output for Qt texts.
 inline void PrintTo(const QString& s, std::ostream* os) {
@@ -56,5 +60,12 @@ class LogCapture {
 
 bool spinUntil(const std::function<bool()>& done, int timeoutMs = 5000);
 void spinFor(int ms);
+
+// The future's result once it has finished; one that never finishes fails the test.
+template <typename T>
+T awaitFuture(QFuture<T> f, int timeoutMs = 10000) {
+    EXPECT_TRUE(spinUntil([&] { return f.isFinished(); }, timeoutMs)) << "future never finished";
+    if constexpr (!std::is_void_v<T>) return f.result();
+}
 
 }  // namespace tarvello::host::testing

@@ -71,7 +71,7 @@ struct FinderWorld {
     }
 };
 
-QAbstractButton* named(QWidget* root, const QString& name) {
+QAbstractButton* namedButton(QWidget* root, const QString& name) {
     return root->findChild<QAbstractButton*>(name);
 }
 
@@ -84,7 +84,7 @@ TEST(FindTextDialogTest, SearchImportOpenAndTheImportJoinsTheShelf) {
     env.finder = world.finder;
     auto* shelf = window.hold(new ScriptShelfScreen(env, {}, &window));
     ASSERT_TRUE(spinUntil([&] { return shelf->isLoaded(); }));
-    QTest::mouseClick(named(&window, "shelf-find-text"), Qt::LeftButton);
+    QTest::mouseClick(namedButton(&window, "shelf-find-text"), Qt::LeftButton);
     TvDialogHost* host = findShownDialog("find-text-dialog-host");
     ASSERT_NE(host, nullptr);
     auto* dialog = host->findChild<FindTextDialog*>();
@@ -96,38 +96,38 @@ TEST(FindTextDialogTest, SearchImportOpenAndTheImportJoinsTheShelf) {
 
     // Deselecting every source disables the search and says why; the choice is remembered.
     for (const auto& source : dialog->availableSources())
-        QTest::mouseClick(named(host, "find-source-" + source.id), Qt::LeftButton);
+        QTest::mouseClick(namedButton(host, "find-source-" + source.id), Qt::LeftButton);
     EXPECT_EQ(host->findChild<QLabel*>("find-text-sources")->text(), "Select at least one source to search.");
     ASSERT_NE(host->findChild<QLineEdit*>("find-text-query"), nullptr);
     EXPECT_FALSE(host->findChild<QLineEdit*>("find-text-query")->isEnabled());
-    EXPECT_FALSE(named(host, "find-text-search")->isEnabled());
-    EXPECT_FALSE(named(host, "find-text-surprise")->isEnabled());
-    QTest::mouseClick(named(host, "find-source-wikipedia"), Qt::LeftButton);
-    QTest::mouseClick(named(host, "find-source-project-gutenberg"), Qt::LeftButton);
+    EXPECT_FALSE(namedButton(host, "find-text-search")->isEnabled());
+    EXPECT_FALSE(namedButton(host, "find-text-surprise")->isEnabled());
+    QTest::mouseClick(namedButton(host, "find-source-wikipedia"), Qt::LeftButton);
+    QTest::mouseClick(namedButton(host, "find-source-project-gutenberg"), Qt::LeftButton);
     EXPECT_EQ(world.account.prefs->getStringList(FindTextDialog::kSourcesKey),
               QStringList({"project-gutenberg", "wikipedia"}))
         << "in the sources' order";
     EXPECT_EQ(host->findChild<QLabel*>("find-text-sources")->text(),
               "Searching Project Gutenberg, Wikipedia.");
 
-    QTest::mouseClick(named(host, "find-text-search"), Qt::LeftButton);
-    ASSERT_TRUE(
-        spinUntil([&] { return named(host, "find-proposal-action-project-gutenberg::84") != nullptr; }));
+    QTest::mouseClick(namedButton(host, "find-text-search"), Qt::LeftButton);
+    ASSERT_TRUE(spinUntil(
+        [&] { return namedButton(host, "find-proposal-action-project-gutenberg::84") != nullptr; }));
     saveGallery(*host, "find-text-results-light-1280");
 
     // A failed download keeps the proposal and says the source failed.
-    QTest::mouseClick(named(host, "find-proposal-action-project-gutenberg::85"), Qt::LeftButton);
+    QTest::mouseClick(namedButton(host, "find-proposal-action-project-gutenberg::85"), Qt::LeftButton);
     TvDialogHost* alert = findShownDialog("find-text-alert");
     ASSERT_NE(alert, nullptr);
     EXPECT_EQ(alert->findChild<QLabel*>("find-text-alert-body")->text(),
               "Source search failed. Check connection and try again.");
-    QTest::mouseClick(named(alert, "find-text-alert-ok"), Qt::LeftButton);
-    EXPECT_NE(named(host, "find-proposal-action-project-gutenberg::85"), nullptr);
+    QTest::mouseClick(namedButton(alert, "find-text-alert-ok"), Qt::LeftButton);
+    EXPECT_NE(namedButton(host, "find-proposal-action-project-gutenberg::85"), nullptr);
 
     // Import, then Open: the text is stored, the shelf shows it under Imported and reads it.
-    QTest::mouseClick(named(host, "find-proposal-action-project-gutenberg::84"), Qt::LeftButton);
+    QTest::mouseClick(namedButton(host, "find-proposal-action-project-gutenberg::84"), Qt::LeftButton);
     ASSERT_TRUE(spinUntil([&] {
-        auto* b = named(host, "find-proposal-action-project-gutenberg::84");
+        auto* b = namedButton(host, "find-proposal-action-project-gutenberg::84");
         return b && b->isEnabled() && static_cast<TvDialogButton*>(b)->config().label == "Open";
     }));
     const auto stored = awaitShelf(world.account.ownTexts->load());
@@ -138,16 +138,16 @@ TEST(FindTextDialogTest, SearchImportOpenAndTheImportJoinsTheShelf) {
     EXPECT_EQ(shelf->filter().category, "Imported");
     EXPECT_EQ(shelf->shownEntries().first().script.id, stored.first().id);
     EXPECT_EQ(TvSnackBar::shownIn(shelf)->text(), "Imported \"Book 84\".");
-    QTest::mouseClick(named(host, "find-proposal-action-project-gutenberg::84"), Qt::LeftButton);
+    QTest::mouseClick(namedButton(host, "find-proposal-action-project-gutenberg::84"), Qt::LeftButton);
     ASSERT_TRUE(spinUntil([&] { return world.account.read.size() == 1; }));
     EXPECT_EQ(world.account.read.first().id, stored.first().id);
 
     // Every selected source failing fails the search.
     world.server.removeRoute("/books/");
-    QTest::mouseClick(named(&window, "shelf-find-text"), Qt::LeftButton);
+    QTest::mouseClick(namedButton(&window, "shelf-find-text"), Qt::LeftButton);
     host = findShownDialog("find-text-dialog-host");
     ASSERT_NE(host, nullptr);
-    QTest::mouseClick(named(host, "find-text-surprise"), Qt::LeftButton);
+    QTest::mouseClick(namedButton(host, "find-text-surprise"), Qt::LeftButton);
     ASSERT_TRUE(spinUntil([&] { return host->findChild<QLabel*>("find-text-failed") != nullptr; }));
     EXPECT_EQ(host->findChild<QLabel*>("find-text-failed")->text(),
               "Source search failed. Check connection and try again.");
@@ -164,7 +164,7 @@ TEST(FindTextDialogTest, ThePhoneSizeCardHoldsTheStackedQueryRows) {
     env.finder = world.finder;
     auto* shelf = window.hold(new ScriptShelfScreen(env, {}, &window));
     ASSERT_TRUE(spinUntil([&] { return shelf->isLoaded(); }));
-    named(&window, "shelf-find-text")->click();
+    namedButton(&window, "shelf-find-text")->click();
     TvDialogHost* host = findShownDialog("find-text-dialog-host");
     ASSERT_NE(host, nullptr);
     testing::settle();

@@ -19,7 +19,7 @@ BundledScript script(const QString& id, const QString& title, QMap<QString, int>
     return s;
 }
 
-MinimalPairSet pairSet(const QString& id, const QStringList& contrast, bool withPair = true) {
+MinimalPairSet plannerPairSet(const QString& id, const QStringList& contrast, bool withPair = true) {
     MinimalPairSet set;
     set.id = id;
     set.axis = contrast.join(" vs ");
@@ -48,7 +48,7 @@ TrainingSetPlannerInput englishInput() {
     in.languageCode = "en-US";
     in.drills.language = "en-US";
     in.drills.phonemes = {{"θ", "dental", {{"d1", "Three thin thieves", "", {"θ"}, {}}}}};
-    in.pairs.sets = {pairSet("th-s", {"θ", "s"}), pairSet("f-v", {"f", "v"})};
+    in.pairs.sets = {plannerPairSet("th-s", {"θ", "s"}), plannerPairSet("f-v", {"f", "v"})};
     in.scripts = {script("nine", "Nine", {{"θ", 9}}), script("twenty", "Twenty", {{"θ", 20}, {"s", 4}}),
                   script("diag", "Diagnostic", {{"θ", 50}}, "diagnostic"),
                   script("none", "None", {{"s", 7}})};
@@ -135,7 +135,8 @@ TEST_F(TrainingSetPlannerTest, KeepsTheLimitAndOrdersEqualScriptsByTitle) {
     TrainingSetPlannerInput in = englishInput();
     in.pairs.sets.clear();
     in.scripts.clear();
-    for (int i = 0; i < 5; ++i) in.pairs.sets << pairSet(QString("p%1").arg(i), {"θ", "s"}, i % 2 == 0);
+    for (int i = 0; i < 5; ++i)
+        in.pairs.sets << plannerPairSet(QString("p%1").arg(i), {"θ", "s"}, i % 2 == 0);
     for (int i = 11; i >= 0; --i)
         in.scripts << script(QString("s%1").arg(i, 2, 10, QChar('0')),
                              QString("Script %1").arg(i, 2, 10, QChar('0')), {{"θ", 3}}, "reading", 45);

@@ -9,7 +9,7 @@
 namespace tarvello::app {
 namespace {
 
-void settle() {
+void drainEvents() {
     for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
 }
 
@@ -47,7 +47,7 @@ TEST(SentenceProsodyAnalysisBuilder, WaitsForTheCatalogueAndCachesByInputIdentit
 
     promise.addResult(loadSentenceProsodyProfileCatalog(bundledAssetLoader()));
     promise.finish();
-    settle();
+    drainEvents();
     ASSERT_TRUE(builder.analysis().has_value());
     EXPECT_EQ(builder.analysisRuns(), 1);
     EXPECT_TRUE(seen.back().has_value());
@@ -92,7 +92,7 @@ TEST(SentenceProsodyAnalysisBuilder, AnUnreadableCatalogueGivesNoAnalysisForGood
     for (const Case& c : cases) {
         QList<std::optional<SentenceProsodyAnalysis>> seen;
         SentenceProsodyAnalysisBuilder builder(question(&seen), c.loader);
-        settle();
+        drainEvents();
         builder.setConfig(question(&seen));
         EXPECT_FALSE(builder.analysis().has_value()) << c.name;
         EXPECT_EQ(builder.analysisRuns(), 0) << c.name;

@@ -1,6 +1,7 @@
 #include "host/engine/child_process.hpp"
 
 #include <QFile>
+#include <QStringDecoder>
 
 #include <string>
 #include <vector>
@@ -38,6 +39,13 @@ ChildOutcome runChild(const ChildSpec& spec) {
     result.stdoutBytes = QByteArray::fromStdString(outcome.standardOutput);
     result.stderrBytes = QByteArray::fromStdString(outcome.standardError);
     return result;
+}
+
+std::optional<QString> utf8(const QByteArray& bytes) {
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString s = decoder(bytes);
+    if (decoder.hasError()) return std::nullopt;
+    return s;
 }
 
 }  // namespace tarvello::host

@@ -6,6 +6,7 @@
 #include "host/system/host_layout.hpp"
 
 #include <QByteArray>
+#include <QString>
 #include <QStringList>
 #include <chrono>
 #include <optional>
@@ -33,6 +34,9 @@ struct ChildOutcome {
 };
 
 ChildOutcome runChild(const ChildSpec& spec);
+
+// A child's output as text; nothing when it is not valid UTF-8.
+std::optional<QString> utf8(const QByteArray& bytes);
 
 // Sends the signal to every child of runChild that still runs, so that a host
 // shutting down does not wait for engine runs it no longer needs.

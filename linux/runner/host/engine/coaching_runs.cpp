@@ -4,7 +4,6 @@
 #include "host/engine/engine_environment.hpp"
 #include "host/engine/engined_cli.hpp"
 
-#include <QStringDecoder>
 #include <optional>
 
 namespace tarvello::host {
@@ -24,10 +23,9 @@ std::optional<QString> coachingRun(const QString& option, std::optional<QByteArr
     spec.killGrace = limits.killGrace;
     const ChildOutcome out = runChild(spec);
     if (!out.launched || out.status != 0) return std::nullopt;
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = decoder(out.stdoutBytes);
-    if (decoder.hasError()) return std::nullopt;
-    return text.trimmed();
+    const auto text = utf8(out.stdoutBytes);
+    if (!text) return std::nullopt;
+    return text->trimmed();
 }
 
 }  // namespace

@@ -9,19 +9,11 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QStringDecoder>
 
 namespace tarvello::host {
 namespace {
 
 const QString kBuildHint = QStringLiteral("Build it: trunnel -e brevane -taskList BuildEngined.");
-
-std::optional<QString> utf8(const QByteArray& bytes) {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString s = decoder(bytes);
-    if (decoder.hasError()) return std::nullopt;
-    return s;
-}
 
 MethodResponse missing(const QString& path, bool withHint) {
     return MethodResponse::failure(QStringLiteral("ENGINE_MISSING"),

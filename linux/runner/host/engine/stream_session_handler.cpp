@@ -10,7 +10,6 @@
 #include <QFile>
 #include <QPointer>
 #include <QProcess>
-#include <QStringDecoder>
 #include <QTimer>
 #include <limits>
 
@@ -22,13 +21,6 @@ using channels::MethodCall;
 using channels::MethodResult;
 
 namespace {
-
-std::optional<QString> utf8(const QByteArray& bytes) {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString s = decoder(bytes);
-    if (decoder.hasError()) return std::nullopt;
-    return s;
-}
 
 // Takes every complete non-empty line off the front of the buffer.
 QList<QByteArray> takeLines(QByteArray& buffer) {

@@ -23,12 +23,6 @@ using namespace tarvello::host::testing;
 
 namespace {
 
-template <typename T>
-T await(QFuture<T> f, int ms = 10000) {
-    EXPECT_TRUE(spinUntil([&] { return f.isFinished(); }, ms)) << "future never finished";
-    if constexpr (!std::is_void_v<T>) return f.result();
-}
-
 struct Shell : AppSide {
     channels::PluginRegistry registry{pair.host()};
     QTemporaryDir data;
@@ -43,7 +37,7 @@ struct Shell : AppSide {
         qputenv("XDG_DATA_HOME", data.path().toUtf8());
         account.setKey("acct_mic_check");
         prefs = std::make_unique<app::PreferenceStore>(app::ActiveAccount::preferencesPath());
-        store = await(app::SettingsStore::load(
+        store = awaitFuture(app::SettingsStore::load(
             *prefs, account, [this] { return app::ErrorLibrary::open(account, app::NotationServices{}); },
             log));
         tokens::TvThemeScope::install(&window, tokens::tvTheme(tokens::Brightness::light));
@@ -53,7 +47,7 @@ struct Shell : AppSide {
     }
     ~Shell() {
         store.reset();
-        await(app::AppDatabase::closeAllShared());
+        awaitFuture(app::AppDatabase::closeAllShared());
     }
 };
 
@@ -65,7 +59,7 @@ TEST(AppMicCheck, PickerListsTheSourcesAndTheCheckPlaysTheRecordedSineOnTheNullS
     app::MicDevicesEnv devices;
     devices.host = &shell.pair.app();
 
-    const QList<app::AudioInputDevice> listed = await(app::MicPicker::loadDevices(devices));
+    const QList<app::AudioInputDevice> listed = awaitFuture(app::MicPicker::loadDevices(devices));
     QStringList ids;
     for (const auto& d : listed) ids << d.id;
     EXPECT_TRUE(ids.contains(PrivatePulse::kSine)) << ids.join(",").toStdString();

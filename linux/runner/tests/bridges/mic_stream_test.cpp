@@ -25,12 +25,6 @@ namespace {
 
 constexpr const char* kSineLabel = "Sine source at 440 Hz";
 
-template <typename T>
-T await(QFuture<T> f, int ms = 10000) {
-    EXPECT_TRUE(spinUntil([&] { return f.isFinished(); }, ms)) << "future never finished";
-    if constexpr (!std::is_void_v<T>) return f.result();
-}
-
 struct AppOverHost : AppSide {
     channels::PluginRegistry registry{pair.host()};
     std::unique_ptr<app::AudioRecorder> recorder = app::AudioRecorder::create();
@@ -66,7 +60,7 @@ TEST(AppMicrophone, NativeStreamCarriesTheSineAt16kAndTheEstimatorHearsItsLevel)
     AppOverHost side;
     app::setMicInputSystemDefault();
     const app::AudioStreamHandle handle =
-        await(app::AudioStreamSource::start(&side.pair.app(), std::nullopt, *side.recorder));
+        awaitFuture(app::AudioStreamSource::start(&side.pair.app(), std::nullopt, *side.recorder));
     EXPECT_EQ(app::micInputStatus().value().openedDeviceLabel, QString(kSineLabel));
 
     Taken taken;
@@ -77,7 +71,7 @@ TEST(AppMicrophone, NativeStreamCarriesTheSineAt16kAndTheEstimatorHearsItsLevel)
     bool endedFirst = false;
     const app::Subscription watch = handle.stream.listen(
         {{}, {}, [&] { endedFirst = taken.chunksAtEnd >= 0 && !stopping.isFinished(); }});
-    await(stopping);
+    awaitFuture(stopping);
     EXPECT_GT(taken.chunksAtEnd, 0) << "the stream never ended";
     EXPECT_EQ(taken.chunksAtEnd, taken.chunks);
 
@@ -110,13 +104,13 @@ TEST(AppMicrophone, HostDeviceListAndTheStoredChoiceFollowTheServer) {
     TV_REQUIRE_PULSE();
     AppOverHost side;
     const QList<app::AudioInputDevice> devices =
-        await(app::AudioInputDevices::listForPicker(&side.pair.app(), *side.recorder, true));
+        awaitFuture(app::AudioInputDevices::listForPicker(&side.pair.app(), *side.recorder, true));
     QStringList ids;
     for (const auto& d : devices) ids << d.id;
     EXPECT_TRUE(ids.contains(PrivatePulse::kSine)) << ids.join(",").toStdString();
 
     // A stored choice whose identifier changed is found again by its label.
-    const auto migrated = await(app::AudioInputDevices::resolveSelected(
+    const auto migrated = awaitFuture(app::AudioInputDevices::resolveSelected(
         &side.pair.app(), "old-sine-id", QString(kSineLabel), *side.recorder, false));
     ASSERT_TRUE(migrated);
     EXPECT_EQ(migrated->id, PrivatePulse::kSine);
@@ -128,8 +122,8 @@ TEST(AppMicrophone, HostDeviceListAndTheStoredChoiceFollowTheServer) {
                                .trimmed();
     ASSERT_TRUE(ok);
     auto resolveExtra = [&] {
-        return await(app::AudioInputDevices::resolveSelected(&side.pair.app(), "tv_app_extra", std::nullopt,
-                                                             *side.recorder, false));
+        return awaitFuture(app::AudioInputDevices::resolveSelected(&side.pair.app(), "tv_app_extra",
+                                                                   std::nullopt, *side.recorder, false));
     };
     EXPECT_TRUE(spinUntil([&] { return resolveExtra().has_value(); }, 5000));
     privatePulse()->pactl({"unload-module", module}, &ok);
@@ -140,15 +134,15 @@ TEST(AppMicrophone, WithoutTheHostChannelQtMultimediaRecords) {
     TV_REQUIRE_PULSE();
     AppOverHost side(false);  // no engine plug-in: no native audio channel
     const app::AudioStreamHandle handle =
-        await(app::AudioStreamSource::start(&side.pair.app(), std::nullopt, *side.recorder));
+        awaitFuture(app::AudioStreamSource::start(&side.pair.app(), std::nullopt, *side.recorder));
     Taken taken;
     taken.listen(handle.stream);
     ASSERT_TRUE(spinUntil([&] { return taken.pcm.size() >= 16000 * 2; }, 10000)) << taken.pcm.size();
-    await(handle.stop());
+    awaitFuture(handle.stop());
     EXPECT_NEAR(taken.estimator.snapshot().level, 0.354, 0.03);
 
     // The recorder's own listing names the sine source too.
-    const QList<app::AudioInputDevice> listed = await(side.recorder->listInputDevices());
+    const QList<app::AudioInputDevice> listed = awaitFuture(side.recorder->listInputDevices());
     EXPECT_TRUE(std::any_of(listed.begin(), listed.end(),
                             [](const app::AudioInputDevice& d) { return d.id == PrivatePulse::kSine; }));
 }
@@ -168,13 +162,13 @@ TEST(AppMicrophone, MeterRestartsOnTheRealStream) {
         },
         [&](const std::optional<tarvello::app::MeterFault>& e) { errors << e; }};
     const app::AudioInputDevice sine{PrivatePulse::kSine, kSineLabel, app::AudioInputDeviceKind::unknown, {}};
-    await(meter.start(std::nullopt, callbacks));
+    awaitFuture(meter.start(std::nullopt, callbacks));
     ASSERT_TRUE(spinUntil([&] { return chunks >= 2; }, 10000)) << chunks << " " << errors.size();
-    await(meter.restart(sine, callbacks));
+    awaitFuture(meter.restart(sine, callbacks));
     chunks = 0;
     ASSERT_TRUE(spinUntil([&] { return chunks >= 2; }, 10000));
     EXPECT_NEAR(lastRms, 0.354, 0.05);
-    await(meter.dispose());
+    awaitFuture(meter.dispose());
     spinFor(300);
     const int after = chunks;
     spinFor(300);
@@ -195,28 +189,28 @@ TEST(AppPlayback, OnePlayerAtATimeOnTheNullSinkAndNoneWhileRecording) {
     };
     app::AudioStage stage;
     app::StagePlayer a(stage), b(stage);
-    ASSERT_TRUE(await(a.play(tone(5))));
+    ASSERT_TRUE(awaitFuture(a.play(tone(5))));
     EXPECT_TRUE(a.playing().value());
     EXPECT_EQ(stage.owner(), &a);
     EXPECT_TRUE(spinUntil(playingOnTheServer, 5000)) << "nothing reached the sink";
 
     // A second player stops the first; a short take plays out and gives the stage back.
-    ASSERT_TRUE(await(b.play(tone(0.3))));
+    ASSERT_TRUE(awaitFuture(b.play(tone(0.3))));
     EXPECT_FALSE(a.playing().value());
     EXPECT_EQ(stage.owner(), &b);
     EXPECT_TRUE(spinUntil([&] { return !b.playing().value(); }, 5000));
     EXPECT_EQ(stage.owner(), nullptr);
 
     // A recording stops what plays and refuses new players until it ends.
-    ASSERT_TRUE(await(a.play(tone(5))));
-    await(stage.beginRecording());
+    ASSERT_TRUE(awaitFuture(a.play(tone(5))));
+    awaitFuture(stage.beginRecording());
     EXPECT_FALSE(a.playing().value());
-    EXPECT_FALSE(await(b.play(tone(0.3))));
+    EXPECT_FALSE(awaitFuture(b.play(tone(0.3))));
     EXPECT_FALSE(b.playing().value());
     stage.endRecording();
     EXPECT_TRUE(spinUntil([&] { return !playingOnTheServer(); }, 5000)) << "the stopped output lingers";
 
-    EXPECT_FALSE(await(a.play(QByteArray("RIFF not a wave at all, just text........."))));
+    EXPECT_FALSE(awaitFuture(a.play(QByteArray("RIFF not a wave at all, just text........."))));
     EXPECT_EQ(stage.owner(), nullptr);
 }
 
@@ -238,7 +232,7 @@ TEST(AppMicrophone, DeviceChangesRevalidateTheStoredChoice) {
                                        }};
     app::PersistedMicSelection selection(
         &side.pair.app(), [] { return app::AudioRecorder::create(); }, log);
-    await(selection.schedule(store));
+    awaitFuture(selection.schedule(store));
     EXPECT_EQ(app::micInputStatus().value().status, app::MicInputStatus::ok);
     app::Subscription watching = selection.watchDeviceChanges(store);
     spinFor(300);

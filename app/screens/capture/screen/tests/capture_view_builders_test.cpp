@@ -18,7 +18,6 @@ namespace tarvello::app {
 namespace {
 
 using namespace take_testing;
-using testing_support::await;
 
 struct BuildersWindow final : ThemedWindow {
     explicit BuildersWindow(tokens::Brightness b = tokens::Brightness::light)
@@ -73,7 +72,7 @@ TEST(WaveformPresentationBuilder, AnOpenCaptureReviewRedrawsItsWaveformsDetailed
 
 TEST(IntonationModeBuilder, AnOpenCaptureReviewRedrawsItsTranscriptInTheNewMode) {
     TestSettings settings;
-    await(settings.store->setIntonationDisplayMode(IntonationDisplayMode::arrows));
+    testing_support::await(settings.store->setIntonationDisplayMode(IntonationDisplayMode::arrows));
     BuildersWindow window;
     Capture capture;
     capture.transcriptJson = "{}";
@@ -100,7 +99,7 @@ TEST(IntonationModeBuilder, TheStoredModeElseStylized) {
     };
     window.hold(new IntonationModeBuilder(nullptr, record));
     TestSettings settings;
-    await(settings.store->setIntonationDisplayMode(IntonationDisplayMode::arrows));
+    testing_support::await(settings.store->setIntonationDisplayMode(IntonationDisplayMode::arrows));
     auto* following = window.hold(new IntonationModeBuilder(settings.store.get(), record));
     (void)settings.store->setIntonationDisplayMode(IntonationDisplayMode::dots);
     spin();
@@ -184,7 +183,7 @@ TEST(SensitivityAwareSentenceScore, AToleranceChangeRemeasuresTheShownResultAtOn
     EXPECT_EQ(said(plain->shownScore()), said(stored));
 
     TestSettings settings;
-    await(settings.store->setFeedbackTolerance(FeedbackTolerance::strict));
+    testing_support::await(settings.store->setFeedbackTolerance(FeedbackTolerance::strict));
     auto* following =
         window.hold(new SensitivityAwareSentenceScore(settings.store.get(), stored, "en-US", record));
     EXPECT_EQ(said(following->shownScore()),

@@ -29,8 +29,9 @@ DiagnosticSoundResult sound(const char* ipa, int score, int samples, SoundMaster
     return {QString::fromUtf8(ipa), score, samples, level};
 }
 
-struct Window final : ThemedWindow {
-    explicit Window(tokens::Brightness b = tokens::Brightness::light) : ThemedWindow(QSize{900, 640}, b) {}
+struct DiagnosticWindow final : ThemedWindow {
+    explicit DiagnosticWindow(tokens::Brightness b = tokens::Brightness::light)
+        : ThemedWindow(QSize{900, 640}, b) {}
 };
 
 // The fill a chip is painted with, read off its left edge.
@@ -105,7 +106,7 @@ TEST(DiagnosticResultScreen, GroupsOrderAndThePracticeButton) {
         {"nothing scored", unscored, "No scored phonemes were returned by the engine.", {}, {}, std::nullopt},
     };
     for (const Case& c : cases) {
-        Window window;
+        DiagnosticWindow window;
         std::vector<QStringList> practised;
         auto* screen = window.hold(new DiagnosticResultScreen(
             {.result = c.result, .onPracticeFocus = [&](const QStringList& s) { practised.push_back(s); }},
@@ -131,7 +132,7 @@ TEST(DiagnosticResultScreen, GroupsOrderAndThePracticeButton) {
 TEST(DiagnosticResultScreen, ChipsFollowTheStoredTolerance) {
     TestSettings settings;
     testing_support::await(settings.store->setFeedbackTolerance(FeedbackTolerance::balanced));
-    Window window;
+    DiagnosticWindow window;
     DiagnosticResult result{"en-US", {sound("θ", 80, 3, SoundMasteryLevel::good)}, 80};
     auto* screen = window.hold(
         new DiagnosticResultScreen({.result = result, .settings = settings.store.get()}, &window));
@@ -190,7 +191,7 @@ class DiagnosticRoutingTest : public ::testing::Test {
 
 TEST_F(DiagnosticRoutingTest, SavesTheMasteryUnderTheStoredToleranceAndShowsThePage) {
     testing_support::await(settings.store->setFeedbackTolerance(FeedbackTolerance::strict));
-    Window window;
+    DiagnosticWindow window;
     window.show();
     // 80 is good under balanced (75) but improving under strict (85).
     const bool opened = testing::await(
@@ -211,7 +212,7 @@ TEST_F(DiagnosticRoutingTest, SavesTheMasteryUnderTheStoredToleranceAndShowsTheP
 }
 
 TEST_F(DiagnosticRoutingTest, NoAlignmentsOrAFailedSaveShowNothing) {
-    Window window;
+    DiagnosticWindow window;
     EXPECT_FALSE(testing::await(openDiagnosticResult(routing(&window), QStringLiteral("en-US"), {})));
     EXPECT_EQ(opens, 0);
     // A language without an inventory fails the save: the caller opens the take detail instead.
@@ -232,7 +233,7 @@ TEST(DiagnosticResultGallery, LightAndDark) {
     const QString dir = tokens::galleryDirFor(QStringLiteral("capture"));
     QDir().mkpath(dir);
     for (const auto b : {tokens::Brightness::light, tokens::Brightness::dark}) {
-        Window window(b);
+        DiagnosticWindow window(b);
         window.hold(new DiagnosticResultScreen(
             {.result = result, .onPracticeFocus = [](const QStringList&) {}}, &window));
         const QString name = b == tokens::Brightness::light ? "light" : "dark";
