@@ -139,14 +139,15 @@
 #include "screens/home/app_shell_frame.hpp"
 #include "screens/word_coach/word_coach_entry.hpp"
 #include "services/word_recording/word_repair_recorder.hpp"
-#include "util/core/clock.hpp"
 #include "util/core/future_chain.hpp"
+#include "util/core/shifted_clock.hpp"
 #include "util/ipa/language_code.hpp"
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QGuiApplication>
 #include <QPointer>
@@ -265,29 +266,38 @@ QFuture<void> withLibrary(AppServices& s,
 void openTakeDetail(AppServices& s, SettingsStore* store, QWidget* context, NavItem item,
                     const Capture& take);
 
-// The wall clock moved to a start of its own ("TARVELLO_REMINDER_CLOCK", an ISO local time) and
-// running on from there; the timers are the system's. Whole-application tests set it to see
-// the reminders of an hour they choose.
-class ShiftedReminderClock final : public Clock {
+// The reminders' clock of a run given "TARVELLO_REMINDER_CLOCK" (an ISO local time): the wall
+// clock moved to that start and running on from there. Whole-application tests find it as the
+// application's child "reminder-clock" and set its "advanceTo" to the hour they mean to see once
+// the App is up, instead of waiting for that hour in real time. The clock only moves forward.
+class ReminderClockControl final : public QObject {
   public:
-    explicit ShiftedReminderClock(const QDateTime& start)
-        : offsetMs_(QDateTime::currentDateTimeUtc().msecsTo(start)) {}
-    QDateTime now() const override { return QDateTime::currentDateTimeUtc().addMSecs(offsetMs_); }
-    std::int64_t monotonicMs() const override { return Clock::system().monotonicMs(); }
-    Subscription startTimer(std::int64_t ms, std::function<void()> fire, bool repeating) override {
-        return Clock::system().startTimer(ms, std::move(fire), repeating);
+    ReminderClockControl(ShiftedClock& clock, QObject* parent) : QObject(parent), clock_(clock) {
+        setObjectName(QStringLiteral("reminder-clock"));
+    }
+
+  protected:
+    bool event(QEvent* e) override {
+        if (e->type() == QEvent::DynamicPropertyChange &&
+            static_cast<QDynamicPropertyChangeEvent*>(e)->propertyName() == "advanceTo")
+            clock_.advance(clock_.now().msecsTo(property("advanceTo").toDateTime()));
+        return QObject::event(e);
     }
 
   private:
-    qint64 offsetMs_;
+    ShiftedClock& clock_;
 };
 
 Clock* reminderClock() {
     static const QDateTime start =
         QDateTime::fromString(qEnvironmentVariable("TARVELLO_REMINDER_CLOCK").trimmed(), Qt::ISODate);
     if (!start.isValid()) return &Clock::system();
-    static ShiftedReminderClock clock(start);
-    return &clock;
+    static ShiftedClock* const clock = [] {
+        auto* shifted = new ShiftedClock(start);  // lives until the process ends
+        new ReminderClockControl(*shifted, QCoreApplication::instance());
+        return shifted;
+    }();
+    return clock;
 }
 
 // The daily reminders over `store`: a scheduler made before replaces the old one (an account

@@ -67,8 +67,9 @@ class PinyinDriver : public wholeapp::StepDriver {
         steps_ = {
             {"home", [this] { return visibleNamed(window_, "nav-drills") != nullptr; },
              [this] { click(visibleNamed(window_, "nav-drills")); }, 90'000},
-            {"tile", [this] { return visibleNamed(window_, "exercise-tile-pinyin.chart") != nullptr; },
-             [this] { click(visibleNamed(window_, "exercise-tile-pinyin.chart")); }, 30'000, 1500},
+            {"tile",
+             [this] { return wholeapp::enabledNamed(window_, "exercise-tile-pinyin.chart") != nullptr; },
+             [this] { click(visibleNamed(window_, "exercise-tile-pinyin.chart")); }, 30'000, 0},
             {"intro", [this] { return visibleNamed(window_, "pinyin-intro-start") != nullptr; },
              [this] {
                  shoot("intro-1280");
@@ -81,7 +82,7 @@ class PinyinDriver : public wholeapp::StepDriver {
                  window_->resize(1280, 860);
                  click(visibleNamed(window_, "pinyin-intro-start"));
              },
-             20'000, 1500},
+             20'000, 0},
         };
         bool sawListen = false, sawSay = false;
         for (int i = 0; i < set.rounds.size(); ++i) {
@@ -99,6 +100,8 @@ class PinyinDriver : public wholeapp::StepDriver {
                                    if (first) shoot("listen-1280");
                                    click(visibleNamed(window_, choice));
                                },
+                               // The syllable plays as the round opens: heard out, it is not in
+                               // the microphone when a take follows.
                                60'000, first ? 2000 : 700});
                 steps_.append({"heard-" + n,
                                [this] { return visibleNamed(window_, "pinyin-next") != nullptr; },
@@ -112,7 +115,7 @@ class PinyinDriver : public wholeapp::StepDriver {
                                    click(visibleNamed(window_, "pinyin-next"));
                                    if (last) shootSummary();
                                },
-                               20'000, first ? 1200 : 300});
+                               20'000, 0});
                 if (first)
                     steps_.append({"listen-narrow", [this] { return window_->width() <= 740; },
                                    [this] {
@@ -120,7 +123,7 @@ class PinyinDriver : public wholeapp::StepDriver {
                                        window_->resize(1280, 860);
                                        click(visibleNamed(window_, "pinyin-next"));
                                    },
-                                   20'000, 1500});
+                                   20'000, 0});
                 continue;
             }
             const bool first = !sawSay;
@@ -135,7 +138,7 @@ class PinyinDriver : public wholeapp::StepDriver {
                                if (first) shoot("say-1280");
                                click(visibleNamed(window_, "practice-record"));
                            },
-                           60'000, first ? 2500 : 600});
+                           60'000, 0});
             steps_.append({"recording-" + n,
                            [this] { return visibleNamed(window_, "practice-stop") != nullptr; },
                            [this] {
@@ -153,7 +156,7 @@ class PinyinDriver : public wholeapp::StepDriver {
                                click(visibleNamed(window_, "practice-next"));
                                if (last) shootSummary();
                            },
-                           60'000, first ? 1500 : 300});
+                           60'000, 0});
             if (first)
                 steps_.append({"say-narrow", [this] { return window_->width() <= 740; },
                                [this] {
@@ -161,31 +164,33 @@ class PinyinDriver : public wholeapp::StepDriver {
                                    window_->resize(1280, 860);
                                    click(visibleNamed(window_, "practice-next"));
                                },
-                               20'000, 1500});
+                               20'000, 0});
         }
         steps_.append({"debrief", [this] { return visibleNamed(window_, "debrief-primary") != nullptr; },
                        [this] {
                            shoot("debrief-1280");
                            click(visibleNamed(window_, "debrief-close"));
                        },
-                       30'000, 1500});
+                       30'000, 0});
         // A second start: the intro chart shows the stages the first session left.
-        steps_.append({"again",
-                       [this] { return visibleNamed(window_, "exercise-tile-pinyin.chart") != nullptr; },
-                       [this] { click(visibleNamed(window_, "exercise-tile-pinyin.chart")); }, 30'000, 1500});
+        steps_.append(
+            {"again",
+             [this] { return wholeapp::enabledNamed(window_, "exercise-tile-pinyin.chart") != nullptr; },
+             [this] { click(visibleNamed(window_, "exercise-tile-pinyin.chart")); }, 30'000, 0});
         steps_.append({"intro-again",
                        [this] { return visibleNamed(window_, "pinyin-intro-start") != nullptr; },
                        [this] {
                            shoot("intro-again-1280");
                            click(visibleNamed(window_, "practice-close"));
                        },
+                       // The chart's stages come from the stored progress, read after it opens.
                        30'000, 2000});
         steps_.append({"left",
                        [this] {
                            return !visibleNamed(window_, "pinyin-practice-screen") &&
                                   visibleNamed(window_, "exercise-tile-pinyin.chart");
                        },
-                       [this] { finish({}); }, 30'000, 1500});
+                       [this] { finish({}); }, 30'000, 0});
     }
 
   private:

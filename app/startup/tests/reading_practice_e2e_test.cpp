@@ -55,6 +55,10 @@ using tarvello::host::testing::PrivatePulse;
 const QString kPassageId = QStringLiteral("en.directions");
 const QString kWarmupId = QStringLiteral("en.morning_routine");
 const QString kFreeText = QStringLiteral("I walked to the market this morning and bought some fresh bread.");
+// Steps act once the window shows them; the few that wait on the clock wait for sound. Once the
+// player has drained, its last stretch of silence still passes through the sound server on its
+// way to the recorder.
+constexpr int kHeardMs = 300;
 
 // One flow of the run: the catalogue's kind, the picker's text (none for free speech), what is said.
 struct Flow {
@@ -110,7 +114,8 @@ class ReadingDriver : public wholeapp::StepDriver {
             const QString name = parts[0], kind = parts[1], scriptId = parts[2], wav = parts[3];
             const bool first = name == flows.first().section(',', 0, 0);
             add(
-                "start-" + name, [kind] { return shownNamed("exercise-start-" + kind); },
+                "start-" + name,
+                [this, kind] { return wholeapp::enabledNamed(window_, "exercise-start-" + kind) != nullptr; },
                 [this, kind, first] {
                     if (first) {
                         shoot("catalogue-1280");
@@ -118,7 +123,7 @@ class ReadingDriver : public wholeapp::StepDriver {
                     }
                     click(shownNamed("exercise-start-" + kind));
                 },
-                60'000, 1500);
+                60'000);
             if (!scriptId.isEmpty())
                 add(
                     "picker-" + name, [scriptId] { return shownNamed("script-picker-card-" + scriptId); },
@@ -126,7 +131,7 @@ class ReadingDriver : public wholeapp::StepDriver {
                         if (first) shoot("picker-1280");
                         click(shownNamed("script-picker-card-" + scriptId));
                     },
-                    30'000, 1200);
+                    30'000);
             if (name == qEnvironmentVariable("E2E_CUT")) addCutTake(name, wav);
             if (first) addSilentTake(name);
             add(
@@ -139,7 +144,7 @@ class ReadingDriver : public wholeapp::StepDriver {
                     shoot(name + "-ready-1280");
                     click(shownNamed("live-take-record"));
                 },
-                180'000, 1500);
+                180'000);
             add(
                 "recording-" + name, [] { return shownNamed("capture-recording-bottom-stop"); },
                 [this, wav] {
@@ -151,9 +156,10 @@ class ReadingDriver : public wholeapp::StepDriver {
                 3500);
             add(
                 "spoken-" + name, [this] { return speaker_.state() == QProcess::NotRunning; },
-                [] { click(shownNamed("capture-recording-bottom-stop")); }, 60'000, 1500);
+                [] { click(shownNamed("capture-recording-bottom-stop")); }, 60'000, kHeardMs);
             add(
-                "review-" + name, [] { return shownNamed("live-take-continue"); },
+                "review-" + name,
+                [] { return shownNamed("live-take-continue") && shownNamed("first-take-score-chip"); },
                 [this, name, first] {
                     shoot(name + "-review-1280");
                     // The card's accessible name leads with its number.
@@ -164,7 +170,7 @@ class ReadingDriver : public wholeapp::StepDriver {
                     else
                         window_->resize(390, 844);
                 },
-                180'000, 2500);
+                180'000);
             if (first) addReviewCoach(name, 1600, {390, 844});
             add(
                 "review-narrow-" + name, [this] { return window_->width() <= 400; },
@@ -172,7 +178,7 @@ class ReadingDriver : public wholeapp::StepDriver {
                     shoot(name + "-review-390");
                     if (!first) window_->resize(1280, 860);
                 },
-                20'000, 1500);
+                20'000);
             if (first) addReviewCoach(name, 390, {1280, 860});
             add(
                 "continue-" + name,
@@ -189,7 +195,7 @@ class ReadingDriver : public wholeapp::StepDriver {
                                     childOfType<TvText>(row, QStringLiteral("practice-summary-score")))
                                 summaryScores_[name] = score->shownText();
                 },
-                20'000, 800);
+                20'000);
             add(
                 "debrief-" + name, [] { return shownNamed("debrief-primary"); },
                 [this, name] {
@@ -198,7 +204,7 @@ class ReadingDriver : public wholeapp::StepDriver {
                     shoot(name + "-debrief-1280");
                     nextDebriefPage();
                 },
-                60'000, 1500);
+                60'000);
             for (int page = 2; page <= 6; ++page)
                 add(
                     "debrief-" + name + "-" + QString::number(page),
@@ -207,13 +213,13 @@ class ReadingDriver : public wholeapp::StepDriver {
                         noteRewardPage(name);
                         nextDebriefPage();
                     },
-                    30'000, 1200);
+                    30'000);
             add(
                 "left-" + name,
                 [kind] {
                     return !shownNamed("reading-practice-screen") && shownNamed("exercise-start-" + kind);
                 },
-                [] {}, 30'000, 1500);
+                [] {}, 30'000);
         }
         add(
             "done", [] { return true; }, [this] { finish({}); });
@@ -226,7 +232,7 @@ class ReadingDriver : public wholeapp::StepDriver {
     void addWorkout(const QString& wav) {
         add(
             "workout-hero", [] { return shownNamed("home-shell") && shownNamed("workout-hero-cta"); },
-            [] { click(shownNamed("workout-hero-cta")); }, 90'000, 1500);
+            [] { click(shownNamed("workout-hero-cta")); }, 90'000);
         add(
             "workout-open",
             [] {
@@ -238,7 +244,7 @@ class ReadingDriver : public wholeapp::StepDriver {
                 shoot("workout-1280");
                 click(shownNamed("workout-block-start"));
             },
-            60'000, 1500);
+            60'000);
         add(
             "workout-reading",
             [] {
@@ -246,7 +252,7 @@ class ReadingDriver : public wholeapp::StepDriver {
                 return shownNamed("script-picker-card-" + kPassageId) ||
                        (shownNamed("reading-practice-screen") && record && record->isEnabled());
             },
-            [] { click(shownNamed("script-picker-card-" + kPassageId)); }, 180'000, 1500);
+            [] { click(shownNamed("script-picker-card-" + kPassageId)); }, 180'000);
         add(
             "workout-ready",
             [] {
@@ -257,7 +263,7 @@ class ReadingDriver : public wholeapp::StepDriver {
                 shoot("workout-reading-1280");
                 click(shownNamed("live-take-record"));
             },
-            180'000, 1500);
+            180'000);
         add(
             "workout-recording", [] { return shownNamed("capture-recording-bottom-stop"); },
             [this, wav] {
@@ -266,14 +272,14 @@ class ReadingDriver : public wholeapp::StepDriver {
             30'000, 300);
         add(
             "workout-spoken", [this] { return speaker_.state() == QProcess::NotRunning; },
-            [] { click(shownNamed("capture-recording-bottom-stop")); }, 60'000, 1500);
+            [] { click(shownNamed("capture-recording-bottom-stop")); }, 60'000, kHeardMs);
         add(
             "workout-review", [] { return shownNamed("live-take-continue"); },
             [this] {
                 click(shownNamed("live-take-continue"));
                 if (anyNamed("reading-summary-row") && anyNamed("reading-summary-done")) ++workoutSummaries_;
             },
-            180'000, 2500);
+            180'000);
         // The debrief is closed at once; the workout screen comes back.
         add(
             "workout-debrief", [] { return shownNamed("debrief-close"); },
@@ -281,11 +287,18 @@ class ReadingDriver : public wholeapp::StepDriver {
                 shoot("workout-debrief-1280");
                 click(shownNamed("debrief-close"));
             },
-            60'000, 1500);
-        // A finished block may offer a challenge first; the learner declines it.
+            60'000);
+        // A finished block may offer a challenge while the workout screen is up; the learner
+        // declines it. An offer has no sign before it comes, so the screen waits a little for one.
         add(
             "workout-offer", [] { return shownNamed("challenge-decline") || shownNamed("workout-screen"); },
-            [] { click(shownNamed("challenge-decline")); }, 30'000, 1200);
+            [this] {
+                if (QWidget* decline = shownNamed("challenge-decline")) {
+                    click(decline);
+                    offerDeclined_ = true;
+                }
+            },
+            30'000, 1200);
         add(
             "workout-back",
             [] {
@@ -298,12 +311,20 @@ class ReadingDriver : public wholeapp::StepDriver {
                 shoot("workout-after-reading-1280");
                 QTest::keyClick(shownNamed("workout-screen"), Qt::Key_Escape);
             },
-            60'000, 1500);
+            60'000);
         // Leaving the rest of the plan for later is confirmed; the home screen comes back.
         add(
             "workout-leave",
             [] { return shownNamed("workout-leave-dialog-confirm") || !shownNamed("workout-screen"); },
-            [] { click(shownNamed("workout-leave-dialog-confirm")); }, 20'000, 800);
+            [] { click(shownNamed("workout-leave-dialog-confirm")); }, 20'000);
+        // Else the offer comes once the workout is left, over the home screen; the learner declines
+        // it there, before it can come up over the next screen.
+        add(
+            "workout-offer-home", [this] { return offerDeclined_ || shownNamed("challenge-decline"); },
+            [this] {
+                if (!offerDeclined_) click(shownNamed("challenge-decline"));
+            },
+            60'000);
     }
 
     static QString labelOf(const QString& name) {
@@ -319,7 +340,7 @@ class ReadingDriver : public wholeapp::StepDriver {
                 QWidget* record = shownNamed("live-take-record");
                 return shownNamed("reading-practice-screen") && record && record->isEnabled();
             },
-            [] { click(shownNamed("live-take-record")); }, 180'000, 1500);
+            [] { click(shownNamed("live-take-record")); }, 180'000);
         add(
             "cut-recording-" + name, [] { return shownNamed("capture-recording-bottom-stop"); },
             [this, wav] {
@@ -340,7 +361,7 @@ class ReadingDriver : public wholeapp::StepDriver {
                 shoot(name + "-cut-review-1280");
                 click(shownNamed("live-take-retake"));
             },
-            180'000, 2500);
+            180'000);
     }
     // A word of the take's in-place review tapped at `width`: the coach opens on it over the whole
     // window; Escape closes it and the review is back, and the window takes `next`.
@@ -358,12 +379,13 @@ class ReadingDriver : public wholeapp::StepDriver {
                 reviewWords_ = a ? a->text(QAccessible::Name) : block->accessibleName();
                 QTest::mouseClick(block, Qt::LeftButton, {}, QPoint(6, std::min(16, block->height() / 2)));
             },
-            20'000, 1200);
+            20'000);
         add(
             "review-coach-" + w + "-" + name,
             [] {
                 QWidget* dialog = shownNamed("word-coach-dialog");
-                return dialog && dialog->findChild<QWidget*>(QStringLiteral("phoneme-chip-0"));
+                return dialog && dialog->findChild<QWidget*>(QStringLiteral("phoneme-chip-0")) &&
+                       shownNamed("word-coach-route");
             },
             [this, name, w] {
                 QWidget* dialog = shownNamed("word-coach-dialog");
@@ -377,11 +399,11 @@ class ReadingDriver : public wholeapp::StepDriver {
                 QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window_.data(),
                                 Qt::Key_Escape);
             },
-            30'000, 1500);
+            30'000);
         add(
             "review-coach-closed-" + w + "-" + name,
             [] { return !shownNamed("word-coach-dialog") && shownNamed("live-take-continue"); },
-            [this, next] { window_->resize(next); }, 20'000, 600);
+            [this, next] { window_->resize(next); }, 20'000);
     }
     // A take of silence (nothing plays into the microphone), stopped after a few seconds: it ends
     // on the no-speech message without a score or a review, and the passage is read again.
@@ -392,7 +414,7 @@ class ReadingDriver : public wholeapp::StepDriver {
                 QWidget* record = shownNamed("live-take-record");
                 return shownNamed("reading-practice-screen") && record && record->isEnabled();
             },
-            [] { click(shownNamed("live-take-record")); }, 180'000, 1500);
+            [] { click(shownNamed("live-take-record")); }, 180'000);
         add(
             "silent-recording-" + name, [] { return shownNamed("capture-recording-bottom-stop"); }, [] {},
             30'000, 300);
@@ -408,13 +430,15 @@ class ReadingDriver : public wholeapp::StepDriver {
                                        shownNamed("first-take-score-chip") != nullptr;
                 shoot(name + "-silent-1280");
             },
+            // No review follows the message: nothing marks its absence, so the message stays a
+            // while first.
             60'000, 1500);
     }
     void noteRewardPage(const QString& name) {
         if (shownNamed("debrief-xp-burst") && !rewardPages_.contains(name)) rewardPages_.append(name);
     }
     void add(const QString& name, std::function<bool()> ready, std::function<void()> act,
-             int timeoutMs = 20'000, int settleMs = 600) {
+             int timeoutMs = 20'000, int settleMs = 0) {
         steps_.append(Step{name, std::move(ready), std::move(act), timeoutMs, settleMs});
     }
     QJsonObject result() const override {
@@ -435,7 +459,7 @@ class ReadingDriver : public wholeapp::StepDriver {
     QStringList rewardPages_;
     int summaries_ = 0, debriefs_ = 0, workoutSummaries_ = 0;
     QString startLabel_;
-    bool workoutReadingDone_ = false;
+    bool workoutReadingDone_ = false, offerDeclined_ = false;
     QJsonObject silentMessages_,
         silentReviews_;                  // by flow: the silent take's message, whether it was reviewed
     QJsonObject cards_, summaryScores_;  // by flow: the take card's and the summary row's number

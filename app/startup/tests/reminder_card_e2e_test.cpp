@@ -1,12 +1,14 @@
 // The in-app reminder in the running application under Xvfb, light and dark: with reminders on
-// and the reminders' clock started shortly before the final reminder's hour (18:00), the card
-// comes up over the home screen at 18:00, stays over it in a narrow window and goes with
-// "Later". Screenshots of the card wide and narrow go to screenshots/reminders.
+// and the reminders' clock started an hour before the final reminder's hour (18:00) and moved on
+// to it once the home screen is up and in front, the card comes up over the home screen at 18:00,
+// stays over it in a narrow window and goes with "Later". Screenshots of the card wide and narrow
+// go to screenshots/reminders.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -24,7 +26,8 @@ namespace {
 namespace wholeapp = tarvello::app::wholeapp;
 using namespace tarvello::app;
 
-// The launched side: home, the card at 18:00, the card narrow, "Later".
+// The launched side: home, in front, the clock moved on to 18:00, the card, the card narrow,
+// "Later".
 class ReminderCardDriver : public wholeapp::StepDriver {
   public:
     explicit ReminderCardDriver(QWidget* window) : StepDriver(window, QStringLiteral("reminders")) {
@@ -34,20 +37,30 @@ class ReminderCardDriver : public wholeapp::StepDriver {
         steps_ = {
             {"home", [this] { return wholeapp::shownNamed(window_, "home-shell") != nullptr; },
              [this] { window_->activateWindow(); }, 90'000},
+            // The card only comes up while the App is in front, and a return to the front plans
+            // the day again: the clock moves once both are behind.
+            {"in-front",
+             [] { return QGuiApplication::applicationState() == Qt::ApplicationActive && clockControl(); },
+             [] {
+                 const QDate day =
+                     QDateTime::fromString(qEnvironmentVariable("TARVELLO_REMINDER_CLOCK"), Qt::ISODate)
+                         .date();
+                 clockControl()->setProperty("advanceTo", QDateTime(day, QTime(18, 0)));
+             }},
             {"card", [this] { return card() != nullptr; },
              [this] {
                  said_ = card()->accessibleDescription();
                  shoot("card-1280");
                  window_->resize(390, 844);
              },
-             120'000},
+             120'000, 0},
             {"narrow", [this] { return card() && window_->width() <= 400; },
              [this] {
                  shoot("card-390");
                  if (QWidget* later = wholeapp::shownNamed(window_, "in-app-reminder-card.later"))
                      QTest::mouseClick(later, Qt::LeftButton);
              },
-             20'000, 1500},
+             20'000, 0},
             {"dismissed", [this] { return card() == nullptr; }, [this] { finish({}); }},
         };
     }
@@ -56,6 +69,10 @@ class ReminderCardDriver : public wholeapp::StepDriver {
     QJsonObject result() const override { return {{"said", said_}}; }
 
   private:
+    static QObject* clockControl() {
+        return QCoreApplication::instance()->findChild<QObject*>(QStringLiteral("reminder-clock"),
+                                                                 Qt::FindDirectChildrenOnly);
+    }
     QWidget* card() const { return wholeapp::shownNamed(window_, "in-app-reminder-card"); }
     QString said_;
 };
@@ -79,8 +96,9 @@ TEST_P(ReminderCardInTheApp, TheFinalReminderComesUpOverTheHomeScreenAtItsHour) 
         prefs.setBool(QStringLiteral("onboarding.remindersEnabled"), true).waitForFinished();
         prefs.setBool(QStringLiteral("notifications.streakRemindersEnabled"), true).waitForFinished();
     }
-    // The reminders' day starts 45 seconds before the final reminder at 18:00 (the default hour).
-    const QDateTime start(QDate::currentDate(), QTime(17, 59, 15));
+    // The reminders' day starts an hour before the final reminder at 18:00 (the default hour),
+    // so that no start is slow enough to pass it before the home screen is up.
+    const QDateTime start(QDate::currentDate(), QTime(17, 0));
     env.insert("TARVELLO_REMINDER_CLOCK", start.toString(Qt::ISODate));
     const QString shots = qEnvironmentVariable("TARVELLO_E2E_SHOTS_DIR");
     env.insert("E2E_SHOTS", shots.isEmpty() ? root.filePath("shots") : shots);

@@ -70,8 +70,9 @@ class StressDriver : public wholeapp::StepDriver {
         steps_ = {
             {"home", [this] { return visibleNamed(window_, "nav-drills") != nullptr; },
              [this] { click(visibleNamed(window_, "nav-drills")); }, 90'000},
-            {"tile", [this] { return visibleNamed(window_, "exercise-tile-stress.place") != nullptr; },
-             [this] { click(visibleNamed(window_, "exercise-tile-stress.place")); }, 30'000, 1500},
+            {"tile",
+             [this] { return wholeapp::enabledNamed(window_, "exercise-tile-stress.place") != nullptr; },
+             [this] { click(visibleNamed(window_, "exercise-tile-stress.place")); }, 30'000, 0},
         };
         for (int i = 0; i < set.rounds.size(); ++i) {
             const QString n = QString::number(i);
@@ -86,6 +87,8 @@ class StressDriver : public wholeapp::StepDriver {
                                    if (i == 0) shoot("listen-1280");
                                    click(visibleNamed(window_, "stress-syllable-0"));
                                },
+                               // The word plays as the round opens: heard out, it is not in
+                               // the microphone when a take follows.
                                60'000, i == 0 ? 2500 : 900});
                 steps_.append({"heard-" + n,
                                [this] { return visibleNamed(window_, "stress-next") != nullptr; },
@@ -98,7 +101,7 @@ class StressDriver : public wholeapp::StepDriver {
                                    }
                                    click(visibleNamed(window_, "stress-next"));
                                },
-                               20'000, i == 0 ? 1200 : 300});
+                               20'000, 0});
                 if (i == 0)
                     steps_.append({"narrow", [this] { return window_->width() <= 740; },
                                    [this] {
@@ -106,7 +109,7 @@ class StressDriver : public wholeapp::StepDriver {
                                        window_->resize(1280, 860);
                                        click(visibleNamed(window_, "stress-next"));
                                    },
-                                   20'000, 1500});
+                                   20'000, 0});
                 continue;
             }
             const bool first = !sawSay_;
@@ -125,7 +128,7 @@ class StressDriver : public wholeapp::StepDriver {
                                }
                                click(visibleNamed(window_, "practice-record"));
                            },
-                           60'000, first ? 2000 : 600});
+                           60'000, 0});
             steps_.append({"recording-" + n,
                            [this] { return visibleNamed(window_, "practice-stop") != nullptr; },
                            [this] {
@@ -142,7 +145,7 @@ class StressDriver : public wholeapp::StepDriver {
                                }
                                click(visibleNamed(window_, "practice-next"));
                            },
-                           60'000, first ? 1500 : 300});
+                           60'000, 0});
             if (first)
                 steps_.append({"say-narrow", [this] { return window_->width() <= 740; },
                                [this] {
@@ -150,7 +153,7 @@ class StressDriver : public wholeapp::StepDriver {
                                    window_->resize(1280, 860);
                                    click(visibleNamed(window_, "practice-next"));
                                },
-                               20'000, 1500});
+                               20'000, 0});
         }
         // The session's debrief comes over the summary; closing it leaves the session.
         steps_.append({"debrief", [this] { return visibleNamed(window_, "debrief-primary") != nullptr; },
@@ -158,13 +161,13 @@ class StressDriver : public wholeapp::StepDriver {
                            shoot("debrief-1280");
                            click(visibleNamed(window_, "debrief-close"));
                        },
-                       30'000, 1500});
+                       30'000, 0});
         steps_.append({"left",
                        [this] {
                            return !visibleNamed(window_, "stress-practice-screen") &&
                                   visibleNamed(window_, "exercise-tile-stress.place");
                        },
-                       [this] { finish({}); }, 30'000, 1500});
+                       [this] { finish({}); }, 30'000, 0});
     }
 
   private:
@@ -197,8 +200,9 @@ class LengthDriver : public wholeapp::StepDriver {
         steps_ = {
             {"home", [this] { return visibleNamed(window_, "nav-drills") != nullptr; },
              [this] { click(visibleNamed(window_, "nav-drills")); }, 90'000},
-            {"tile", [this] { return visibleNamed(window_, "exercise-tile-length.contrast") != nullptr; },
-             [this] { click(visibleNamed(window_, "exercise-tile-length.contrast")); }, 30'000, 1500},
+            {"tile",
+             [this] { return wholeapp::enabledNamed(window_, "exercise-tile-length.contrast") != nullptr; },
+             [this] { click(visibleNamed(window_, "exercise-tile-length.contrast")); }, 30'000, 0},
         };
         for (int i = 0; i < 9; ++i) {
             const QString n = QString::number(i);
@@ -210,6 +214,7 @@ class LengthDriver : public wholeapp::StepDriver {
                                    if (i == 0) shoot("listen-1280");
                                    click(visibleNamed(window_, "length-choice-0"));
                                },
+                               // Heard out (see the stress rounds).
                                60'000, i == 0 ? 2500 : 800});
                 steps_.append({"heard-" + n,
                                [this] { return visibleNamed(window_, "length-next") != nullptr; },
@@ -217,7 +222,7 @@ class LengthDriver : public wholeapp::StepDriver {
                                    if (i == 0) shoot("listen-answered-1280");
                                    click(visibleNamed(window_, "length-next"));
                                },
-                               20'000, i == 0 ? 1200 : 300});
+                               20'000, 0});
                 continue;
             }
             const bool promptLong = i % 3 == 2;
@@ -232,7 +237,7 @@ class LengthDriver : public wholeapp::StepDriver {
                                (void)promptLong;
                                click(visibleNamed(window_, "practice-record"));
                            },
-                           60'000, i < 3 ? 1500 : 600});
+                           60'000, 0});
             steps_.append(
                 {"recording-" + n, [this] { return visibleNamed(window_, "practice-stop") != nullptr; },
                  [this, promptLong] {
@@ -251,7 +256,7 @@ class LengthDriver : public wholeapp::StepDriver {
                                }
                                click(visibleNamed(window_, "practice-next"));
                            },
-                           60'000, i < 3 ? 1500 : 300});
+                           60'000, 0});
             if (i == 2)
                 steps_.append({"bars-narrow", [this] { return window_->width() <= 740; },
                                [this] {
@@ -259,20 +264,20 @@ class LengthDriver : public wholeapp::StepDriver {
                                    window_->resize(1280, 860);
                                    click(visibleNamed(window_, "practice-next"));
                                },
-                               20'000, 1500});
+                               20'000, 0});
         }
         steps_.append({"debrief", [this] { return visibleNamed(window_, "debrief-primary") != nullptr; },
                        [this] {
                            shoot("debrief-1280");
                            click(visibleNamed(window_, "debrief-close"));
                        },
-                       30'000, 1500});
+                       30'000, 0});
         steps_.append({"left",
                        [this] {
                            return !visibleNamed(window_, "length-practice-screen") &&
                                   visibleNamed(window_, "exercise-tile-length.contrast");
                        },
-                       [this] { finish({}); }, 30'000, 1500});
+                       [this] { finish({}); }, 30'000, 0});
     }
 
   private:

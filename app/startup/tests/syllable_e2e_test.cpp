@@ -98,8 +98,8 @@ class SyllableDriver : public wholeapp::StepDriver {
         steps_ = {
             {"home", [this] { return visibleNamed(window_, "nav-drills") != nullptr; },
              [this] { click(visibleNamed(window_, "nav-drills")); }, 90'000},
-            {"tile", [this, tile] { return visibleNamed(window_, tile) != nullptr; },
-             [this, tile] { click(visibleNamed(window_, tile)); }, 60'000, 1500},
+            {"tile", [this, tile] { return wholeapp::enabledNamed(window_, tile) != nullptr; },
+             [this, tile] { click(visibleNamed(window_, tile)); }, 60'000, 0},
         };
         if (flow == u"kana")
             kanaSteps();
@@ -112,9 +112,9 @@ class SyllableDriver : public wholeapp::StepDriver {
                            shoot("debrief");
                            click(visibleNamed(window_, "debrief-close"));
                        },
-                       60'000, 1500});
+                       60'000, 0});
         steps_.append({"left", [this, tile] { return visibleNamed(window_, tile) != nullptr; },
-                       [this] { finish({}); }, 30'000, 1000});
+                       [this] { finish({}); }, 30'000, 0});
     }
 
   private:
@@ -139,7 +139,7 @@ class SyllableDriver : public wholeapp::StepDriver {
                            if (shootIt) shoot("said-" + n);
                            click(visibleNamed(window_, "practice-next"));
                        },
-                       90'000, shootIt ? 1500 : 400});
+                       90'000, 0});
     }
 
     // The shot at the window's narrow width, then back to wide.
@@ -149,7 +149,7 @@ class SyllableDriver : public wholeapp::StepDriver {
                            shoot(name + "-narrow");
                            window_->resize(1280, 900);
                        },
-                       10'000, 1500});
+                       10'000, 0});
     }
 
     void kanaSteps() {
@@ -159,10 +159,10 @@ class SyllableDriver : public wholeapp::StepDriver {
                            shoot("kana-intro");
                            window_->resize(560, 900);
                        },
-                       60'000, 2000});
+                       60'000, 0});
         narrowStep("kana-intro");
         steps_.append({"start", [this] { return window_->width() >= 1200; },
-                       [this] { click(visibleNamed(window_, "kana-intro-start")); }, 10'000, 1000});
+                       [this] { click(visibleNamed(window_, "kana-intro-start")); }, 10'000, 0});
         bool shotKind[3] = {false, false, false};
         for (int i = 0; i < set.rounds.size(); ++i) {
             const KanaRound& r = set.rounds[i];
@@ -195,7 +195,7 @@ class SyllableDriver : public wholeapp::StepDriver {
                                if (first) shoot(name + "-answered");
                                click(visibleNamed(window_, "kana-next"));
                            },
-                           30'000, first ? 1200 : 300});
+                           30'000, 0});
         }
         // The summary, unless the session's debrief already covers it.
         steps_.append({"summary",
@@ -217,15 +217,14 @@ class SyllableDriver : public wholeapp::StepDriver {
                            shoot("grid");
                            window_->resize(560, 900);
                        },
-                       60'000, 2000});
+                       60'000, 0});
         narrowStep("grid");
         steps_.append({"peek",
                        [this, other] {
                            return window_->width() >= 1200 &&
                                   visibleNamed(window_, "syllable-cell-" + other) != nullptr;
                        },
-                       [this, other] { click(visibleNamed(window_, "syllable-cell-" + other)); }, 30'000,
-                       800});
+                       [this, other] { click(visibleNamed(window_, "syllable-cell-" + other)); }, 30'000, 0});
         steps_.append({"peeked", [] { return true; },
                        [this] {
                            ++peeked_;

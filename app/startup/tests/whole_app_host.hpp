@@ -50,6 +50,14 @@ inline QWidget* shownNamed(QWidget* root, const QString& name) {
     return nullptr;
 }
 
+// The first shown widget of that object name under `root` that takes input; null when none
+// does. A catalogue shows its kinds before it knows which have content, and a kind's start takes
+// no click until then.
+inline QWidget* enabledNamed(QWidget* root, const QString& name) {
+    QWidget* w = shownNamed(root, name);
+    return w && w->isEnabled() ? w : nullptr;
+}
+
 // Runs the host with the App found in the build tree at `buildRoot` (nothing installed under
 // the prefix named by "E2E_PREFIX"), or with the App library at `appLibrary` when given;
 // `attach` is given the main window once the App is loaded and returns what follows it for

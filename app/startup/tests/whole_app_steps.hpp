@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -31,9 +32,10 @@ inline bool saveScreenshot(const QString& file) {
 }
 
 // The launched side of a whole-application test as a list of steps: each waits until it is
-// ready (or fails the run at its time limit), stays ready for its settling time, then acts.
-// The run ends with `finish`, which writes the steps done, the failed step, the screenshots
-// and `result()`'s own fields to "E2E_RESULT" and leaves the event loop.
+// ready (or fails the run at its time limit) and the window has been painted since, with the
+// step still ready on the next look, then acts; a step may also stay ready for a settling time
+// first. The run ends with `finish`, which writes the steps done, the failed step, the
+// screenshots and `result()`'s own fields to "E2E_RESULT" and leaves the event loop.
 class StepDriver : public QObject {
   public:
     struct Step {
@@ -41,6 +43,8 @@ class StepDriver : public QObject {
         std::function<bool()> ready;
         std::function<void()> act;
         int timeoutMs = 30'000;
+        // Real time the step stays ready before it acts: for what lasts as long as it is heard
+        // (a take's speech, a stretch of silence). 0: as soon as the window shows it.
         int settleMs = 600;
     };
 
@@ -53,6 +57,14 @@ class StepDriver : public QObject {
         clock_.start();
         connect(&poll_, &QTimer::timeout, this, [this] { tick(); });
         poll_.start(50);
+        // The window paints (and sends its pixels to the X server) while it handles an update
+        // request: one handled after a step turned ready means the screen shows that state.
+        if (window_) window_->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == window_ && event->type() == QEvent::UpdateRequest) ++paints_;
+        return QObject::eventFilter(watched, event);
     }
 
   protected:
@@ -89,7 +101,19 @@ class StepDriver : public QObject {
             if (clock_.elapsed() - stepFrom_ > step.timeoutMs) finish(step.name);
             return;
         }
-        if (readySince_ < 0) readySince_ = clock_.elapsed();
+        if (readySince_ < 0) {
+            // Ready at two looks with a paint of the window between: the screen shows what the
+            // step acts on, and a state held for one turn of the event loop only is not taken.
+            readySince_ = clock_.elapsed();
+            paintsAtReady_ = paints_;
+            if (window_) window_->update();
+            return;
+        }
+        // A window that is not shown paints nothing: its steps go by their readiness alone.
+        if (paints_ == paintsAtReady_ && window_ && window_->isVisible()) {
+            if (clock_.elapsed() - stepFrom_ > step.timeoutMs) finish(step.name);
+            return;
+        }
         if (clock_.elapsed() - readySince_ < step.settleMs) return;
         done_.append(step.name);
         // The test side counts a run that still prints as one that still moves.
@@ -105,6 +129,7 @@ class StepDriver : public QObject {
     QTimer poll_;
     qsizetype at_ = 0;
     qint64 stepFrom_ = -1, readySince_ = -1;
+    quint64 paints_ = 0, paintsAtReady_ = 0;
     bool finishing_ = false;
     QStringList done_, shotFiles_;
 };

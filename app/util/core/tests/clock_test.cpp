@@ -1,4 +1,5 @@
 #include "util/core/clock.hpp"
+#include "util/core/shifted_clock.hpp"
 
 #include <gtest/gtest.h>
 
@@ -88,6 +89,64 @@ TEST(SystemClockTest, TimerFiresOnTheEventLoopAndCancels) {
     EXPECT_GE(clock.monotonicMs() - before, 15);
     EXPECT_EQ(cancelledCalls, 0);
     EXPECT_LE(std::abs(clock.now().msecsTo(QDateTime::currentDateTimeUtc())), 1000);
+}
+
+// A running App moved to an hour of the day: the timers that fall due on the way fire
+// (a repeating one for every period passed), the rest wait on for what is left of them.
+TEST(ShiftedClockTest, AdvancingFiresWhatFallsDueOnTheWayAndNothingElse) {
+    int argc = 0;
+    QCoreApplication app(argc, nullptr);
+    const QDateTime start = QDateTime::currentDateTimeUtc().addDays(-3);
+    ShiftedClock clock(start);
+    EXPECT_LE(std::abs(clock.now().msecsTo(start)), 1000);
+    constexpr std::int64_t kMinute = 60'000;
+    int inAnHour = 0, inTwoHours = 0, cancelledCalls = 0, ticks = 0;
+    QEventLoop loop;
+    // The loop ends once everything an advance made due has fired.
+    int expectHour = 0, expectTicks = 0, expectTwoHours = 0;
+    const auto check = [&] {
+        if (inAnHour == expectHour && ticks == expectTicks && inTwoHours == expectTwoHours) loop.quit();
+    };
+    auto hour = clock.startTimer(60 * kMinute, [&] {
+        ++inAnHour;
+        check();
+    });
+    auto twoHours = clock.startTimer(120 * kMinute, [&] {
+        ++inTwoHours;
+        check();
+    });
+    auto gone = clock.startTimer(30 * kMinute, [&] { ++cancelledCalls; });
+    gone.reset();
+    auto repeat = clock.startTimer(
+        20 * kMinute,
+        [&] {
+            ++ticks;
+            check();
+        },
+        true);
+    QTimer::singleShot(10'000, &loop, [&] { loop.exit(1); });
+
+    const std::int64_t monotonicBefore = clock.monotonicMs();
+    clock.advance(70 * kMinute);
+    expectHour = 1;
+    expectTicks = 3;  // at 20, 40 and 60 minutes
+    ASSERT_EQ(loop.exec(), 0) << "fired: hour " << inAnHour << ", ticks " << ticks;
+    EXPECT_EQ(inTwoHours, 0);
+    EXPECT_EQ(cancelledCalls, 0);
+    EXPECT_GE(clock.monotonicMs() - monotonicBefore, 70 * kMinute);
+    EXPECT_LE(std::abs(clock.now().msecsTo(start.addMSecs(70 * kMinute))), 1000);
+
+    clock.advance(50 * kMinute);
+    expectTwoHours = 1;
+    expectTicks = 6;  // and at 80, 100 and 120
+    ASSERT_EQ(loop.exec(), 0) << "fired: two hours " << inTwoHours << ", ticks " << ticks;
+    EXPECT_EQ(inAnHour, 1);
+    EXPECT_EQ(cancelledCalls, 0);
+
+    // Moving back is not a move.
+    const QDateTime before = clock.now();
+    clock.advance(-120 * kMinute);
+    EXPECT_GE(clock.now(), before);
 }
 
 }  // namespace
