@@ -10,9 +10,12 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+#include <QThreadPool>
 #include <QVBoxLayout>
 #include <nlohmann/json.hpp>
 
@@ -38,13 +41,21 @@ T await(QFuture<T> f) {
     if constexpr (!std::is_void_v<T>) return f.result();
 }
 
+// Events delivered for at least `ms`, then until the panel is quiet: a round that handles no
+// event while no pool job runs (its answer would come back as an event). On a loaded machine
+// a store read or a model list can take longer than any fixed pause.
 inline void settle(int ms = 40) {
     QElapsedTimer clock;
     clock.start();
+    QEventLoop loop;
+    int quietRounds = 0;
     do {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        const bool handled = loop.processEvents(QEventLoop::AllEvents);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    } while (clock.elapsed() < ms);
+        const bool busy = handled || QThreadPool::globalInstance()->activeThreadCount() > 0;
+        quietRounds = busy ? 0 : quietRounds + 1;
+        if (!handled) QThread::msleep(1);
+    } while ((clock.elapsed() < ms || quietRounds < 5) && clock.elapsed() < 5000);
 }
 
 inline bool waitFor(const std::function<bool()>& done, int ms = 10000) {
