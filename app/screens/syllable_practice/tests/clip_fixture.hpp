@@ -80,12 +80,19 @@ inline void galleryShot(QWidget* window, const QString& name) {
 // The window, its shown widgets and the clicks and takes of a test.
 struct ScreenDriver {
     QWidget* shown(const QString& name) const { return window.shown(name); }
+    // The named widget once it shows: on a loaded machine a screen's rebuild can still be
+    // under way when a short pause ends.
+    QWidget* awaitShown(const QString& name) const {
+        QWidget* w = nullptr;
+        session_testing::spinUntil([&] { return (w = shown(name)) != nullptr; }, 3000);
+        return w;
+    }
     QString textOf(const QString& name) const {
-        auto* t = dynamic_cast<TvText*>(shown(name));
+        auto* t = dynamic_cast<TvText*>(awaitShown(name));
         return t ? t->shownText() : QString();
     }
     bool press(const QString& name) {
-        QWidget* w = shown(name);
+        QWidget* w = awaitShown(name);
         if (!w) return false;
         QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
         session_testing::spinUntil([] { return false; }, 30);
