@@ -66,6 +66,10 @@ TEST(DrillRecordingProcess, RecordsAndStoresUntilKilled) {
                                                        .l2Code = std::string("en-US"),
                                                        .plannedCount = 4,
                                                        .startedAt = QDateTime::currentDateTimeUtc()}));
+    // The kill's random moment counts from here, not from the process start, which a loaded
+    // machine can stretch past every moment the test picks.
+    std::printf("writing\n");
+    std::fflush(stdout);
     for (int take = 0;; ++take) {
         const QDateTime started = QDateTime::currentDateTimeUtc();
         // Microseconds, as the drill names its takes: no two takes of a process share a file.
@@ -134,15 +138,12 @@ class DrillTakesKilledAnyTime : public ::testing::Test {
         writer.setProcessEnvironment(env);
         writer.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=DrillRecordingProcess.*"});
         ASSERT_TRUE(writer.waitForStarted());
-        if (holdAt.isEmpty()) {
-            QThread::msleep(waitMs);
-        } else {
-            QByteArray out;
-            const QByteArray held = "held:" + holdAt.toLatin1();
-            while (!out.contains(held) && writer.state() == QProcess::Running)
-                if (writer.waitForReadyRead(60'000)) out += writer.readAllStandardOutput();
-            ASSERT_TRUE(out.contains(held)) << out.toStdString();
-        }
+        QByteArray out;
+        const QByteArray mark = holdAt.isEmpty() ? QByteArray("writing") : "held:" + holdAt.toLatin1();
+        while (!out.contains(mark) && writer.state() == QProcess::Running)
+            if (writer.waitForReadyRead(60'000)) out += writer.readAllStandardOutput();
+        ASSERT_TRUE(out.contains(mark)) << out.toStdString();
+        if (holdAt.isEmpty()) QThread::msleep(waitMs);
         writer.kill();  // SIGKILL
         writer.waitForFinished();
     }
