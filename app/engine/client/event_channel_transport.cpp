@@ -46,7 +46,9 @@ void EventChannelTransport::addError(const std::exception_ptr& error) {
 }
 
 void EventChannelTransport::dropSubscription() {
-    eventSubscription_.cancel();
+    const SharedOutcome<void> confirmed;
+    cancelling_ = confirmed;
+    eventSubscription_.cancel([confirmed] { confirmed.complete(); });
     eventSubscription_ = channels::EventSubscription();
     subscribed_ = false;
 }
@@ -69,6 +71,33 @@ QFuture<void> EventChannelTransport::start() {
 
     starting_ = true;
     (void)responses();
+    if (cancelling_ && !cancelling_->isSettled()) {
+        // A host that answers a cancel at all answers it at once; one that is gone does not,
+        // and then the stop's limit bounds the wait.
+        auto timer = std::make_shared<Subscription>();
+        auto once = std::make_shared<bool>(false);
+        const auto proceed = [this, alive, finish, timer, once] {
+            if (std::exchange(*once, true)) return;
+            timer->reset();
+            if (!*alive) return;
+            cancelling_.reset();
+            listenAndStart(finish);
+        };
+        *timer = clock_->startTimer(kStopLimitMs, proceed);
+        whenDone<void>(cancelling_->future(), &context_, [proceed](QFuture<void>) { proceed(); });
+    } else {
+        listenAndStart(finish);
+    }
+    return started.future();
+}
+
+void EventChannelTransport::listenAndStart(std::function<void(std::exception_ptr)> finish) {
+    if (!starting_) {
+        finish(std::make_exception_ptr(EventChannelTransportException(
+            QStringLiteral("Native engine transport stopped before it started."))));
+        return;
+    }
+    const std::shared_ptr<bool> alive = alive_;
     // Listen before asking for the engine, so no line of it is lost.
     eventSubscription_ = events_.listen({[this, alive](const QVariant& e) {
                                              if (*alive) onEvent(e);
@@ -117,7 +146,6 @@ QFuture<void> EventChannelTransport::start() {
                     whenDone<int>(stop(), &context_, [fail](QFuture<int>) { fail(); });
                 });
         });
-    return started.future();
 }
 
 QFuture<StreamResponse> EventChannelTransport::exchange(const QString& chunkId, const QString& label,
@@ -222,6 +250,7 @@ QFuture<nlohmann::json> EventChannelTransport::analyzeOneShot(const StreamReques
 
 QFuture<int> EventChannelTransport::stop() {
     if (!running_ && !subscribed_) {
+        starting_ = false;  // a start still waiting to listen gives up
         Completer<int> done;
         done.complete(0);
         return done.future();

@@ -63,6 +63,7 @@ class EventChannelTransport final : public StreamTransport {
     void failPendingOneShots(const QString& message);
     void addError(const std::exception_ptr& error);
     void dropSubscription();
+    void listenAndStart(std::function<void(std::exception_ptr)> finish);
 
     channels::MethodChannel control_;
     channels::EventChannel events_;
@@ -74,6 +75,9 @@ class EventChannelTransport final : public StreamTransport {
 
     channels::EventSubscription eventSubscription_;
     bool subscribed_ = false;
+    // Unsettled while the host has not yet answered the cancel of the last stream: what it
+    // sent before that (the stream's end above all) must not reach the next listener.
+    std::optional<SharedOutcome<void>> cancelling_;
     ResponseStream responses_;
     bool running_ = false;
     bool starting_ = false;

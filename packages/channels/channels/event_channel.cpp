@@ -105,10 +105,19 @@ bool EventSubscription::isListening() const {
 }
 
 void EventSubscription::cancel() {
-    if (!state_ || !state_->listening) return;
+    cancel({});
+}
+
+void EventSubscription::cancel(std::function<void()> confirmed) {
+    if (!state_ || !state_->listening) {
+        if (confirmed) confirmed();
+        return;
+    }
     state_->listening = false;
     state_->messenger->setMessageHandler(state_->name, {});
-    MethodChannel(*state_->messenger, state_->name).invokeMethod(QStringLiteral("cancel"));
+    MethodResponseCallback onReply;
+    if (confirmed) onReply = [confirmed = std::move(confirmed)](const MethodResponse&) { confirmed(); };
+    MethodChannel(*state_->messenger, state_->name).invokeMethod(QStringLiteral("cancel"), {}, onReply);
 }
 
 EventSubscription EventChannel::listen(EventCallbacks callbacks, const QVariant& arguments) const {

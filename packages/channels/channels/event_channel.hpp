@@ -50,6 +50,10 @@ class EventSubscription {
     EventSubscription& operator=(EventSubscription&& other) noexcept;
     ~EventSubscription();
     void cancel();
+    // Cancels, then runs `confirmed` once the handler side has answered the cancel (at
+    // once when nothing was listening). What that side sent before it saw the cancel
+    // has arrived by then, so a new listen on the channel hears nothing of this stream.
+    void cancel(std::function<void()> confirmed);
     bool isListening() const;
 
   private:

@@ -167,6 +167,43 @@ TEST(EventChannel, ErrorsAndEndOfStreamReachTheListener) {
     EXPECT_FALSE(sub.isListening());
 }
 
+TEST(EventChannel, AListenAfterAConfirmedCancelHearsNothingOfTheOldStream) {
+    LocalMessengerPair pair;
+    CountingHandler handler;
+    EventChannel(pair.host(), "test/events").setStreamHandler(&handler);
+    const EventChannel listener(pair.app(), "test/events");
+    std::vector<QString> seen;
+    const auto callbacks = [&](const QString& who) {
+        return EventCallbacks{
+            [&seen, who](const QVariant& e) { seen.push_back(who + " event " + e.toString()); },
+            {},
+            [&seen, who] { seen.push_back(who + " done"); }};
+    };
+    EventSubscription old = listener.listen(callbacks("old"), 0);
+    ASSERT_TRUE(spinUntil([&] { return handler.listens == 1; }));
+
+    // The old stream's last words are on their way when the listener moves on.
+    handler.sink.success(7);
+    handler.sink.endOfStream();
+    EventSubscription fresh;
+    bool confirmed = false;
+    old.cancel([&] {
+        confirmed = true;
+        fresh = listener.listen(callbacks("new"), 1);
+    });
+    EXPECT_FALSE(confirmed);  // the handler side has not answered yet
+    ASSERT_TRUE(spinUntil([&] { return handler.listens == 2 && !seen.empty(); }));
+    spinFor(50);
+    EXPECT_EQ(seen, std::vector<QString>{"new event 0"});
+    EXPECT_TRUE(fresh.isListening());
+
+    // Nothing listening: confirmed at once.
+    EventSubscription idle;
+    bool atOnce = false;
+    idle.cancel([&] { atOnce = true; });
+    EXPECT_TRUE(atOnce);
+}
+
 TEST(PluginRegistry, KeepsRegistrationOrderAndOneRegistrarPerName) {
     LocalMessengerPair pair;
     PluginRegistry registry(pair.host());

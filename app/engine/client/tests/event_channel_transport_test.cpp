@@ -268,6 +268,43 @@ TEST(TransportStop, FailsPendingOneShotsAndEndsTheStream) {
     EXPECT_FALSE(rig.done);
 }
 
+TEST(TransportStop, AStartRightAfterAStopIsNotEndedByTheOldStreamsEnd) {
+    for (const bool endsAfterReply : {false, true}) {
+        SCOPED_TRACE(endsAfterReply ? "the old stream ends after stop's reply" : "it ends before");
+        Rig rig;
+        int lost = 0;
+        rig.transport.onEngineLost = [&] { ++lost; };
+        rig.started();
+        rig.host.endsAfterStopReply = endsAfterReply;
+        // The restart runs as stop completes, before anything else queued is handled.
+        QFuture<void> restarted;
+        QFuture<int> stopped = rig.transport.stop();
+        auto chained = stopped.then([&](int) { restarted = rig.transport.start(); });
+        ASSERT_TRUE(settle(chained));
+        ASSERT_TRUE(settle(restarted));
+        EXPECT_FALSE(failureOf(restarted)) << errorText(failureOf(restarted)).toStdString();
+        EXPECT_TRUE(rig.transport.isRunning());
+        EXPECT_EQ(rig.host.starts, 2);
+        EXPECT_EQ(rig.host.receivedOps(), (std::vector<QString>{"ping", "ping"}));
+        EXPECT_EQ(lost, 0);
+        EXPECT_NE(rig.state.engineStatePhase.value(), EngineStatePhase::error);
+    }
+
+    // A stop while the restart still waits for the old stream to go ends that restart.
+    Rig rig;
+    rig.started();
+    rig.host.endsAfterStopReply = true;
+    QFuture<void> restarted;
+    auto chained = rig.transport.stop().then([&](int) {
+        restarted = rig.transport.start();
+        (void)rig.transport.stop();
+    });
+    ASSERT_TRUE(settle(chained));
+    EXPECT_EQ(failureText(restarted), "Native engine transport stopped before it started.");
+    EXPECT_FALSE(rig.transport.isRunning());
+    EXPECT_EQ(rig.host.starts, 1);
+}
+
 TEST(TransportStop, GivesUpOnASilentHostAfterThreeSeconds) {
     Rig rig;
     rig.started();

@@ -79,11 +79,11 @@ FakeEngineHost::FakeEngineHost()
                     heldStop_ = result;  // never answered
                     return;
                 }
-                if (childRunning) {
-                    childRunning = false;
-                    sink_.endOfStream();
-                }
-                return result.success();
+                const bool ending = std::exchange(childRunning, false);
+                if (ending && !endsAfterStopReply) sink_.endOfStream();
+                result.success();
+                if (ending && endsAfterStopReply) sink_.endOfStream();
+                return;
             }
             result.notImplemented();
         });

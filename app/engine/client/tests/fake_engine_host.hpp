@@ -32,6 +32,9 @@ class FakeEngineHost : public channels::StreamHandler {
     std::optional<std::pair<QString, QString>> startError;
     std::optional<std::pair<QString, QString>> sendError;
     bool stopAnswers = true;  // false: the host never answers stop
+    // true: stop is answered first and the stream ends after, the order a host that
+    // answers before its child's exit is handled would use.
+    bool endsAfterStopReply = false;
     // Drop the control handler (the plug-in is not registered).
     void unregister();
 
