@@ -91,6 +91,7 @@ class BoundaryDriver : public wholeapp::StepDriver {
     // A state the driver acts on (not while a take is being analysed).
     bool settled() const {
         if (summaryDone_ || shown("session-debrief") || shown("boundary-correction-start")) return true;
+        if (shown("boundary-summary-done")) return true;
         if (shown("boundary-notice-prompt")) return true;
         if (shown("boundary-say-result") && shown("practice-next")) return true;
         if (recording()) return !speaking_;
@@ -105,7 +106,11 @@ class BoundaryDriver : public wholeapp::StepDriver {
     void next(QWidget* button) {
         click(button);
         for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
-        if (!shown("boundary-summary-done")) return;
+        pictureSummary();
+    }
+    // The summary, once: on a busy machine it may show only on a later step.
+    void pictureSummary() {
+        if (!summary_.isEmpty() || !shown("boundary-summary-done")) return;
         summary_ = shownText(window_, "practice-summary-headline");
         once("summary-1280");
         window_->resize(600, 900);
@@ -115,6 +120,7 @@ class BoundaryDriver : public wholeapp::StepDriver {
     }
     void act() {
         if (summaryDone_) return;
+        pictureSummary();
         if (shown("session-debrief")) {
             once("debrief");
             summaryDone_ = true;
