@@ -20,6 +20,7 @@
 #include "util/capture_log/capture_log.hpp"
 #include "util/core/exception_text.hpp"
 #include "util/core/then_on.hpp"
+#include "widgets/context/mic_picker.hpp"
 #include "widgets/drill/drill_frame.hpp"
 #include "widgets/drill/target_card.hpp"
 
@@ -269,7 +270,6 @@ void DrillScreen::startRecording() {
                 chosenMicrophone(), this,
                 [this, generation, folder](QFuture<std::optional<AudioInputDevice>> resolved) {
                     if (generation != takeGeneration_) return;
-                    // A choice that cannot be resolved records through the system default.
                     recordInto(folder, failureOf(resolved) ? std::nullopt : resolved.result(), generation);
                 });
         });
@@ -277,14 +277,10 @@ void DrillScreen::startRecording() {
 }
 
 QFuture<std::optional<AudioInputDevice>> DrillScreen::chosenMicrophone() {
-    const std::optional<QString> id = config_.settings ? config_.settings->micDeviceId.value() : std::nullopt;
-    if (!id || id->isEmpty()) return QtFuture::makeReadyFuture(std::optional<AudioInputDevice>());
-    try {
-        return AudioInputDevices::resolveSelected(nullptr, *id, config_.settings->micDeviceName.value(),
-                                                  recorder());
-    } catch (...) {
-        return failedFuture<std::optional<AudioInputDevice>>(std::current_exception());
-    }
+    if (!config_.settings) return QtFuture::makeReadyFuture(std::optional<AudioInputDevice>());
+    return micForTake(
+        micSelectionOf(*config_.settings), [this] { return recorder().listInputDevices(); },
+        config_.services.log ? *config_.services.log : CaptureLog::instance());
 }
 
 void DrillScreen::recordInto(const QString& folder, const std::optional<AudioInputDevice>& device,

@@ -146,26 +146,6 @@ AudioInputDevice AudioInputDevices::unlisted(const QString& storedId,
     return AudioInputDevice{storedId, storedLabel.value_or(storedId), AudioInputDeviceKind::unknown, {}};
 }
 
-QFuture<std::optional<AudioInputDevice>> AudioInputDevices::resolveSelected(
-    channels::BinaryMessenger* host, const QString& storedId, const std::optional<QString>& storedLabel,
-    AudioRecorder& recorder, bool allowUnlistedFallback) {
-    return listForPicker(host, recorder, true)
-        .then([storedId, storedLabel, allowUnlistedFallback](QFuture<QList<AudioInputDevice>> done) {
-            const bool listed = !failureOf(done) && !done.result().isEmpty();
-            if (!listed) return std::optional(unlisted(storedId, storedLabel));
-            return resolveSelectedFromKnownDevices(done.result(), storedId, storedLabel,
-                                                   allowUnlistedFallback);
-        });
-}
-
-std::optional<AudioInputDevice> AudioInputDevices::resolveSelectedFromKnownDevices(
-    const QList<AudioInputDevice>& devices, const QString& storedId,
-    const std::optional<QString>& storedLabel, bool allowUnlistedFallback) {
-    if (auto match = resolveSelectedFromDevices(devices, storedId, storedLabel)) return match;
-    if (allowUnlistedFallback) return unlisted(storedId, storedLabel);
-    return std::nullopt;
-}
-
 std::optional<AudioInputDevice> AudioInputDevices::resolveSelectedFromDevices(
     const QList<AudioInputDevice>& devices, const QString& storedId,
     const std::optional<QString>& storedLabel) {

@@ -70,16 +70,8 @@ class AudioInputDevices {
     static QFuture<QList<AudioInputDevice>> listNativeMacOsDevices(channels::BinaryMessenger* host);
     static QList<AudioInputDevice> parseNativeMacOsDevices(const QVariant& reply);
 
-    // The stored choice as a device. With no list to judge it by (the listing failed
-    // or is empty) the stored choice stands, whatever `allowUnlistedFallback` says.
-    static QFuture<std::optional<AudioInputDevice>> resolveSelected(channels::BinaryMessenger* host,
-                                                                    const QString& storedId,
-                                                                    const std::optional<QString>& storedLabel,
-                                                                    AudioRecorder& recorder,
-                                                                    bool allowUnlistedFallback = true);
-    static std::optional<AudioInputDevice> resolveSelectedFromKnownDevices(
-        const QList<AudioInputDevice>& devices, const QString& storedId,
-        const std::optional<QString>& storedLabel, bool allowUnlistedFallback);
+    // The listed device a stored choice names: by identifier, then by a label no other
+    // device has. A take's device comes from micForTake (mic_selection.hpp), which judges this.
     static std::optional<AudioInputDevice> resolveSelectedFromDevices(
         const QList<AudioInputDevice>& devices, const QString& storedId,
         const std::optional<QString>& storedLabel);

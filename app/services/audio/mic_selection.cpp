@@ -19,6 +19,65 @@ MicSelectionJudgement judgeMicSelection(const std::optional<QList<AudioInputDevi
     return {same ? MicSelectionVerdict::present : MicSelectionVerdict::migrated, found};
 }
 
+QFuture<std::optional<AudioInputDevice>> micForTake(
+    const MicSelectionStore& settings, const std::function<QFuture<QList<AudioInputDevice>>()>& list,
+    CaptureLog& log) {
+    using Device = std::optional<AudioInputDevice>;
+    const std::optional<QString> id = settings.storedId ? settings.storedId() : std::nullopt;
+    if (!id || id->isEmpty()) return QtFuture::makeReadyFuture(Device());
+    const std::optional<QString> label = settings.storedLabel ? settings.storedLabel() : std::nullopt;
+    QFuture<QList<AudioInputDevice>> listing;
+    try {
+        listing = list();
+    } catch (...) {
+        auto failed = startedPromise<QList<AudioInputDevice>>();
+        failed->setException(std::current_exception());
+        failed->finish();
+        listing = failed->future();
+    }
+    auto promise = startedPromise<Device>();
+    auto keep = [setMicDevice = settings.setMicDevice, log = &log](const Device& device) {
+        if (!setMicDevice) return;
+        try {
+            (void)setMicDevice(device ? std::optional(device->id) : std::nullopt,
+                               device ? std::optional(device->label) : std::nullopt);
+        } catch (const std::exception& e) {
+            // The take still records; the choice is judged again at the next take.
+            log->log(QStringLiteral("mic.selection.store.failed"), {{"err", QString::fromUtf8(e.what())}});
+        }
+    };
+    whenDone(listing, [promise, id, label, keep, log = &log](QFuture<QList<AudioInputDevice>> listed) {
+        std::optional<QList<AudioInputDevice>> devices;
+        if (!failureOf(listed)) devices = listed.result();
+        const MicSelectionJudgement judged = judgeMicSelection(devices, id, label);
+        Device device;
+        switch (judged.verdict) {
+            case MicSelectionVerdict::present:
+                device = judged.device;
+                break;
+            case MicSelectionVerdict::migrated:
+                device = judged.device;
+                keep(device);
+                break;
+            case MicSelectionVerdict::gone:
+                log->log(QStringLiteral("mic.selection.stale"),
+                         {{QStringLiteral("device_id"), *id},
+                          {QStringLiteral("device_label"), label.value_or(QString())}});
+                setMicInputStale(label && !label->isEmpty() ? *label : *id);
+                keep(std::nullopt);
+                break;
+            case MicSelectionVerdict::unjudged:
+                device = AudioInputDevices::unlisted(*id, label);
+                break;
+            case MicSelectionVerdict::systemDefault:
+                break;
+        }
+        promise->addResult(device);
+        promise->finish();
+    });
+    return promise->future();
+}
+
 PersistedMicSelection::PersistedMicSelection(channels::BinaryMessenger* host, RecorderFactory recorders,
                                              CaptureLog& log)
     : host_(host), recorders_(std::move(recorders)), log_(&log) {}

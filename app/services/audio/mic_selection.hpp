@@ -47,6 +47,17 @@ struct MicSelectionStore {
     std::function<QFuture<void>(const std::optional<QString>&, const std::optional<QString>&)> setMicDevice;
 };
 
+// The device a take records from for the learner's stored choice, judged against the devices
+// `list` offers (asked only when a choice is stored): the listed device, followed under its new
+// identifier by its label (which the store then keeps); the choice as stored when no listing can
+// judge it; the system default (none) when nothing is chosen or the chosen device is gone, whose
+// choice the store then drops, as start-up does. Every recorder resolves its device here, so one
+// choice opens the same device for every take. Never fails: a failed listing judges nothing.
+// A store without `setMicDevice` is only read.
+QFuture<std::optional<AudioInputDevice>> micForTake(
+    const MicSelectionStore& settings, const std::function<QFuture<QList<AudioInputDevice>>()>& list,
+    CaptureLog& log = CaptureLog::instance());
+
 class PersistedMicSelection {
   public:
     using RecorderFactory = std::function<std::unique_ptr<AudioRecorder>()>;

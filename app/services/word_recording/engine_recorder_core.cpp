@@ -2,6 +2,7 @@
 
 #include "engine/client/engine_errors.hpp"
 #include "services/audio/live_mic_quality.hpp"
+#include "services/audio/mic_selection.hpp"
 #include "util/core/then_on.hpp"
 #include "util/wav/wav_utils.hpp"
 
@@ -207,7 +208,11 @@ QFuture<void> StreamingWordRepairRecordingBackend::dispose() {
 
 QFuture<std::optional<AudioInputDevice>> StreamingWordRepairRecordingBackend::resolveInputDevice(
     const QString& deviceId, const std::optional<QString>& deviceLabel) {
-    return AudioInputDevices::resolveSelected(env_.host, deviceId, deviceLabel, recorder());
+    // The screen holds its choice for its whole life: this judges it and does not store.
+    const MicSelectionStore chosen{
+        [deviceId] { return std::optional(deviceId); }, [deviceLabel] { return deviceLabel; }, {}};
+    return micForTake(chosen,
+                      [this] { return AudioInputDevices::listForPicker(env_.host, recorder(), true); });
 }
 
 LevelStream StreamingWordRepairRecordingBackend::amplitudeChanged(std::chrono::milliseconds interval) {

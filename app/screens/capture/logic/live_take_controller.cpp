@@ -10,6 +10,7 @@
 #include "services/audio/mic_input_status.hpp"
 #include "services/audio/mic_selection.hpp"
 #include "services/settings/settings_store.hpp"
+#include "widgets/context/mic_picker.hpp"
 
 #include <QMetaObject>
 
@@ -338,52 +339,17 @@ QFuture<void> LiveTakeController::record(bool resuming) {
 }
 
 void LiveTakeController::recordAfterPermission(int run, bool resuming, Completer<void> done) {
-    const std::optional<QString> storedId = settings_ ? settings_->micDeviceId.value() : std::nullopt;
-    if (!storedId || storedId->isEmpty()) {
+    if (!settings_) {
         device_.reset();
         return recordOpenMic(run, resuming, done);
     }
-    const std::optional<QString> storedLabel = settings_->micDeviceName.value();
-    QFuture<QList<AudioInputDevice>> listing;
-    try {
-        listing = services_.microphone->listInputDevices();
-    } catch (...) {
-        listing = failedFuture<QList<AudioInputDevice>>(std::current_exception());
-    }
-    onDone(
-        listing, this,
-        [this, run, resuming, done, storedId, storedLabel](const QFuture<QList<AudioInputDevice>>& listed) {
-            if (!current(run)) return done.complete();
-            std::optional<QList<AudioInputDevice>> devices;
-            if (!failureOf(listed)) devices = QFuture<QList<AudioInputDevice>>(listed).result();
-            // A listing that failed or came back empty judges nothing: the learner's choice
-            // stands and is opened as stored.
-            const MicSelectionJudgement judged = judgeMicSelection(devices, storedId, storedLabel);
-            switch (judged.verdict) {
-                case MicSelectionVerdict::present:
-                    device_ = judged.device;
-                    break;
-                case MicSelectionVerdict::migrated:
-                    device_ = judged.device;
-                    if (settings_) (void)settings_->setMicDevice(judged.device->id, judged.device->label);
-                    break;
-                case MicSelectionVerdict::gone:
-                    log_.log(QStringLiteral("mic.selection.stale"),
-                             {{QStringLiteral("device_id"), *storedId},
-                              {QStringLiteral("device_label"), storedLabel.value_or(QString())}});
-                    setMicInputStale(storedLabel && !storedLabel->isEmpty() ? *storedLabel : *storedId);
-                    if (settings_) (void)settings_->setMicDevice(std::nullopt, std::nullopt);
-                    device_.reset();
-                    break;
-                case MicSelectionVerdict::unjudged:
-                    device_ = AudioInputDevice{*storedId, storedLabel.value_or(*storedId)};
-                    break;
-                case MicSelectionVerdict::systemDefault:
-                    device_.reset();
-                    break;
-            }
-            recordOpenMic(run, resuming, done);
-        });
+    onDone(micForTake(
+               micSelectionOf(*settings_), [this] { return services_.microphone->listInputDevices(); }, log_),
+           this, [this, run, resuming, done](const QFuture<std::optional<AudioInputDevice>>& chosen) {
+               if (!current(run)) return done.complete();
+               device_ = QFuture<std::optional<AudioInputDevice>>(chosen).result();
+               recordOpenMic(run, resuming, done);
+           });
 }
 
 void LiveTakeController::holdAudioStage() {

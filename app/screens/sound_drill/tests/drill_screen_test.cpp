@@ -175,7 +175,8 @@ TEST_F(DrillScreenTest, RefusedPermissionFailsWithItsText) {
 }
 
 // Each take opens the microphone the learner chose in the settings, as it stands at that take:
-// a choice changed in the settings while the drill is open holds from the next take on.
+// a choice changed in the settings while the drill is open holds from the next take on, and a
+// chosen device that is no longer there records from the system default instead of failing.
 TEST_F(DrillScreenTest, EveryTakeRecordsFromTheChosenMicrophoneAsItStandsThen) {
     QTemporaryDir home;
     qputenv("XDG_DATA_HOME", home.path().toUtf8());
@@ -205,6 +206,7 @@ TEST_F(DrillScreenTest, EveryTakeRecordsFromTheChosenMicrophoneAsItStandsThen) {
         {"found by its name under a new identifier", "usb-1", "USB Mic", false, usb},
         {"no listing to judge by: the choice stands", "usb-9", "Desk Mic", true,
          AudioInputDevice{"usb-9", "Desk Mic", AudioInputDeviceKind::unknown, {}}},
+        {"a device that is gone: the system default", "usb-9", "Headset", false, std::nullopt},
         {"back to the system default", std::nullopt, std::nullopt, false, std::nullopt},
     };
     for (const Case& k : cases) {
@@ -213,6 +215,9 @@ TEST_F(DrillScreenTest, EveryTakeRecordsFromTheChosenMicrophoneAsItStandsThen) {
         if (k.listingFails) rig.recorder->devices.reset();
         record();
         EXPECT_EQ(rig.recorder->configs.back().device, k.opened);
+        // A gone device's choice is dropped, as start-up drops it; every other choice is kept.
+        const std::optional<QString> kept = k.opened ? std::optional(k.opened->id) : std::nullopt;
+        EXPECT_EQ(settings->micDeviceId.value(), kept);
         screen->restartTake();
         rig.recorder->devices = QList<AudioInputDevice>{builtIn, usb};
     }

@@ -36,22 +36,18 @@ TEST(AudioInputDevices, StoredChoiceResolvesByIdThenUniqueLabel) {
         const char* name;
         QString id;
         std::optional<QString> label;
-        bool allowUnlisted;
         std::optional<AudioInputDevice> expected;
     };
     const Case cases[] = {
-        {"id match wins over label", "hw:0", QString("USB Mic"), false, dev("hw:0", "Built-in")},
-        {"id is case-sensitive, label finds it", "HW:0", QString("Built-in"), false, dev("hw:0", "Built-in")},
-        {"new id, same label", "usb-1", QString("USB Mic"), false, dev("usb-2", "USB Mic")},
-        {"two devices of the label", "gone", QString("Twin"), false, std::nullopt},
-        {"two devices of the label, unlisted allowed", "gone", QString("Twin"), true, dev("gone", "Twin")},
-        {"no label, no id match", "gone", std::nullopt, false, std::nullopt},
-        {"unlisted without a label takes the id", "gone", std::nullopt, true, dev("gone", "gone")},
+        {"id match wins over label", "hw:0", QString("USB Mic"), dev("hw:0", "Built-in")},
+        {"id is case-sensitive, label finds it", "HW:0", QString("Built-in"), dev("hw:0", "Built-in")},
+        {"new id, same label", "usb-1", QString("USB Mic"), dev("usb-2", "USB Mic")},
+        {"two devices of the label", "gone", QString("Twin"), std::nullopt},
+        {"no label, no id match", "gone", std::nullopt, std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(AudioInputDevices::resolveSelectedFromKnownDevices(devices, c.id, c.label, c.allowUnlisted),
-                  c.expected);
+        EXPECT_EQ(AudioInputDevices::resolveSelectedFromDevices(devices, c.id, c.label), c.expected);
     }
 }
 
@@ -91,29 +87,6 @@ TEST(AudioInputDevices, FallbackOutlivesTheRecorderItWasAskedWith) {
     QFuture<QList<AudioInputDevice>> listed = AudioInputDevices::list(host.app(), *recorder, true);
     recorder.reset();
     EXPECT_EQ(await(listed), (QList<AudioInputDevice>{dev("qt-1", "Qt mic", K::usb)}));
-}
-
-// A listing that fails or is empty cannot judge the stored choice: it stands, even
-// where the caller allows no unlisted device (it would otherwise be reset as gone).
-TEST(AudioInputDevices, NoListingKeepsTheStoredChoice) {
-    FakeHost host;
-    FakeRecorder recorder;
-    host.answer(AudioInputDevices::kEngineChannel,
-                [](const channels::MethodCall&) { return R::success(QVariantList{}); });
-    for (const bool listingFails : {false, true}) {
-        SCOPED_TRACE(listingFails);
-        if (listingFails) recorder.s->devices.reset();
-        EXPECT_EQ(await(AudioInputDevices::resolveSelected(host.app(), "usb-1", QString("USB Mic"), recorder,
-                                                           false)),
-                  dev("usb-1", "USB Mic"));
-    }
-    // With a list, the same choice missing from it is gone.
-    recorder.s->devices = QList<AudioInputDevice>{dev("hw:0", "Built-in")};
-    EXPECT_EQ(
-        await(AudioInputDevices::resolveSelected(host.app(), "usb-1", QString("USB Mic"), recorder, false)),
-        std::nullopt);
-    EXPECT_EQ(await(AudioInputDevices::resolveSelected(host.app(), "usb-1", QString("USB Mic"), recorder)),
-              dev("usb-1", "USB Mic"));
 }
 
 TEST(AudioInputDevices, BluetoothInputs) {

@@ -119,6 +119,69 @@ TEST_F(ValidationTest, GoneMigratedAndPresentDevices) {
     EXPECT_EQ(log.snapshot().front().data, (CaptureLogData{{"err", "disk full"}}));
 }
 
+// What a take opens for each stored choice, and what the store keeps afterwards: a gone
+// device records from the system default (opening it would fail the take) and drops the choice.
+TEST(MicForTake, EachChoiceOpensItsDeviceOrTheSystemDefault) {
+    const QList<AudioInputDevice> present = {micDevice("usb-2", "USB Mic"), micDevice("hw:0", "Built-in")};
+    enum class Listing { present, empty, fails, throws };
+    struct Case {
+        const char* name;
+        Listing listing;
+        std::optional<QString> id, label;
+        bool writable;
+        std::optional<AudioInputDevice> opened;
+        std::optional<QString> keptId, keptLabel;
+        bool listed;
+    };
+    const Case cases[] = {
+        {"nothing chosen", Listing::present, std::nullopt, std::nullopt, true, std::nullopt, std::nullopt,
+         std::nullopt, false},
+        {"a listed device", Listing::present, "hw:0", "Built-in", true, micDevice("hw:0", "Built-in"), "hw:0",
+         "Built-in", true},
+        {"found by its name under a new identifier", Listing::present, "usb-1", "USB Mic", true,
+         micDevice("usb-2", "USB Mic"), "usb-2", "USB Mic", true},
+        {"gone: the system default", Listing::present, "usb-9", "Headset", true, std::nullopt, std::nullopt,
+         std::nullopt, true},
+        {"gone, read-only store", Listing::present, "usb-9", "Headset", false, std::nullopt, "usb-9",
+         "Headset", true},
+        {"empty listing: the choice stands", Listing::empty, "usb-9", "Headset", true,
+         micDevice("usb-9", "Headset"), "usb-9", "Headset", true},
+        {"failed listing: the choice stands", Listing::fails, "usb-9", std::nullopt, true,
+         micDevice("usb-9", "usb-9"), "usb-9", std::nullopt, true},
+        {"listing throws: the choice stands", Listing::throws, "usb-9", "Headset", true,
+         micDevice("usb-9", "Headset"), "usb-9", "Headset", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CaptureLog log{[] { return std::int64_t{0}; }};
+        Stored stored{c.id, c.label};
+        MicSelectionStore store = stored.store();
+        if (!c.writable) store.setMicDevice = {};
+        int lists = 0;
+        const auto list = [&]() -> QFuture<QList<AudioInputDevice>> {
+            ++lists;
+            if (c.listing == Listing::throws) throw std::runtime_error("listing broke");
+            QPromise<QList<AudioInputDevice>> answer;
+            answer.start();
+            if (c.listing == Listing::fails)
+                answer.setException(std::make_exception_ptr(std::runtime_error("no devices")));
+            else
+                answer.addResult(c.listing == Listing::present ? present : QList<AudioInputDevice>{});
+            answer.finish();
+            return answer.future();
+        };
+        setMicInputSystemDefault();
+        EXPECT_EQ(await(micForTake(store, list, log)), c.opened);
+        EXPECT_EQ(lists, c.listed ? 1 : 0);
+        EXPECT_EQ(stored.id, c.keptId);
+        EXPECT_EQ(stored.label, c.keptLabel);
+        const bool gone = c.listing == Listing::present && c.listed && !c.opened;
+        EXPECT_EQ(micInputStatus().value().status,
+                  gone ? MicInputStatus::stale : MicInputStatus::systemDefault);
+        EXPECT_EQ(!log.snapshot().isEmpty() && log.snapshot().front().event == "mic.selection.stale", gone);
+    }
+}
+
 TEST_F(ValidationTest, RequestsDuringAValidationFoldIntoOneMore) {
     rec->devices = QList<AudioInputDevice>{micDevice("usb-1", "USB Mic")};
     // The host answers on the event loop, so a validation spans several turns of it.

@@ -110,8 +110,13 @@ TEST(AppMicrophone, HostDeviceListAndTheStoredChoiceFollowTheServer) {
     EXPECT_TRUE(ids.contains(PrivatePulse::kSine)) << ids.join(",").toStdString();
 
     // A stored choice whose identifier changed is found again by its label.
-    const auto migrated = awaitFuture(app::AudioInputDevices::resolveSelected(
-        &side.pair.app(), "old-sine-id", QString(kSineLabel), *side.recorder, false));
+    const auto chosen = [&](const QString& id, const std::optional<QString>& label) {
+        const app::MicSelectionStore store{[id] { return std::optional(id); }, [label] { return label; }, {}};
+        return awaitFuture(app::micForTake(store, [&] {
+            return app::AudioInputDevices::listForPicker(&side.pair.app(), *side.recorder, true);
+        }));
+    };
+    const auto migrated = chosen("old-sine-id", QString(kSineLabel));
     ASSERT_TRUE(migrated);
     EXPECT_EQ(migrated->id, PrivatePulse::kSine);
 
@@ -121,10 +126,7 @@ TEST(AppMicrophone, HostDeviceListAndTheStoredChoiceFollowTheServer) {
                                ->pactl({"load-module", "module-null-source", "source_name=tv_app_extra"}, &ok)
                                .trimmed();
     ASSERT_TRUE(ok);
-    auto resolveExtra = [&] {
-        return awaitFuture(app::AudioInputDevices::resolveSelected(&side.pair.app(), "tv_app_extra",
-                                                                   std::nullopt, *side.recorder, false));
-    };
+    auto resolveExtra = [&] { return chosen("tv_app_extra", std::nullopt); };
     EXPECT_TRUE(spinUntil([&] { return resolveExtra().has_value(); }, 5000));
     privatePulse()->pactl({"unload-module", module}, &ok);
     EXPECT_TRUE(spinUntil([&] { return !resolveExtra().has_value(); }, 5000));
