@@ -100,6 +100,7 @@ class HttpConnection : public QObject {
     }
 
     void start() {
+        started_ = true;
         if (!route_.bodyFile.isEmpty()) {
             file_ = std::make_unique<QFile>(route_.bodyFile);
             if (!file_->open(QIODevice::ReadOnly)) route_ = HttpRoute::answer(500, "unreadable body file");
@@ -136,7 +137,9 @@ class HttpConnection : public QObject {
     }
 
     void pump() {
-        if (!answering_ || finished_ || waiting_) return;
+        // A TLS socket also reports writes of its own (a session ticket after the handshake),
+        // which may come before the answer starts; the body is only pumped once it has.
+        if (!started_ || finished_ || waiting_) return;
         while (socket_->bytesToWrite() < 4 * route_.chunkBytes) {
             if (route_.breakAfter >= 0 && sentBody_ >= route_.breakAfter) {
                 finish(true);
@@ -184,6 +187,7 @@ class HttpConnection : public QObject {
     qint64 remaining_ = 0;
     qint64 sentBody_ = 0;
     bool answering_ = false;
+    bool started_ = false;
     bool finished_ = false;
     bool waiting_ = false;
 };

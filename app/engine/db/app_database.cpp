@@ -222,6 +222,28 @@ QFuture<void> AppDatabase::closeAllShared() {
     return future;
 }
 
+namespace {
+
+// An answer's last step, posted to the UI thread. If the application goes away first, it drops
+// the step with its event queue; the step is then kept, never run: ending its promise there
+// would run the caller's continuations in the middle of the application's teardown (and Qt
+// 6.4's `onFailed` reads the result of a cancelled future, which crashes the exit).
+class UiDelivery {
+  public:
+    explicit UiDelivery(std::function<void()> done) : done_(std::move(done)) {}
+    UiDelivery(const UiDelivery&) = delete;
+    UiDelivery& operator=(const UiDelivery&) = delete;
+    ~UiDelivery() {
+        if (done_) new std::function<void()>(std::move(done_));  // left for the process's end
+    }
+    void run() { std::exchange(done_, nullptr)(); }
+
+  private:
+    std::function<void()> done_;
+};
+
+}  // namespace
+
 void AppDatabase::submit(std::function<void(Connection&)> body, std::function<void(std::exception_ptr)> fail,
                          std::function<void()> done) {
     if (memory_) {
@@ -254,7 +276,9 @@ void AppDatabase::submit(std::function<void(Connection&)> body, std::function<vo
         // caller continues with (`then(f)` too) runs there, never on the worker.
         QCoreApplication* app = QCoreApplication::instance();
         if (!app) return done();
-        QMetaObject::invokeMethod(app, std::move(done), Qt::QueuedConnection);
+        auto delivery = std::make_shared<UiDelivery>(std::move(done));
+        QMetaObject::invokeMethod(
+            app, [delivery] { delivery->run(); }, Qt::QueuedConnection);
     });
 }
 

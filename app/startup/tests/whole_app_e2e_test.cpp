@@ -29,6 +29,7 @@
 #include <QTimer>
 
 #include <csignal>
+#include <cstdio>
 
 #include "host/system/app_identity.hpp"
 #include "services/models/artifact_download.hpp"
@@ -89,6 +90,9 @@ class Observer : public QObject {
         if (screen != nullptr) {
             if (trail_.isEmpty() || trail_.back() != key) {
                 trail_.append(key);
+                // The test side counts a run that still prints as one that still moves.
+                std::fputs(qPrintable(QStringLiteral("e2e screen: %1\n").arg(key)), stdout);
+                std::fflush(stdout);
                 const int at = trail_.size();
                 // A picture of each screen on the way, once it has painted.
                 QTimer::singleShot(400, this, [this, key, at] {

@@ -195,7 +195,17 @@ struct Launch {
     int exitCode = -1;   // -1: it did not start, crashed or was killed
     QString log;         // the capture logs of its data folder
     QString stderrText;
+    QString stacks;  // of a launch stopped as wedged: where each of its threads stood
 };
+
+// Where each thread of process `pid` stands now, by gdb when there is one; empty without it.
+inline QString threadStacksOf(qint64 pid) {
+    QProcess gdb;
+    gdb.start(QStringLiteral("gdb"), {QStringLiteral("-p"), QString::number(pid), QStringLiteral("-batch"),
+                                      QStringLiteral("-ex"), QStringLiteral("thread apply all bt 25")});
+    if (!gdb.waitForStarted(5000) || !gdb.waitForFinished(60'000)) return {};
+    return QString::fromUtf8(gdb.readAllStandardOutput());
+}
 
 // Runs this program again with "--host-run" in `env`, waits for it to end, and reads the result
 // file it was told to write at `resultFile`. The launched side ends itself, when its last step
@@ -216,6 +226,7 @@ inline Launch launchSelf(const QProcessEnvironment& env, const QString& resultFi
     while (!child.waitForFinished(1000)) {
         if (!child.readAllStandardOutput().isEmpty()) quiet.restart();
         if (quiet.elapsed() > waitMs) {
+            l.stacks = threadStacksOf(child.processId());
             child.kill();
             child.waitForFinished(5000);
             break;
@@ -233,7 +244,10 @@ inline Launch launchSelf(const QProcessEnvironment& env, const QString& resultFi
 inline std::string why(const Launch& l) {
     return (QStringLiteral("exit ") + QString::number(l.exitCode) + QStringLiteral("\nresult: ") +
             QString::fromUtf8(QJsonDocument(l.result).toJson()) + QStringLiteral("\nlog:\n") +
-            l.log.right(4000) + QStringLiteral("\nstderr:\n") + l.stderrText.right(6000))
+            l.log.right(4000) + QStringLiteral("\nstderr:\n") + l.stderrText.right(6000) +
+            (l.stacks.isEmpty()
+                 ? QString()
+                 : QStringLiteral("\nstopped as wedged, its threads:\n") + l.stacks.right(12000)))
         .toStdString();
 }
 

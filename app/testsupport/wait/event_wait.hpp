@@ -8,6 +8,8 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
+#include <QThread>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <functional>
@@ -29,10 +31,22 @@ inline bool waitUntil(const std::function<bool()>& done, int timeoutMs,
     return true;
 }
 
-// Events delivered for `ms`, sleeping between them.
-inline void runEventsFor(int ms, const std::function<void()>& afterEvents = {}) {
-    QDeadlineTimer deadline(ms);
-    waitUntil([&] { return deadline.hasExpired(); }, ms + 1000, afterEvents);
+// Events delivered for at least `minMs`, then until the loop is quiet: rounds that handle no
+// event while no pool job runs (its answer would come back as an event), at most `capMs`
+// in all. For what a test reads after a store write or a load on a worker, which on a loaded
+// machine can outlast any fixed pause. A screen that animates is never quiet: wait for what
+// the assertion reads there instead.
+inline void settleUntilQuiet(int minMs, const std::function<void()>& afterEvents = {}, int capMs = 5000) {
+    QDeadlineTimer least(minMs), cap(capMs);
+    QEventLoop loop;
+    int quietRounds = 0;
+    do {
+        const bool handled = loop.processEvents(QEventLoop::AllEvents);
+        if (afterEvents) afterEvents();
+        const bool busy = handled || QThreadPool::globalInstance()->activeThreadCount() > 0;
+        quietRounds = busy ? 0 : quietRounds + 1;
+        if (!handled) QThread::msleep(1);
+    } while ((!least.hasExpired() || quietRounds < 5) && !cap.hasExpired());
 }
 
 }  // namespace tarvello::app::test_wait

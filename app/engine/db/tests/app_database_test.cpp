@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -331,4 +332,33 @@ TEST_F(AppDatabaseTest, TheDatabaseItsJournalAndItsFoldersAreTheLearnersAlone) {
     EXPECT_EQ(modeOf(path), 0600u);
     EXPECT_EQ(modeOf(folder), 0700u);
     ::umask(umaskBefore);
+}
+
+// The child run of the test below: an answer (with a `then` and an `onFailed` after it) is
+// queued to the application, which then goes away without delivering it, as when the App
+// quits while a read is in flight.
+int answerLeftAtExit(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const QTemporaryDir dir{tempRoot()};
+    std::shared_ptr<AppDatabase> db = await(AppDatabase::openAt(dir.filePath("quindle.sqlite")));
+    QFuture<bool> chained =
+        db->run<int>([](Connection&) { return 1; }).then([](int one) { return one == 1; }).onFailed([] {
+            return false;
+        });
+    // The worker runs jobs in order: once the next one runs, the first answer is queued.
+    std::atomic<bool> next{false};
+    (void)db->run<int>([&next](Connection&) {
+        next = true;
+        return 0;
+    });
+    while (!next) QThread::msleep(1);
+    return chained.isFinished() ? 1 : 0;
+}
+
+TEST(AppDatabaseAtExit, AnAnswerTheApplicationNeverDeliveredEndsTheProcessCleanly) {
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--answer-left-at-exit")});
+    ASSERT_TRUE(child.waitForFinished(60'000));
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << child.readAllStandardError().toStdString();
+    EXPECT_EQ(child.exitCode(), 0);
 }

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+// In app_database_test.cpp: a run that leaves an answer queued as its application goes.
+int answerLeftAtExit(int argc, char** argv);
+
 int main(int argc, char** argv) {
+    if (argc > 1 && qstrcmp(argv[1], "--answer-left-at-exit") == 0) return answerLeftAtExit(argc, argv);
     // Shared opens and their continuations run on this thread's event loop, as on the UI thread.
     QCoreApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);

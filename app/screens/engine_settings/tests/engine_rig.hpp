@@ -14,8 +14,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QThread>
-#include <QThreadPool>
 #include <QVBoxLayout>
 #include <nlohmann/json.hpp>
 
@@ -26,6 +24,7 @@
 #include "services/models/runtime_speech_models.hpp"
 #include "services/settings/settings_store.hpp"
 #include "testsupport/local_http_server.hpp"
+#include "testsupport/wait/event_wait.hpp"
 #include "util/account/active_account.hpp"
 #include "util/capture_log/capture_log.hpp"
 #include "widgets/scopes/app_scopes.hpp"
@@ -41,21 +40,11 @@ T await(QFuture<T> f) {
     if constexpr (!std::is_void_v<T>) return f.result();
 }
 
-// Events delivered for at least `ms`, then until the panel is quiet: a round that handles no
-// event while no pool job runs (its answer would come back as an event). On a loaded machine
-// a store read or a model list can take longer than any fixed pause.
+// Events delivered for at least `ms`, then until the panel is quiet: on a loaded machine a
+// store read or a model list can take longer than any fixed pause.
 inline void settle(int ms = 40) {
-    QElapsedTimer clock;
-    clock.start();
-    QEventLoop loop;
-    int quietRounds = 0;
-    do {
-        const bool handled = loop.processEvents(QEventLoop::AllEvents);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        const bool busy = handled || QThreadPool::globalInstance()->activeThreadCount() > 0;
-        quietRounds = busy ? 0 : quietRounds + 1;
-        if (!handled) QThread::msleep(1);
-    } while ((clock.elapsed() < ms || quietRounds < 5) && clock.elapsed() < 5000);
+    test_wait::settleUntilQuiet(ms,
+                                [] { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); });
 }
 
 inline bool waitFor(const std::function<bool()>& done, int ms = 10000) {

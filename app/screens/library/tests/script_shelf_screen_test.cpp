@@ -34,7 +34,7 @@ TvDialogHost* shownDialog(const QString& name) {
     return nullptr;
 }
 
-TvDialogHost* openDialog(const QString& name) {
+TvDialogHost* awaitShownDialog(const QString& name) {
     spinUntil([&] { return shownDialog(name) != nullptr; }, 5000);
     return shownDialog(name);
 }
@@ -98,7 +98,7 @@ TEST(ScriptShelfScreenTest, StarsFiltersAndDeletesThroughTheRealWidgets) {
             << "a short meta keeps the delete icon near it, not beside the star";
     }
     QTest::mouseClick(button(window, "script-delete-imported-wikipedia-1-1"), Qt::LeftButton);
-    TvDialogHost* ask = openDialog("shelf-delete-dialog");
+    TvDialogHost* ask = awaitShownDialog("shelf-delete-dialog");
     ASSERT_NE(ask, nullptr);
     QStringList dialogTexts;
     // TvText has no meta-object of its own: find it by its C++ type.
@@ -178,7 +178,7 @@ TEST(ScriptShelfScreenTest, GenerateIsOfferedOnlyWithTheOfferAndTheStartRequestW
     EXPECT_EQ(shownDialog("generate-text-dialog-host"), nullptr);
     offer.set(true);
     ASSERT_TRUE(spinUntil([&] { return window.findChild<QWidget*>("shelf-generate-text") != nullptr; }));
-    TvDialogHost* dialog = openDialog("generate-text-dialog-host");
+    TvDialogHost* dialog = awaitShownDialog("generate-text-dialog-host");
     ASSERT_NE(dialog, nullptr) << "the pending start request opens once generation is offered";
     dialog->reject();
     (void)shelf;

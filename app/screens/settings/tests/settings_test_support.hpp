@@ -18,11 +18,11 @@ T await(QFuture<T> f) {
     if constexpr (!std::is_void_v<T>) return f.result();
 }
 
+// At least `ms`, then until the screen is quiet: a store write's answer on a loaded machine
+// can outlast any fixed pause.
 inline void settle(int ms = 40) {
-    const auto deleteLater = [] { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); };
-    QCoreApplication::processEvents();
-    deleteLater();
-    test_wait::runEventsFor(ms, deleteLater);
+    test_wait::settleUntilQuiet(ms,
+                                [] { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); });
 }
 
 inline bool waitFor(const std::function<bool()>& done, int ms = 8000) {

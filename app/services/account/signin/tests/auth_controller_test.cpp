@@ -36,12 +36,10 @@ class Controller : public ::testing::Test {
     QString storedSession() {
         auto c = make();
         EXPECT_TRUE(await(c->signIn("ann@example.org", "pw-ann")).user);
-        spin();
+        // The sign-in asks for the onboarding state next: it is in before the log is cleared.
+        EXPECT_TRUE(signin_test::spinUntil([&] { return paths().contains("/api/account/onboarding"); }));
         http.clearRequests();
         return secrets.items.value("account.session");
-    }
-    void spin(int ms = 50) {
-        signin_test::spinUntil([] { return false; }, ms);
     }
     QStringList events() const {
         QStringList out;
