@@ -1,5 +1,6 @@
 #include "test_support.hpp"
 
+#include <QDeadlineTimer>
 #include <QFile>
 
 #include "testsupport/wait/event_wait.hpp"
@@ -62,7 +63,8 @@ bool spinUntil(const std::function<bool()>& done, int timeoutMs) {
 }
 
 void spinFor(int ms) {
-    app::test_wait::runEventsFor(ms);
+    const QDeadlineTimer deadline(ms);
+    app::test_wait::waitUntil([&] { return deadline.hasExpired(); }, ms + 1000);
 }
 
 }  // namespace tarvello::host::testing
