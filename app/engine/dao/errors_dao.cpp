@@ -123,7 +123,7 @@ DbRead<AccentDayReads> ErrorsDao::accentDaysRead(const std::optional<std::string
         AccentDayReads r;
         r.days = c.selectRows(
             ErrorWordDays{},
-            "SELECT * FROM error_word_days" + days.where() + " ORDER BY last_seen DESC, newest_id DESC",
+            "SELECT * FROM error_word_days" + days.where() + " ORDER BY last_seen DESC, newest_id",
             days.args);
         r.firstDay = c.selectRows(ErrorEntries{},
                                   "SELECT * FROM error_entries" + rows.where() + " ORDER BY created_at DESC",
