@@ -81,8 +81,8 @@ QFuture<HomeDashboard> ErrorLibrary::queryHomeDashboard(const ActiveAccount& acc
                                                         const std::optional<std::string>& languageCode,
                                                         const std::optional<std::string>& workspaceId) {
     // The whole board is one job on the database's worker: the takes and events are read once (the
-    // 60-day practice streak is cut from the board's 84 days) and each error's details are parsed
-    // once, where thirteen round trips read the takes three times and parsed the errors three times.
+    // 60-day practice streak is cut from the board's 84 days), the accent errors come a row per word
+    // and day, and only the grammar rows' details are parsed.
     constexpr int kBoardDays = 84;
     constexpr int kStreakDays = 60;
     auto db = db_;
@@ -94,9 +94,8 @@ QFuture<HomeDashboard> ErrorLibrary::queryHomeDashboard(const ActiveAccount& acc
     const std::int64_t errorsNowMs = db->lazyDao<ErrorRowsReader>().nowMs();
 
     struct BoardReads {
-        std::vector<AggregateRow> errors;
-        std::vector<AggregateRow> accent;
-        std::vector<AggregateRow> grammar;
+        AccentDayReads accent;
+        std::vector<ErrorEntriesRow> grammar;
         std::vector<Capture> recent;
         int captureStreak = 0;
         std::optional<double> avgScore;
@@ -105,10 +104,8 @@ QFuture<HomeDashboard> ErrorLibrary::queryHomeDashboard(const ActiveAccount& acc
         std::set<std::string> protectedDays;
     };
     ErrorsDao& errorsDao = db->errorsDao();
-    auto errors = errorsDao.errorRowsRead(languageCode, kErrorAggregateWindow, workspaceId);
-    // Each kind is read in its own order (rows of one instant keep the order its index gives).
-    auto accent =
-        errorsDao.errorRowsRead(languageCode, kErrorAggregateWindow, workspaceId, ErrorKind::accent);
+    // The sounds and words come from the per-word days the triggers keep, not from every entry.
+    auto accent = errorsDao.accentDaysRead(languageCode, kErrorAggregateWindow, workspaceId);
     auto grammar =
         errorsDao.errorRowsRead(languageCode, kErrorAggregateWindow, workspaceId, ErrorKind::grammar);
     auto recent = takes.recentCapturesRead(3, workspaceId);
@@ -122,24 +119,8 @@ QFuture<HomeDashboard> ErrorLibrary::queryHomeDashboard(const ActiveAccount& acc
             RewardDao::protectedIsoDaysRead({accountKeyOf(account), workspaceId.value_or(""), language});
     auto reads = db->run<BoardReads>([=](Connection& c) {
         BoardReads r;
-        const std::vector<ErrorEntriesRow> all = errors(c);
-        std::map<std::int64_t, AggregateRow> decoded;
-        for (const ErrorEntriesRow& row : all) {
-            std::vector<AggregateRow> one = decodeAggregateRows({row});
-            if (one.empty()) continue;
-            r.errors.push_back(one.front());
-            decoded.emplace(row.id, std::move(one.front()));
-        }
-        // The kinds' rows are among those just read: their details are not parsed again.
-        const auto pick = [&decoded](const std::vector<ErrorEntriesRow>& rows) {
-            std::vector<AggregateRow> out;
-            for (const ErrorEntriesRow& row : rows)
-                if (const auto found = decoded.find(row.id); found != decoded.end())
-                    out.push_back(found->second);
-            return out;
-        };
-        r.accent = pick(accent(c));
-        r.grammar = pick(grammar(c));
+        r.accent = accent(c);
+        r.grammar = grammar(c);
         r.recent = recent(c);
         r.captureStreak = streak(c);
         r.avgScore = average(c);
@@ -150,10 +131,11 @@ QFuture<HomeDashboard> ErrorLibrary::queryHomeDashboard(const ActiveAccount& acc
     });
     return thenOn(reads, db.get(), [=](const BoardReads& r) {
         HomeDashboard board;
+        const std::vector<AggregateRow> accentRows = decodeAccentDays(r.accent);
         const ErrorOverview overview{
-            limitByFamily(aggregateByFamily(r.errors, languageCode), 3),
-            aggregateTopWords(r.accent, errorsNowMs, languageCode, /*includeFunctionWords=*/false, 3),
-            aggregateGrammarPatterns(r.grammar, 3)};
+            limitByFamily(aggregateByFamily(accentRows, languageCode), 3),
+            aggregateTopWords(accentRows, errorsNowMs, languageCode, /*includeFunctionWords=*/false, 3),
+            aggregateGrammarPatterns(decodeAggregateRows(r.grammar), 3)};
         board.topSounds = overview.topSounds();
         board.topWords = overview.topWords;
         board.grammarPatterns = overview.grammarPatterns;

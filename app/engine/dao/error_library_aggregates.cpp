@@ -1,5 +1,6 @@
-// The ErrorLibrary's aggregate queries: one read of recent error rows each, aggregated on the UI
-// thread. Continuations hold the database, not the facade, which its user may close meanwhile.
+// The ErrorLibrary's aggregate queries: one read of recent error rows each (the accent ones from the
+// per-word days the triggers keep), aggregated on the UI thread. Continuations hold the database, not the
+// facade, which its user may close meanwhile.
 #include "engine/dao/error_library.hpp"
 
 #include "engine/db/app_database.hpp"
@@ -16,7 +17,7 @@ ErrorRowsReader& rowsReader(AppDatabase& db) {
 
 QFuture<PhonemeFamilyMap> ErrorLibrary::queryByFamily(const std::optional<std::string>& languageCode,
                                                       const std::optional<std::string>& workspaceId) {
-    return thenOn(rowsReader(*db_).rowsIn(kErrorAggregateWindow, languageCode, workspaceId), db_.get(),
+    return thenOn(rowsReader(*db_).accentRowsIn(kErrorAggregateWindow, languageCode, workspaceId), db_.get(),
                   [languageCode](const std::vector<AggregateRow>& rows) {
                       return aggregateByFamily(rows, languageCode);
                   });
@@ -27,8 +28,8 @@ QFuture<std::vector<WordAggregate>> ErrorLibrary::queryTopWords(
     bool includeFunctionWords, int limit) {
     ErrorRowsReader& reader = rowsReader(*db_);
     const std::int64_t now = reader.nowMs();
-    return thenOn(reader.rowsIn(kErrorAggregateWindow, languageCode, workspaceId, ErrorKind::accent),
-                  db_.get(), [=](const std::vector<AggregateRow>& rows) {
+    return thenOn(reader.accentRowsIn(kErrorAggregateWindow, languageCode, workspaceId), db_.get(),
+                  [=](const std::vector<AggregateRow>& rows) {
                       return aggregateTopWords(rows, now, languageCode, includeFunctionWords, limit);
                   });
 }

@@ -44,6 +44,22 @@ std::vector<AggregateRow> decodeAggregateRows(const std::vector<ErrorEntriesRow>
     return out;
 }
 
+std::vector<AggregateRow> decodeAccentDays(const AccentDayReads& reads) {
+    std::vector<AggregateRow> out;
+    out.reserve(reads.days.size() + reads.firstDay.size());
+    for (const ErrorWordDaysRow& d : reads.days) {
+        AggregateRow row;
+        row.token = d.token;
+        if (d.expectedIpa) row.details["expected_ipa"] = *d.expectedIpa;
+        if (d.actualIpa) row.details["actual_ipa"] = *d.actualIpa;
+        row.count = d.count;
+        row.createdAt = utcFromMs(d.lastSeen);
+        out.push_back(std::move(row));
+    }
+    for (AggregateRow& row : decodeAggregateRows(reads.firstDay)) out.push_back(std::move(row));
+    return out;
+}
+
 std::string utcIsoDay(const QDateTime& instant) {
     return isoDay(instant.toUTC().date());
 }
@@ -61,6 +77,17 @@ QFuture<std::vector<AggregateRow>> ErrorRowsReader::rowsIn(std::chrono::seconds 
                                                            std::optional<ErrorKind> kind) {
     return thenOn(db_.errorsDao().errorRowsIn(languageCode, window, workspaceId, kind), &db_,
                   [](const std::vector<ErrorEntriesRow>& rows) { return decodeAggregateRows(rows); });
+}
+
+}  // namespace tarvello::app
+
+namespace tarvello::app {
+
+QFuture<std::vector<AggregateRow>> ErrorRowsReader::accentRowsIn(
+    std::chrono::seconds window, const std::optional<std::string>& languageCode,
+    const std::optional<std::string>& workspaceId) {
+    return thenOn(db_.run<AccentDayReads>(db_.errorsDao().accentDaysRead(languageCode, window, workspaceId)),
+                  &db_, [](const AccentDayReads& reads) { return decodeAccentDays(reads); });
 }
 
 }  // namespace tarvello::app

@@ -20,6 +20,7 @@
 namespace tarvello::app {
 
 class AppDatabase;
+struct AccentDayReads;
 
 struct AggregateRow {
     std::string token;
@@ -45,6 +46,10 @@ inline std::optional<QString> optionalQString(const std::optional<std::string>& 
 // skipped and logged: one bad row (it may come from sync) must not hide every other error.
 std::vector<AggregateRow> decodeAggregateRows(const std::vector<ErrorEntriesRow>& rows);
 
+// The accent rows of a window as the aggregates read them, newest first: a row per kept word day
+// (its count the day's, its time and heard IPA the newest entry's), then the first day's entries.
+std::vector<AggregateRow> decodeAccentDays(const AccentDayReads& reads);
+
 // "YYYY-MM-DD" of the UTC calendar day of an instant.
 std::string utcIsoDay(const QDateTime& instant);
 // The UTC days of today − (count − 1) … today, oldest first.
@@ -63,6 +68,11 @@ class ErrorRowsReader {
                                               const std::optional<std::string>& languageCode,
                                               const std::optional<std::string>& workspaceId,
                                               std::optional<ErrorKind> kind = std::nullopt);
+
+    // The live accent rows of the window as decodeAccentDays gives them.
+    QFuture<std::vector<AggregateRow>> accentRowsIn(std::chrono::seconds window,
+                                                    const std::optional<std::string>& languageCode,
+                                                    const std::optional<std::string>& workspaceId);
 
   private:
     AppDatabase& db_;

@@ -104,6 +104,34 @@ DbRead<std::vector<ErrorEntriesRow>> ErrorsDao::errorRowsRead(const std::optiona
     };
 }
 
+DbRead<AccentDayReads> ErrorsDao::accentDaysRead(const std::optional<std::string>& languageCode,
+                                                 std::chrono::milliseconds window,
+                                                 const std::optional<std::string>& workspaceId) {
+    constexpr std::int64_t kDayMs = 86'400'000;
+    const std::int64_t from = clock_() - window.count();
+    const std::int64_t firstDay = from / kDayMs;  // as the triggers number days
+    SqlFilter days;
+    days.add("kind = 'accent'").add("day > ?", {SqlValue(firstDay)});
+    days.workspace(workspaceId).language(languageCode);
+    SqlFilter rows;
+    rows.add("created_at >= ?", {SqlValue(from)})
+        .add("created_at < ?", {SqlValue((firstDay + 1) * kDayMs)})
+        .add("deleted_at IS NULL")
+        .add("kind = 'accent'");
+    rows.workspace(workspaceId).language(languageCode);
+    return [days, rows](Connection& c) {
+        AccentDayReads r;
+        r.days = c.selectRows(
+            ErrorWordDays{},
+            "SELECT * FROM error_word_days" + days.where() + " ORDER BY last_seen DESC, newest_id",
+            days.args);
+        r.firstDay = c.selectRows(ErrorEntries{},
+                                  "SELECT * FROM error_entries" + rows.where() + " ORDER BY created_at DESC",
+                                  rows.args);
+        return r;
+    };
+}
+
 QFuture<std::int64_t> ErrorsDao::deleteErrorEntriesForCapture(std::int64_t captureId) {
     return db_.run<std::int64_t>([captureId](Connection& c) {
         return c.deleteWhere(ErrorEntries{}, "capture_id = ?", {SqlValue(captureId)});

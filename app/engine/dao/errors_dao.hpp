@@ -18,6 +18,13 @@ namespace tarvello::app {
 class AppDatabase;
 class Connection;
 
+// The live accent entries of a window: whole UTC days as kept per word and day (newest first), and
+// the entries of the window's first, partial day (newest first).
+struct AccentDayReads {
+    std::vector<ErrorWordDaysRow> days;
+    std::vector<ErrorEntriesRow> firstDay;
+};
+
 // The learner's counted errors (error_entries): the same kind, token and summary within one UTC
 // minute raises the count of one row instead of adding another.
 class ErrorsDao {
@@ -36,6 +43,9 @@ class ErrorsDao {
                                                        std::chrono::milliseconds window,
                                                        const std::optional<std::string>& workspaceId,
                                                        std::optional<ErrorKind> kind = std::nullopt);
+    DbRead<AccentDayReads> accentDaysRead(const std::optional<std::string>& languageCode,
+                                          std::chrono::milliseconds window,
+                                          const std::optional<std::string>& workspaceId);
     // Deletes every row of the take for real, soft-deleted ones included.
     QFuture<std::int64_t> deleteErrorEntriesForCapture(std::int64_t captureId);
 

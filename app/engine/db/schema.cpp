@@ -102,7 +102,58 @@ const EntitySpec kEntities[] = {
     {EntityKind::Index, "streak_protected_days_scope_idx",
      "CREATE INDEX streak_protected_days_scope_idx ON streak_protected_days (workspace_id, l2_code, "
      "local_day)"},
+    // The triggers below rebuild one word's day from its entries whenever one of them is written.
+    {EntityKind::Index, "error_entries_token_created_idx",
+     "CREATE INDEX error_entries_token_created_idx ON error_entries (token, created_at)"},
+    {EntityKind::Table, "error_word_days", ""},
+    {EntityKind::Index, "error_word_days_read_idx",
+     "CREATE INDEX error_word_days_read_idx ON error_word_days (kind, day, workspace_id, l2_code)"},
+    {EntityKind::Index, "error_word_days_key_idx",
+     "CREATE INDEX error_word_days_key_idx ON error_word_days (token, day)"},
 };
+
+constexpr const char* kDayMs = "86400000";
+
+// The entry's expected (or heard) IPA as the aggregates read it: a text under the key of an object,
+// else none. CASE keeps json_type away from details that are not JSON, which it would reject.
+std::string ipaOf(const std::string& details, const char* key) {
+    const std::string path = std::string("'$.") + key + "'";
+    return "(CASE WHEN json_valid(" + details + ") THEN CASE WHEN json_type(" + details + ", " + path +
+           ") = 'text' THEN json_extract(" + details + ", " + path + ") END END)";
+}
+
+// Rebuilds the day of the word that row `r` (NEW or OLD) belongs to from the live entries.
+std::string rebuildDayOf(const std::string& r) {
+    const std::string day = "(" + r + ".created_at / " + kDayMs + ")";
+    const std::string expected = ipaOf(r + ".details", "expected_ipa");
+    return "DELETE FROM error_word_days WHERE token = " + r + ".token AND day = " + day + " AND kind = " + r +
+           ".kind AND workspace_id IS " + r + ".workspace_id AND l2_code IS " + r +
+           ".l2_code AND expected_ipa IS " + expected +
+           "; INSERT INTO error_word_days (workspace_id, l2_code, kind, token, expected_ipa, day, count, "
+           "last_seen, actual_ipa, newest_id) SELECT " +
+           r + ".workspace_id, " + r + ".l2_code, " + r + ".kind, " + r + ".token, " + expected + ", " + day +
+           ", sum(count), max(created_at), " + ipaOf("details", "actual_ipa") +
+           ", id FROM error_entries WHERE token = " + r + ".token AND created_at >= " + day + " * " + kDayMs +
+           " AND created_at < (" + day + " + 1) * " + kDayMs + " AND kind = 'accent' AND " + r +
+           ".kind = 'accent' AND workspace_id IS " + r + ".workspace_id AND l2_code IS " + r +
+           ".l2_code AND deleted_at IS NULL AND json_valid(details) AND " + ipaOf("details", "expected_ipa") +
+           " IS " + expected + " HAVING count(*) > 0;";
+}
+
+std::vector<SchemaEntity> errorWordDayTriggers() {
+    return {{EntityKind::Trigger, "error_word_days_insert",
+             "CREATE TRIGGER error_word_days_insert AFTER INSERT ON error_entries WHEN NEW.kind = 'accent' "
+             "BEGIN " +
+                 rebuildDayOf("NEW") + " END"},
+            {EntityKind::Trigger, "error_word_days_update",
+             "CREATE TRIGGER error_word_days_update AFTER UPDATE ON error_entries WHEN OLD.kind = 'accent' "
+             "OR NEW.kind = 'accent' BEGIN " +
+                 rebuildDayOf("OLD") + " " + rebuildDayOf("NEW") + " END"},
+            {EntityKind::Trigger, "error_word_days_delete",
+             "CREATE TRIGGER error_word_days_delete AFTER DELETE ON error_entries WHEN OLD.kind = 'accent' "
+             "BEGIN " +
+                 rebuildDayOf("OLD") + " END"}};
+}
 
 }  // namespace
 
@@ -113,6 +164,7 @@ const std::vector<SchemaEntity>& allSchemaEntities() {
             out.push_back(
                 {e.kind, e.name,
                  e.kind == EntityKind::Table ? tableInfoNamed(e.name).createTableSql() : e.indexSql});
+        for (SchemaEntity& trigger : errorWordDayTriggers()) out.push_back(std::move(trigger));
         return out;
     }();
     return all;
@@ -128,6 +180,29 @@ const IndexInfo& indexNamed(const std::string& name) {
     for (const IndexInfo& i : indexes)
         if (i.name == name) return i;
     throw std::out_of_range("No index " + name);
+}
+
+const char* sqliteTypeOf(EntityKind kind) {
+    switch (kind) {
+        case EntityKind::Table:
+            return "table";
+        case EntityKind::Index:
+            return "index";
+        case EntityKind::Trigger:
+            return "trigger";
+    }
+    return "table";
+}
+
+void refillErrorWordDays(Database& db) {
+    db.execute("DELETE FROM error_word_days");
+    db.execute(
+        "INSERT INTO error_word_days (workspace_id, l2_code, kind, token, expected_ipa, day, count, "
+        "last_seen, actual_ipa, newest_id) SELECT workspace_id, l2_code, kind, token, " +
+        ipaOf("details", "expected_ipa") + " AS expected, created_at / " + kDayMs + " AS day, sum(count), " +
+        "max(created_at), " + ipaOf("details", "actual_ipa") +
+        ", id FROM error_entries WHERE kind = 'accent' AND deleted_at IS NULL AND json_valid(details) "
+        "GROUP BY workspace_id, l2_code, kind, token, expected, day");
 }
 
 void Migrator::createTable(const std::string& table) {
@@ -165,7 +240,8 @@ void createSchema(Migrator& m) {
     // What a file torn by an earlier, non-atomic first open already holds is kept, not created twice.
     Database& db = m.database();
     std::set<std::string> present;
-    for (const ResultRow& row : db.select("SELECT name FROM sqlite_master WHERE type IN ('table', 'index')"))
+    for (const ResultRow& row :
+         db.select("SELECT name FROM sqlite_master WHERE type IN ('table', 'index', 'trigger')"))
         if (const auto* name = std::get_if<std::string>(&row.at("name"))) present.insert(*name);
     for (const SchemaEntity& e : allSchemaEntities())
         if (!present.contains(e.name)) db.execute(e.createSql);
@@ -244,6 +320,21 @@ void upgradeSchema(Migrator& m, int from) {
     if (from < 9)
         for (const char* i : {"captures_day_idx", "error_entries_notation_idx"})
             if (!m.indexExists(i)) m.createIndex(i);
+    if (from < 10) {
+        // The error aggregates read a word's day instead of every entry; the days are filled from the
+        // entries already stored, and the triggers keep them from then on.
+        Database& db = m.database();
+        m.createTable("error_word_days");
+        for (const char* i :
+             {"error_entries_token_created_idx", "error_word_days_read_idx", "error_word_days_key_idx"})
+            if (!m.indexExists(i)) m.createIndex(i);
+        for (const SchemaEntity& e : allSchemaEntities())
+            if (e.kind == EntityKind::Trigger) {
+                db.execute("DROP TRIGGER IF EXISTS " + e.name);
+                db.execute(e.createSql);
+            }
+        refillErrorWordDays(db);
+    }
 }
 
 void rawSetup(Database& db) {

@@ -10,20 +10,24 @@
 
 namespace tarvello::app {
 
-inline constexpr int schemaVersion = 9;
+inline constexpr int schemaVersion = 10;
 
-enum class EntityKind { Table, Index };
+enum class EntityKind { Table, Index, Trigger };
 
-// One table or index of the schema, in creation order.
+// One table, index or trigger of the schema, in creation order.
 struct SchemaEntity {
     EntityKind kind;
     std::string name;       // SQL name
-    std::string createSql;  // the index's statement; for a table its CREATE TABLE text
+    std::string createSql;  // the index's or trigger's statement; for a table its CREATE TABLE text
 };
 
-// The 19 tables and 27 indexes in the order a new database creates them.
+// The 20 tables, 32 indexes and 3 triggers in the order a new database creates them.
 const std::vector<SchemaEntity>& allSchemaEntities();
 const IndexInfo& indexNamed(const std::string& name);  // throws std::out_of_range
+// The SQLite type name of an entity kind ("table", "index", "trigger").
+const char* sqliteTypeOf(EntityKind kind);
+// Rebuilds the per-word accent days from the live error entries.
+void refillErrorWordDays(Database& db);
 
 // Runs the creation and upgrade statements on a raw connection, each awaited before the next.
 class Migrator {

@@ -35,7 +35,8 @@
     T(economy_language_state, economyLanguageState, EconomyLanguageState, EconomyLanguageStateData,          \
       EconomyLanguageStateCompanion, NO_ROWID, "UNIQUE(account_id, workspace_id, l2_code)")                  \
     T(streak_protected_days, streakProtectedDays, StreakProtectedDays, StreakProtectedDay,                   \
-      StreakProtectedDaysCompanion, NO_ROWID, "UNIQUE(account_id, workspace_id, l2_code, local_day)")
+      StreakProtectedDaysCompanion, NO_ROWID, "UNIQUE(account_id, workspace_id, l2_code, local_day)")        \
+    T(error_word_days, errorWordDays, ErrorWordDays, ErrorWordDaysRow, ErrorWordDaysCompanion, NO_ROWID, "")
 
 #define TV_DB_COLUMNS_captures(C)                                        \
     C(id, id, Integer, "NOT NULL PRIMARY KEY AUTOINCREMENT")             \
@@ -391,3 +392,17 @@
     I(challengesScopeIdx, challenges_scope_idx)                             \
     I(economyLanguageStateScopeIdx, economy_language_state_scope_idx)       \
     I(streakProtectedDaysScopeIdx, streak_protected_days_scope_idx)
+
+// The live accent entries of one word, expected IPA and UTC day, kept by triggers on error_entries
+// so the screens' error aggregates read a row per word and day instead of parsing every entry.
+#define TV_DB_COLUMNS_error_word_days(C)        \
+    C(workspace_id, workspaceId, Text, "")      \
+    C(l2_code, l2Code, Text, "")                \
+    C(kind, kind, Text, "NOT NULL")             \
+    C(token, token, Text, "NOT NULL")           \
+    C(expected_ipa, expectedIpa, Text, "")      \
+    C(day, day, Integer, "NOT NULL")            \
+    C(count, count, Integer, "NOT NULL")        \
+    C(last_seen, lastSeen, Integer, "NOT NULL") \
+    C(actual_ipa, actualIpa, Text, "")          \
+    C(newest_id, newestId, Integer, "NOT NULL")

@@ -9,6 +9,7 @@
 #include "engine/dao/error_library.hpp"
 #include "engine/dao/practice_activity.hpp"
 #include "engine/dao/practice_calendar.hpp"
+#include "engine/dao/reward_dao.hpp"
 #include "engine/dao/sync_ids.hpp"
 #include "engine/db/app_database.hpp"
 #include "services/rewards/economy_version.hpp"
@@ -155,13 +156,21 @@ QFuture<bool> EconomyService::grantGiftIfEligible() {
     const QDateTime now = economyCalendar(*library).now();
     const std::string key = "shield_gift:" + account_ + ":" +
                             QString::fromStdString(languageCode_).trimmed().toLower().toStdString();
-    return chainFuture(library->queryPracticeActivityGroupedByDay(
-                           kEconomyActivityWindowDays, {.languageCode = languageCode_, .now = now}),
-                       economyLoop(),
-                       [library, scope, version, now, key](const std::vector<PracticeActivityDay>& days) {
-                           if (practisedDayTexts(days).size() <= 2) return QtFuture::makeReadyFuture(false);
-                           return library->grantStreakShieldGift(scope, version, now, key);
-                       });
+    const std::string language = languageCode_;
+    // The gift comes once: a learner who has it is not read a year of takes on every home open.
+    return chainFuture(
+        library->database().lazyDao<RewardDao>().hasSourceEvent(key), economyLoop(),
+        [library, scope, version, now, key, language](bool given) {
+            if (given) return QtFuture::makeReadyFuture(false);
+            return chainFuture(
+                library->queryPracticeActivityGroupedByDay(kEconomyActivityWindowDays,
+                                                           {.languageCode = language, .now = now}),
+                economyLoop(),
+                [library, scope, version, now, key](const std::vector<PracticeActivityDay>& days) {
+                    if (practisedDayTexts(days).size() <= 2) return QtFuture::makeReadyFuture(false);
+                    return library->grantStreakShieldGift(scope, version, now, key);
+                });
+        });
 }
 
 QFuture<void> EconomyService::reconcile() {

@@ -47,7 +47,12 @@ void writeLegacyFile(const std::string& path, int version, const std::set<std::s
                                                   {"streak_protected_days", 6},
                                                   {"sync_state", 7},
                                                   {"captures_day_idx", 9},
-                                                  {"error_entries_notation_idx", 9}};
+                                                  {"error_entries_notation_idx", 9},
+                                                  {"error_entries_token_created_idx", 10},
+                                                  {"error_word_days", 10},
+                                                  {"error_word_days_insert", 10},
+                                                  {"error_word_days_update", 10},
+                                                  {"error_word_days_delete", 10}};
     auto firstVersion = [](const std::string& table) {
         auto it = since.find(table);
         return it == since.end() ? 1 : it->second;

@@ -41,12 +41,13 @@ TEST_F(Migration, EveryOlderVersionReachesTheCurrentSchema) {
         writeLegacyFile(path(), version);
         auto db = upgrade();
         EXPECT_EQ(db->userVersion(), schemaVersion) << version;
-        EXPECT_EQ(schemaNames(*db, "table").size(), 19u) << version;
+        EXPECT_EQ(schemaNames(*db, "table").size(), 20u) << version;
         const auto indexes = schemaNames(*db, "index");
         for (const SchemaEntity& e : allSchemaEntities())
             if (e.kind == EntityKind::Index) {
                 EXPECT_EQ(indexes.count(e.name), 1u) << version << " " << e.name;
             }
+        EXPECT_EQ(schemaNames(*db, "trigger").size(), 3u) << version;
         // The legacy writer does not write what the sync step added.
         if (version < 7) {
             for (const char* idx : {"reward_transactions_sync_id_idx", "economy_language_state_sync_id_idx",
@@ -185,8 +186,7 @@ TEST_F(Migration, AFirstOpenKilledAnywhereLeavesAFileTheNextOpenCompletes) {
         EXPECT_EQ(db.userVersion(), schemaVersion) << killAt;
         EXPECT_EQ(schemaNames(db, "table").size(), entities) << killAt;
         for (const SchemaEntity& e : allSchemaEntities())
-            EXPECT_EQ(schemaNames(db, e.kind == EntityKind::Table ? "table" : "index").count(e.name), 1u)
-                << e.name << " at " << killAt;
+            EXPECT_EQ(schemaNames(db, sqliteTypeOf(e.kind)).count(e.name), 1u) << e.name << " at " << killAt;
     }
 }
 
@@ -203,6 +203,5 @@ TEST_F(Migration, AFileTornByAnEarlierFirstOpenIsCompleted) {
     ASSERT_NO_THROW(runOpenSequence(db));
     EXPECT_EQ(db.userVersion(), schemaVersion);
     for (const SchemaEntity& e : allSchemaEntities())
-        EXPECT_EQ(schemaNames(db, e.kind == EntityKind::Table ? "table" : "index").count(e.name), 1u)
-            << e.name;
+        EXPECT_EQ(schemaNames(db, sqliteTypeOf(e.kind)).count(e.name), 1u) << e.name;
 }

@@ -313,7 +313,7 @@ bool waitFor(benchmark::State& state, Ready ready, const char* what) {
 void workoutOpenToPainted(benchmark::State& state) {
     ShellWindow window(learners().of(int(state.range(0))));
     for (auto _ : state) {
-        (void)window.shell->startWorkout();
+        QFuture<void> started = window.shell->startWorkout();
         if (!waitFor(
                 state, [&] { return shown<WorkoutScreen>(&window.root) != nullptr; },
                 "the workout page never showed"))
@@ -321,6 +321,10 @@ void workoutOpenToPainted(benchmark::State& state) {
         window.paint();
         state.PauseTiming();
         window.shell->navigator()->popToRoot();
+        // The start ends with its page: a start that never ends would keep its library open.
+        if (!waitFor(
+                state, [&] { return started.isFinished(); }, "the workout's start never ended"))
+            return;
         window.leave();
         state.ResumeTiming();
     }
