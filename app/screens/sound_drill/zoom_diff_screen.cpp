@@ -68,7 +68,7 @@ QString zoomIpaForWord(const DrillSentence& sentence, const QString& word) {
 }
 
 QString zoomHeadlineEyebrow(const AppLocalizations& t, int score) {
-    return t.drillZoomWordEyebrow(QStringLiteral("%1").arg(score, 2, 10, QLatin1Char('0')));
+    return t.drillZoomWordEyebrow(score);
 }
 
 ZoomDiffScreen::ZoomDiffScreen(Config config, QWidget* parent) : QWidget(parent), config_(std::move(config)) {

@@ -16,6 +16,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLocale>
 #include <QPainter>
 #include <QPainterPath>
 #include <QProgressBar>
@@ -127,7 +128,7 @@ QString elapsedText(const AppLocalizations& t, std::chrono::milliseconds elapsed
 
 QString countdownText(const AppLocalizations& t, std::chrono::milliseconds elapsed,
                       std::chrono::milliseconds target) {
-    return t.drillTakeAutoStopIn(drillAutoStopSeconds(elapsed, target));
+    return t.drillTakeAutoStopIn(drillAutoStopSeconds(QLocale(t.localeName()), elapsed, target));
 }
 
 }  // namespace
@@ -141,9 +142,12 @@ QString drillClockText(std::chrono::milliseconds duration) {
            QString::number(seconds, 'f', 1).rightJustified(4, QLatin1Char('0'));
 }
 
-QString drillAutoStopSeconds(std::chrono::milliseconds elapsed, std::chrono::milliseconds target) {
+QString drillAutoStopSeconds(const QLocale& locale, std::chrono::milliseconds elapsed,
+                             std::chrono::milliseconds target) {
     const qint64 remaining = std::clamp<qint64>((target - elapsed).count(), 0, 600'000);
-    return QString::number(remaining / 1000.0, 'f', 1);
+    QLocale plain = locale;
+    plain.setNumberOptions(QLocale::OmitGroupSeparator);
+    return plain.toString(remaining / 1000.0, 'f', 1);
 }
 
 QList<LiveWord> liveTranscriptWords(const DrillSentence& sentence, const QString& targetPhoneme,
@@ -298,8 +302,8 @@ class ScoreboardRow final : public QAbstractButton {
                                               .nearThreshold = policy.thresholds.nearScore},
                                              this));
         for (QWidget* child : findChildren<QWidget*>()) child->setAttribute(Qt::WA_TransparentForMouseEvents);
-        setAccessibleName(row.word + QStringLiteral(", ") + row.phoneme + QStringLiteral(", score ") +
-                          QString::number(row.score) + QStringLiteral(", ") + row.note);
+        setAccessibleName(AppLocalizations::of(parent ? parent : this)
+                              .drillTakeRowAccessible(row.word, row.phoneme, row.score, row.note));
     }
     bool event(QEvent* e) override {
         // The palette of the window the row ends up in.
@@ -532,7 +536,7 @@ void YourTakeCard::rebuild() {
         if (config_.state == YourTakeState::failed) {
             const QString message = config_.errorMessage && !config_.errorMessage->isEmpty()
                                         ? *config_.errorMessage
-                                        : QStringLiteral("Analysis failed.");
+                                        : t.drillTakeAnalysisFailed();
             auto* error = styledLabel(
                 message, QStringLiteral("color:%1;font-family:Inter;font-size:14px;").arg(kOff.name()),
                 content);

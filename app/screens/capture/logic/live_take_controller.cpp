@@ -93,20 +93,35 @@ QString liveTakeStageName(LiveTakeStage stage) {
 }
 
 LiveTakeCopy LiveTakeCopy::of(const AppLocalizations& l10n) {
+    const QString error = QStringLiteral("%1");
     return {l10n.onboardingMicDeniedTitle(), l10n.captureMicStartTimeoutError(8),
             l10n.captureMicNoDataBanner(5),  l10n.captureNoAudioError(),
-            l10n.captureFreeSpeechTitle(),   l10n.noSoundTitle()};
+            l10n.captureFreeSpeechTitle(),   l10n.noSoundTitle(),
+            l10n.captureOpeningEngine(),     l10n.captureFinishFailed(error),
+            l10n.captureSaveFailed(error),   l10n.captureWavAnalyzeFailed(error),
+            l10n.captureCeilingSaved(),      l10n.captureCeilingSaving(),
+            l10n.captureUploadCeiling(45),   l10n.captureDropWavOnly()};
 }
 
 LiveTakeCopy LiveTakeCopy::english() {
-    return {QStringLiteral("Microphone access is off"),
-            QStringLiteral("The microphone didn't start within 8 seconds — it may be in use by another "
-                           "recording. Try again, or pick another microphone in Settings → Audio."),
-            QStringLiteral("No audio from the microphone after 5 seconds. Check Settings → Audio and "
-                           "reconnect the device."),
-            QStringLiteral("No audio was captured. Check Settings → Audio and try again."),
-            QStringLiteral("Free speech"),
-            QStringLiteral("We heard nothing from your microphone")};
+    return {
+        QStringLiteral("Microphone access is off"),
+        QStringLiteral("The microphone didn't start within 8 seconds — it may be in use by another "
+                       "recording. Try again, or pick another microphone in Settings → Audio."),
+        QStringLiteral("No audio from the microphone after 5 seconds. Check Settings → Audio and "
+                       "reconnect the device."),
+        QStringLiteral("No audio was captured. Check Settings → Audio and try again."),
+        QStringLiteral("Free speech"),
+        QStringLiteral("We heard nothing from your microphone"),
+        QStringLiteral("Opening engine session…"),
+        QStringLiteral("Could not finish the take: %1"),
+        QStringLiteral("Could not save the take: %1"),
+        QStringLiteral("Could not analyze the WAV: %1"),
+        QStringLiteral("Analyzing took longer than expected. The take has been saved — check History."),
+        QStringLiteral("Analyzing took longer than expected. The take is still being saved — it will be in "
+                       "History."),
+        QStringLiteral("Analysis took longer than 45s — try a shorter clip or check the engine."),
+        QStringLiteral("Drop a .wav file (PCM16, 16 kHz, mono).")};
 }
 
 PersistedCaptureContext persistedContextFor(const LauncherWorkspace& workspace,
@@ -630,8 +645,7 @@ QFuture<void> LiveTakeController::openStream(int generation) {
     // A session on a running engine opens in moments: the app is not warming then, and the
     // shell shows no warm-up banner over the count-in.
     if (!transport_ || !transport_->isRunning())
-        services_.health->setAppHealth(
-            makeAppHealth(AppHealth::warming, QStringLiteral("Opening engine session…")));
+        services_.health->setAppHealth(makeAppHealth(AppHealth::warming, copy_.openingEngine));
     QFuture<std::shared_ptr<SidecarStreamSession>> opening;
     try {
         opening = services_.engine.openStream(transport_);
@@ -868,7 +882,7 @@ QFuture<void> LiveTakeController::finishPendingTake(FinishedTake take) {
                      {{QStringLiteral("err"), text}, {QStringLiteral("stack"), QString()}});
             if (current(takeEpoch)) {
                 setStage(LiveTakeStage::failed);
-                errorMessage_ = QStringLiteral("Could not finish the take: ") + text;
+                errorMessage_ = copy_.finishFailed.arg(text);
                 notify();
             }
             return done.complete();

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QLabel>
+#include <QLocale>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -234,14 +235,20 @@ TEST(DrillTakeRules, Clock) {
         EXPECT_EQ(drillClockText(duration), QString::fromLatin1(text)) << duration.count();
 }
 
+// The seconds carry the interface language's decimal mark.
 TEST(DrillTakeRules, Countdown) {
     struct Case {
+        const char* locale;
         std::chrono::milliseconds elapsed, target;
         const char* text;
-    } cases[] = {
-        {0ms, 4200ms, "4.2"}, {3000ms, 4200ms, "1.2"}, {5000ms, 4200ms, "0.0"}, {0ms, 700000ms, "600.0"}};
+    } cases[] = {{"en", 0ms, 4200ms, "4.2"},    {"en", 3000ms, 4200ms, "1.2"},
+                 {"en", 5000ms, 4200ms, "0.0"}, {"en", 0ms, 700000ms, "600.0"},
+                 {"de", 0ms, 4200ms, "4,2"},    {"ru", 0ms, 700000ms, "600,0"},
+                 {"ja", 3000ms, 4200ms, "1.2"}};
     for (const Case& c : cases)
-        EXPECT_EQ(drillAutoStopSeconds(c.elapsed, c.target), QString::fromLatin1(c.text));
+        EXPECT_EQ(drillAutoStopSeconds(QLocale(QString::fromLatin1(c.locale)), c.elapsed, c.target),
+                  QString::fromLatin1(c.text))
+            << c.locale;
 }
 
 TEST(DrillTakeRules, CursorWalksTheWords) {
