@@ -133,6 +133,28 @@ QString countdownText(const AppLocalizations& t, std::chrono::milliseconds elaps
 
 }  // namespace
 
+QString drillNoteText(const AppLocalizations& t, const DrillScoreRow& row) {
+    switch (row.note.kind) {
+        case DrillNoteKind::landed:
+            return t.drillNoteLanded();
+        case DrillNoteKind::close:
+            return t.drillNoteClose(row.phoneme);
+        case DrillNoteKind::work:
+            return t.drillNoteWork(row.phoneme);
+        case DrillNoteKind::missed:
+            return t.drillNoteMissed(row.phoneme);
+        case DrillNoteKind::unobservable:
+            return t.drillNoteUnobservable();
+        case DrillNoteKind::noEvidence:
+            return t.drillNoteNoEvidence();
+        case DrillNoteKind::cannotName:
+            return t.drillNoteCannotName();
+        case DrillNoteKind::heardFor:
+            break;
+    }
+    return t.drillNoteHeardFor(row.note.heard, row.note.expected);
+}
+
 QString drillClockText(std::chrono::milliseconds duration) {
     // Tenths first: splitting before rounding shows 59.96 s as "00:60.0".
     const qint64 tenths = std::llround(std::max<qint64>(0, duration.count()) / 100.0);
@@ -292,7 +314,9 @@ class ScoreboardRow final : public QAbstractButton {
         col->setSpacing(1);
         word_ = new QLabel(row.word, text);
         col->addWidget(word_);
-        note_ = new QLabel(row.note, text);
+        const AppLocalizations& t = AppLocalizations::of(parent ? parent : this);
+        const QString note = drillNoteText(t, row);
+        note_ = new QLabel(note, text);
         note_->setWordWrap(true);
         col->addWidget(note_);
         layout->addWidget(text, 1);
@@ -302,8 +326,7 @@ class ScoreboardRow final : public QAbstractButton {
                                               .nearThreshold = policy.thresholds.nearScore},
                                              this));
         for (QWidget* child : findChildren<QWidget*>()) child->setAttribute(Qt::WA_TransparentForMouseEvents);
-        setAccessibleName(AppLocalizations::of(parent ? parent : this)
-                              .drillTakeRowAccessible(row.word, row.phoneme, row.score, row.note));
+        setAccessibleName(t.drillTakeRowAccessible(row.word, row.phoneme, row.score, note));
     }
     bool event(QEvent* e) override {
         // The palette of the window the row ends up in.

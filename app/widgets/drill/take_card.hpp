@@ -27,6 +27,7 @@ class QLocale;
 
 namespace tarvello::app {
 
+class AppLocalizations;
 class DrillWordLine;
 class TvButton;
 
@@ -39,6 +40,9 @@ QString drillClockText(std::chrono::milliseconds duration);
 // interface language's own decimal mark.
 QString drillAutoStopSeconds(const QLocale& locale, std::chrono::milliseconds elapsed,
                              std::chrono::milliseconds target);
+
+// A score row's verdict in the interface language: "landed cleanly", "close on /θ/", "s for /θ/", ...
+QString drillNoteText(const AppLocalizations& t, const DrillScoreRow& row);
 
 enum class LiveWordPhase { current, passed, ahead };
 struct LiveWord {

@@ -90,7 +90,7 @@ class PerErrorChip final : public QWidget {
                                      .arg(libraryCss(palette.ink)),
                                  this));
         auto* note = cardLabel(
-            row.note,
+            drillNoteText(AppLocalizations::of(parent ? parent : this), row),
             QStringLiteral("color:%1;font-family:Inter;font-size:11px;").arg(libraryCss(palette.inkMuted)),
             this);
         note->setWordWrap(true);

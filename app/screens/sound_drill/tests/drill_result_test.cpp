@@ -22,7 +22,7 @@ using session_testing::SessionWindow;
 using session_testing::settled;
 
 DrillScoreRow row(int score, const QString& word = QStringLiteral("think")) {
-    return {QStringLiteral("θ"), word, QStringLiteral("missed /θ/"), score, viz::PhoSegKind::off, false};
+    return {QStringLiteral("θ"), word, {DrillNoteKind::missed}, score, viz::PhoSegKind::off, false};
 }
 
 TEST(DrillResultTitle, CountsTheRowsOutsideTheGoodBand) {
