@@ -94,13 +94,14 @@ QString liveTakeStageName(LiveTakeStage stage) {
 
 LiveTakeCopy LiveTakeCopy::of(const AppLocalizations& l10n) {
     const QString error = QStringLiteral("%1");
-    return {l10n.onboardingMicDeniedTitle(), l10n.captureMicStartTimeoutError(8),
-            l10n.captureMicNoDataBanner(5),  l10n.captureNoAudioError(),
-            l10n.captureFreeSpeechTitle(),   l10n.noSoundTitle(),
-            l10n.captureOpeningEngine(),     l10n.captureFinishFailed(error),
-            l10n.captureSaveFailed(error),   l10n.captureWavAnalyzeFailed(error),
-            l10n.captureCeilingSaved(),      l10n.captureCeilingSaving(),
-            l10n.captureUploadCeiling(45),   l10n.captureDropWavOnly()};
+    return {l10n.onboardingMicDeniedTitle(),      l10n.captureMicStartTimeoutError(8),
+            l10n.captureMicNoDataBanner(5),       l10n.captureNoAudioError(),
+            l10n.captureFreeSpeechTitle(),        l10n.noSoundTitle(),
+            l10n.captureOpeningEngine(),          l10n.captureFinishFailed(error),
+            l10n.captureSaveFailed(error),        l10n.captureWavAnalyzeFailed(error),
+            l10n.captureCeilingSaved(),           l10n.captureCeilingSaving(),
+            l10n.captureUploadCeiling(45),        l10n.captureDropWavOnly(),
+            l10n.captureAudioStreamFailed(error), l10n.captureEngineStartFailed(error)};
 }
 
 LiveTakeCopy LiveTakeCopy::english() {
@@ -121,7 +122,9 @@ LiveTakeCopy LiveTakeCopy::english() {
         QStringLiteral("Analyzing took longer than expected. The take is still being saved — it will be in "
                        "History."),
         QStringLiteral("Analysis took longer than 45s — try a shorter clip or check the engine."),
-        QStringLiteral("Drop a .wav file (PCM16, 16 kHz, mono).")};
+        QStringLiteral("Drop a .wav file (PCM16, 16 kHz, mono)."),
+        QStringLiteral("Audio stream failed: %1"),
+        QStringLiteral("Engine failed to start: %1")};
 }
 
 PersistedCaptureContext persistedContextFor(const LauncherWorkspace& workspace,
@@ -479,8 +482,7 @@ void LiveTakeController::recordAfterOpen(int run, bool resuming, Completer<void>
                                   if (alive.lock()) onBytes(bytes);
                               },
                               [this, alive, run](const QString& error) {
-                                  if (alive.lock())
-                                      failActiveStream(QStringLiteral("Audio stream failed: ") + error, run);
+                                  if (alive.lock()) failActiveStream(copy_.audioStreamFailed.arg(error), run);
                               }});
     if (!startedAt_) startedAt_ = clock_.now();
     runStartedMonoMs_ = clock_.monotonicMs();
@@ -492,7 +494,7 @@ void LiveTakeController::recordAfterOpen(int run, bool resuming, Completer<void>
         if (std::exception_ptr failure = failureOf(opened)) {
             if (current(run)) {
                 const QString text = errorText(failure);
-                failStart(QStringLiteral("Engine failed to start: ") + text, run);
+                failStart(copy_.engineStartFailed.arg(text), run);
                 if (onEngineFailure_) onEngineFailure_(text);
             }
             return done.complete();

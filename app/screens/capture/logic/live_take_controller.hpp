@@ -61,6 +61,8 @@ struct LiveTakeCopy {
     QString ceilingSaving;
     QString uploadCeiling;
     QString dropWavOnly;
+    QString audioStreamFailed;
+    QString engineStartFailed;
 
     static LiveTakeCopy of(const AppLocalizations& l10n);
     static LiveTakeCopy english();
