@@ -89,7 +89,7 @@ QString reviewMetricLabel(const AppLocalizations& t, ReviewMetricId metric) {
         case ReviewMetricId::sentenceMelody:
             return t.sentenceProsodyTitle();
         case ReviewMetricId::commaPauses:
-            return QStringLiteral(", · pause");
+            return t.reviewMetricCommaPauses();
         case ReviewMetricId::lexicalStress:
             return t.reviewMetricStress();
         case ReviewMetricId::fluency:
