@@ -47,9 +47,6 @@ QString slashed(const QString& phone) {
     return QStringLiteral("/") + phone + QStringLiteral("/");
 }
 
-const QString kCannotName =
-    QStringLiteral("not enough target evidence; decoder could not distinguish a substitute");
-
 bool cannotName(const QString& language, const QString& expected, const QString& heard) {
     return decoderWitnessCannotNameSubstitution(language.toStdString(), expected.toStdString(),
                                                 heard.toStdString());
@@ -76,37 +73,27 @@ QString substitutionFor(const Marker& m, const QString& fallback) {
 
 DrillScoreRow unmeasured(const QString& target, const QString& word, const PronunciationScoreThresholds& t) {
     if (isUnobservablePhone(target))
-        return {target,
-                word,
-                QStringLiteral("not measurable by this recogniser"),
-                t.goodScore,
-                kindForScore(t.goodScore, t),
-                true};
-    return {target,
-            word,
-            QStringLiteral("missed ") + slashed(target),
-            t.absentScore,
-            kindForScore(t.absentScore, t),
-            false};
+        return {target, word, {DrillNoteKind::unobservable}, t.goodScore, kindForScore(t.goodScore, t), true};
+    return {target, word, {DrillNoteKind::missed}, t.absentScore, kindForScore(t.absentScore, t), false};
 }
 
 DrillScoreRow rowFromAlignment(const PhonemeAlignment* a, const PronunciationScoreThresholds& t,
                                const QString& target, const QString& word) {
     if (!a || !a->scoreable || !a->score || a->endMs <= a->startMs) return unmeasured(target, word, t);
     const int score = std::clamp(*a->score, 0, 100);
-    const QString note = score >= t.goodScore   ? QStringLiteral("landed cleanly")
-                         : score >= t.nearScore ? QStringLiteral("close on ") + slashed(target)
-                                                : QStringLiteral("work the ") + slashed(target);
+    const DrillNote note{score >= t.goodScore   ? DrillNoteKind::landed
+                         : score >= t.nearScore ? DrillNoteKind::close
+                                                : DrillNoteKind::work};
     return {target, word, note, score, kindForScore(score, t), false};
 }
 
 // 92 for the same sound, 68 when the decoder cannot tell, else 88 − 14 per edit, at least 25.
-std::pair<int, QString> markerVerdict(bool same, bool cannot, const Marker& m) {
-    if (same) return {92, QStringLiteral("landed cleanly")};
-    if (cannot) return {68, kCannotName};
+std::pair<int, DrillNote> markerVerdict(bool same, bool cannot, const Marker& m) {
+    if (same) return {92, {DrillNoteKind::landed}};
+    if (cannot) return {68, {DrillNoteKind::cannotName}};
     return {int(std::max<std::int64_t>(25, 88 - 14 * m.editDistance)),
-            QString::fromStdString(m.actualIpa) + QStringLiteral(" for ") +
-                QString::fromStdString(m.expectedIpa)};
+            {DrillNoteKind::heardFor, QString::fromStdString(m.actualIpa),
+             QString::fromStdString(m.expectedIpa)}};
 }
 
 const Marker* markerForWord(const QList<Marker>& markers, int index, const QString& word,
@@ -154,21 +141,21 @@ DrillScoreRow rowFromWordEvidence(qsizetype j, const PronunciationScoreThreshold
     const QStringList& heardWords = analysis.transcript.actualWordIpas;
     const QString heard = i < heardWords.size() ? heardWords[i] : QString();
     if (heard.trimmed().isEmpty())
-        return {target, word, QStringLiteral("not enough target evidence"), 68, kindForScore(68, t), false};
+        return {target, word, {DrillNoteKind::noEvidence}, 68, kindForScore(68, t), false};
     const QStringList segs = splitIpa(heard);
     if (j >= segs.size()) return unmeasured(target, word, t);
     const QString& h = segs[j];
     int score = 0;
-    QString note;
+    DrillNote note;
     if (sameLearnerToken(target, h, language)) {
         score = 92;
-        note = QStringLiteral("landed cleanly");
+        note = {DrillNoteKind::landed};
     } else if (cannotName(language, target, h)) {
         score = 68;
-        note = kCannotName;
+        note = {DrillNoteKind::cannotName};
     } else {
         score = segs.contains(target) ? 72 : 52;
-        note = h + QStringLiteral(" for ") + slashed(target);
+        note = {DrillNoteKind::heardFor, h, slashed(target)};
     }
     return {target, word, note, score, kindForScore(score, t), false};
 }

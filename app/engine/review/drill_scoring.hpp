@@ -22,10 +22,21 @@ namespace tarvello::app {
 using viz::PhoSeg;
 using viz::PhoSegKind;
 
+// What a row's verdict says about its sound; the view words it in the interface language.
+enum class DrillNoteKind { landed, close, work, missed, unobservable, noEvidence, cannotName, heardFor };
+
+struct DrillNote {
+    DrillNoteKind kind = DrillNoteKind::landed;
+    // heardFor: what was heard, and what was expected in its place ("/ʃ/" or a word's IPA).
+    QString heard;
+    QString expected;
+    bool operator==(const DrillNote&) const = default;
+};
+
 struct DrillScoreRow {
     QString phoneme;
     QString word;
-    QString note;
+    DrillNote note;
     int score = 0;
     PhoSegKind kind = PhoSegKind::muted;
     bool unobservable = false;  // never counts towards the overall score

@@ -140,13 +140,13 @@ void DrillCardsPage::stop() {
     amplitude_ = {};
     state_ = YourTakeState::analyzing;
     rebuild();
-    whenDone<SentenceAttemptAnalysis>(recorder_->stop(), this,
-                                      [this, g](QFuture<SentenceAttemptAnalysis> done) {
-                                          if (g != generation_) return;
-                                          if (auto error = failureOf(done))
-                                              return failed(QStringLiteral("Analysis failed."), g);
-                                          scored(done.result(), g);
-                                      });
+    whenDone<SentenceAttemptAnalysis>(
+        recorder_->stop(), this, [this, g](QFuture<SentenceAttemptAnalysis> done) {
+            if (g != generation_) return;
+            if (auto error = failureOf(done))
+                return failed(AppLocalizations::of(this).drillTakeAnalysisFailed(), g);
+            scored(done.result(), g);
+        });
 }
 
 void DrillCardsPage::restart() {
@@ -161,7 +161,8 @@ void DrillCardsPage::restart() {
 void DrillCardsPage::scored(const SentenceAttemptAnalysis& analysis, int generation) {
     if (generation != generation_) return;
     if (analysis.audioPath) takePath_ = QString::fromStdString(*analysis.audioPath);
-    if (!lastResponse_->has_value()) return failed(QStringLiteral("Analysis failed."), generation);
+    if (!lastResponse_->has_value())
+        return failed(AppLocalizations::of(this).drillTakeAnalysisFailed(), generation);
     const FeedbackDisplayProfile profile =
         FeedbackDisplayProfile::forLanguage(config_.language.toStdString(), toleranceOf(config_.settings));
     model_ = scoreDrillAttempt(profile, **lastResponse_, sentence(), config_.language, config_.phoneme);

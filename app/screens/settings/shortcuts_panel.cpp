@@ -38,9 +38,9 @@ QStringList shortcutConflictLines(const ShortcutScheme& scheme, const AppLocaliz
         if (it == conflicts.end() || it->second.empty()) continue;
         QStringList others;
         for (ShortcutAction o : it->second) others << ShortcutActions::localizedLabel(o, t);
-        const QString line = ShortcutActions::localizedLabel(a, t) + QStringLiteral(" (") +
-                             chordText(scheme.activatorFor(a), t) + QStringLiteral(") clashes with ") +
-                             others.join(QStringLiteral(", "));
+        const QString line =
+            t.shortcutsClashesWith(ShortcutActions::localizedLabel(a, t),
+                                   chordText(scheme.activatorFor(a), t), others.join(QStringLiteral(", ")));
         if (!lines.contains(line)) lines << line;
     }
     return lines;
@@ -262,8 +262,8 @@ void ShortcutsPanel::rebuild() {
                 for (ShortcutAction other : ShortcutActions::all()) {
                     if (other == action || ShortcutActions::sharedGroup(other) != group) continue;
                     if (chord && ShortcutActivatorCodec::sameChord(chord, scheme.activatorFor(other)))
-                        hint += QStringLiteral(" · shared with ") +
-                                ShortcutActions::localizedLabel(other, t) + QStringLiteral(" (by design)");
+                        hint += QStringLiteral(" · ") +
+                                t.shortcutsSharedWith(ShortcutActions::localizedLabel(other, t));
                     break;
                 }
             }

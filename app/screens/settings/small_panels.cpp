@@ -100,7 +100,7 @@ StubPanel::StubPanel(const QString& title, QWidget* parent) : QWidget(parent) {
         {.text = title, .style = {tokens::kFamilyInter, 17, 600}, .alignment = Qt::AlignCenter}, column);
     name->setObjectName(QStringLiteral("settings-stub-title"));
     col->addWidget(name);
-    col->addWidget(new TvText({.text = QStringLiteral("Coming soon."),
+    col->addWidget(new TvText({.text = AppLocalizations::of(parent ? parent : this).settingsStubComingSoon(),
                                .style = {tokens::kFamilyInter, 14, 400},
                                .color = onSurfaceVariant(),
                                .alignment = Qt::AlignCenter},
@@ -280,10 +280,7 @@ void CoachPanel::rebuild() {
         new SetRow({.label = t.engineCoachingAppleLabel(),
                     .hint = on ? t.engineCoachingAppleOnHint() : t.engineCoachingAppleUnavailableHint()},
                    sw);
-    auto* card = new SetCard(
-        {.title = QStringLiteral("Coaching"),
-         .subtitle = QStringLiteral("Choose how Tarvello phrases tips, take titles, and practice text.")},
-        {row});
+    auto* card = new SetCard({.title = t.coachPanelTitle(), .subtitle = t.coachPanelSubtitle()}, {row});
     row_ = new SettingsPanelList({card}, this);
     layout()->addWidget(row_);
     row_->show();

@@ -378,8 +378,8 @@ void DrillScreen::stopAndAnalyze() {
             try {
                 analysis = config_.services.analyze
                                ? config_.services.analyze(*file, options)
-                               : failedFuture<AnalyzeResponse>(std::make_exception_ptr(
-                                     std::runtime_error("The engine is not available.")));
+                               : failedFuture<AnalyzeResponse>(std::make_exception_ptr(std::runtime_error(
+                                     AppLocalizations::of(this).drillEngineUnavailable().toStdString())));
             } catch (...) {
                 analysis = failedFuture<AnalyzeResponse>(std::current_exception());
             }

@@ -8,6 +8,7 @@
 #include "screens/sound_drill/minimal_pair_screen.hpp"
 #include "tv_design_tokens/theme_scope.hpp"
 #include "widgets/drill/drill_frame.hpp"
+#include "widgets/drill/take_card.hpp"
 #include "widgets/drill/target_card.hpp"
 #include "widgets/take_review/history_audio_player.hpp"
 #include "widgets/take_review/waveform_host.hpp"
@@ -68,7 +69,7 @@ QString zoomIpaForWord(const DrillSentence& sentence, const QString& word) {
 }
 
 QString zoomHeadlineEyebrow(const AppLocalizations& t, int score) {
-    return t.drillZoomWordEyebrow(QStringLiteral("%1").arg(score, 2, 10, QLatin1Char('0')));
+    return t.drillZoomWordEyebrow(score);
 }
 
 ZoomDiffScreen::ZoomDiffScreen(Config config, QWidget* parent) : QWidget(parent), config_(std::move(config)) {
@@ -143,7 +144,8 @@ void ZoomDiffScreen::build() {
         zoomHeadlineEyebrow(t, row.score),
         QStringLiteral("font-family:monospace;font-size:11px;font-weight:700;color:%1;").arg(accent_.name()),
         headline));
-    const QString first = row.note.section(QLatin1Char(' '), 0, 0);
+    const QString note = drillNoteText(t, row);
+    const QString first = note.section(QLatin1Char(' '), 0, 0);
     left->addWidget(text(
         QStringLiteral("<span style='text-decoration:line-through;color:%1'>%2</span>"
                        "<span style='font-size:28px;color:%1'>  →  </span>%3")
@@ -225,7 +227,7 @@ void ZoomDiffScreen::build() {
     const struct {
         QString label, body;
         QRgb fill, ink;
-    } cells[] = {{t.drillZoomWhatYouDid(), row.note, scheme.errorContainer, scheme.onErrorContainer},
+    } cells[] = {{t.drillZoomWhatYouDid(), note, scheme.errorContainer, scheme.onErrorContainer},
                  {t.drillZoomWhatToDo(), family.howTo, scheme.primaryContainer, scheme.onPrimaryContainer},
                  {t.drillZoomHowToFeel(), family.feel, scheme.primaryContainer, scheme.onPrimaryContainer}};
     int i = 0;

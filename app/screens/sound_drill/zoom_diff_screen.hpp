@@ -25,7 +25,7 @@ QString zoomIpaForWord(const DrillSentence& sentence, const QString& word);
 inline bool zoomRowIsBad(int score) {
     return score < 55;
 }
-// "WORD · 0.42S": the score with at least two digits.
+// "WORD · 42": the occurrence's score.
 QString zoomHeadlineEyebrow(const AppLocalizations& t, int score);
 
 class ZoomDiffScreen final : public QWidget {

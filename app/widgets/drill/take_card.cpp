@@ -16,6 +16,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLocale>
 #include <QPainter>
 #include <QPainterPath>
 #include <QProgressBar>
@@ -127,10 +128,32 @@ QString elapsedText(const AppLocalizations& t, std::chrono::milliseconds elapsed
 
 QString countdownText(const AppLocalizations& t, std::chrono::milliseconds elapsed,
                       std::chrono::milliseconds target) {
-    return t.drillTakeAutoStopIn(drillAutoStopSeconds(elapsed, target));
+    return t.drillTakeAutoStopIn(drillAutoStopSeconds(QLocale(t.localeName()), elapsed, target));
 }
 
 }  // namespace
+
+QString drillNoteText(const AppLocalizations& t, const DrillScoreRow& row) {
+    switch (row.note.kind) {
+        case DrillNoteKind::landed:
+            return t.drillNoteLanded();
+        case DrillNoteKind::close:
+            return t.drillNoteClose(row.phoneme);
+        case DrillNoteKind::work:
+            return t.drillNoteWork(row.phoneme);
+        case DrillNoteKind::missed:
+            return t.drillNoteMissed(row.phoneme);
+        case DrillNoteKind::unobservable:
+            return t.drillNoteUnobservable();
+        case DrillNoteKind::noEvidence:
+            return t.drillNoteNoEvidence();
+        case DrillNoteKind::cannotName:
+            return t.drillNoteCannotName();
+        case DrillNoteKind::heardFor:
+            break;
+    }
+    return t.drillNoteHeardFor(row.note.heard, row.note.expected);
+}
 
 QString drillClockText(std::chrono::milliseconds duration) {
     // Tenths first: splitting before rounding shows 59.96 s as "00:60.0".
@@ -141,9 +164,12 @@ QString drillClockText(std::chrono::milliseconds duration) {
            QString::number(seconds, 'f', 1).rightJustified(4, QLatin1Char('0'));
 }
 
-QString drillAutoStopSeconds(std::chrono::milliseconds elapsed, std::chrono::milliseconds target) {
+QString drillAutoStopSeconds(const QLocale& locale, std::chrono::milliseconds elapsed,
+                             std::chrono::milliseconds target) {
     const qint64 remaining = std::clamp<qint64>((target - elapsed).count(), 0, 600'000);
-    return QString::number(remaining / 1000.0, 'f', 1);
+    QLocale plain = locale;
+    plain.setNumberOptions(QLocale::OmitGroupSeparator);
+    return plain.toString(remaining / 1000.0, 'f', 1);
 }
 
 QList<LiveWord> liveTranscriptWords(const DrillSentence& sentence, const QString& targetPhoneme,
@@ -288,7 +314,9 @@ class ScoreboardRow final : public QAbstractButton {
         col->setSpacing(1);
         word_ = new QLabel(row.word, text);
         col->addWidget(word_);
-        note_ = new QLabel(row.note, text);
+        const AppLocalizations& t = AppLocalizations::of(parent ? parent : this);
+        const QString note = drillNoteText(t, row);
+        note_ = new QLabel(note, text);
         note_->setWordWrap(true);
         col->addWidget(note_);
         layout->addWidget(text, 1);
@@ -298,8 +326,7 @@ class ScoreboardRow final : public QAbstractButton {
                                               .nearThreshold = policy.thresholds.nearScore},
                                              this));
         for (QWidget* child : findChildren<QWidget*>()) child->setAttribute(Qt::WA_TransparentForMouseEvents);
-        setAccessibleName(row.word + QStringLiteral(", ") + row.phoneme + QStringLiteral(", score ") +
-                          QString::number(row.score) + QStringLiteral(", ") + row.note);
+        setAccessibleName(t.drillTakeRowAccessible(row.word, row.phoneme, row.score, note));
     }
     bool event(QEvent* e) override {
         // The palette of the window the row ends up in.
@@ -532,7 +559,7 @@ void YourTakeCard::rebuild() {
         if (config_.state == YourTakeState::failed) {
             const QString message = config_.errorMessage && !config_.errorMessage->isEmpty()
                                         ? *config_.errorMessage
-                                        : QStringLiteral("Analysis failed.");
+                                        : t.drillTakeAnalysisFailed();
             auto* error = styledLabel(
                 message, QStringLiteral("color:%1;font-family:Inter;font-size:14px;").arg(kOff.name()),
                 content);

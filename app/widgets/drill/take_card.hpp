@@ -23,9 +23,11 @@
 #include <vector>
 
 class QLabel;
+class QLocale;
 
 namespace tarvello::app {
 
+class AppLocalizations;
 class DrillWordLine;
 class TvButton;
 
@@ -34,8 +36,13 @@ enum class YourTakeState { idle, recording, analyzing, scored, failed };
 // "mm:ss.s": the seconds rounded to tenths first, then split into minutes and seconds, so 59.96 s
 // reads "01:00.0".
 QString drillClockText(std::chrono::milliseconds duration);
-// The countdown's seconds, target − elapsed clamped to 0..600 s, with one decimal.
-QString drillAutoStopSeconds(std::chrono::milliseconds elapsed, std::chrono::milliseconds target);
+// The countdown's seconds, target − elapsed clamped to 0..600 s, with one decimal in the
+// interface language's own decimal mark.
+QString drillAutoStopSeconds(const QLocale& locale, std::chrono::milliseconds elapsed,
+                             std::chrono::milliseconds target);
+
+// A score row's verdict in the interface language: "landed cleanly", "close on /θ/", "s for /θ/", ...
+QString drillNoteText(const AppLocalizations& t, const DrillScoreRow& row);
 
 enum class LiveWordPhase { current, passed, ahead };
 struct LiveWord {

@@ -90,7 +90,7 @@ class PerErrorChip final : public QWidget {
                                      .arg(libraryCss(palette.ink)),
                                  this));
         auto* note = cardLabel(
-            row.note,
+            drillNoteText(AppLocalizations::of(parent ? parent : this), row),
             QStringLiteral("color:%1;font-family:Inter;font-size:11px;").arg(libraryCss(palette.inkMuted)),
             this);
         note->setWordWrap(true);
@@ -145,27 +145,24 @@ QToolButton* playChip(const QString& label, bool emphasised, const std::function
 
 }  // namespace
 
-QString joinDrillWords(const QStringList& words) {
+QString joinDrillWords(const AppLocalizations& t, const QStringList& words) {
     if (words.size() <= 1) return words.value(0);
-    return QStringList(words.mid(0, words.size() - 1)).join(QStringLiteral(", ")) + QStringLiteral(" and ") +
-           words.last();
+    return t.drillWordsAnd(QStringList(words.mid(0, words.size() - 1)).join(QStringLiteral(", ")),
+                           words.last());
 }
 
-QString heroScoreHeadline(const QString& phoneme, const QList<DrillScoreRow>& rows,
+QString heroScoreHeadline(const AppLocalizations& t, const QString& phoneme, const QList<DrillScoreRow>& rows,
                           const PronunciationScoreThresholds& thresholds) {
     const qsizetype n = rows.size();
-    if (n == 0) return QStringLiteral("No /%1/ in this drill").arg(phoneme);
+    if (n == 0) return t.drillHeadlineNone(phoneme);
     const qsizetype slipped = std::count_if(
         rows.begin(), rows.end(), [&](const DrillScoreRow& r) { return !isGood(r.score, thresholds); });
-    if (slipped > 0)
-        return QStringLiteral("%1 of %2 /%3/%4 slipped")
-            .arg(slipped)
-            .arg(n)
-            .arg(phoneme, n == 1 ? QString() : QStringLiteral("s"));
-    return QStringLiteral("Clean run on /%1/").arg(phoneme);
+    if (slipped > 0) return t.drillHeadlineSlipped(slipped, n, phoneme);
+    return t.drillHeadlineClean(phoneme);
 }
 
-QString heroScoreDescription(const QString& phoneme, const QList<DrillScoreRow>& rows,
+QString heroScoreDescription(const AppLocalizations& t, const QString& phoneme,
+                             const QList<DrillScoreRow>& rows,
                              const PronunciationScoreThresholds& thresholds) {
     const auto wordsAtOrBelow = [&](int limit) {
         QStringList words;
@@ -174,10 +171,10 @@ QString heroScoreDescription(const QString& phoneme, const QList<DrillScoreRow>&
         return words;
     };
     if (const QStringList back = wordsAtOrBelow(thresholds.wrongSoundCapFloor); !back.isEmpty())
-        return QStringLiteral("Tongue stayed back on ") + joinDrillWords(back) + QLatin1Char('.');
+        return t.drillDescriptionBack(joinDrillWords(t, back));
     if (const QStringList soft = wordsAtOrBelow(thresholds.evidenceCapCeiling); !soft.isEmpty())
-        return QStringLiteral("Soft on ") + joinDrillWords(soft) + QLatin1Char('.');
-    return QStringLiteral("/%1/ landed on every word.").arg(phoneme);
+        return t.drillDescriptionSoft(joinDrillWords(t, soft));
+    return t.drillDescriptionLanded(phoneme);
 }
 
 HeroScorePalette heroScorePalette(std::optional<int> score, const PronunciationScoreThresholds& thresholds,
@@ -214,6 +211,7 @@ bool exerciseResultsSideBySide(double w) {
 HeroScoreCard::HeroScoreCard(Config config, QWidget* parent) : QWidget(parent), config_(std::move(config)) {
     setObjectName(QStringLiteral("drill-hero-score"));
     const LibraryPalette& palette = LibraryPalette::of(parent ? parent : this);
+    const AppLocalizations& t = AppLocalizations::of(parent ? parent : this);
     const HeroScorePalette colors = heroScorePalette(config_.score, config_.policy.thresholds, palette);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(22, 18, 22, 18);
@@ -226,7 +224,7 @@ HeroScoreCard::HeroScoreCard(Config config, QWidget* parent) : QWidget(parent), 
     row->addWidget(score, 0, Qt::AlignVCenter);
     auto* col = new QVBoxLayout;
     col->setSpacing(4);
-    auto* headline = cardLabel(heroScoreHeadline(config_.phoneme, config_.rows, config_.policy.thresholds),
+    auto* headline = cardLabel(heroScoreHeadline(t, config_.phoneme, config_.rows, config_.policy.thresholds),
                                QStringLiteral("color:%1;font-family:Inter;font-size:18px;font-weight:700;")
                                    .arg(libraryCss(colors.ink)),
                                this);
@@ -234,7 +232,7 @@ HeroScoreCard::HeroScoreCard(Config config, QWidget* parent) : QWidget(parent), 
     headline->setWordWrap(true);
     col->addWidget(headline);
     auto* description = cardLabel(
-        heroScoreDescription(config_.phoneme, config_.rows, config_.policy.thresholds),
+        heroScoreDescription(t, config_.phoneme, config_.rows, config_.policy.thresholds),
         QStringLiteral("color:%1;font-family:Inter;font-size:14px;").arg(libraryCss(palette.inkSoft)), this);
     description->setObjectName(QStringLiteral("drill-hero-description"));
     description->setWordWrap(true);
@@ -276,13 +274,12 @@ TargetVsYouPair::TargetVsYouPair(TargetVsYouConfig config, QWidget* parent)
 
     auto* header = new QHBoxLayout;
     header->setSpacing(8);
-    header->addWidget(new ExerciseEyebrow(QStringLiteral("EXPECTED ⟷ YOURS · PHONEME-ALIGNED"), this, false),
-                      1);
+    header->addWidget(new ExerciseEyebrow(t.drillPairCaption(), this, false), 1);
     const QString legendCss =
         QStringLiteral("color:%1;font-family:Inter;font-size:11px;").arg(libraryCss(palette.inkMuted));
-    const std::tuple<QColor, bool, QString> legend[] = {{palette.inkMuted, true, QStringLiteral("target")},
-                                                        {kGoodDark, false, QStringLiteral("yours")},
-                                                        {kOff, false, QStringLiteral("slip")}};
+    const std::tuple<QColor, bool, QString> legend[] = {{palette.inkMuted, true, t.drillLegendTarget()},
+                                                        {kGoodDark, false, t.drillLegendYours()},
+                                                        {kOff, false, t.drillLegendSlip()}};
     for (const auto& [colour, dashed, label] : legend) {
         header->addWidget(new LegendDot(colour, dashed, this));
         header->addWidget(cardLabel(label, legendCss, this));
@@ -349,13 +346,13 @@ TargetVsYouPair::TargetVsYouPair(TargetVsYouConfig config, QWidget* parent)
 
     auto* strip = new QHBoxLayout;
     strip->setSpacing(8);
-    chips_ << playChip(QStringLiteral("▶ Target"), false, config_.onPlayTarget,
-                       QStringLiteral("drill-play-target"), palette, this)
-           << playChip(QStringLiteral("▶ Yours"), false, config_.onPlayYours,
-                       QStringLiteral("drill-play-yours"), palette, this)
+    chips_ << playChip(t.drillPlayTarget(), false, config_.onPlayTarget, QStringLiteral("drill-play-target"),
+                       palette, this)
+           << playChip(t.drillPlayYours(), false, config_.onPlayYours, QStringLiteral("drill-play-yours"),
+                       palette, this)
            << playChip(QStringLiteral("▶ A↔B"), true, config_.onPlayYours, QStringLiteral("drill-play-ab"),
                        palette, this)
-           << playChip(QStringLiteral("▶ Errors (%1)").arg(pairErrorCount(rows)), false, config_.onPlayErrors,
+           << playChip(t.drillPlayErrors(pairErrorCount(rows)), false, config_.onPlayErrors,
                        QStringLiteral("drill-play-errors"), palette, this);
     for (QAbstractButton* chip : chips_) strip->addWidget(chip);
     strip->addStretch(1);

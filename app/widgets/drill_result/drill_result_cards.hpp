@@ -23,6 +23,7 @@ class QBoxLayout;
 
 namespace tarvello::app {
 
+class AppLocalizations;
 class HistoryAudioPlayer;
 class HistoryToWaveformPlayer;
 class NativeSynthesizer;
@@ -31,12 +32,13 @@ class WaveformReviewWithEnvelope;
 struct LibraryPalette;
 
 // "a"; "a and b"; "a, b and c".
-QString joinDrillWords(const QStringList& words);
+QString joinDrillWords(const AppLocalizations& t, const QStringList& words);
 // "No /θ/ in this drill", "1 of 2 /θ/s slipped", "Clean run on /θ/": slipped = not in the good band.
-QString heroScoreHeadline(const QString& phoneme, const QList<DrillScoreRow>& rows,
+QString heroScoreHeadline(const AppLocalizations& t, const QString& phoneme, const QList<DrillScoreRow>& rows,
                           const PronunciationScoreThresholds& thresholds);
 // The words at or below the stayed-back limit, else at or below the soft limit, else the clean line.
-QString heroScoreDescription(const QString& phoneme, const QList<DrillScoreRow>& rows,
+QString heroScoreDescription(const AppLocalizations& t, const QString& phoneme,
+                             const QList<DrillScoreRow>& rows,
                              const PronunciationScoreThresholds& thresholds);
 
 struct HeroScorePalette {

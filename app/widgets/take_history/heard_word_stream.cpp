@@ -4,6 +4,7 @@
 #include "data/prosody/scripts/script_words.hpp"
 #include "engine/scoring/decoder_witness_policy.hpp"
 #include "engine/scoring/word_pronunciation_score.hpp"
+#include "l10n/localization.hpp"
 #include "widgets/take_history/take_payload_repairs.hpp"
 
 namespace tarvello::app {
@@ -28,9 +29,9 @@ QString at(const QStringList& list, qsizetype i) {
     return i < list.size() ? list[i] : QString();
 }
 
-QString tooltipOf(const QString& word, const QString& expected, const QString& heard) {
-    return word + QStringLiteral(": expected /") + expected + QStringLiteral("/ · heard /") + heard +
-           QStringLiteral("/");
+QString tooltipOf(const AppLocalizations& t, const QString& word, const QString& expected,
+                  const QString& heard) {
+    return t.historyWordExpectedHeard(word, expected, heard);
 }
 
 std::vector<std::string> heardStdStrings(const QStringList& list) {
@@ -49,6 +50,9 @@ QString heardDisplayOf(const QString& actualIpa, const QString& expectedIpa, con
 }
 
 HeardStreamResult buildHeardWordStream(const HeardStreamInputs& in) {
+    static const std::shared_ptr<const AppLocalizations> english =
+        lookupAppLocalizations(AppLocale::fromTag(u"en"));
+    const AppLocalizations& texts = in.texts ? *in.texts : *english;
     const FeedbackDisplayPolicy& policy = *in.policy;
     const RecognizedWordLists& rec = *in.recognized;
     const auto kindOf = [&](std::optional<int> score) -> std::optional<viz::PhoSegKind> {
@@ -99,7 +103,7 @@ HeardStreamResult buildHeardWordStream(const HeardStreamInputs& in) {
             s.words.append(g);
             s.wordKinds.push_back(kind);
             s.wordEvidence.push_back(recognizedEvidence ? rec.evidence[i] : ReviewWordEvidence::unknown);
-            s.wordDetails.append(tooltipOf(g, at(lists.expectedIpas, i), at(displays, i)));
+            s.wordDetails.append(tooltipOf(texts, g, at(lists.expectedIpas, i), at(displays, i)));
         }
         s.heardIpas = displays;
         s.expectedIpas = lists.expectedIpas;
@@ -124,7 +128,7 @@ HeardStreamResult buildHeardWordStream(const HeardStreamInputs& in) {
                                         : std::nullopt);
             s.wordEvidence.push_back(score ? ReviewWordEvidence::identified
                                            : ReviewWordEvidence::unscoreable);
-            s.wordDetails.append(tooltipOf(w, e, display));
+            s.wordDetails.append(tooltipOf(texts, w, e, display));
         }
     } else {
         s.words = rec.words;

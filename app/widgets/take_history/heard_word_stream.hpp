@@ -17,6 +17,8 @@
 
 namespace tarvello::app {
 
+class AppLocalizations;
+
 // The recognised words' lists after they were scored and projected onto the script.
 struct RecognizedWordLists {
     QStringList words;
@@ -28,7 +30,8 @@ struct RecognizedWordLists {
 };
 
 struct HeardStreamInputs {
-    const nlohmann::json* heard = nullptr;  // the payload's "heard" value, if any
+    const AppLocalizations* texts = nullptr;  // the words' hover texts; none: English
+    const nlohmann::json* heard = nullptr;    // the payload's "heard" value, if any
     std::optional<QString> spineText;
     const std::optional<ReviewTimelineWordSource>* timelineWords = nullptr;
     const RecognizedWordLists* recognized = nullptr;

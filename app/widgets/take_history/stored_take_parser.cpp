@@ -13,6 +13,7 @@
 #include "engine/scoring/decoder_witness_policy.hpp"
 #include "engine/scoring/word_pronunciation_score.hpp"
 #include "engine/takes/phoneme_diff.hpp"
+#include "l10n/localization.hpp"
 #include "services/audio/hesitation_ratio.hpp"
 #include "util/ipa/ipa_display.hpp"
 #include "widgets/review/feedback_display_policy.hpp"
@@ -85,7 +86,15 @@ std::vector<std::string> toStd(const QStringList& list) {
     return out;
 }
 
+// The catalogue a reader without the interface language's words in: English.
+const AppLocalizations& englishTexts() {
+    static const std::shared_ptr<const AppLocalizations> english =
+        lookupAppLocalizations(AppLocale::fromTag(u"en"));
+    return *english;
+}
+
 struct Recognized {
+    const AppLocalizations& texts;
     RecognizedWordLists lists;
     OptionalIndexes expectedStress;
     OptionalIndexes spokenStress;
@@ -120,11 +129,11 @@ Witness witnessOf(const QString& actual, const QString& expected, const QString&
     return w;
 }
 
-QString markerTooltip(const QString& word, const QString& e, const QString& h, bool withheld) {
-    QString t =
-        word + QStringLiteral(": expected /") + e + QStringLiteral("/ · heard /") + h + QStringLiteral("/");
-    if (withheld) t += QStringLiteral(" · decoder uncertain");
-    return t;
+QString markerTooltip(const AppLocalizations& t, const QString& word, const QString& e, const QString& h,
+                      bool withheld) {
+    QString tooltip = t.historyWordExpectedHeard(word, e, h);
+    if (withheld) tooltip += QStringLiteral(" · ") + t.captureDecoderUncertain();
+    return tooltip;
 }
 
 void readWordObjects(const json& words, const std::optional<QString>& script, const QString& language,
@@ -181,9 +190,9 @@ void readWordObjects(const json& words, const std::optional<QString>& script, co
         if (w.nearAfterWithholding) kind = Kind::near;
         QString tooltip;
         if (picked && (!expected.isEmpty() || !actual.isEmpty())) {
-            tooltip = markerTooltip(word, ipaForLearnerDisplay(expected, language),
+            tooltip = markerTooltip(r.texts, word, ipaForLearnerDisplay(expected, language),
                                     ipaForLearnerDisplay(w.heard, language), w.withheld);
-            const QString hint = stressTooltipHint(actual, expected);
+            const QString hint = stressTooltipHint(r.texts, actual, expected);
             if (!hint.isEmpty()) tooltip += QStringLiteral(" — ") + hint;
         }
         std::optional<int> expectedIndex;
@@ -191,7 +200,7 @@ void readWordObjects(const json& words, const std::optional<QString>& script, co
             if (auto marker = firstStressMarker(*sm)) {
                 r.markers.append(*marker);
                 if (expected.isEmpty()) expected = marker->expectedIpa;
-                tooltip = appendTooltip(tooltip, stressMarkerTooltip(*marker));
+                tooltip = appendTooltip(tooltip, stressMarkerTooltip(r.texts, *marker));
                 expectedIndex = marker->expectedStressOrthoIndex;
                 spoken = marker->actualStressOrthoIndex;
                 if (!kind) kind = Kind::near;
@@ -223,7 +232,7 @@ void readPlainTranscript(const QString& transcript, const json& payload, const Q
         r.lists.kinds[at] =
             w.nearAfterWithholding ? Kind::near : kindForDistance(distance->get<std::int64_t>(), tolerance);
         if (!expected.isEmpty() || !actual.isEmpty()) {
-            r.lists.tooltips[i] = markerTooltip(r.lists.words[i], expected, w.heard, w.withheld);
+            r.lists.tooltips[i] = markerTooltip(r.texts, r.lists.words[i], expected, w.heard, w.withheld);
         }
         r.lists.heardIpas[i] = w.heard;
         r.lists.expectedIpas[i] = expected;
@@ -353,7 +362,7 @@ DetailTranscript parse(const json& payload, const AppLocalizations* l10n, std::o
         return text;
     }();
 
-    Recognized r;
+    Recognized r{l10n ? *l10n : englishTexts()};
     const json* rawWords = member(payload, "words");
     if (rawWords && rawWords->is_array()) {
         readWordObjects(*rawWords, script, language, tolerance, r);
@@ -366,8 +375,9 @@ DetailTranscript parse(const json& payload, const AppLocalizations* l10n, std::o
     if (const json* top = member(payload, "stress_markers")) {
         const QList<StressMarker> markers = stressMarkersFromTopLevel(*top);
         r.markers.append(markers);
-        applyTopLevelStressMarkers(markers, {r.lists.words, r.lists.kinds, r.lists.tooltips,
-                                             r.lists.expectedIpas, r.expectedStress, r.spokenStress});
+        applyTopLevelStressMarkers(r.texts, markers,
+                                   {r.lists.words, r.lists.kinds, r.lists.tooltips, r.lists.expectedIpas,
+                                    r.expectedStress, r.spokenStress});
     }
 
     const std::optional<int> audioDuration = strictInteger(payload, "audio_duration_ms");
@@ -442,7 +452,7 @@ DetailTranscript parse(const json& payload, const AppLocalizations* l10n, std::o
                                      : matched ? ReviewWordEvidence::unscoreable
                                                : ReviewWordEvidence::expectedMissed);
             if (!matched) {
-                scriptTooltips.append(scriptWords[i] + QStringLiteral(": not detected"));
+                scriptTooltips.append(r.texts.historyWordNotDetected(scriptWords[i]));
             } else {
                 scriptTooltips.append(match < r.lists.tooltips.size() ? r.lists.tooltips[match] : QString());
             }
@@ -499,6 +509,7 @@ DetailTranscript parse(const json& payload, const AppLocalizations* l10n, std::o
 
     // The heard-word stream, kept for projected takes only.
     HeardStreamInputs heardInputs;
+    heardInputs.texts = &r.texts;
     heardInputs.heard = member(payload, "heard");
     if (scripted) heardInputs.spineText = spine;
     heardInputs.timelineWords = &wordSource;

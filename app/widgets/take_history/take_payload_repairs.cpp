@@ -7,6 +7,7 @@
 #include "data/prosody/scripts/script.hpp"
 #include "data/prosody/scripts/script_words.hpp"
 #include "data/prosody/stress/stress_marks.hpp"
+#include "l10n/localization.hpp"
 
 namespace tarvello::app {
 
@@ -113,12 +114,10 @@ QList<StressMarker> stressMarkersFromTopLevel(const nlohmann::json& value) {
     return markers;
 }
 
-QString stressMarkerTooltip(const StressMarker& marker) {
+QString stressMarkerTooltip(const AppLocalizations& t, const StressMarker& marker) {
     const QString word = marker.word.isEmpty() ? QStringLiteral("·") : marker.word;
-    return QStringLiteral("%1: expected stress on vowel %2 · you stressed vowel %3")
-        .arg(word)
-        .arg(marker.expectedStressOrthoIndex + 1)
-        .arg(marker.actualStressOrthoIndex + 1);
+    return t.historyStressVowels(word, marker.expectedStressOrthoIndex + 1,
+                                 marker.actualStressOrthoIndex + 1);
 }
 
 QString appendTooltip(const QString& tooltip, const QString& line) {
@@ -128,18 +127,19 @@ QString appendTooltip(const QString& tooltip, const QString& line) {
     return tooltip + QStringLiteral(" — ") + line;
 }
 
-QString stressTooltipHint(const QString& actualIpa, const QString& expectedIpa) {
+QString stressTooltipHint(const AppLocalizations& t, const QString& actualIpa, const QString& expectedIpa) {
     const int e = findStressedVowelIndex(expectedIpa).index;
     if (e < 0) return {};
     const int a = findStressedVowelIndex(actualIpa).index;
     const QString x = graphemeAt(stripStressAndLength(expectedIpa), e);
-    if (a < 0) return QStringLiteral("stress on /%1/").arg(x);
+    if (a < 0) return t.historyStressOn(x);
     if (a == e) return {};
     const QString y = graphemeAt(stripStressAndLength(actualIpa), a);
-    return QStringLiteral("stress on /%1/ — you stressed /%2/").arg(x, y);
+    return t.historyStressOnYours(x, y);
 }
 
-void applyTopLevelStressMarkers(const QList<StressMarker>& markers, RecognizedStressLists lists) {
+void applyTopLevelStressMarkers(const AppLocalizations& t, const QList<StressMarker>& markers,
+                                RecognizedStressLists lists) {
     for (const StressMarker& m : markers) {
         if (m.wordIndex < 0 || m.wordIndex >= lists.words.size()) continue;
         const auto i = static_cast<std::size_t>(m.wordIndex);
@@ -148,7 +148,7 @@ void applyTopLevelStressMarkers(const QList<StressMarker>& markers, RecognizedSt
         if (lists.expectedIpas[m.wordIndex].isEmpty()) lists.expectedIpas[m.wordIndex] = m.expectedIpa;
         lists.expectedStressIndexes[i] = m.expectedStressOrthoIndex;
         lists.spokenStressIndexes[i] = m.actualStressOrthoIndex;
-        lists.tooltips[m.wordIndex] = appendTooltip(lists.tooltips[m.wordIndex], stressMarkerTooltip(m));
+        lists.tooltips[m.wordIndex] = appendTooltip(lists.tooltips[m.wordIndex], stressMarkerTooltip(t, m));
     }
 }
 

@@ -19,6 +19,8 @@
 
 namespace tarvello::app {
 
+class AppLocalizations;
+
 // How many trailing words are a phantom closing phrase or word the script does not end with.
 int trailingPhantomCount(const QStringList& words, const std::optional<QString>& script);
 
@@ -40,11 +42,11 @@ std::optional<StressMarker> firstStressMarker(const nlohmann::json& value);
 // Every readable marker of a list; empty for anything else.
 QList<StressMarker> stressMarkersFromTopLevel(const nlohmann::json& value);
 
-QString stressMarkerTooltip(const StressMarker& marker);
+QString stressMarkerTooltip(const AppLocalizations& t, const StressMarker& marker);
 // Joins with " — "; a line already in the tooltip is not added twice.
 QString appendTooltip(const QString& tooltip, const QString& line);
 // Where the stress should fall and, when elsewhere, where the learner put it; "" when it matches.
-QString stressTooltipHint(const QString& actualIpa, const QString& expectedIpa);
+QString stressTooltipHint(const AppLocalizations& t, const QString& actualIpa, const QString& expectedIpa);
 
 // The per-word lists of the recognised words that stress markers touch.
 struct RecognizedStressLists {
@@ -55,7 +57,8 @@ struct RecognizedStressLists {
     OptionalIndexes& expectedStressIndexes;
     OptionalIndexes& spokenStressIndexes;
 };
-void applyTopLevelStressMarkers(const QList<StressMarker>& markers, RecognizedStressLists lists);
+void applyTopLevelStressMarkers(const AppLocalizations& t, const QList<StressMarker>& markers,
+                                RecognizedStressLists lists);
 
 OptionalIndexes scriptStressIndexes(int count, const QList<StressMarker>& markers);
 OptionalIndexes projectStressIndexes(const OptionalIndexes& spoken,

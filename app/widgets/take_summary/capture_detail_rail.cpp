@@ -162,13 +162,11 @@ class CaughtErrorCard final : public QWidget {
 
 class AudioRemovedNotice final : public QWidget {
   public:
-    AudioRemovedNotice() {
+    explicit AudioRemovedNotice(const QString& text) {
         setObjectName(QStringLiteral("history-detail-audio-removed"));
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(36, 10, 12, 10);
-        row->addWidget(label(
-            QStringLiteral("Audio removed. Transcript, score, and slip history are still kept for coaching."),
-            13, 400, onSurfaceVariant(), true));
+        row->addWidget(label(text, 13, 400, onSurfaceVariant(), true));
     }
 
   protected:
@@ -276,7 +274,7 @@ CaptureDetailRail::CaptureDetailRail(Config config, QWidget* parent)
     length->setObjectName(QStringLiteral("history-detail-length"));
     scoreRow->addWidget(length, 1);
     col->addLayout(scoreRow);
-    if (!take.audioPath) col->addWidget(new AudioRemovedNotice);
+    if (!take.audioPath) col->addWidget(new AudioRemovedNotice(t->historyDetailAudioRemovedNotice()));
     if (config_.hesitationRatio) {
         auto* flow = new QHBoxLayout;
         flow->addWidget(label(t->historyFluency(), 14, 600), 1);

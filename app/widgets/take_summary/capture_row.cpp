@@ -401,9 +401,8 @@ void CaptureRow::rebuild() {
         }
     }
     const QString errors = t->historyXErrors(summary_.errorCount);
-    setAccessibleName(QString::fromStdString(c.title) + QStringLiteral(", score ") +
-                      (score_ ? QString::number(*score_) : QStringLiteral("—")) + QStringLiteral(", ") +
-                      errors);
+    setAccessibleName(t->captureRowAccessible(
+        QString::fromStdString(c.title), score_ ? QString::number(*score_) : QStringLiteral("—"), errors));
     const ColorRole metaColour = metaInOffColour() ? fixedColor(kOffInk) : onSurfaceVariant();
 
     row->addWidget(

@@ -65,10 +65,8 @@ void EngineFailureBanner::paintEvent(QPaintEvent*) {
                Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignVCenter, message_);
 }
 
-QString engineWarmupSlowText() {
-    return QStringLiteral(
-        "Engine is taking longer than expected to warm up. Your audio is still being captured — the "
-        "transcript will appear once the engine is ready.");
+QString engineWarmupSlowText(const AppLocalizations& l10n) {
+    return l10n.captureEngineWarmupSlow();
 }
 
 bool engineWarmupSlow(bool warming, qint64 takeElapsedMs) {

@@ -13,6 +13,7 @@ class QMenu;
 
 namespace tarvello::app {
 
+class AppLocalizations;
 class TvButton;
 class TvPopupButton;
 
@@ -34,7 +35,7 @@ class EngineFailureBanner final : public QWidget {
 };
 
 // The text the capture screen shows while the engine still warms up long into a take.
-QString engineWarmupSlowText();
+QString engineWarmupSlowText(const AppLocalizations& l10n);
 // Whether that text is due: the engine still warming after 15 s of recording or pause.
 bool engineWarmupSlow(bool warming, qint64 takeElapsedMs);
 

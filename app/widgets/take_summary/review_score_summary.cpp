@@ -12,6 +12,7 @@
 #include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStringList>
 #include <QToolTip>
 #include <QVBoxLayout>
 
@@ -40,22 +41,18 @@ std::optional<double> number(const nlohmann::ordered_json& evidence, const char*
     return it->get<double>();
 }
 
-QString whole(double v) {
-    return QString::number(static_cast<long long>(std::llround(v)));
-}
-
-QString statusMeaning(ReviewMetricStatus status) {
+QString statusMeaning(const AppLocalizations& t, ReviewMetricStatus status) {
     switch (status) {
         case ReviewMetricStatus::scored:
-            return QStringLiteral("Included in Overall.");
+            return t.reviewMeaningIncluded();
         case ReviewMetricStatus::informational:
-            return QStringLiteral("Feedback only; not included in Overall yet.");
+            return t.reviewMeaningFeedbackOnly();
         case ReviewMetricStatus::unavailable:
-            return QStringLiteral("No reliable score for this take.");
+            return t.reviewMeaningUnavailable();
         case ReviewMetricStatus::disabled:
             break;
     }
-    return QStringLiteral("Not enabled for this language.");
+    return t.reviewMeaningNotEnabled();
 }
 
 Q_LOGGING_CATEGORY(reviewTimeline, "tarvello.review", QtWarningMsg)
@@ -92,7 +89,7 @@ QString reviewMetricLabel(const AppLocalizations& t, ReviewMetricId metric) {
         case ReviewMetricId::sentenceMelody:
             return t.sentenceProsodyTitle();
         case ReviewMetricId::commaPauses:
-            return QStringLiteral(", · pause");
+            return t.reviewMetricCommaPauses();
         case ReviewMetricId::lexicalStress:
             return t.reviewMetricStress();
         case ReviewMetricId::fluency:
@@ -108,7 +105,7 @@ std::optional<int> visibleMetricScore(const ReviewMetricTrace& trace) {
     return static_cast<int>(std::lround(*trace.score0to100));
 }
 
-QString humanMetricReason(const ReviewMetricTrace& trace) {
+QString humanMetricReason(const AppLocalizations& t, const ReviewMetricTrace& trace) {
     const std::string& code = trace.reason;
     if (code == "insufficient_comparable_sentence_coverage") {
         const auto s = number(trace.evidence, "sentences");
@@ -119,68 +116,52 @@ QString humanMetricReason(const ReviewMetricTrace& trace) {
             if (const auto floor = number(trace.evidence, "comparable_sentences_floor");
                 floor && *floor < needed)
                 needed = *floor;
-            return QStringLiteral(
-                       "Only %1 of %2 sentences could be checked reliably. At least %3 are needed for a "
-                       "score.")
-                .arg(whole(*c), whole(*s), whole(needed));
+            return t.reviewReasonSentenceCoverage(std::llround(*c), std::llround(*s), std::llround(needed));
         }
-        return QStringLiteral("Too few sentences could be checked reliably for a score.");
+        return t.reviewReasonFewSentences();
     }
-    static const std::pair<const char*, const char*> kTexts[] = {
-        {"no_scoreable_word_pronunciation", "No word had enough pronunciation evidence."},
-        {"insufficient_word_score_coverage", "Too few words had reliable pronunciation evidence."},
-        {"canonical_phoneme_weighted_word_median", "Pronunciation quality across scoreable words."},
-        {"free_speech_has_no_authored_word_target", "Free speech has no authored text for reading accuracy."},
-        {"script_alignment_omissions_and_insertions", "Expected words compared with misses and extra words."},
-        {"no_sentence_prosody_analysis", "Sentence melody wasn't checked for this take."},
-        {"no_comparison_gated_sentence",
-         "No sentence in this passage has a reliable melody rule to check against."},
-        {"language_gated_sentence_event_comparison",
-         "Sentence endings are checked where this language has a reliable melody rule."},
-        {"no_comma_boundary", "The passage has no comma boundary to measure."},
-        {"comma_timing_unavailable", "Comma timing could not be aligned reliably."},
-        {"insufficient_comma_timing_coverage", "Too few comma boundaries had reliable timing."},
-        {"comma_pause_observation_not_universal_correctness",
-         "Observed comma pauses are shown as guidance, not universal correctness."},
-        {"no_independent_stress_comparison", "No independent lexical-stress comparison was available."},
-        {"insufficient_stress_target_coverage", "Too few words had reliable stress targets."},
+    using Text = QString (AppLocalizations::*)() const;
+    static const std::pair<const char*, Text> kTexts[] = {
+        {"no_scoreable_word_pronunciation", &AppLocalizations::reviewReasonNoScoreableWord},
+        {"insufficient_word_score_coverage", &AppLocalizations::reviewReasonWordCoverage},
+        {"canonical_phoneme_weighted_word_median", &AppLocalizations::reviewReasonWordMedian},
+        {"free_speech_has_no_authored_word_target", &AppLocalizations::reviewReasonFreeSpeechNoTarget},
+        {"script_alignment_omissions_and_insertions", &AppLocalizations::reviewReasonScriptAlignment},
+        {"no_sentence_prosody_analysis", &AppLocalizations::reviewReasonNoProsody},
+        {"no_comparison_gated_sentence", &AppLocalizations::reviewReasonNoMelodyRule},
+        {"language_gated_sentence_event_comparison", &AppLocalizations::reviewReasonMelodyGated},
+        {"no_comma_boundary", &AppLocalizations::reviewReasonNoCommaBoundary},
+        {"comma_timing_unavailable", &AppLocalizations::reviewReasonCommaTimingUnavailable},
+        {"insufficient_comma_timing_coverage", &AppLocalizations::reviewReasonCommaTimingCoverage},
+        {"comma_pause_observation_not_universal_correctness", &AppLocalizations::reviewReasonCommaGuidance},
+        {"no_independent_stress_comparison", &AppLocalizations::reviewReasonNoStressComparison},
+        {"insufficient_stress_target_coverage", &AppLocalizations::reviewReasonStressCoverage},
         {"stress_matches_already_capped_in_word_pronunciation",
-         "Stress is reported separately but already represented in pronunciation."},
-        {"hesitation_evidence_unavailable", "There was not enough timing evidence to score continuity."},
-        {"continuous_in_phoneme_delivery", "Continuity of delivery, including hesitations."},
-        {"disabled_by_language_policy", "This metric is disabled by the current language policy."},
+         &AppLocalizations::reviewReasonStressInPronunciation},
+        {"hesitation_evidence_unavailable", &AppLocalizations::reviewReasonHesitationUnavailable},
+        {"continuous_in_phoneme_delivery", &AppLocalizations::reviewReasonContinuity},
+        {"disabled_by_language_policy", &AppLocalizations::reviewReasonDisabledByPolicy},
     };
     for (const auto& [key, text] : kTexts)
-        if (code == key) return QString::fromUtf8(text);
+        if (code == key) return (t.*text)();
     return QString::fromStdString(code).replace(QLatin1Char('_'), QLatin1Char(' '));
 }
 
 QString reviewMetricTooltip(const AppLocalizations& t, const ReviewMetricTrace& trace) {
     const QString l = reviewMetricLabel(t, trace.metric);
-    const QString tail = humanMetricReason(trace) + QLatin1Char(' ') + statusMeaning(trace.status) +
-                         QStringLiteral(" Tap for the complete trace.");
+    QStringList parts;
     if (trace.metric == ReviewMetricId::sentenceMelody) {
-        QString checked;
+        parts << t.reviewTooltipMelody(l);
         const auto s = number(trace.evidence, "sentences");
         const auto c = number(trace.evidence, "comparable_sentences");
-        if (s && *s > 0 && c)
-            checked =
-                QStringLiteral("%1 of %2 sentences could be checked reliably. ").arg(whole(*c), whole(*s));
-        return l +
-               QStringLiteral(
-                   " shows how your voice moves up and down while you speak. We compare the movement "
-                   "near the end of each sentence with the pattern normally expected in this language, "
-                   "and only give a result when the recording is clear enough and the language rule is "
-                   "reliable. ") +
-               checked + tail;
+        if (s && *s > 0 && c) parts << t.reviewTooltipSentencesChecked(std::llround(*c), std::llround(*s));
+    } else if (trace.metric == ReviewMetricId::fluency) {
+        parts << t.reviewTooltipFluency(l);
+    } else {
+        parts << t.reviewTooltipLead(l);
     }
-    if (trace.metric == ReviewMetricId::fluency)
-        return l +
-               QStringLiteral(
-                   " is a continuity proxy: it measures how often the full-context phoneme analysis "
-                   "preferred silence inside expected speech, not accent or language level. ") +
-               tail;
-    return l + QStringLiteral(". ") + tail;
+    parts << humanMetricReason(t, trace) << statusMeaning(t, trace.status) << t.reviewTooltipTapForTrace();
+    return parts.join(QLatin1Char(' '));
 }
 
 QString reviewMetricStatusLine(const AppLocalizations& t, ReviewMetricStatus status) {
@@ -388,18 +369,14 @@ QWidget* buildReviewScoreTrace(const ReviewScoreResult& result, const ReviewScor
     col->setSpacing(12);
     col->addWidget(
         label(t->historyDetailOverall() + QStringLiteral(" · ") + dash(result.overallScore0to100), 22, 800));
-    col->addWidget(
-        label(QStringLiteral("Overall combines only reliable, enabled metrics. Missing evidence is "
-                             "excluded rather than counted as zero."),
-              14, 400, onSurfaceVariant(), true));
-    col->addWidget(label(QStringLiteral("Meaning %1 · Native %2 · Clarity %3")
-                             .arg(dash(result.pillar(ReviewScorePillar::meaning)),
-                                  dash(result.pillar(ReviewScorePillar::native)),
-                                  dash(result.pillar(ReviewScorePillar::clarity))),
+    col->addWidget(label(t->reviewTraceOverallNote(), 14, 400, onSurfaceVariant(), true));
+    col->addWidget(label(t->reviewTracePillars(dash(result.pillar(ReviewScorePillar::meaning)),
+                                               dash(result.pillar(ReviewScorePillar::native)),
+                                               dash(result.pillar(ReviewScorePillar::clarity))),
                          14, 700));
-    col->addWidget(label(QStringLiteral("%1 of %2 configured weight had reliable evidence.")
-                             .arg(whole(result.scoredWeight), whole(result.configuredWeight)),
-                         13, 400, onSurfaceVariant(), true));
+    col->addWidget(
+        label(t->reviewTraceWeight(std::llround(result.scoredWeight), std::llround(result.configuredWeight)),
+              13, 400, onSurfaceVariant(), true));
     const auto strict =
         FeedbackDisplayPolicy::forLanguage(result.language.toStdString(), FeedbackTolerance::strict)
             .thresholds;
@@ -418,14 +395,12 @@ QWidget* buildReviewScoreTrace(const ReviewScoreResult& result, const ReviewScor
         texts->setSpacing(2);
         texts->addWidget(label(reviewMetricLabel(*t, trace.metric), 14, 700));
         texts->addWidget(label(reviewMetricStatusLine(*t, trace.status), 12, 600, onSurfaceVariant()));
-        texts->addWidget(label(humanMetricReason(trace), 13, 400, onSurfaceVariant(), true));
+        texts->addWidget(label(humanMetricReason(*t, trace), 13, 400, onSurfaceVariant(), true));
         h->addLayout(texts, 1);
         col->addWidget(row);
     }
     // "Advanced": collapsed until opened.
-    auto* advanced =
-        new QCheckBox(QStringLiteral("Advanced — Policy ") + QString::fromStdString(result.policyId) +
-                      QStringLiteral(" · full scoring trace"));
+    auto* advanced = new QCheckBox(t->reviewTraceAdvanced(QString::fromStdString(result.policyId)));
     advanced->setObjectName(QStringLiteral("review-score-advanced"));
     auto* json = new QPlainTextEdit(QString::fromUtf8(reviewScoreJsonBytes(result)));
     json->setObjectName(QStringLiteral("review-score-json"));

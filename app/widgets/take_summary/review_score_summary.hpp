@@ -21,7 +21,7 @@ class AppLocalizations;
 QString reviewMetricLabel(const AppLocalizations& texts, ReviewMetricId metric);
 // The trace's score rounded, for scored and informational traces that have one.
 std::optional<int> visibleMetricScore(const ReviewMetricTrace& trace);
-QString humanMetricReason(const ReviewMetricTrace& trace);
+QString humanMetricReason(const AppLocalizations& texts, const ReviewMetricTrace& trace);
 // The chip's hover text: label, reason and what the status means for Overall.
 QString reviewMetricTooltip(const AppLocalizations& texts, const ReviewMetricTrace& trace);
 // The trace dialog's status line of one metric.

@@ -75,7 +75,7 @@ TEST(DrillTakeDuration, CountsWordsAndTargetsWithinTheLimits) {
 
 TEST(DrillMedian, MedianOfMeasurableRowsAndUnscoredWithoutThem) {
     const auto row = [](int score, bool unobservable = false) {
-        return DrillScoreRow{"θ", "w", "", score, PhoSegKind::ok, unobservable};
+        return DrillScoreRow{"θ", "w", {}, score, PhoSegKind::ok, unobservable};
     };
     EXPECT_EQ(drillMedianOverall({row(80), row(90)}), 85);
     EXPECT_EQ(drillMedianOverall({row(70), row(80), row(85, true)}), 75);
@@ -94,9 +94,9 @@ TEST(DrillAttempt, RowsFromGoodnessScoresTakeAlignmentsInOrder) {
     }));
     const auto m = scoreDrillAttempt(drillPolicy(), analysis, s, "en", "/θ/");
     ASSERT_EQ(m.rows.size(), 3);
-    EXPECT_EQ(m.rows[0], (DrillScoreRow{"θ", "Think", "landed cleanly", 90, PhoSegKind::ok, false}));
-    EXPECT_EQ(m.rows[1], (DrillScoreRow{"θ", "thin", "close on /θ/", 72, PhoSegKind::near, false}));
-    EXPECT_EQ(m.rows[2], (DrillScoreRow{"θ", "things", "missed /θ/", 50, PhoSegKind::off, false}));
+    EXPECT_EQ(m.rows[0], (DrillScoreRow{"θ", "Think", {DrillNoteKind::landed}, 90, PhoSegKind::ok, false}));
+    EXPECT_EQ(m.rows[1], (DrillScoreRow{"θ", "thin", {DrillNoteKind::close}, 72, PhoSegKind::near, false}));
+    EXPECT_EQ(m.rows[2], (DrillScoreRow{"θ", "things", {DrillNoteKind::missed}, 50, PhoSegKind::off, false}));
     EXPECT_EQ(m.overall, 72);
 }
 
@@ -106,7 +106,7 @@ TEST(DrillAttempt, UnobservableTargetsScoreGoodAndDoNotCount) {
     const auto m = scoreDrillAttempt(drillPolicy(), analysis, s, "de", "ʏ");
     ASSERT_EQ(m.rows.size(), 1);
     EXPECT_EQ(m.rows[0],
-              (DrillScoreRow{"ʏ", "hyper", "not measurable by this recogniser", 85, PhoSegKind::ok, true}));
+              (DrillScoreRow{"ʏ", "hyper", {DrillNoteKind::unobservable}, 85, PhoSegKind::ok, true}));
     EXPECT_EQ(m.overall, std::nullopt);
 }
 
@@ -122,7 +122,7 @@ TEST(DrillAttempt, FallbackMarkersScoreByEditDistance) {
         const auto m = scoreDrillAttempt(drillPolicy(), a, s, "en", "ʃ");
         ASSERT_EQ(m.rows.size(), 1);
         EXPECT_EQ(m.rows[0].score, c.score) << c.distance;
-        EXPECT_EQ(m.rows[0].note, QStringLiteral("sɪp for ʃɪp"));
+        EXPECT_EQ(m.rows[0].note, (DrillNote{DrillNoteKind::heardFor, "sɪp", "ʃɪp"}));
         EXPECT_EQ(m.overall, c.score);
     }
 }
@@ -132,13 +132,13 @@ TEST(DrillAttempt, FallbackWordEvidenceJudgesTheHeardSegment) {
     struct Case {
         QString heard;
         int score;
-        QString note;
+        DrillNote note;
     };
     const Case cases[] = {
-        {"ʃɪp", 92, "landed cleanly"},
-        {"sɪʃ", 72, "s for /ʃ/"},
-        {"sɪp", 52, "s for /ʃ/"},
-        {"  ", 68, "not enough target evidence"},
+        {"ʃɪp", 92, {DrillNoteKind::landed}},
+        {"sɪʃ", 72, {DrillNoteKind::heardFor, "s", "/ʃ/"}},
+        {"sɪp", 52, {DrillNoteKind::heardFor, "s", "/ʃ/"}},
+        {"  ", 68, {DrillNoteKind::noEvidence}},
     };
     for (const auto& c : cases) {
         AnalyzeResponse a;
@@ -156,7 +156,9 @@ TEST(DrillAttempt, ATargetOutsideTheSentenceFallsBackToUpToSixMarkers) {
     for (int i = 0; i < 8; ++i) a.accentMarkers.append(marker(1, "cat", "kɛt", "kæt", 1));
     const auto m = scoreDrillAttempt(drillPolicy(), a, s, "en", "θ");
     ASSERT_EQ(m.rows.size(), 6);
-    EXPECT_EQ(m.rows[0], (DrillScoreRow{"æ", "cat", "kɛt for kæt", 74, PhoSegKind::near, false}));
+    EXPECT_EQ(
+        m.rows[0],
+        (DrillScoreRow{"æ", "cat", {DrillNoteKind::heardFor, "kɛt", "kæt"}, 74, PhoSegKind::near, false}));
     EXPECT_EQ(m.overall, 74);
 
     // Nothing to judge at all: unscored, not 0.
@@ -227,7 +229,7 @@ TEST(DrillAttempt, ADutchDrillNamesItsWordsAsWritten) {
     const auto fallback = scoreDrillAttempt(drillPolicy(), heard, s, "nl", "eː");
     ASSERT_FALSE(fallback.rows.isEmpty());
     EXPECT_EQ(fallback.rows[0].word, QStringLiteral("Référé"));
-    EXPECT_EQ(fallback.rows[0].note, QStringLiteral("rɪfeːreː for reːfeːreː"));
+    EXPECT_EQ(fallback.rows[0].note, (DrillNote{DrillNoteKind::heardFor, "rɪfeːreː", "reːfeːreː"}));
 }
 
 }  // namespace

@@ -19,17 +19,6 @@ namespace tarvello::app {
 
 using take_detail::onDone;
 
-namespace {
-
-const QString kCeilingSaved =
-    QStringLiteral("Analyzing took longer than expected. The take has been saved — check History.");
-const QString kCeilingSaving = QStringLiteral(
-    "Analyzing took longer than expected. The take is still being saved — it will be in History.");
-const QString kUploadCeiling =
-    QStringLiteral("Analysis took longer than 45s — try a shorter clip or check the engine.");
-
-}  // namespace
-
 QString captureStageName(CaptureStage stage) {
     switch (stage) {
         case CaptureStage::ready:
@@ -144,6 +133,11 @@ void CaptureSession::dispose() {
     if (controller_) controller_->dispose();
     deletePreview();
     resetLiveMicQuality();
+}
+
+const LiveTakeCopy& CaptureSession::copy() const {
+    static const LiveTakeCopy english = LiveTakeCopy::english();
+    return controller_ ? controller_->copy() : english;
 }
 
 Subscription CaptureSession::listen(std::function<void()> listener) {
@@ -349,7 +343,7 @@ void CaptureSession::startAnalysisTimer(int epoch, bool upload) {
             if (upload) {
                 log_.log(QStringLiteral("upload.analyze.ceiling-hit"),
                          {{QStringLiteral("seconds"), kCeilingSeconds}});
-                errorText_ = kUploadCeiling;
+                errorText_ = copy().uploadCeiling;
                 backToReady();
                 return;
             }
@@ -360,7 +354,7 @@ void CaptureSession::startAnalysisTimer(int epoch, bool upload) {
             const int current = controller_->epoch();
             const bool saved = savedCapture_ && savedCaptureEpoch_ == current;
             detachedEpoch_ = current;
-            errorText_ = saved ? kCeilingSaved : kCeilingSaving;
+            errorText_ = saved ? copy().ceilingSaved : copy().ceilingSaving;
             backToReady();
         },
         true);
@@ -516,12 +510,12 @@ QFuture<void> CaptureSession::persistAndRoute(QList<QByteArray> chunks, std::int
         log_.log(QStringLiteral("capture.persist.failed"), {{QStringLiteral("err"), text}});
         if (canCompletePersist(epoch)) {
             analysisTimer_.reset();
-            errorText_ = QStringLiteral("Could not save the take: ") + text;
+            errorText_ = copy().saveFailed.arg(text);
             changed();
             return done.fail(failure);
         }
         if (detachedEpoch_ == epoch) {
-            errorText_ = QStringLiteral("Could not save the take: ") + text;
+            errorText_ = copy().saveFailed.arg(text);
             changed();
         }
         done.complete();
@@ -591,7 +585,7 @@ QFuture<void> CaptureSession::persistAndRoute(QList<QByteArray> chunks, std::int
             }
             deletePreview();
             if (detachedEpoch_ == epoch && stored) {
-                errorText_ = kCeilingSaved;
+                errorText_ = copy().ceilingSaved;
                 changed();
             }
             route(stored);
@@ -623,13 +617,12 @@ QFuture<void> CaptureSession::persistAndRoute(QList<QByteArray> chunks, std::int
     };
 
     if (script || !services_.summarise) {
-        store(script ? script->title : LiveTakeCopy::english().defaultTitle);
+        store(script ? script->title : copy().defaultTitle);
     } else {
         onDone(services_.summarise(workspace.targetLanguage, result.transcript,
                                    static_cast<double>(durationMs) / 1000.0),
-               this, [store](const QFuture<QString>& titled) {
-                   store(failureOf(titled) ? LiveTakeCopy::english().defaultTitle
-                                           : QFuture<QString>(titled).result());
+               this, [this, store](const QFuture<QString>& titled) {
+                   store(failureOf(titled) ? copy().defaultTitle : QFuture<QString>(titled).result());
                });
     }
     return done.future();
@@ -643,7 +636,7 @@ QFuture<void> CaptureSession::handleWavDropped(const QList<DroppedItem>& items) 
         const QString name = item.name.isEmpty() ? item.path.section(QLatin1Char('/'), -1) : item.name;
         return loadWavAsSource(item.path, name);
     }
-    dropError_ = QStringLiteral("Drop a .wav file (PCM16, 16 kHz, mono).");
+    dropError_ = copy().dropWavOnly;
     droppedWavName_.reset();
     changed();
     return doneFuture();
@@ -735,7 +728,7 @@ QFuture<void> CaptureSession::analyzeUploadedWav(const QString& path, QByteArray
                    log_.log(QStringLiteral("upload.analyze.failed"), {{QStringLiteral("err"), text}});
                    analysisTimer_.reset();
                    dropError_ = text;
-                   errorText_ = QStringLiteral("Could not analyze the WAV: ") + text;
+                   errorText_ = copy().wavAnalyzeFailed.arg(text);
                    backToReady();
                    return done.complete();
                }

@@ -167,6 +167,8 @@ class CaptureSession : public QObject {
     static QString bannerForEngineError(const QString& error);
 
   private:
+    // The take's texts in the interface language; English before the controller exists.
+    const LiveTakeCopy& copy() const;
     QFuture<void> analyzeUploadedWav(const QString& path, QByteArray pcm, std::int64_t durationMs);
     QFuture<void> persistAndRoute(QList<QByteArray> chunks, std::int64_t durationMs, int epoch,
                                   StitchedResult result, QDateTime startedAt,

@@ -94,20 +94,38 @@ QString liveTakeStageName(LiveTakeStage stage) {
 }
 
 LiveTakeCopy LiveTakeCopy::of(const AppLocalizations& l10n) {
-    return {l10n.onboardingMicDeniedTitle(), l10n.captureMicStartTimeoutError(8),
-            l10n.captureMicNoDataBanner(5),  l10n.captureNoAudioError(),
-            l10n.captureFreeSpeechTitle(),   l10n.noSoundTitle()};
+    const QString error = QStringLiteral("%1");
+    return {l10n.onboardingMicDeniedTitle(),      l10n.captureMicStartTimeoutError(8),
+            l10n.captureMicNoDataBanner(5),       l10n.captureNoAudioError(),
+            l10n.captureFreeSpeechTitle(),        l10n.noSoundTitle(),
+            l10n.captureOpeningEngine(),          l10n.captureFinishFailed(error),
+            l10n.captureSaveFailed(error),        l10n.captureWavAnalyzeFailed(error),
+            l10n.captureCeilingSaved(),           l10n.captureCeilingSaving(),
+            l10n.captureUploadCeiling(45),        l10n.captureDropWavOnly(),
+            l10n.captureAudioStreamFailed(error), l10n.captureEngineStartFailed(error)};
 }
 
 LiveTakeCopy LiveTakeCopy::english() {
-    return {QStringLiteral("Microphone access is off"),
-            QStringLiteral("The microphone didn't start within 8 seconds — it may be in use by another "
-                           "recording. Try again, or pick another microphone in Settings → Audio."),
-            QStringLiteral("No audio from the microphone after 5 seconds. Check Settings → Audio and "
-                           "reconnect the device."),
-            QStringLiteral("No audio was captured. Check Settings → Audio and try again."),
-            QStringLiteral("Free speech"),
-            QStringLiteral("We heard nothing from your microphone")};
+    return {
+        QStringLiteral("Microphone access is off"),
+        QStringLiteral("The microphone didn't start within 8 seconds — it may be in use by another "
+                       "recording. Try again, or pick another microphone in Settings → Audio."),
+        QStringLiteral("No audio from the microphone after 5 seconds. Check Settings → Audio and "
+                       "reconnect the device."),
+        QStringLiteral("No audio was captured. Check Settings → Audio and try again."),
+        QStringLiteral("Free speech"),
+        QStringLiteral("We heard nothing from your microphone"),
+        QStringLiteral("Opening engine session…"),
+        QStringLiteral("Could not finish the take: %1"),
+        QStringLiteral("Could not save the take: %1"),
+        QStringLiteral("Could not analyze the WAV: %1"),
+        QStringLiteral("Analyzing took longer than expected. The take has been saved — check History."),
+        QStringLiteral("Analyzing took longer than expected. The take is still being saved — it will be in "
+                       "History."),
+        QStringLiteral("Analysis took longer than 45s — try a shorter clip or check the engine."),
+        QStringLiteral("Drop a .wav file (PCM16, 16 kHz, mono)."),
+        QStringLiteral("Audio stream failed: %1"),
+        QStringLiteral("Engine failed to start: %1")};
 }
 
 PersistedCaptureContext persistedContextFor(const LauncherWorkspace& workspace,
@@ -430,8 +448,7 @@ void LiveTakeController::recordAfterOpen(int run, bool resuming, Completer<void>
                                   if (alive.lock()) onBytes(bytes);
                               },
                               [this, alive, run](const QString& error) {
-                                  if (alive.lock())
-                                      failActiveStream(QStringLiteral("Audio stream failed: ") + error, run);
+                                  if (alive.lock()) failActiveStream(copy_.audioStreamFailed.arg(error), run);
                               }});
     if (!startedAt_) startedAt_ = clock_.now();
     runStartedMonoMs_ = clock_.monotonicMs();
@@ -443,7 +460,7 @@ void LiveTakeController::recordAfterOpen(int run, bool resuming, Completer<void>
         if (std::exception_ptr failure = failureOf(opened)) {
             if (current(run)) {
                 const QString text = errorText(failure);
-                failStart(QStringLiteral("Engine failed to start: ") + text, run);
+                failStart(copy_.engineStartFailed.arg(text), run);
                 if (onEngineFailure_) onEngineFailure_(text);
             }
             return done.complete();
@@ -596,8 +613,7 @@ QFuture<void> LiveTakeController::openStream(int generation) {
     // A session on a running engine opens in moments: the app is not warming then, and the
     // shell shows no warm-up banner over the count-in.
     if (!transport_ || !transport_->isRunning())
-        services_.health->setAppHealth(
-            makeAppHealth(AppHealth::warming, QStringLiteral("Opening engine session…")));
+        services_.health->setAppHealth(makeAppHealth(AppHealth::warming, copy_.openingEngine));
     QFuture<std::shared_ptr<SidecarStreamSession>> opening;
     try {
         opening = services_.engine.openStream(transport_);
@@ -834,7 +850,7 @@ QFuture<void> LiveTakeController::finishPendingTake(FinishedTake take) {
                      {{QStringLiteral("err"), text}, {QStringLiteral("stack"), QString()}});
             if (current(takeEpoch)) {
                 setStage(LiveTakeStage::failed);
-                errorMessage_ = QStringLiteral("Could not finish the take: ") + text;
+                errorMessage_ = copy_.finishFailed.arg(text);
                 notify();
             }
             return done.complete();

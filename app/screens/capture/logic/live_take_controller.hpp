@@ -44,7 +44,8 @@ class SettingsStore;
 enum class LiveTakeStage { ready, recording, paused, analyzing, result, failed };
 QString liveTakeStageName(LiveTakeStage stage);
 
-// The texts the controller shows itself.
+// The texts the take shows itself (the controller's and its capture session's). The failure
+// texts hold "%1" where the error's own text goes.
 struct LiveTakeCopy {
     QString micDenied;
     QString micStartTimeout;
@@ -52,6 +53,16 @@ struct LiveTakeCopy {
     QString noAudio;
     QString defaultTitle;
     QString noSpeech;  // a take in which no voice was heard
+    QString openingEngine;
+    QString finishFailed;
+    QString saveFailed;
+    QString wavAnalyzeFailed;
+    QString ceilingSaved;
+    QString ceilingSaving;
+    QString uploadCeiling;
+    QString dropWavOnly;
+    QString audioStreamFailed;
+    QString engineStartFailed;
 
     static LiveTakeCopy of(const AppLocalizations& l10n);
     static LiveTakeCopy english();

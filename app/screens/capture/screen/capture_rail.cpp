@@ -107,21 +107,16 @@ CaptureSubScoreBars::CaptureSubScoreBars(SubScores scores, QWidget* parent, bool
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
     if (withHeading) column->addWidget(heading(l10n.captureSubScores(), this));
-    auto* pronunciation = new SubScoreBar(
-        {.label = l10n.captureSubScorePronunciation(),
-         .score = scores.pronunciation,
-         .tooltip =
-             QStringLiteral("Median of your per-word scores — the middle score across every word you "
-                            "spoke. It moves with the same numbers shown on each word in the transcript.")},
-        this);
+    auto* pronunciation = new SubScoreBar({.label = l10n.captureSubScorePronunciation(),
+                                           .score = scores.pronunciation,
+                                           .tooltip = l10n.capturePronunciationTooltip()},
+                                          this);
     pronunciation->setObjectName(QStringLiteral("capture-sub-score-pronunciation"));
     column->addWidget(pronunciation);
 
     auto* pace = new QWidget(this);
     pace->setObjectName(QStringLiteral("capture-pace-bar"));
-    pace->setToolTip(
-        QStringLiteral("Speaking speed in words per minute over the last ~30s. Aim for 110–160 — "
-                       "the comfortable presentation range."));
+    pace->setToolTip(l10n.capturePaceTooltip());
     auto* pl = new QVBoxLayout(pace);
     pl->setContentsMargins(0, 0, 0, 0);
     pl->setSpacing(4);

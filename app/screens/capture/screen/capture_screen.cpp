@@ -280,8 +280,8 @@ void CaptureScreen::rebuild(const Shape& shape) {
     if (shape.micBanner)
         bl->addWidget(failureBanner(*shape.micBanner, QStringLiteral("capture-mic-banner"), banners_));
     if (shape.warmupSlow && !shape.engineBanner)
-        bl->addWidget(
-            failureBanner(engineWarmupSlowText(), QStringLiteral("engine-failure-banner"), banners_));
+        bl->addWidget(failureBanner(engineWarmupSlowText(AppLocalizations::of(this)),
+                                    QStringLiteral("engine-failure-banner"), banners_));
     banners_->setVisible(shape.engineBanner || shape.micBanner || shape.warmupSlow);
     centerLayout_->insertWidget(1, banners_);
     if (shape.stage != CaptureStage::recording && shape.stage != CaptureStage::paused) retire(toast_);

@@ -69,10 +69,12 @@ QString sampleRateLabel(int hz) {
     return QString::number(hz / 1000.0, 'f', 1) + QStringLiteral(" kHz");
 }
 
-QList<AnalyzingProgressStep> composeAnalyzingSteps(const EngineAnalyzeProgress& progress) {
+QList<AnalyzingProgressStep> composeAnalyzingSteps(const AppLocalizations& l10n,
+                                                   const EngineAnalyzeProgress& progress) {
     if (!progress.stage) return {};
-    static const QStringList labels{"Decoding audio", "Aligning phonemes", "Scoring", "Cross-ref errors",
-                                    "Training suggestions"};
+    const QStringList labels{l10n.captureStepDecoding(), l10n.captureStepAligning(),
+                             l10n.captureStepScoring(), l10n.captureStepCrossRef(),
+                             l10n.captureStepSuggestions()};
     const int p = static_cast<int>(*progress.stage);
     QList<AnalyzingProgressStep> steps;
     for (int i = 0; i < labels.size(); ++i) steps.push_back({labels[i], i < p, i == p});

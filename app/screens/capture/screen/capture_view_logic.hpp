@@ -52,7 +52,8 @@ struct AnalyzingProgressStep {
     bool operator==(const AnalyzingProgressStep&) const = default;
 };
 // The five steps up to the stage in progress; none without a stage.
-QList<AnalyzingProgressStep> composeAnalyzingSteps(const EngineAnalyzeProgress& progress);
+QList<AnalyzingProgressStep> composeAnalyzingSteps(const AppLocalizations& l10n,
+                                                   const EngineAnalyzeProgress& progress);
 // The first active step's label, else the fallback.
 QString analyzingCardTitle(const QList<AnalyzingProgressStep>& steps, const QString& fallback);
 

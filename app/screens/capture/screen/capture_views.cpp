@@ -297,17 +297,19 @@ AnalyzingOverlay::AnalyzingOverlay(EngineState& engine, std::function<void()> on
     setObjectName(QStringLiteral("analyzing-overlay"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    card_ = new AnalyzingProgressCard(
-        {.steps = composeAnalyzingSteps(engine.engineAnalyzeProgress.value()),
-         .onCancel = std::move(onCancel),
-         .linearProgress = false,
-         .eyebrow = AppLocalizations::of(parent ? parent : this).captureAnalyzingEyebrow(),
-         .note = AppLocalizations::of(parent ? parent : this).captureAnalyzingNote(),
-         .fallbackTitle = AppLocalizations::of(parent ? parent : this).captureAnalyzingTitle()},
-        this);
+    const AppLocalizations& l10n = AppLocalizations::of(parent ? parent : this);
+    card_ =
+        new AnalyzingProgressCard({.steps = composeAnalyzingSteps(l10n, engine.engineAnalyzeProgress.value()),
+                                   .onCancel = std::move(onCancel),
+                                   .linearProgress = false,
+                                   .eyebrow = l10n.captureAnalyzingEyebrow(),
+                                   .note = l10n.captureAnalyzingNote(),
+                                   .fallbackTitle = l10n.captureAnalyzingTitle()},
+                                  this);
     layout->addWidget(card_);
-    sub_ = engine.engineAnalyzeProgress.listen(
-        [this](const EngineAnalyzeProgress& progress) { card_->setSteps(composeAnalyzingSteps(progress)); });
+    sub_ = engine.engineAnalyzeProgress.listen([this](const EngineAnalyzeProgress& progress) {
+        card_->setSteps(composeAnalyzingSteps(AppLocalizations::of(this), progress));
+    });
 }
 
 // ---- count-in -------------------------------------------------------------------------
@@ -568,13 +570,11 @@ RecordingBody::RecordingBody(QWidget* parent) : QWidget(parent) {
     auto* col = new QVBoxLayout(column);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(12);
-    flushing_ =
-        new TvText({.text = QStringLiteral("Analysis still in progress — partial results shown below. "
-                                           "Late chunks will fill in automatically."),
-                    .style = text.bodyMedium,
-                    .color = onSurfaceVariant(),
-                    .wrap = true},
-                   column);
+    flushing_ = new TvText({.text = AppLocalizations::of(parent ? parent : this).captureFlushingNote(),
+                            .style = text.bodyMedium,
+                            .color = onSurfaceVariant(),
+                            .wrap = true},
+                           column);
     flushing_->hide();
     col->addWidget(flushing_);
     transcript_ = new TvText(
@@ -697,6 +697,10 @@ DropHoverOverlay::DropHoverOverlay(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
+QString DropHoverOverlay::message() const {
+    return AppLocalizations::of(this).captureDropHint();
+}
+
 void DropHoverOverlay::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
@@ -708,14 +712,15 @@ void DropHoverOverlay::paintEvent(QPaintEvent*) {
     QFont f = tokens::tvTheme().text.titleMedium.font();
     f.setWeight(QFont::DemiBold);
     const QFontMetrics fm(f);
-    const QSize box(fm.horizontalAdvance(message()) + 48, fm.height() + 28);
+    const QString text = message();
+    const QSize box(fm.horizontalAdvance(text) + 48, fm.height() + 28);
     const QRectF r(QPointF((width() - box.width()) / 2.0, (height() - box.height()) / 2.0), QSizeF(box));
     p.setPen(Qt::NoPen);
     p.setBrush(accent);
     p.drawRoundedRect(r, 12, 12);
     p.setPen(Qt::white);
     p.setFont(f);
-    p.drawText(r, Qt::AlignCenter, message());
+    p.drawText(r, Qt::AlignCenter, text);
 }
 
 namespace {

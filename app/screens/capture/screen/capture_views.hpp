@@ -57,7 +57,7 @@ class CaptureFooter final : public QWidget {
 class DropHoverOverlay final : public QWidget {
   public:
     explicit DropHoverOverlay(QWidget* parent = nullptr);
-    static QString message() { return QStringLiteral("Drop a 16 kHz mono PCM16 WAV"); }
+    QString message() const;
 
   protected:
     void paintEvent(QPaintEvent*) override;

@@ -176,9 +176,9 @@ void DiagnosticResultScreen::rebuild() {
     column->addWidget(practice_, 0, Qt::AlignLeft);
     column->addSpacing(8);
     const QString language = config_.result.language;
-    column->addWidget(soundGroup(QStringLiteral("Focus sounds"), QStringLiteral("diagnostic-focus-sounds"),
+    column->addWidget(soundGroup(texts.diagnosticFocusSounds(), QStringLiteral("diagnostic-focus-sounds"),
                                  config_.result.focusSounds(), language, tolerance, page));
-    column->addWidget(soundGroup(QStringLiteral("Good sounds"), QStringLiteral("diagnostic-good-sounds"),
+    column->addWidget(soundGroup(texts.diagnosticGoodSounds(), QStringLiteral("diagnostic-good-sounds"),
                                  config_.result.goodSounds(), language, tolerance, page));
     column->addStretch(1);
     if (QWidget* old = takeWidget()) old->deleteLater();

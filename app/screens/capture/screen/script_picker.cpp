@@ -104,7 +104,7 @@ ScriptPickerSheet::ScriptPickerSheet(Config config, QWidget* parent)
         addFilled(l10n.findTextSearchButton(), QStringLiteral("script-picker-open-search"),
                   [this] { handOver(config_.onSearch); });
     if (config_.onGenerate)
-        addFilled(QStringLiteral("Generate"), QStringLiteral("script-picker-open-generate"),
+        addFilled(l10n.generateTextGenerate(), QStringLiteral("script-picker-open-generate"),
                   [this] { handOver(config_.onGenerate); });
     addFilled(l10n.wordPracticeModeRandom(), QStringLiteral("script-picker-random"),
               [this] { pickRandom(); });

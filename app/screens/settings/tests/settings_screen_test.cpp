@@ -345,6 +345,10 @@ TEST_F(SettingsTest, RebindingUnbindingAndResettingShortcuts) {
                                     *lookupAppLocalizations(AppLocale::fromTag(u"en")))
                   .size(),
               3);
+    // In German a conflict line is German around the labels and chords.
+    for (const QString& line : shortcutConflictLines(store_->shortcutOverrides.value(),
+                                                     *lookupAppLocalizations(AppLocale::fromTag(u"de"))))
+        EXPECT_TRUE(line.contains(QStringLiteral(") kollidiert mit "))) << line.toStdString();
 
     click(QStringLiteral("shortcuts-reset-all"));
     settle(60);

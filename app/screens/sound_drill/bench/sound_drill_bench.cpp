@@ -34,12 +34,9 @@ DrillRunResult result() {
     r.sentence = catalog().phonemes[0].sentences[0];
     r.score.overall = 72;
     for (int s : {90, 60, 40})
-        r.score.rows << DrillScoreRow{QStringLiteral("θ"),
-                                      QStringLiteral("think"),
-                                      QStringLiteral("close on /θ/"),
-                                      s,
-                                      viz::PhoSegKind::near,
-                                      false};
+        r.score.rows << DrillScoreRow{QStringLiteral("θ"),    QStringLiteral("think"),
+                                      {DrillNoteKind::close}, s,
+                                      viz::PhoSegKind::near,  false};
     r.startedAt = QDateTime::currentDateTimeUtc();
     return r;
 }

@@ -22,7 +22,7 @@ using session_testing::SessionWindow;
 using session_testing::settled;
 
 DrillScoreRow row(int score, const QString& word = QStringLiteral("think")) {
-    return {QStringLiteral("θ"), word, QStringLiteral("missed /θ/"), score, viz::PhoSegKind::off, false};
+    return {QStringLiteral("θ"), word, {DrillNoteKind::missed}, score, viz::PhoSegKind::off, false};
 }
 
 TEST(DrillResultTitle, CountsTheRowsOutsideTheGoodBand) {
@@ -190,9 +190,10 @@ TEST(ZoomDiff, TheWordWindowItsIpaAndTheHeadline) {
     EXPECT_EQ(zoomIpaForWord(result().sentence, QStringLiteral("thick")), QStringLiteral("θɪk"));
     EXPECT_EQ(zoomIpaForWord(result().sentence, QStringLiteral("zebra")), QStringLiteral("zebra"));
     const auto english = lookupAppLocalizations(AppLocale::fromTag(u"en"));
-    EXPECT_EQ(zoomHeadlineEyebrow(*english, 42), QStringLiteral("WORD · 0.42S"));
-    EXPECT_EQ(zoomHeadlineEyebrow(*english, 7), QStringLiteral("WORD · 0.07S"));
-    EXPECT_EQ(zoomHeadlineEyebrow(*english, 100), QStringLiteral("WORD · 0.100S"));
+    // A score, not a time: no "0." before it and no seconds after it.
+    EXPECT_EQ(zoomHeadlineEyebrow(*english, 42), QStringLiteral("WORD · 42"));
+    EXPECT_EQ(zoomHeadlineEyebrow(*english, 7), QStringLiteral("WORD · 7"));
+    EXPECT_EQ(zoomHeadlineEyebrow(*english, 100), QStringLiteral("WORD · 100"));
 }
 
 TEST(ZoomDiff, A54TakesTheErrorColourAnd55TheTertiary) {

@@ -125,8 +125,9 @@ TEST_F(WorkspaceGallery, UpgradeCardPhases) {
 }
 
 TEST_F(WorkspaceGallery, CaptureBannerPausedActionsAndPaceScale) {
-    render("engine-failure-banner", {900, 360},
-           [](QWidget* stage) { return new EngineFailureBanner(engineWarmupSlowText(), stage); });
+    render("engine-failure-banner", {900, 360}, [](QWidget* stage) {
+        return new EngineFailureBanner(engineWarmupSlowText(AppLocalizations::of(stage)), stage);
+    });
     for (const bool stopping : {false, true})
         for (const bool compact : {false, true})
             render(QStringLiteral("paused-actions%1%2")

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QLabel>
+#include <QLocale>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -234,14 +235,48 @@ TEST(DrillTakeRules, Clock) {
         EXPECT_EQ(drillClockText(duration), QString::fromLatin1(text)) << duration.count();
 }
 
+// Each verdict of a score row in English and in German, naming the row's sound or what was heard.
+TEST(DrillTakeRules, NotesInTheInterfaceLanguage) {
+    const auto english = lookupAppLocalizations(AppLocale::fromTag(u"en"));
+    const auto german = lookupAppLocalizations(AppLocale::fromTag(u"de"));
+    const struct {
+        DrillNote note;
+        const char* en;
+        const char* de;
+    } cases[] = {
+        {{DrillNoteKind::landed}, "landed cleanly", "sauber getroffen"},
+        {{DrillNoteKind::close}, "close on /θ/", "fast /θ/"},
+        {{DrillNoteKind::work}, "work the /θ/", "/θ/ üben"},
+        {{DrillNoteKind::missed}, "missed /θ/", "/θ/ verfehlt"},
+        {{DrillNoteKind::unobservable},
+         "not measurable by this recogniser",
+         "mit dieser Erkennung nicht messbar"},
+        {{DrillNoteKind::noEvidence},
+         "not enough target evidence",
+         "zu wenig Anhaltspunkte für den Ziellaut"},
+        {{DrillNoteKind::heardFor, "s", "/θ/"}, "s for /θ/", "s statt /θ/"},
+    };
+    for (const auto& c : cases) {
+        const DrillScoreRow r = row("think", 50, viz::PhoSegKind::off, c.note);
+        EXPECT_EQ(drillNoteText(*english, r), u8(c.en));
+        EXPECT_EQ(drillNoteText(*german, r), u8(c.de));
+    }
+}
+
+// The seconds carry the interface language's decimal mark.
 TEST(DrillTakeRules, Countdown) {
     struct Case {
+        const char* locale;
         std::chrono::milliseconds elapsed, target;
         const char* text;
-    } cases[] = {
-        {0ms, 4200ms, "4.2"}, {3000ms, 4200ms, "1.2"}, {5000ms, 4200ms, "0.0"}, {0ms, 700000ms, "600.0"}};
+    } cases[] = {{"en", 0ms, 4200ms, "4.2"},    {"en", 3000ms, 4200ms, "1.2"},
+                 {"en", 5000ms, 4200ms, "0.0"}, {"en", 0ms, 700000ms, "600.0"},
+                 {"de", 0ms, 4200ms, "4,2"},    {"ru", 0ms, 700000ms, "600,0"},
+                 {"ja", 3000ms, 4200ms, "1.2"}};
     for (const Case& c : cases)
-        EXPECT_EQ(drillAutoStopSeconds(c.elapsed, c.target), QString::fromLatin1(c.text));
+        EXPECT_EQ(drillAutoStopSeconds(QLocale(QString::fromLatin1(c.locale)), c.elapsed, c.target),
+                  QString::fromLatin1(c.text))
+            << c.locale;
 }
 
 TEST(DrillTakeRules, CursorWalksTheWords) {
@@ -456,7 +491,7 @@ TEST(DrillScoreboard, EmptyRowsAndTaps) {
     QTest::mouseClick(board->row(1), Qt::LeftButton);
     ASSERT_EQ(tapped.size(), 1);
     EXPECT_EQ(tapped.first(), rows[1]);
-    EXPECT_EQ(board->row(1)->accessibleName(), u8("three, θ, score 50, Heard /s/"));
+    EXPECT_EQ(board->row(1)->accessibleName(), u8("three, θ, score 50, s for /θ/"));
 }
 
 // --- frame -----------------------------------------------------------------------------------------

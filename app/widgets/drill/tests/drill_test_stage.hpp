@@ -10,6 +10,7 @@
 #include "util/capture_log/capture_log.hpp"
 
 #include <QCoreApplication>
+#include <utility>
 
 namespace tarvello::app::drill_testing {
 
@@ -35,10 +36,10 @@ inline DrillSentence thinkSentence() {
             .targetPhonemes = {QString::fromUtf8("θ")}};
 }
 
-inline DrillScoreRow row(const char* word, int score, viz::PhoSegKind kind, const char* note = "") {
+inline DrillScoreRow row(const char* word, int score, viz::PhoSegKind kind, DrillNote note = {}) {
     return {.phoneme = QString::fromUtf8("θ"),
             .word = QString::fromUtf8(word),
-            .note = QString::fromUtf8(note),
+            .note = std::move(note),
             .score = score,
             .kind = kind};
 }
@@ -46,9 +47,9 @@ inline DrillScoreRow row(const char* word, int score, viz::PhoSegKind kind, cons
 inline DrillScoreModel thinkModel() {
     DrillScoreModel m;
     m.overall = 72;
-    m.rows = {row("think", 91, viz::PhoSegKind::ok, "Clear /θ/"),
-              row("three", 50, viz::PhoSegKind::off, "Heard /s/"),
-              row("things", 74, viz::PhoSegKind::near, "A little soft")};
+    m.rows = {row("think", 91, viz::PhoSegKind::ok, {DrillNoteKind::landed}),
+              row("three", 50, viz::PhoSegKind::off, {DrillNoteKind::heardFor, "s", "/θ/"}),
+              row("things", 74, viz::PhoSegKind::near, {DrillNoteKind::close})};
     m.expectedSegs = segsFromSentence(thinkSentence(), QString::fromUtf8("θ"));
     m.userSegs = m.expectedSegs;
     return m;

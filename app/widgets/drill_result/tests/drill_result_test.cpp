@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "l10n/localization.hpp"
 #include "widgets/drill/take_card.hpp"
 #include "widgets/drill/tests/drill_test_stage.hpp"
 #include "widgets/drill_result/drill_result_cards.hpp"
@@ -27,6 +28,16 @@ QList<DrillScoreRow> rowsOf(std::initializer_list<std::pair<const char*, int>> s
     return rows;
 }
 
+const AppLocalizations& english() {
+    static const auto texts = lookupAppLocalizations(AppLocale::fromTag(u"en"));
+    return *texts;
+}
+
+const AppLocalizations& german() {
+    static const auto texts = lookupAppLocalizations(AppLocale::fromTag(u"de"));
+    return *texts;
+}
+
 TEST(DrillResultCopy, Headline) {
     const std::pair<QList<DrillScoreRow>, const char*> cases[] = {
         {{}, "No /θ/ in this drill"},
@@ -36,7 +47,7 @@ TEST(DrillResultCopy, Headline) {
         {rowsOf({{"think", 85}, {"three", 99}}), "Clean run on /θ/"},
     };
     for (const auto& [rows, text] : cases)
-        EXPECT_EQ(heroScoreHeadline(QString::fromUtf8("θ"), rows, {}), QString::fromUtf8(text));
+        EXPECT_EQ(heroScoreHeadline(english(), QString::fromUtf8("θ"), rows, {}), QString::fromUtf8(text));
 }
 
 TEST(DrillResultCopy, Description) {
@@ -50,15 +61,15 @@ TEST(DrillResultCopy, Description) {
         {rowsOf({{"tooth", 60}, {"tooth", 70}}), "Soft on tooth and tooth."},  // once per row
     };
     for (const auto& [rows, text] : cases)
-        EXPECT_EQ(heroScoreDescription(QString::fromUtf8("θ"), rows, {}), QString::fromUtf8(text));
+        EXPECT_EQ(heroScoreDescription(english(), QString::fromUtf8("θ"), rows, {}), QString::fromUtf8(text));
 }
 
 TEST(DrillResultCopy, JoinAndPairLimits) {
-    EXPECT_EQ(joinDrillWords({}), QString());
-    EXPECT_EQ(joinDrillWords({"a"}), "a");
-    EXPECT_EQ(joinDrillWords({"a", "b"}), "a and b");
-    EXPECT_EQ(joinDrillWords({"a", "b", "c"}), "a, b and c");
-    EXPECT_EQ(joinDrillWords({"a", "b", "c", "d"}), "a, b, c and d");
+    EXPECT_EQ(joinDrillWords(english(), {}), QString());
+    EXPECT_EQ(joinDrillWords(english(), {"a"}), "a");
+    EXPECT_EQ(joinDrillWords(english(), {"a", "b"}), "a and b");
+    EXPECT_EQ(joinDrillWords(english(), {"a", "b", "c"}), "a, b and c");
+    EXPECT_EQ(joinDrillWords(english(), {"a", "b", "c", "d"}), "a, b, c and d");
     EXPECT_FALSE(pairSlipIsOff(55));
     EXPECT_TRUE(pairSlipIsOff(54));
     const QList<DrillScoreRow> rows =
@@ -70,8 +81,22 @@ TEST(DrillResultCopy, JoinAndPairLimits) {
     // The pair's limits stay fixed whatever the policy says.
     PronunciationScoreThresholds strict;
     strict.goodScore = 95;
-    EXPECT_EQ(heroScoreHeadline("θ", rowsOf({{"a", 90}}), strict), QString::fromUtf8("1 of 1 /θ/ slipped"));
+    EXPECT_EQ(heroScoreHeadline(english(), "θ", rowsOf({{"a", 90}}), strict),
+              QString::fromUtf8("1 of 1 /θ/ slipped"));
     EXPECT_EQ(pairErrorCount(rowsOf({{"a", 90}})), 0);
+}
+
+// In German the headline, the description and the join are German, with the same words named.
+TEST(DrillResultCopy, GermanWordsTheSameRows) {
+    const QList<DrillScoreRow> back = rowsOf({{"think", 54}, {"three", 30}, {"thin", 20}});
+    EXPECT_EQ(heroScoreHeadline(german(), QString::fromUtf8("θ"), back, {}),
+              QString::fromUtf8("3 von 3 /θ/ verrutscht"));
+    EXPECT_EQ(heroScoreDescription(german(), QString::fromUtf8("θ"), back, {}),
+              QString::fromUtf8("Die Zunge blieb hinten bei think, three und thin."));
+    EXPECT_EQ(heroScoreHeadline(german(), QString::fromUtf8("θ"), {}, {}),
+              QString::fromUtf8("Kein /θ/ in dieser Übung"));
+    EXPECT_EQ(heroScoreDescription(german(), QString::fromUtf8("θ"), rowsOf({{"think", 90}}), {}),
+              QString::fromUtf8("/θ/ saß bei jedem Wort."));
 }
 
 TEST(DrillResultCopy, HeroPaletteFollowsTheBand) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "l10n/localization.hpp"
 #include "widgets/take_history/stored_take_parser.hpp"
 
 namespace tarvello::app {
@@ -131,14 +132,19 @@ TEST(StoredTakeParser, OlderLayoutReadsTopLevelMarkersInsideTheWords) {
     EXPECT_TRUE(t.wordDetails[1].startsWith(QStringLiteral("world: expected /wɜːld/ · heard /")));
 }
 
+// "about" stressed on its first vowel where its third was expected.
+json aboutStressMarker() {
+    return {{"word_index", 0},
+            {"word", "about"},
+            {"expected_ipa", "əˈbaʊt"},
+            {"expected_phoneme_index", 1},
+            {"actual_phoneme_index", 0},
+            {"expected_stress_ortho_index", 2},
+            {"actual_stress_ortho_index", 0}};
+}
+
 TEST(StoredTakeParser, StressMarkersGiveIndexesTooltipsAndAVerdict) {
-    const json marker = {{"word_index", 0},
-                         {"word", "about"},
-                         {"expected_ipa", "əˈbaʊt"},
-                         {"expected_phoneme_index", 1},
-                         {"actual_phoneme_index", 0},
-                         {"expected_stress_ortho_index", 2},
-                         {"actual_stress_ortho_index", 0}};
+    const json marker = aboutStressMarker();
     const DetailTranscript t =
         parsed({{"words", {{{"text", "about"}, {"stress_markers", {"junk", marker}}}}}});
     ASSERT_EQ(t.words.size(), 1);
@@ -241,6 +247,31 @@ TEST(StoredTakeParser, ScriptedTakeIsProjectedOntoItsScript) {
     EXPECT_FALSE(free.heard.has_value());
     EXPECT_FALSE(free.scriptToHeard.has_value());
     EXPECT_FALSE(free.recognizedToScript.has_value());
+}
+
+// A reader given the interface language's catalogue words every hover text in it: the heard
+// sound, a stress marker, a script word not heard, and the heard stream's words.
+TEST(StoredTakeParser, HoverTextsComeInTheInterfaceLanguage) {
+    const auto german = lookupAppLocalizations(AppLocale::fromTag(u"de"));
+    const auto read = [&](const json& payload) {
+        return parseDetailTranscript(QString::fromStdString(payload.dump()), "en-US", german.get());
+    };
+    const QString heard = read({{"words", {accentWord({{3, "vɜːld"}})}}}).wordDetails[0];
+    EXPECT_TRUE(heard.startsWith(QStringLiteral("world: erwartet /")) &&
+                heard.contains(QStringLiteral(" · gehört /")))
+        << heard.toStdString();
+    const json marker = aboutStressMarker();
+    EXPECT_EQ(read({{"words", {{{"text", "about"}, {"stress_markers", {marker}}}}}}).wordDetails[0],
+              QStringLiteral("about: Betonung auf Vokal 3 erwartet · du hast Vokal 1 betont"));
+    json missed = scriptedTake();
+    missed["words"] = {"I", "the", "cat"};
+    EXPECT_EQ(read(missed).wordDetails[1], QStringLiteral("see: nicht erkannt"));
+    json stream = scriptedTake();
+    stream["heard"] = {{"words", {"I", "see", "the", "cat"}},
+                       {"word_actual_ipas", {"aɪ", "siː", "ðə", "kæt"}}};
+    const DetailTranscript t = read(stream);
+    ASSERT_TRUE(t.heard.has_value());
+    EXPECT_EQ(t.heard->wordDetails[1], QStringLiteral("see: erwartet // · gehört /siː/"));
 }
 
 json heardTimeline(std::initializer_list<bool> scoreable) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "l10n/localization.hpp"
 #include "widgets/take_history/take_payload_repairs.hpp"
 
 namespace tarvello::app {
@@ -71,16 +72,31 @@ TEST(TerminalHeardDuplicate, DropsTheUnscoredRepeatAndKeepsItsIpa) {
               in);
 }
 
+const AppLocalizations& textsIn(bool german) {
+    static const auto en = lookupAppLocalizations(AppLocale::fromTag(u"en"));
+    static const auto de = lookupAppLocalizations(AppLocale::fromTag(u"de"));
+    return german ? *de : *en;
+}
+
 TEST(StressTooltips, HintsLinesAndJoining) {
-    EXPECT_EQ(stressTooltipHint("kæt", "ˈkæt"), QStringLiteral("stress on /æ/"));
-    EXPECT_EQ(stressTooltipHint("ˈəbaʊt", "əˈbaʊt"), QStringLiteral("stress on /a/ — you stressed /ə/"));
-    EXPECT_EQ(stressTooltipHint("əˈbaʊt", "əˈbaʊt"), QString());
-    EXPECT_EQ(stressTooltipHint("ˈkæt", "kæt"), QString());  // nothing expected
+    const AppLocalizations& en = textsIn(false);
+    EXPECT_EQ(stressTooltipHint(en, "kæt", "ˈkæt"), QStringLiteral("stress on /æ/"));
+    EXPECT_EQ(stressTooltipHint(en, "ˈəbaʊt", "əˈbaʊt"), QStringLiteral("stress on /a/ — you stressed /ə/"));
+    EXPECT_EQ(stressTooltipHint(en, "əˈbaʊt", "əˈbaʊt"), QString());
+    EXPECT_EQ(stressTooltipHint(en, "ˈkæt", "kæt"), QString());  // nothing expected
+    // The same hints in German.
+    const AppLocalizations& de = textsIn(true);
+    EXPECT_EQ(stressTooltipHint(de, "kæt", "ˈkæt"), QStringLiteral("Betonung auf /æ/"));
+    EXPECT_EQ(stressTooltipHint(de, "ˈəbaʊt", "əˈbaʊt"),
+              QStringLiteral("Betonung auf /a/ – du hast /ə/ betont"));
 
     StressMarker m;
     m.expectedStressOrthoIndex = 0;
     m.actualStressOrthoIndex = 1;
-    EXPECT_EQ(stressMarkerTooltip(m), QStringLiteral("·: expected stress on vowel 1 · you stressed vowel 2"));
+    EXPECT_EQ(stressMarkerTooltip(en, m),
+              QStringLiteral("·: expected stress on vowel 1 · you stressed vowel 2"));
+    EXPECT_EQ(stressMarkerTooltip(de, m),
+              QStringLiteral("·: Betonung auf Vokal 1 erwartet · du hast Vokal 2 betont"));
 
     EXPECT_EQ(appendTooltip("", "b"), QStringLiteral("b"));
     EXPECT_EQ(appendTooltip("a", ""), QStringLiteral("a"));
@@ -118,7 +134,7 @@ TEST(StressMarkers, TopLevelMarkersTouchOnlyTheirWord) {
     OptionalIndexes expIdx(2), spoken(2);
     const auto m0 = *StressMarker::fromJson(marker(1, 0, 1));
     const auto m1 = *StressMarker::fromJson(marker(7, 0, 1));  // outside the words
-    applyTopLevelStressMarkers({m0, m0, m1}, {ws, kinds, tooltips, expected, expIdx, spoken});
+    applyTopLevelStressMarkers(textsIn(false), {m0, m0, m1}, {ws, kinds, tooltips, expected, expIdx, spoken});
     EXPECT_EQ(kinds[0], std::nullopt);
     EXPECT_EQ(kinds[1], viz::PhoSegKind::off);  // a verdict is kept
     EXPECT_EQ(expected[1], QStringLiteral("ˈkæt"));

@@ -1,4 +1,5 @@
 #include "widgets/take_summary/paused_capture_actions.hpp"
+#include "l10n/app_localizations.hpp"
 
 #include "widgets/tv_button.hpp"
 
@@ -98,7 +99,7 @@ TEST(EngineFailureBanner, TheSlowWarmUpTextIsDueAfterFifteenSecondsOfAWarmingEng
     } cases[] = {{true, 14999, false}, {true, 15000, true}, {false, 60000, false}};
     for (const auto& c : cases) EXPECT_EQ(engineWarmupSlow(c.warming, c.elapsed), c.due) << c.elapsed;
 
-    EngineFailureBanner banner(engineWarmupSlowText());
+    EngineFailureBanner banner(engineWarmupSlowText(AppLocalizationsEn()));
     EXPECT_EQ(banner.objectName(), "engine-failure-banner");
     EXPECT_TRUE(banner.message().startsWith("Engine is taking longer than expected to warm up."));
     // A long message wraps: narrower is taller, and never shorter than one line.

@@ -75,7 +75,7 @@ TEST(ReviewScoreTexts, ReasonTextsByCodeAndEvidence) {
         {"unknown code", trace(ReviewMetricId::fluency, ReviewMetricStatus::scored, 80, "low_signal_ratio"),
          "low signal ratio"},
     };
-    for (const Case& c : cases) EXPECT_EQ(humanMetricReason(c.trace), c.expected) << c.name;
+    for (const Case& c : cases) EXPECT_EQ(humanMetricReason(englishTexts(), c.trace), c.expected) << c.name;
 }
 
 TEST(ReviewScoreTexts, VisibleScoreRoundsOnlyShownStatuses) {

@@ -96,6 +96,14 @@ TEST_F(LiveTakeTest, ADoubleStartOpensTheMicrophoneOnceAndRecords) {
 
 TEST(LiveTakeCopy, TheEnglishCatalogueGivesTheControllersTexts) {
     EXPECT_EQ(LiveTakeCopy::of(*lookupAppLocalizations(AppLocale::fromTag(u"en"))), LiveTakeCopy::english());
+    // In German each failure text keeps the place for the error's own words.
+    const LiveTakeCopy german = LiveTakeCopy::of(*lookupAppLocalizations(AppLocale::fromTag(u"de")));
+    EXPECT_EQ(german.finishFailed.arg(QStringLiteral("disk full")),
+              QStringLiteral("Die Aufnahme konnte nicht abgeschlossen werden: disk full"));
+    for (const QString& failure :
+         {german.saveFailed, german.wavAnalyzeFailed, german.audioStreamFailed, german.engineStartFailed})
+        EXPECT_TRUE(failure.contains(QStringLiteral("%1"))) << failure.toStdString();
+    EXPECT_EQ(german.openingEngine, QStringLiteral("Engine-Sitzung wird geöffnet…"));
 }
 
 TEST_F(LiveTakeTest, TheDefaultFinishStoresTheTakeInItsModeAndRefinesIt) {

@@ -1203,7 +1203,7 @@ TEST_F(CaptureScreenTest, AnEngineStillWarmingAfterFifteenSecondsOfTakeShowsTheW
     ASSERT_GE(screen->session().controller()->elapsedMs(), 15000);
     ASSERT_EQ(screen->stage(), CaptureStage::recording);
     ASSERT_TRUE(banner());
-    EXPECT_EQ(banner()->message(), engineWarmupSlowText());
+    EXPECT_EQ(banner()->message(), engineWarmupSlowText(AppLocalizations::of(screen)));
     // Once the engine is ready the banner goes.
     health.setNow(readyAppHealth());
     spin();

@@ -72,11 +72,12 @@ TEST(CaptureFooterText, ElapsedTimeAndSampleRate) {
 }
 
 TEST(AnalyzingSteps, StepsUpToTheStageAndTheTitle) {
-    EXPECT_TRUE(composeAnalyzingSteps({}).isEmpty());
+    AppLocalizationsEn l10n;
+    EXPECT_TRUE(composeAnalyzingSteps(l10n, {}).isEmpty());
     EXPECT_EQ(analyzingCardTitle({}, "Analyzing your take"), "Analyzing your take");
     EngineAnalyzeProgress progress;
     progress.stage = EngineAnalyzeStage::scoring;
-    const auto steps = composeAnalyzingSteps(progress);
+    const auto steps = composeAnalyzingSteps(l10n, progress);
     const QList<AnalyzingProgressStep> want{{"Decoding audio", true, false},
                                             {"Aligning phonemes", true, false},
                                             {"Scoring", false, true},
@@ -84,6 +85,12 @@ TEST(AnalyzingSteps, StepsUpToTheStageAndTheTitle) {
                                             {"Training suggestions", false, false}};
     EXPECT_EQ(steps, want);
     EXPECT_EQ(analyzingCardTitle(steps, "Analyzing your take"), "Scoring");
+    // In German the steps and the title they give are German.
+    const auto german = lookupAppLocalizations(AppLocale::fromTag(u"de"));
+    const auto germanSteps = composeAnalyzingSteps(*german, progress);
+    ASSERT_EQ(germanSteps.size(), 5);
+    EXPECT_EQ(germanSteps[0].label, QStringLiteral("Audio wird dekodiert"));
+    EXPECT_EQ(analyzingCardTitle(germanSteps, "Analyzing your take"), QStringLiteral("Bewertung"));
 }
 
 TEST(RecordingBodyTexts, PlaceholderOrderFirstMatchWins) {
