@@ -205,12 +205,12 @@ TEST(SpokenPrompt, MetricsFollowTheWindow) {
 }
 
 TEST(AutoplayMineToggle, TogglesTheSettingAndTakesNoSpaceWithoutOne) {
+    PracticeAccount account;  // first, so the store outlives the toggle that listens to it
     PracticeWindow window;
     auto* none = window.add(new AutoplayMineToggle(nullptr));
     EXPECT_EQ(none->sizeHint(), QSize(0, 0));
     EXPECT_EQ(none->size(), QSize(0, 0));
 
-    PracticeAccount account;
     auto* toggle = window.add(new AutoplayMineToggle(account.store.get()));
     EXPECT_EQ(toggle->objectName(), "practice-autoplay-mine-inline");
     EXPECT_TRUE(toggle->isChecked()) << "on by default";
