@@ -13,6 +13,7 @@
 #include "engine/dao/sync_ids.hpp"
 #include "engine/db/app_database.hpp"
 #include "engine/db/capture_files.hpp"
+#include "engine/scoring/word_scoring_services.hpp"
 #include "util/core/then_on.hpp"
 
 namespace tarvello::app {
@@ -84,13 +85,20 @@ WordOccurrenceRow historyRow(const ResultRow& r) {
     return o;
 }
 
+// The pronunciation scorer's word rows; built here so that the DAO's header, which most
+// screens reach, does not carry the scorer.
+std::vector<BuiltWordOccurrence> scoredWordRows(const Capture& c) {
+    static const WordScoringServices services = pronunciationWordScoringServices();
+    return buildWordOccurrencesForCapture(c, services);
+}
+
 }  // namespace
 
 CapturesDao& AppDatabase::capturesDao() {
     return lazyDao<CapturesDao>();
 }
 
-CapturesDao::CapturesDao(AppDatabase& db) : db_(db) {
+CapturesDao::CapturesDao(AppDatabase& db) : db_(db), builder_(scoredWordRows) {
     const QString path = db.path();
     if (!path.isEmpty() && !path.startsWith(QLatin1Char(':')) &&
         !path.startsWith(QLatin1String("file::memory:"))) {

@@ -15,7 +15,6 @@
 #include "engine/dao/dao_support.hpp"
 #include "engine/db/rows.hpp"
 #include "engine/db/sqlite_database.hpp"
-#include "engine/scoring/word_scoring_services.hpp"
 #include "engine/takes/take_records.hpp"
 #include "engine/takes/word_occurrence_builder.hpp"
 
@@ -166,10 +165,7 @@ class CapturesDao {
 
     AppDatabase& db_;
     DaoClock clock_ = systemDaoClock();
-    WordRowBuilder builder_ = [](const Capture& c) {
-        static const WordScoringServices services = pronunciationWordScoringServices();
-        return buildWordOccurrencesForCapture(c, services);
-    };
+    WordRowBuilder builder_;
     QString capturesFolder_;
     QString drillsFolder_;
     QString wordRepairFolder_;

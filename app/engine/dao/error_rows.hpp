@@ -15,6 +15,7 @@
 
 #include "engine/dao/dao_support.hpp"
 #include "engine/db/rows.hpp"
+#include "engine/takes/record_support.hpp"
 #include "engine/takes/take_enums.hpp"
 
 namespace tarvello::app {
@@ -26,8 +27,7 @@ struct AggregateRow {
     std::string token;
     ErrorKind kind = ErrorKind::accent;
     std::string summary;
-    nlohmann::ordered_json details =
-        nlohmann::ordered_json::object();  // {} when the stored JSON is no object
+    nlohmann::ordered_json details = emptyJsonObject();  // {} when the stored JSON is no object
     std::int64_t count = 0;
     QDateTime createdAt;  // UTC
 

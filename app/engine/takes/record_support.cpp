@@ -48,6 +48,10 @@ void appendDebugText(std::string& out, std::chrono::milliseconds value) {
         static_cast<long long>(magnitude / 1000 % 60), static_cast<long long>(magnitude % 1000 * 1000));
     out += buffer;
 }
+nlohmann::ordered_json emptyJsonObject() {
+    return nlohmann::ordered_json::object();
+}
+
 void appendDebugText(std::string& out, const nlohmann::ordered_json& value) {
     if (value.is_object()) {
         out += '{';

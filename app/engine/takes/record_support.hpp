@@ -42,6 +42,11 @@ class Omittable {
     bool given_ = false;
 };
 
+// An empty JSON object, for records' defaults. Built out of line: building one in a default
+// member initializer makes every object that includes the record instantiate the library's
+// list constructor.
+nlohmann::ordered_json emptyJsonObject();
+
 // ---- debug texts: a value as the records' text forms write it --------------
 
 void appendDebugText(std::string& out, const std::string& value);

@@ -73,7 +73,7 @@ struct ErrorEntry {
     std::optional<std::string> grammarProvider;
     std::optional<double> grammarConfidence;
     std::optional<std::string> targetNotationStamp;
-    nlohmann::ordered_json details = nlohmann::ordered_json::object();
+    nlohmann::ordered_json details = emptyJsonObject();
 
     // Every field; the details as JSON values, whatever order their keys were written in.
     bool operator==(const ErrorEntry& other) const;
