@@ -6,6 +6,7 @@
 #include "engine/client/model_pack_environment.hpp"
 #include "engine/live/script_tracking.hpp"
 #include "l10n/app_localizations.hpp"
+#include "l10n/localization.hpp"
 #include "screens/capture/logic/take_async.hpp"
 #include "services/audio/mic_input_status.hpp"
 #include "services/audio/mic_selection.hpp"
@@ -106,26 +107,7 @@ LiveTakeCopy LiveTakeCopy::of(const AppLocalizations& l10n) {
 }
 
 LiveTakeCopy LiveTakeCopy::english() {
-    return {
-        QStringLiteral("Microphone access is off"),
-        QStringLiteral("The microphone didn't start within 8 seconds — it may be in use by another "
-                       "recording. Try again, or pick another microphone in Settings → Audio."),
-        QStringLiteral("No audio from the microphone after 5 seconds. Check Settings → Audio and "
-                       "reconnect the device."),
-        QStringLiteral("No audio was captured. Check Settings → Audio and try again."),
-        QStringLiteral("Free speech"),
-        QStringLiteral("We heard nothing from your microphone"),
-        QStringLiteral("Opening engine session…"),
-        QStringLiteral("Could not finish the take: %1"),
-        QStringLiteral("Could not save the take: %1"),
-        QStringLiteral("Could not analyze the WAV: %1"),
-        QStringLiteral("Analyzing took longer than expected. The take has been saved — check History."),
-        QStringLiteral("Analyzing took longer than expected. The take is still being saved — it will be in "
-                       "History."),
-        QStringLiteral("Analysis took longer than 45s — try a shorter clip or check the engine."),
-        QStringLiteral("Drop a .wav file (PCM16, 16 kHz, mono)."),
-        QStringLiteral("Audio stream failed: %1"),
-        QStringLiteral("Engine failed to start: %1")};
+    return of(*lookupAppLocalizations(AppLocale::fromTag(u"en")));
 }
 
 PersistedCaptureContext persistedContextFor(const LauncherWorkspace& workspace,
