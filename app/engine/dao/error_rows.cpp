@@ -79,10 +79,6 @@ QFuture<std::vector<AggregateRow>> ErrorRowsReader::rowsIn(std::chrono::seconds 
                   [](const std::vector<ErrorEntriesRow>& rows) { return decodeAggregateRows(rows); });
 }
 
-}  // namespace tarvello::app
-
-namespace tarvello::app {
-
 QFuture<std::vector<AggregateRow>> ErrorRowsReader::accentRowsIn(
     std::chrono::seconds window, const std::optional<std::string>& languageCode,
     const std::optional<std::string>& workspaceId) {

@@ -4,6 +4,7 @@
 
 #include "engine/dao/sync_ids.hpp"
 #include "engine/db/app_database.hpp"
+#include "engine/db/schema.hpp"
 
 namespace tarvello::app {
 
@@ -107,15 +108,14 @@ DbRead<std::vector<ErrorEntriesRow>> ErrorsDao::errorRowsRead(const std::optiona
 DbRead<AccentDayReads> ErrorsDao::accentDaysRead(const std::optional<std::string>& languageCode,
                                                  std::chrono::milliseconds window,
                                                  const std::optional<std::string>& workspaceId) {
-    constexpr std::int64_t kDayMs = 86'400'000;
     const std::int64_t from = clock_() - window.count();
-    const std::int64_t firstDay = from / kDayMs;  // as the triggers number days
+    const std::int64_t firstDay = from / kErrorWordDayMs;  // as the triggers number days
     SqlFilter days;
     days.add("kind = 'accent'").add("day > ?", {SqlValue(firstDay)});
     days.workspace(workspaceId).language(languageCode);
     SqlFilter rows;
     rows.add("created_at >= ?", {SqlValue(from)})
-        .add("created_at < ?", {SqlValue((firstDay + 1) * kDayMs)})
+        .add("created_at < ?", {SqlValue((firstDay + 1) * kErrorWordDayMs)})
         .add("deleted_at IS NULL")
         .add("kind = 'accent'");
     rows.workspace(workspaceId).language(languageCode);

@@ -112,7 +112,9 @@ const EntitySpec kEntities[] = {
      "CREATE INDEX error_word_days_key_idx ON error_word_days (token, day)"},
 };
 
-constexpr const char* kDayMs = "86400000";
+std::string dayMs() {
+    return std::to_string(kErrorWordDayMs);
+}
 
 // The entry's expected (or heard) IPA as the aggregates read it: a text under the key of an object,
 // else none. CASE keeps json_type away from details that are not JSON, which it would reject.
@@ -124,7 +126,7 @@ std::string ipaOf(const std::string& details, const char* key) {
 
 // Rebuilds the day of the word that row `r` (NEW or OLD) belongs to from the live entries.
 std::string rebuildDayOf(const std::string& r) {
-    const std::string day = "(" + r + ".created_at / " + kDayMs + ")";
+    const std::string day = "(" + r + ".created_at / " + dayMs() + ")";
     const std::string expected = ipaOf(r + ".details", "expected_ipa");
     return "DELETE FROM error_word_days WHERE token = " + r + ".token AND day = " + day + " AND kind = " + r +
            ".kind AND workspace_id IS " + r + ".workspace_id AND l2_code IS " + r +
@@ -133,8 +135,8 @@ std::string rebuildDayOf(const std::string& r) {
            "last_seen, actual_ipa, newest_id) SELECT " +
            r + ".workspace_id, " + r + ".l2_code, " + r + ".kind, " + r + ".token, " + expected + ", " + day +
            ", sum(count), max(created_at), " + ipaOf("details", "actual_ipa") +
-           ", id FROM error_entries WHERE token = " + r + ".token AND created_at >= " + day + " * " + kDayMs +
-           " AND created_at < (" + day + " + 1) * " + kDayMs + " AND kind = 'accent' AND " + r +
+           ", id FROM error_entries WHERE token = " + r + ".token AND created_at >= " + day + " * " +
+           dayMs() + " AND created_at < (" + day + " + 1) * " + dayMs() + " AND kind = 'accent' AND " + r +
            ".kind = 'accent' AND workspace_id IS " + r + ".workspace_id AND l2_code IS " + r +
            ".l2_code AND deleted_at IS NULL AND json_valid(details) AND " + ipaOf("details", "expected_ipa") +
            " IS " + expected + " HAVING count(*) > 0;";
@@ -199,7 +201,7 @@ void refillErrorWordDays(Database& db) {
     db.execute(
         "INSERT INTO error_word_days (workspace_id, l2_code, kind, token, expected_ipa, day, count, "
         "last_seen, actual_ipa, newest_id) SELECT workspace_id, l2_code, kind, token, " +
-        ipaOf("details", "expected_ipa") + " AS expected, created_at / " + kDayMs + " AS day, sum(count), " +
+        ipaOf("details", "expected_ipa") + " AS expected, created_at / " + dayMs() + " AS day, sum(count), " +
         "max(created_at), " + ipaOf("details", "actual_ipa") +
         ", id FROM error_entries WHERE kind = 'accent' AND deleted_at IS NULL AND json_valid(details) "
         "GROUP BY workspace_id, l2_code, kind, token, expected, day");

@@ -2,6 +2,7 @@
 // The database schema: every table and index in creation order, the current version, and
 // the upgrades from each older version.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,9 @@ const IndexInfo& indexNamed(const std::string& name);  // throws std::out_of_ran
 const char* sqliteTypeOf(EntityKind kind);
 // Rebuilds the per-word accent days from the live error entries.
 void refillErrorWordDays(Database& db);
+// The length of an accent day in `error_word_days`: day n holds the entries created in
+// [n, n + 1) × this many milliseconds since the epoch (UTC days).
+inline constexpr std::int64_t kErrorWordDayMs = 86'400'000;
 
 // Runs the creation and upgrade statements on a raw connection, each awaited before the next.
 class Migrator {
