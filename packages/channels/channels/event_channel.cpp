@@ -4,8 +4,23 @@
 
 namespace tarvello::channels {
 
-void EventSink::post(const QByteArray& message) const {
-    if (isActive()) messenger_->send(name_, message);
+bool EventSink::isActive() const {
+    if (!gate_) return false;
+    const std::lock_guard lock(gate_->mutex);
+    return gate_->open;
+}
+
+void EventSink::post(const QByteArray& message, bool last) const {
+    if (!gate_) return;
+    const std::lock_guard lock(gate_->mutex);
+    if (!gate_->open) return;
+    if (last) gate_->open = false;
+    messenger_->send(name_, message);
+}
+
+void EventSink::close(Gate& gate) {
+    const std::lock_guard lock(gate.mutex);
+    gate.open = false;
 }
 
 void EventSink::success(const QVariant& event) const {
@@ -16,7 +31,7 @@ void EventSink::success(const QVariant& event) const {
         bytes = StandardMethodCodec::encodeErrorEnvelope(
             {QStringLiteral("ENCODING_FAILED"), QString::fromUtf8(e.what()), {}});
     }
-    post(bytes);
+    post(bytes, false);
 }
 
 void EventSink::error(const QString& code, const QString& message, const QVariant& details) const {
@@ -26,11 +41,11 @@ void EventSink::error(const QString& code, const QString& message, const QVarian
     } catch (const CodecError&) {
         bytes = StandardMethodCodec::encodeErrorEnvelope({code, message, {}});
     }
-    post(bytes);
+    post(bytes, false);
 }
 
 void EventSink::endOfStream() const {
-    if (active_ && active_->exchange(false)) messenger_->send(name_, QByteArray());
+    post(QByteArray(), true);
 }
 
 void EventChannel::setStreamHandler(StreamHandler* handler) const {
@@ -38,7 +53,7 @@ void EventChannel::setStreamHandler(StreamHandler* handler) const {
         messenger_->setMessageHandler(name_, {});
         return;
     }
-    auto current = std::make_shared<std::shared_ptr<std::atomic<bool>>>();
+    auto current = std::make_shared<std::shared_ptr<EventSink::Gate>>();
     BinaryMessenger* messenger = messenger_;
     const QString name = name_;
     messenger_->setMessageHandler(name_, [=](const QByteArray& message, BinaryReply reply) {
@@ -53,12 +68,12 @@ void EventChannel::setStreamHandler(StreamHandler* handler) const {
         if (call.method == QLatin1String("listen")) {
             if (*current) {
                 // A second listen replaces the first listener, as a cancel would.
-                (*current)->store(false);
+                EventSink::close(**current);
                 handler->onCancel({});
             }
-            *current = std::make_shared<std::atomic<bool>>(true);
+            *current = std::make_shared<EventSink::Gate>();
             if (auto err = handler->onListen(call.arguments, EventSink(messenger, name, *current))) {
-                (*current)->store(false);
+                EventSink::close(**current);
                 current->reset();
                 result.error(err->code, err->message, err->details);
             } else {
@@ -69,7 +84,7 @@ void EventChannel::setStreamHandler(StreamHandler* handler) const {
                 result.error(QStringLiteral("error"), QStringLiteral("No active stream to cancel"));
                 return;
             }
-            (*current)->store(false);
+            EventSink::close(**current);
             current->reset();
             if (auto err = handler->onCancel(call.arguments)) {
                 result.error(err->code, err->message, err->details);

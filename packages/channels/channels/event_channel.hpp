@@ -6,32 +6,41 @@
 #include "channels/binary_messenger.hpp"
 #include "channels/method_codec.hpp"
 
-#include <atomic>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 
 namespace tarvello::channels {
 
 // Sends events to the current listener. Copyable; usable from any thread. A
 // sink goes inert after the listener cancels, after a newer listen, and after
-// end of stream: what it sends then is dropped.
+// end of stream: what it sends then is dropped. A send that was under way when
+// the cancel came is on the messenger before the cancel is answered.
 class EventSink {
   public:
     EventSink() = default;
     void success(const QVariant& event) const;
     void error(const QString& code, const QString& message, const QVariant& details = {}) const;
     void endOfStream() const;
-    bool isActive() const { return active_ && active_->load(); }
+    bool isActive() const;
 
   private:
     friend class EventChannel;
-    EventSink(BinaryMessenger* messenger, QString name, std::shared_ptr<std::atomic<bool>> active)
-        : messenger_(messenger), name_(std::move(name)), active_(std::move(active)) {}
-    void post(const QByteArray& message) const;
+    // The test and the send are one step under the lock, and so is closing: a thread
+    // that found the sink open has handed its message over before a close returns.
+    struct Gate {
+        std::mutex mutex;
+        bool open = true;
+    };
+    EventSink(BinaryMessenger* messenger, QString name, std::shared_ptr<Gate> gate)
+        : messenger_(messenger), name_(std::move(name)), gate_(std::move(gate)) {}
+    void post(const QByteArray& message, bool last) const;
+    static void close(Gate& gate);
 
     BinaryMessenger* messenger_ = nullptr;
     QString name_;
-    std::shared_ptr<std::atomic<bool>> active_;
+    std::shared_ptr<Gate> gate_;
 };
 
 class StreamHandler {

@@ -8,6 +8,8 @@
 #include <QDeadlineTimer>
 #include <QPoint>
 #include <QThread>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 using namespace tarvello::channels;
@@ -202,6 +204,102 @@ TEST(EventChannel, AListenAfterAConfirmedCancelHearsNothingOfTheOldStream) {
     bool atOnce = false;
     idle.cancel([&] { atOnce = true; });
     EXPECT_TRUE(atOnce);
+}
+
+namespace {
+
+// The host's end, with a hold on the worker thread's next send: it enters the send and
+// waits there until the cancel call reaches the host's handler.
+class HoldingMessenger final : public BinaryMessenger {
+  public:
+    explicit HoldingMessenger(BinaryMessenger& inner) : inner_(inner) {}
+
+    void send(const QString& channel, const QByteArray& message, BinaryReplyCallback onReply) override {
+        if (QThread::currentThread() != QCoreApplication::instance()->thread()) {
+            std::unique_lock lock(mutex_);
+            entered_ = true;
+            changed_.notify_all();
+            changed_.wait(lock, [this] { return released_; });
+        }
+        inner_.send(channel, message, std::move(onReply));
+    }
+    void setMessageHandler(const QString& channel, BinaryMessageHandler handler) override {
+        if (!handler) return inner_.setMessageHandler(channel, {});
+        inner_.setMessageHandler(channel, [this, handler](const QByteArray& message, BinaryReply reply) {
+            release();
+            handler(message, std::move(reply));
+        });
+    }
+    void waitUntilEntered() {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return entered_; });
+    }
+    void arm() {
+        const std::lock_guard lock(mutex_);
+        entered_ = released_ = false;
+    }
+
+  private:
+    void release() {
+        const std::lock_guard lock(mutex_);
+        released_ = true;
+        changed_.notify_all();
+    }
+    BinaryMessenger& inner_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool entered_ = false;
+    bool released_ = true;
+};
+
+}  // namespace
+
+// The engine's thread ends the stream at the moment the listener cancels: the end it had
+// begun to send belongs to the old stream, so it must come before the cancel's answer.
+TEST(EventChannel, AnEndSentFromAnotherThreadDuringTheCancelNeverReachesTheNextListener) {
+    LocalMessengerPair pair;
+    HoldingMessenger host(pair.host());
+    CountingHandler handler;
+    EventChannel(host, "test/events").setStreamHandler(&handler);
+    const EventChannel listener(pair.app(), "test/events");
+    MethodChannel(host, "test/ping").setMethodCallHandler([](const MethodCall&, const MethodResult& r) {
+        r.success();
+    });
+    // Rounds, because on a sink that tests and sends in two steps the late end wins only
+    // when the worker wakes after the cancel is answered.
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        std::vector<std::string> seen;
+        const auto callbacks = [&seen](const std::string& who) {
+            return EventCallbacks{{}, {}, [&seen, who] { seen.push_back(who + " done"); }};
+        };
+        const int listensBefore = handler.listens;
+        EventSubscription old = listener.listen(callbacks("old"), 0);
+        ASSERT_TRUE(spinUntil([&] { return handler.listens == listensBefore + 1; }));
+
+        host.arm();
+        const EventSink sink = handler.sink;
+        std::thread engine([sink] { sink.endOfStream(); });
+        host.waitUntilEntered();
+        EventSubscription fresh;
+        bool confirmed = false;
+        old.cancel([&] {
+            confirmed = true;
+            fresh = listener.listen(callbacks("new"), 0);
+        });
+        ASSERT_TRUE(spinUntil([&] { return confirmed && handler.listens == listensBefore + 2; }));
+        engine.join();
+        // A round trip queued behind whatever the engine's thread sent.
+        bool answered = false;
+        MethodChannel(pair.app(), "test/ping").invokeMethod("ping", {}, [&](const MethodResponse&) {
+            answered = true;
+        });
+        ASSERT_TRUE(spinUntil([&] { return answered; }));
+        EXPECT_EQ(seen, std::vector<std::string>{});
+        EXPECT_TRUE(fresh.isListening());
+        fresh.cancel();
+        ASSERT_TRUE(spinUntil([&] { return !handler.sink.isActive(); }));
+    }
 }
 
 TEST(PluginRegistry, KeepsRegistrationOrderAndOneRegistrarPerName) {
