@@ -17,7 +17,7 @@ const QString kEcho = "while IFS= read -r l; do printf '%s\\n' \"$l\"; done";
 
 struct StreamFixture : AppSide {
     std::unique_ptr<StreamSessionHandler> handler;
-    std::vector<QString> seen;  // "event <text>", "error <code>", "done", "stop answered"
+    std::vector<QString> seen;  // "event <text>", "error <code> <message>", "done", "stop answered"
     channels::EventSubscription subscription;
 
     explicit StreamFixture(StreamTimings timings = {300ms, 400ms, 2000ms})
@@ -31,11 +31,12 @@ struct StreamFixture : AppSide {
     ~StreamFixture() { handler.reset(); }
 
     void listen() {
-        subscription =
-            channels::EventChannel(pair.app(), kEvents)
-                .listen({[this](const QVariant& e) { seen.push_back("event " + e.toString()); },
-                         [this](const channels::ChannelError& e) { seen.push_back("error " + e.code); },
-                         [this] { seen.push_back("done"); }});
+        subscription = channels::EventChannel(pair.app(), kEvents)
+                           .listen({[this](const QVariant& e) { seen.push_back("event " + e.toString()); },
+                                    [this](const channels::ChannelError& e) {
+                                        seen.push_back("error " + e.code + " " + e.message);
+                                    },
+                                    [this] { seen.push_back("done"); }});
     }
     channels::MethodResponse control(const QString& method, const QVariant& args = {},
                                      int timeoutMs = 10000) {
@@ -48,7 +49,34 @@ struct StreamFixture : AppSide {
         return out;
     }
     bool sawDone() const { return std::find(seen.begin(), seen.end(), "done") != seen.end(); }
+    bool sawEvent(const QString& text) const {
+        const std::vector<QString> all = events();
+        return std::find(all.begin(), all.end(), text) != all.end();
+    }
+    void stopWithoutWaiting() {
+        channels::MethodChannel(pair.app(), kControl)
+            .invokeMethod("stop", {}, [this](const channels::MethodResponse& r) {
+                seen.push_back(r.isSuccess() ? "stop answered" : "stop failed");
+            });
+    }
+    // A line through the current child and back: whatever the host sent before it has arrived.
+    void roundTrip(const QString& line) {
+        ASSERT_TRUE(control("send", line).isSuccess());
+        ASSERT_TRUE(spinUntil([&] { return sawEvent(line); }));
+    }
 };
+
+// The first run of the script ignores the end of its input and SIGTERM, then, once the test
+// creates "go", prints "late" and exits; every later run says "fresh" and echoes.
+const QString kSlowFirstChild =
+    "if [ ! -e \"$DIR/first\" ]; then : > \"$DIR/first\"; trap '' TERM; cat > /dev/null; "
+    "while [ ! -e \"$DIR/go\" ]; do sleep 0.02; done; echo late; exit 0; fi; echo fresh; " +
+    kEcho;
+
+void letTheFirstChildEnd(const FakeEngined& fake) {
+    QFile go(fake.dir() + "/go");
+    ASSERT_TRUE(go.open(QIODevice::WriteOnly));
+}
 
 }  // namespace
 
@@ -180,4 +208,68 @@ TEST(StreamSessionHandler, MissingEngineDeviceInfoAndUnknownMethods) {
     EXPECT_GT(map.value("memoryBytes").toLongLong(), 0);
     EXPECT_GT(map.value("processorCount").toInt(), 0);
     EXPECT_EQ(f.control("restart").kind, channels::MethodResponse::Kind::NotImplemented);
+}
+
+// A child that outlives its stream belongs to no later stream: neither its last lines nor
+// its exit reach the listener of the next child, whether the stop gave up on it or a new
+// listener came while it was still stopping.
+TEST(StreamSessionHandler, AnOldChildThatEndsLateReachesNoLaterStream) {
+    struct Case {
+        const char* name;
+        StreamTimings timings;
+        bool stopAnswersFirst;  // true: the stop's own limit abandons the child
+    };
+    for (const Case& c :
+         {Case{"abandoned by the stop", {200ms, 300ms, 20000ms}, true},
+          Case{"stopping when the next stream listens", {20000ms, 30000ms, 40000ms}, false}}) {
+        SCOPED_TRACE(c.name);
+        LogCapture log;
+        FakeEngined fake(kSlowFirstChild);
+        StreamFixture f(c.timings);
+        f.listen();
+        ASSERT_TRUE(f.control("start").isSuccess());
+        f.stopWithoutWaiting();
+        if (c.stopAnswersFirst) {
+            ASSERT_TRUE(spinUntil(
+                [&] { return std::find(f.seen.begin(), f.seen.end(), "stop answered") != f.seen.end(); }));
+        }
+        f.seen.clear();
+        f.subscription.cancel();  // first: a listen assigned over a live one is cancelled with it
+        f.listen();
+        ASSERT_TRUE(f.control("start").isSuccess());
+        ASSERT_TRUE(spinUntil([&] { return f.sawEvent("fresh"); }));
+        EXPECT_EQ(log.count("stream.start pid="), 2);
+        if (!c.stopAnswersFirst) {
+            EXPECT_EQ(f.seen.front(), "stop answered");
+        }
+
+        letTheFirstChildEnd(fake);
+        ASSERT_TRUE(spinUntil([&] { return log.count("stream.exit") == 1; }));
+        f.roundTrip("after");
+        EXPECT_EQ(f.events(), (std::vector<QString>{"fresh", "after"}));
+        EXPECT_FALSE(f.sawDone());
+    }
+}
+
+// An engine that ends unasked is reported as a death with its last words; one asked to
+// stop just ends the stream.
+TEST(StreamSessionHandler, AnEngineThatDiesSaysSoBeforeTheStreamEnds) {
+    {
+        FakeEngined fake("echo 'model file missing' >&2; exit 3");
+        StreamFixture f;
+        f.listen();
+        ASSERT_TRUE(f.control("start").isSuccess());
+        ASSERT_TRUE(spinUntil([&] { return f.sawDone(); }));
+        EXPECT_EQ(f.seen, (std::vector<QString>{
+                              "error ENGINE_EXITED engined exited with code 3: model file missing", "done"}));
+    }
+    {
+        FakeEngined fake("echo 'bye' >&2; " + kEcho);
+        StreamFixture f;
+        f.listen();
+        ASSERT_TRUE(f.control("start").isSuccess());
+        f.stopWithoutWaiting();
+        ASSERT_TRUE(spinUntil([&] { return f.sawDone(); }));
+        EXPECT_EQ(f.seen, (std::vector<QString>{"stop answered", "done"}));
+    }
 }

@@ -43,9 +43,19 @@ class StreamChild : public QObject {
     QProcess process;
     QByteArray stdoutBuffer;
     QByteArray stderrBuffer;
+    QString lastStderrLine;  // what an engine that dies said last
     bool stdinOpen = true;
     StreamChild() : process(this) {}
 };
+
+QString exitDescription(const StreamChild& child) {
+    const QProcess& p = child.process;
+    QString text = p.exitStatus() == QProcess::CrashExit
+                       ? QStringLiteral("engined crashed: ") + p.errorString()
+                       : QStringLiteral("engined exited with code %1").arg(p.exitCode());
+    if (!child.lastStderrLine.isEmpty()) text += QStringLiteral(": ") + child.lastStderrLine;
+    return text;
+}
 
 }  // namespace
 
@@ -54,6 +64,7 @@ class StreamSessionHandler::Worker : public QObject {
     explicit Worker(StreamTimings timings) : timings_(timings) {}
 
     void start(const QVariant& arguments, const MethodResult& result) {
+        abandonStoppingChild();
         if (child_) {
             result.success();
             return;
@@ -100,6 +111,7 @@ class StreamSessionHandler::Worker : public QObject {
             return;
         }
         child_ = child;
+        pending_.clear();  // what an earlier child printed is not this stream's
         hostLog(QStringLiteral("stream.start pid=%1 binary=%2 model_pack=%3")
                     .arg(p.processId())
                     .arg(path, overrides.value(QStringLiteral("QUINDLE_MODEL_PACK_ID"),
@@ -126,16 +138,7 @@ class StreamSessionHandler::Worker : public QObject {
         });
         QTimer::singleShot(timings_.abandonAfter, Qt::PreciseTimer, this, [this, weak] {
             if (!weak || child_ != weak.data() || !stopResult_) return;
-            const MethodResult kept = *stopResult_;
-            stopResult_.reset();
-            child_ = nullptr;
-            kept.success();
-            // The abandoned child is not left running for ever.
-            QTimer::singleShot(timings_.killAbandonedAfter - timings_.abandonAfter, Qt::PreciseTimer, this,
-                               [weak] {
-                                   if (weak && weak->process.state() != QProcess::NotRunning)
-                                       weak->process.kill();
-                               });
+            abandonStoppingChild();
         });
     }
 
@@ -166,6 +169,9 @@ class StreamSessionHandler::Worker : public QObject {
     }
 
     void listen(const EventSink& sink) {
+        // A listener that comes while the child is stopping is the next stream's: the old
+        // child's exit must not end it.
+        abandonStoppingChild();
         sink_ = sink;
         const QStringList pending = std::exchange(pending_, {});
         for (const QString& line : pending) sink_.success(line);
@@ -191,10 +197,27 @@ class StreamSessionHandler::Worker : public QObject {
     }
 
   private:
+    // Answers the stop that waits on the current child and forgets the child; it is killed
+    // later if it has not exited by then.
+    void abandonStoppingChild() {
+        if (!child_ || child_->stdinOpen) return;
+        QPointer<StreamChild> weak(child_);
+        child_ = nullptr;
+        if (const std::optional<MethodResult> kept = std::exchange(stopResult_, std::nullopt))
+            kept->success();
+        QTimer::singleShot(timings_.killAbandonedAfter - timings_.abandonAfter, Qt::PreciseTimer, this,
+                           [weak] {
+                               if (weak && weak->process.state() != QProcess::NotRunning)
+                                   weak->process.kill();
+                           });
+    }
+
     void consumeStdout(StreamChild& child, const QByteArray& chunk) {
         if (chunk.isEmpty()) return;
         child.stdoutBuffer.append(chunk);
-        for (const QByteArray& line : takeLines(child.stdoutBuffer)) {
+        const QList<QByteArray> lines = takeLines(child.stdoutBuffer);
+        if (&child != child_) return;  // an abandoned child speaks to no stream
+        for (const QByteArray& line : lines) {
             if (auto text = utf8(line)) emitLine(*text);
         }
     }
@@ -203,7 +226,10 @@ class StreamSessionHandler::Worker : public QObject {
         if (chunk.isEmpty()) return;
         child.stderrBuffer.append(chunk);
         for (const QByteArray& line : takeLines(child.stderrBuffer)) {
-            if (auto text = utf8(line)) hostLog(QStringLiteral("engined ") + *text);
+            if (auto text = utf8(line)) {
+                hostLog(QStringLiteral("engined ") + *text);
+                child.lastStderrLine = *text;
+            }
         }
     }
 
@@ -221,7 +247,10 @@ class StreamSessionHandler::Worker : public QObject {
         consumeStdout(*child, child->process.readAllStandardOutput());
         consumeStderr(*child, child->process.readAllStandardError());
         if (!child->stderrBuffer.isEmpty()) {
-            if (auto text = utf8(child->stderrBuffer)) hostLog(QStringLiteral("engined ") + *text);
+            if (auto text = utf8(child->stderrBuffer)) {
+                hostLog(QStringLiteral("engined ") + *text);
+                child->lastStderrLine = *text;
+            }
             child->stderrBuffer.clear();
         }
         hostLog(QStringLiteral("stream.exit"));
@@ -230,6 +259,8 @@ class StreamSessionHandler::Worker : public QObject {
         child_ = nullptr;
         const std::optional<MethodResult> kept = std::exchange(stopResult_, std::nullopt);
         if (kept) kept->success();
+        // An engine that ends unasked says how, so the listener can tell a death from a stop.
+        if (child->stdinOpen) sink_.error(QStringLiteral("ENGINE_EXITED"), exitDescription(*child));
         sink_.endOfStream();
     }
 
