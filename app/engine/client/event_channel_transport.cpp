@@ -17,6 +17,16 @@ QString quoted(const QString& text) {
     return QLatin1Char('"') + text + QLatin1Char('"');
 }
 
+bool isTimeout(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const TimeoutException&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
 }  // namespace
 
 EventChannelTransport::EventChannelTransport(TransportChannels channels, QHash<QString, QString> environment,
@@ -128,6 +138,14 @@ void EventChannelTransport::listenAndStart(std::function<void(std::exception_ptr
                               "macOS Runner."))));
                 return;
             }
+            if (!starting_) {
+                // Stopped, or the stream ended, while the host started a child: that child
+                // is not left running with nobody to stop it.
+                control_.invokeMethod(QStringLiteral("stop"), {});
+                finish(std::make_exception_ptr(EventChannelTransportException(
+                    QStringLiteral("Native engine transport stopped before it started."))));
+                return;
+            }
             whenDone<StreamResponse>(
                 ping(), &context_, [this, alive, finish](QFuture<StreamResponse> pinged) {
                     const std::exception_ptr failure = failureOf(pinged);
@@ -137,10 +155,16 @@ void EventChannelTransport::listenAndStart(std::function<void(std::exception_ptr
                         finish(nullptr);
                         return;
                     }
-                    const QString reason = errorText(failure);
+                    // Only a ping that went unanswered is a silent engine; anything else
+                    // (an engine that died, a refused send) says what it was.
+                    const QString reason =
+                        (isTimeout(failure)
+                             ? QStringLiteral("Native engine did not respond to ping within 90s: ")
+                             : QStringLiteral("Native engine failed before it answered its "
+                                              "readiness ping: ")) +
+                        errorText(failure);
                     const auto fail = [finish, reason] {
-                        finish(std::make_exception_ptr(EventChannelTransportException(
-                            QStringLiteral("Native engine did not respond to ping within 90s: ") + reason)));
+                        finish(std::make_exception_ptr(EventChannelTransportException(reason)));
                     };
                     if (!*alive) return fail();
                     whenDone<int>(stop(), &context_, [fail](QFuture<int>) { fail(); });

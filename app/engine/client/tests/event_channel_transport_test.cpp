@@ -102,6 +102,32 @@ TEST(TransportStart, FailureTexts) {
         EXPECT_EQ(rig.host.stops, 1);  // the half-started engine is stopped
         EXPECT_FALSE(rig.transport.isRunning());
     }
+    {
+        // An engine that dies while starting is a death, not a silence.
+        Rig rig;
+        rig.host.engine = [](const json&) { return QStringList{}; };
+        QFuture<void> f = rig.transport.start();
+        pump();
+        ASSERT_EQ(rig.host.receivedOps(), std::vector<QString>{"ping"});
+        rig.host.exitEngine();
+        EXPECT_EQ(failureText(f),
+                  "Native engine failed before it answered its readiness ping: Native engine event stream "
+                  "closed unexpectedly.");
+        EXPECT_FALSE(rig.transport.isRunning());
+    }
+    {
+        // A stop that comes while the host starts the child: no ping into a stopped
+        // transport, and the child the host started is stopped.
+        Rig rig;
+        QFuture<void> f = rig.transport.start();
+        QFuture<int> stopped = rig.transport.stop();
+        EXPECT_EQ(failureText(f), "Native engine transport stopped before it started.");
+        ASSERT_TRUE(settle(stopped));
+        pump();
+        EXPECT_TRUE(rig.host.receivedOps().empty());
+        EXPECT_FALSE(rig.host.childRunning);
+        EXPECT_FALSE(rig.transport.isRunning());
+    }
 }
 
 TEST(TransportStart, APingReplyWithAnErrorStillStarts) {
