@@ -2,6 +2,9 @@
 
 #include "channels/method_channel.hpp"
 
+#include <map>
+#include <vector>
+
 namespace tarvello::channels {
 
 bool EventSink::isActive() const {
@@ -101,7 +104,49 @@ struct EventSubscription::State {
     BinaryMessenger* messenger = nullptr;
     QString name;
     bool listening = false;
+    bool sent = false;  // the handler side has been asked to listen
 };
+
+namespace {
+
+// A cancel the handler side has not answered yet. Until it has, what arrives on the
+// channel is the cancelled stream's, so a new listen on the channel waits for it.
+struct Drain {
+    std::vector<std::function<void()>> waiting;
+    void release() {
+        for (auto& next : std::exchange(waiting, {})) next();
+    }
+    ~Drain() { release(); }  // a cancel never to be answered holds nobody
+};
+
+using ChannelKey = std::pair<const BinaryMessenger*, QString>;
+
+std::map<ChannelKey, std::weak_ptr<Drain>>& drains() {
+    static std::map<ChannelKey, std::weak_ptr<Drain>> all;
+    return all;
+}
+
+std::mutex& drainsMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::shared_ptr<Drain> openDrain(const BinaryMessenger* messenger, const QString& name) {
+    const std::lock_guard lock(drainsMutex());
+    auto& all = drains();
+    std::erase_if(all, [](const auto& entry) { return entry.second.expired(); });
+    auto drain = std::make_shared<Drain>();
+    all[{messenger, name}] = drain;
+    return drain;
+}
+
+std::shared_ptr<Drain> pendingDrain(const BinaryMessenger* messenger, const QString& name) {
+    const std::lock_guard lock(drainsMutex());
+    const auto found = drains().find({messenger, name});
+    return found == drains().end() ? nullptr : found->second.lock();
+}
+
+}  // namespace
 
 EventSubscription& EventSubscription::operator=(EventSubscription&& other) noexcept {
     if (this != &other) {
@@ -124,15 +169,20 @@ void EventSubscription::cancel() {
 }
 
 void EventSubscription::cancel(std::function<void()> confirmed) {
-    if (!state_ || !state_->listening) {
+    if (!state_ || !state_->listening || !state_->sent) {
+        if (state_) state_->listening = false;  // a listen still waiting is never sent
         if (confirmed) confirmed();
         return;
     }
     state_->listening = false;
     state_->messenger->setMessageHandler(state_->name, {});
-    MethodResponseCallback onReply;
-    if (confirmed) onReply = [confirmed = std::move(confirmed)](const MethodResponse&) { confirmed(); };
-    MethodChannel(*state_->messenger, state_->name).invokeMethod(QStringLiteral("cancel"), {}, onReply);
+    auto drain = openDrain(state_->messenger, state_->name);
+    MethodChannel(*state_->messenger, state_->name)
+        .invokeMethod(QStringLiteral("cancel"), {},
+                      [drain, confirmed = std::move(confirmed)](const MethodResponse&) {
+                          if (confirmed) confirmed();
+                          drain->release();
+                      });
 }
 
 EventSubscription EventChannel::listen(EventCallbacks callbacks, const QVariant& arguments) const {
@@ -144,8 +194,26 @@ EventSubscription EventChannel::listen(EventCallbacks callbacks, const QVariant&
     subscription.state_ = state;
     std::weak_ptr<EventSubscription::State> weak = state;
     auto shared = std::make_shared<EventCallbacks>(std::move(callbacks));
+    auto begin = [weak, shared, arguments] {
+        auto s = weak.lock();
+        if (!s || !s->listening) return;
+        s->sent = true;
+        startListening(weak, shared, arguments);
+    };
+    if (const std::shared_ptr<Drain> drain = pendingDrain(messenger_, name_)) {
+        drain->waiting.push_back(std::move(begin));
+    } else {
+        begin();
+    }
+    return subscription;
+}
 
-    messenger_->setMessageHandler(name_, [weak, shared](const QByteArray& message, BinaryReply reply) {
+void EventChannel::startListening(const std::weak_ptr<EventSubscription::State>& weak,
+                                  const std::shared_ptr<EventCallbacks>& shared, const QVariant& arguments) {
+    const auto state = weak.lock();
+    BinaryMessenger* messenger = state->messenger;
+    const QString name = state->name;
+    messenger->setMessageHandler(name, [weak, shared](const QByteArray& message, BinaryReply reply) {
         reply.send(QByteArray());
         auto s = weak.lock();
         if (!s || !s->listening) return;
@@ -168,7 +236,7 @@ EventSubscription EventChannel::listen(EventCallbacks callbacks, const QVariant&
             shared->onError(envelope.error);
         }
     });
-    MethodChannel(*messenger_, name_)
+    MethodChannel(*messenger, name)
         .invokeMethod(QStringLiteral("listen"), arguments, [weak, shared](const MethodResponse& response) {
             auto s = weak.lock();
             if (!s || !s->listening || response.isSuccess()) return;
@@ -180,7 +248,6 @@ EventSubscription EventChannel::listen(EventCallbacks callbacks, const QVariant&
                                                    {}});
             }
         });
-    return subscription;
 }
 
 }  // namespace tarvello::channels

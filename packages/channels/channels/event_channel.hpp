@@ -86,10 +86,15 @@ class EventChannel {
     void setStreamHandler(StreamHandler* handler) const;
 
     // Listening side: sends "listen" with the arguments; events, errors (also a
-    // refused listen) and the end of stream arrive on the messenger's thread.
+    // refused listen) and the end of stream arrive on the messenger's thread. While an
+    // earlier listener's cancel on this channel is unanswered, the listen waits for the
+    // answer: until then the channel still carries that listener's stream.
     EventSubscription listen(EventCallbacks callbacks, const QVariant& arguments = {}) const;
 
   private:
+    static void startListening(const std::weak_ptr<EventSubscription::State>& state,
+                               const std::shared_ptr<EventCallbacks>& callbacks, const QVariant& arguments);
+
     BinaryMessenger* messenger_;
     QString name_;
 };

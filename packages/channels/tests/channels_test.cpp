@@ -206,6 +206,40 @@ TEST(EventChannel, AListenAfterAConfirmedCancelHearsNothingOfTheOldStream) {
     EXPECT_TRUE(atOnce);
 }
 
+// Two owners of one channel, as when one engine client goes and the next comes: the next
+// listens at once after the first cancels, with the first stream's end still on its way.
+TEST(EventChannel, AListenRightAfterAnotherListenersCancelHearsNothingOfItsStream) {
+    LocalMessengerPair pair;
+    CountingHandler handler;
+    EventChannel(pair.host(), "test/events").setStreamHandler(&handler);
+    std::vector<std::string> seen;
+    const auto callbacks = [&seen](const std::string& who) {
+        return EventCallbacks{
+            [&seen, who](const QVariant& e) { seen.push_back(who + " event " + e.toString().toStdString()); },
+            {},
+            [&seen, who] { seen.push_back(who + " done"); }};
+    };
+    EventSubscription old = EventChannel(pair.app(), "test/events").listen(callbacks("old"), 0);
+    ASSERT_TRUE(spinUntil([&] { return handler.listens == 1; }));
+
+    handler.sink.success(7);
+    handler.sink.endOfStream();
+    old.cancel();
+    EventSubscription next = EventChannel(pair.app(), "test/events").listen(callbacks("new"), 1);
+    ASSERT_TRUE(spinUntil([&] { return handler.listens == 2 && !seen.empty(); }));
+    EXPECT_EQ(seen, std::vector<std::string>{"new event 0"});
+    EXPECT_TRUE(next.isListening());
+
+    // A listen that waits and is cancelled before its turn never reaches the handler side.
+    next.cancel();
+    EventSubscription gone = EventChannel(pair.app(), "test/events").listen(callbacks("gone"), 1);
+    gone.cancel();
+    EventSubscription last = EventChannel(pair.app(), "test/events").listen(callbacks("last"), 2);
+    ASSERT_TRUE(spinUntil([&] { return seen.size() == 3; }));
+    EXPECT_EQ(seen, (std::vector<std::string>{"new event 0", "last event 0", "last event 1"}));
+    EXPECT_EQ(handler.listens, 3);
+}
+
 namespace {
 
 // The host's end, with a hold on the worker thread's next send: it enters the send and

@@ -295,21 +295,32 @@ TEST(TransportStop, FailsPendingOneShotsAndEndsTheStream) {
 }
 
 TEST(TransportStop, AStartRightAfterAStopIsNotEndedByTheOldStreamsEnd) {
-    for (const bool endsAfterReply : {false, true}) {
-        SCOPED_TRACE(endsAfterReply ? "the old stream ends after stop's reply" : "it ends before");
+    struct Case {
+        const char* name;
+        bool endsAfterReply;
+        bool nextTransport;  // the restart is a new transport on the same channels, as after a release
+    };
+    for (const Case& c : {Case{"it ends before stop's reply", false, false},
+                          Case{"the old stream ends after stop's reply", true, false},
+                          Case{"a new transport, the old stream ending before", false, true},
+                          Case{"a new transport, the old stream ending after", true, true}}) {
+        SCOPED_TRACE(c.name);
         Rig rig;
         int lost = 0;
         rig.transport.onEngineLost = [&] { ++lost; };
+        EventChannelTransport next{TransportChannels{&rig.host.appSide()}, {}, rig.state, rig.clock};
+        next.onEngineLost = [&] { ++lost; };
+        EventChannelTransport& restarting = c.nextTransport ? next : rig.transport;
         rig.started();
-        rig.host.endsAfterStopReply = endsAfterReply;
+        rig.host.endsAfterStopReply = c.endsAfterReply;
         // The restart runs as stop completes, before anything else queued is handled.
         QFuture<void> restarted;
         QFuture<int> stopped = rig.transport.stop();
-        auto chained = stopped.then([&](int) { restarted = rig.transport.start(); });
+        auto chained = stopped.then([&](int) { restarted = restarting.start(); });
         ASSERT_TRUE(settle(chained));
         ASSERT_TRUE(settle(restarted));
         EXPECT_FALSE(failureOf(restarted)) << errorText(failureOf(restarted)).toStdString();
-        EXPECT_TRUE(rig.transport.isRunning());
+        EXPECT_TRUE(restarting.isRunning());
         EXPECT_EQ(rig.host.starts, 2);
         EXPECT_EQ(rig.host.receivedOps(), (std::vector<QString>{"ping", "ping"}));
         EXPECT_EQ(lost, 0);
