@@ -46,4 +46,14 @@ QString errorText(const std::exception_ptr& error) {
     }
 }
 
+bool isTimeout(const std::exception_ptr& error) {
+    try {
+        if (error) std::rethrow_exception(error);
+    } catch (const TimeoutException&) {
+        return true;
+    } catch (...) {
+    }
+    return false;
+}
+
 }  // namespace tarvello::app

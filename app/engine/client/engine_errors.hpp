@@ -74,4 +74,7 @@ class HostChannelError : public EngineBridgeError {
 // The text form of any failure: the message of our own errors, what() of others.
 QString errorText(const std::exception_ptr& error);
 
+// Whether the failure is a time limit that passed (`TimeoutException`).
+bool isTimeout(const std::exception_ptr& error);
+
 }  // namespace tarvello::app

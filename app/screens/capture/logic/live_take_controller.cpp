@@ -20,7 +20,6 @@
 
 namespace tarvello::app {
 
-using take_detail::isTimeout;
 using take_detail::onDone;
 using take_detail::settleFrom;
 using take_detail::withTimeout;

@@ -51,16 +51,6 @@ QFuture<T> withTimeout(QFuture<T> work, Clock& clock, std::int64_t limitMs, cons
     return out.future();
 }
 
-inline bool isTimeout(const std::exception_ptr& error) {
-    try {
-        if (error) std::rethrow_exception(error);
-    } catch (const TimeoutException&) {
-        return true;
-    } catch (...) {
-    }
-    return false;
-}
-
 // Runs `next` on `context`'s thread once `future` finished; nothing runs when the context
 // is gone.
 template <typename T, typename F>
