@@ -299,8 +299,8 @@ void TranscriptBlock::buildWords() {
         w->kind = w->nonLexical ? std::nullopt : row.feedbackKind;
         w->flagged = isFlagged(row, w->kind);
         w->textColor = transcriptTextColor(row, w->nonLexical, scheme);
-        // Shaped once: the same glyphs measure the word here and draw it when it is painted.
-        w->coreWidth = w->core.isEmpty() ? 0 : wordFont.layoutWidth(w->core);
+        // Measured without shaping the word: it is shaped when it is first painted.
+        w->coreWidth = wordFont.advance(w->core);
         w->resultColor = prosodyResultColor(cueResult(row.prosodyCue));
         w->accent = w->resultColor.value_or(dark_ ? brand.accent : brand.accentStrong);
 
