@@ -81,7 +81,11 @@ double CachedFont::shapedWidth(const QString& text) const {
 
 double CachedFont::advance(const QString& text) const {
     if (text.isEmpty()) return 0;
-    if (text.size() > 64 || !std::all_of(text.begin(), text.end(), pairShaped)) return layoutWidth(text);
+    // A take repeats its words: each is summed once.
+    if (const auto it = advances_.constFind(text); it != advances_.constEnd()) return *it;
+    if (advances_.size() > 20000) advances_.clear();
+    if (text.size() > 64 || !std::all_of(text.begin(), text.end(), pairShaped))
+        return *advances_.insert(text, layoutWidth(text));
     if (charAdvances_.size() > 4000) charAdvances_.clear();
     if (pairKerning_.size() > 20000) pairKerning_.clear();
     auto single = [this](QChar c) {
@@ -99,7 +103,7 @@ double CachedFont::advance(const QString& text) const {
                                      shapedWidth(text.mid(i - 1, 2)) - single(text[i - 1]) - single(text[i]));
         w += *it;
     }
-    return w;
+    return *advances_.insert(text, w);
 }
 
 const CachedFont& cachedFont(const tokens::TvTextStyle& style) {

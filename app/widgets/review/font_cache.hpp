@@ -42,6 +42,7 @@ struct CachedFont {
 
   private:
     double shapedWidth(const QString& text) const;
+    mutable QHash<QString, double> advances_;
     mutable QHash<char16_t, double> charAdvances_;
     mutable QHash<quint32, double> pairKerning_;
     mutable QHash<QString, double> widths_;

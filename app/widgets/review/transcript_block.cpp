@@ -824,12 +824,14 @@ void TranscriptBlock::paintWord(QPainter& p, const Word& w) const {
         // costs about 0.1 ms a word, a third of a long take's paint.
         QPainterPath box;
         box.addRoundedRect(w.textBox, 4, 4);
-        QPainterPath strip;
-        strip.addRect(QRectF(w.textBox.left(), w.textBox.bottom() - 3, w.textBox.width(), 3));
         p.save();
         p.setRenderHint(QPainter::Antialiasing, false);
         p.fillPath(box, bg);
-        p.fillPath(box.intersected(strip), QColor::fromRgba(rule));
+        // The rule is the box's rounded foot: the box again, clipped to its last 3 px (a clip
+        // rectangle costs far less than intersecting the paths on every paint).
+        p.setClipRect(QRectF(w.textBox.left(), w.textBox.bottom() - 3, w.textBox.width(), 3),
+                      Qt::IntersectClip);
+        p.fillPath(box, QColor::fromRgba(rule));
         p.restore();
     }
     const CachedFont& word = cachedFont(style_);
