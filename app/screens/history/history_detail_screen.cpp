@@ -342,6 +342,43 @@ void HistoryDetailScreen::showEvent(QShowEvent* event) {
     QTimer::singleShot(0, this, [this] { maybeAutoRefine(); });
 }
 
+void HistoryDetailScreen::paintEvent(QPaintEvent* event) {
+    QWidget::paintEvent(event);
+    if (painted_) return;
+    painted_ = true;
+    scheduleLaterParts();
+}
+
+QWidget* HistoryDetailScreen::afterFirstFrame(std::function<QWidget*()> make, QWidget* parent) {
+    auto* holder = new QWidget(parent);
+    auto* l = new QVBoxLayout(holder);
+    l->setContentsMargins(0, 0, 0, 0);
+    // Hidden, so its layout leaves no gap until there is something in it.
+    holder->hide();
+    later_.emplace_back(holder, std::move(make));
+    if (painted_) scheduleLaterParts();
+    return holder;
+}
+
+void HistoryDetailScreen::scheduleLaterParts() {
+    if (laterScheduled_ || later_.empty()) return;
+    laterScheduled_ = true;
+    QTimer::singleShot(0, this, [this] { buildLaterParts(); });
+}
+
+void HistoryDetailScreen::buildLaterParts() {
+    laterScheduled_ = false;
+    auto parts = std::move(later_);
+    later_.clear();
+    for (auto& [holder, make] : parts) {
+        if (!holder) continue;  // rebuilt since
+        if (QWidget* part = make()) {
+            holder->layout()->addWidget(part);
+            holder->show();
+        }
+    }
+}
+
 void HistoryDetailScreen::maybeAutoRefine() {
     if (!env_.autoRefine || !capture_.id || !capture_.audioPath) return;
     if (refinedInStored(storedAnalysis())) return;
@@ -1127,7 +1164,10 @@ QWidget* HistoryDetailScreen::buildWideContent(const DetailTranscript& s, QWidge
     DebriefSplit::Config c;
     c.split = store ? store->debriefSplit.value() : 0.6;
     c.top = column;
-    c.bottom = [this](std::optional<int> laneHeight) { return buildWaveformPanel(summary(), laneHeight); };
+    // The waveforms come on the turn after the first frame: the transcript shows first.
+    c.bottom = [this](std::optional<int> laneHeight) {
+        return afterFirstFrame([this, laneHeight] { return buildWaveformPanel(summary(), laneHeight); });
+    };
     if (store) {
         c.onSplitChanged = [store](double split) { (void)store->setDebriefSplit(split); };
         c.onCollapse = [store] { (void)store->setDebriefWaveformCollapsed(true); };
@@ -1149,6 +1189,7 @@ void HistoryDetailScreen::rebuild() {
 
     delete content_;
     content_ = nullptr;
+    later_.clear();
     // The body is laid out for the space it gets, which it has only once the screen shows.
     if (!isVisible()) return;
     focusBody_ = usesFocusLayout(body_->size());
@@ -1192,7 +1233,9 @@ void HistoryDetailScreen::rebuild() {
             col->addLayout(wavesRow);
             col->addWidget(buildWaveLanes(s));
         }
-        if (QWidget* prosody = buildProsodySurface(s, hasWaveform)) col->addWidget(prosody);
+        // Below the transcript: out of view when the take is long.
+        col->addWidget(
+            afterFirstFrame([this, hasWaveform] { return buildProsodySurface(summary(), hasWaveform); }));
         const std::vector<AccentMarker> caught = caughtMarkers();
         if (!caught.empty()) col->addWidget(new TakeErrorsCaughtPanel(caught, openCoach, inner));
         if (QWidget* debug = buildDebugCard(s)) col->addWidget(debug);
@@ -1225,7 +1268,8 @@ void HistoryDetailScreen::rebuild() {
         auto* col = new QVBoxLayout(inner);
         col->setContentsMargins(0, 0, 0, 0);
         col->addWidget(buildTranscriptCard(s));
-        if (QWidget* prosody = buildProsodySurface(s, hasWaveform)) col->addWidget(prosody);
+        col->addWidget(
+            afterFirstFrame([this, hasWaveform] { return buildProsodySurface(summary(), hasWaveform); }));
         col->addStretch();
         pl->addWidget(buildWideContent(s, scrolling(inner, nullptr), hasWaveform), 1);
         row->addWidget(pane, 1);

@@ -149,6 +149,7 @@ class HistoryDetailScreen final : public QWidget {
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
   private:
     void rebuild();
@@ -175,6 +176,11 @@ class HistoryDetailScreen final : public QWidget {
     std::vector<QWidget*> buildLaneActions();
     QWidget* buildWideContent(const DetailTranscript& summary, QWidget* column, bool hasWaveform);
     void maybeAutoRefine();
+    // A hidden holder for a part the first frame does without (out of view, or slow to make):
+    // it is made on the event-loop turn after the screen is first painted, then shown.
+    QWidget* afterFirstFrame(std::function<QWidget*()> make, QWidget* parent = nullptr);
+    void scheduleLaterParts();
+    void buildLaterParts();
     const std::vector<engine::AccentMarker>& storedMarkers();
     std::vector<engine::AccentMarker> caughtMarkers();
     void notify(const QString& message);
@@ -193,6 +199,9 @@ class HistoryDetailScreen final : public QWidget {
     bool bodyDocks_ = false;
     bool showExampleLane_ = false;
     bool autoRefineChecked_ = false;
+    bool painted_ = false;
+    bool laterScheduled_ = false;
+    std::vector<std::pair<QPointer<QWidget>, std::function<QWidget*()>>> later_;
     // The stored analysis decoded once per text (discarded when it is not JSON): the summary, the
     // markers, the retry script and the refined flag all read it.
     const nlohmann::json& storedAnalysis();

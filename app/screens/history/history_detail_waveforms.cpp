@@ -1,5 +1,6 @@
 #include "screens/history/history_detail_waveforms.hpp"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
@@ -124,6 +125,13 @@ void DebriefSplit::endDrag() {
 
 void DebriefSplit::resizeEvent(QResizeEvent*) {
     place();
+}
+
+bool DebriefSplit::event(QEvent* e) {
+    // A child's new size hint (the waveforms made after the first frame) asks its parent to
+    // lay out again; the split has no layout of its own to do it.
+    if (e->type() == QEvent::LayoutRequest) place();
+    return QWidget::event(e);
 }
 
 namespace {

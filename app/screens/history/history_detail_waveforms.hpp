@@ -85,6 +85,7 @@ class DebriefSplit final : public QWidget {
 
   protected:
     void resizeEvent(QResizeEvent*) override;
+    bool event(QEvent*) override;
 
   private:
     void place();

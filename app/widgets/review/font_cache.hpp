@@ -33,8 +33,18 @@ struct CachedFont {
     // The advance of the text as `layout` shapes it: a word measured for the flow and then
     // painted (and its stress marks placed) is shaped once.
     double layoutWidth(const QString& text) const;
+    // The advance `layoutWidth` gives, without shaping the whole text where that can be
+    // helped: a word of a script shaped by pair kerning alone (Latin, Greek, Cyrillic) is the
+    // sum of its characters' shaped advances and of its neighbour pairs' kerning, each shaped
+    // once per font; a take's words share few pairs. Other text is shaped whole. A long
+    // transcript measures every word for its flow but paints only the few on screen.
+    double advance(const QString& text) const;
 
   private:
+    double shapedWidth(const QString& text) const;
+    mutable QHash<QString, double> advances_;
+    mutable QHash<char16_t, double> charAdvances_;
+    mutable QHash<quint32, double> pairKerning_;
     mutable QHash<QString, double> widths_;
     mutable QHash<QString, QStaticText> texts_;
     mutable QHash<QString, std::shared_ptr<const QTextLayout>> layouts_;

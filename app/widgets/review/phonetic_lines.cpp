@@ -224,7 +224,7 @@ PreparedLine prepareTextPieces(const QList<TextPiece>& pieces, const TvTextStyle
     PreparedLine line;
     for (const TextPiece& run : mergedRuns(pieces)) {
         const CachedFont& f = weighted(style, run.weight);
-        PreparedRun r{QStaticText(run.text), f.font, run.color, f.width(run.text)};
+        PreparedRun r{QStaticText(run.text), f.font, run.color, f.width(run.text), &f};
         r.text.setTextFormat(Qt::PlainText);
         r.text.prepare(QTransform(), f.font);
         line.width += r.width;
@@ -269,12 +269,15 @@ void paintPreparedLine(QPainter& painter, const QRectF& rect, const PreparedLine
     // painter's transform: a fading line is drawn as plain text.
     const bool fading = clip && fade;
     for (const PreparedRun& r : line.runs) {
-        painter.setFont(r.font);
         painter.setPen(lineInk(r.color, rect, style, fading));
-        if (fading)
-            painter.drawText(QPointF(x, top + QFontMetricsF(r.font).ascent()), r.text.text());
-        else
+        if (fading) {
+            // The run's kept shaping, as the first paint drew it: text drawn afresh would be
+            // shaped again on every repaint.
+            r.cached->layout(r.text.text())->draw(&painter, QPointF(x, top));
+        } else {
+            painter.setFont(r.font);
             painter.drawStaticText(QPointF(x, top), r.text);
+        }
         x += r.width;
     }
     if (clip) painter.restore();

@@ -110,12 +110,15 @@ void paintTextPieces(QPainter& painter, const QRectF& rect, const QList<TextPiec
                      const tokens::TvTextStyle& style, bool fade = false);
 double textPiecesWidth(const QList<TextPiece>& pieces, const tokens::TvTextStyle& style);
 
+struct CachedFont;
+
 // A line shaped once for painting many times: one run per colour and weight.
 struct PreparedRun {
     QStaticText text;
     QFont font;
     QRgb color = 0;
     double width = 0;
+    const CachedFont* cached = nullptr;  // the font's cache, which outlives every run
 };
 struct PreparedLine {
     QList<PreparedRun> runs;

@@ -299,8 +299,8 @@ void TranscriptBlock::buildWords() {
         w->kind = w->nonLexical ? std::nullopt : row.feedbackKind;
         w->flagged = isFlagged(row, w->kind);
         w->textColor = transcriptTextColor(row, w->nonLexical, scheme);
-        // Shaped once: the same glyphs measure the word here and draw it when it is painted.
-        w->coreWidth = w->core.isEmpty() ? 0 : wordFont.layoutWidth(w->core);
+        // Measured without shaping the word: it is shaped when it is first painted.
+        w->coreWidth = wordFont.advance(w->core);
         w->resultColor = prosodyResultColor(cueResult(row.prosodyCue));
         w->accent = w->resultColor.value_or(dark_ ? brand.accent : brand.accentStrong);
 
@@ -824,12 +824,14 @@ void TranscriptBlock::paintWord(QPainter& p, const Word& w) const {
         // costs about 0.1 ms a word, a third of a long take's paint.
         QPainterPath box;
         box.addRoundedRect(w.textBox, 4, 4);
-        QPainterPath strip;
-        strip.addRect(QRectF(w.textBox.left(), w.textBox.bottom() - 3, w.textBox.width(), 3));
         p.save();
         p.setRenderHint(QPainter::Antialiasing, false);
         p.fillPath(box, bg);
-        p.fillPath(box.intersected(strip), QColor::fromRgba(rule));
+        // The rule is the box's rounded foot: the box again, clipped to its last 3 px (a clip
+        // rectangle costs far less than intersecting the paths on every paint).
+        p.setClipRect(QRectF(w.textBox.left(), w.textBox.bottom() - 3, w.textBox.width(), 3),
+                      Qt::IntersectClip);
+        p.fillPath(box, QColor::fromRgba(rule));
         p.restore();
     }
     const CachedFont& word = cachedFont(style_);

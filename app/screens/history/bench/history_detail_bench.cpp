@@ -108,6 +108,49 @@ void BM_OpenFiveMinuteTakeDetail(benchmark::State& state) {
 BENCHMARK(BM_OpenFiveMinuteTakeDetail)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenFiveMinuteTakeDetail)->Iterations(30)->Unit(benchmark::kMillisecond);
 
+// Open, first frame, and the parts made after it (the waveforms, the melody panel), painted
+// again: everything a learner gets without scrolling.
+void BM_OpenFiveMinuteTakeDetailUntilSettled(benchmark::State& state) {
+    Account a;
+    Window w;
+    for (auto _ : state) {
+        if (!openAndPaint(w.widget, *w.column, w.image, a)) state.SkipWithError("the take did not open");
+        auto* screen = childOfType<HistoryDetailScreen>(&w.widget, "history-detail-screen");
+        while (!screen->findChild<QWidget*>("history-detail-waveform-panel")) QApplication::processEvents();
+        QApplication::processEvents();
+        w.widget.render(&w.image);
+        state.PauseTiming();
+        w.closeScreen();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_OpenFiveMinuteTakeDetailUntilSettled)->Iterations(30)->Unit(benchmark::kMillisecond);
+
+// The screen already made (its stored analysis read, its player opened): from show to the
+// first frame of the window at 1280 × 860, what a learner waits for once the take is open.
+void BM_FirstPaintOfFiveMinuteTakeDetail(benchmark::State& state) {
+    Account a;
+    Window w;
+    for (auto _ : state) {
+        state.PauseTiming();
+        HistoryDetailEnv env;
+        env.settings = a.store.get();
+        auto* screen = new HistoryDetailScreen(a.take, std::move(env));
+        state.ResumeTiming();
+        w.column->addWidget(screen);
+        screen->show();
+        QApplication::processEvents();
+        w.image.fill(Qt::white);
+        w.widget.render(&w.image);
+        state.PauseTiming();
+        if (screen->summary().words.size() != 750 || screen->usesFocusBody())
+            state.SkipWithError("the take did not open");
+        w.closeScreen();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_FirstPaintOfFiveMinuteTakeDetail)->Iterations(30)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 }  // namespace tarvello::app
 

@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QPromise>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest/QTest>
@@ -36,6 +37,7 @@
 #include "widgets/review/transcript_block.hpp"
 #include "widgets/scopes/app_scopes.hpp"
 #include "widgets/settings/segmented.hpp"
+#include "widgets/take_history/bench/five_minute_take.hpp"
 #include "widgets/take_history/engine_debug_card.hpp"
 #include "widgets/take_review/native_example_panel.hpp"
 #include "widgets/take_review/tests/fake_history_player.hpp"
@@ -1065,6 +1067,77 @@ TEST_F(HistoryDetailScreenTest, TheWideSplitLeavesNoBandUnderAShortTranscriptAnd
         EXPECT_GE(bottom->height(), need) << what.toStdString();
         EXPECT_LE(bottom->geometry().bottom(), split->height() - 1) << what.toStdString();
         if (c.gallery) saveGallery(screen, c.gallery);
+    }
+}
+
+// Calls back once, when the watched widget is first painted.
+class FirstPaintProbe final : public QObject {
+  public:
+    explicit FirstPaintProbe(std::function<void()> onPaint) : onPaint_(std::move(onPaint)) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && onPaint_) std::exchange(onPaint_, nullptr)();
+        return QObject::eventFilter(watched, event);
+    }
+
+  private:
+    std::function<void()> onPaint_;
+};
+
+// A five-minute take in the product's layout: its first frame holds the whole transcript, the
+// parts made after it (the waveforms, the melody panel) come on the next turn, and the last of
+// its 750 words is drawn where it is once scrolled to.
+TEST_F(HistoryDetailScreenTest, ALongTakeShowsItsTranscriptFirstAndEveryWordOnceScrolled) {
+    const Capture take = storedTake(bench::fiveMinuteTake().toStdString(), 300);
+    for (const QSize size : {QSize(1600, 900), QSize(390, 844)}) {
+        QWidget window;
+        AppScopes scopes(&window, AppLocale::fromTag(u"en"), {});
+        window.resize(size);
+        auto* screen = new HistoryDetailScreen(take, env(), &window);
+        screen->setGeometry(window.rect());
+        // What the screen holds when its first frame is painted.
+        std::optional<bool> transcriptAtFirstFrame, wavesAtFirstFrame;
+        FirstPaintProbe probe([&] {
+            transcriptAtFirstFrame = screen->findChild<QWidget*>("history-detail-transcript") != nullptr;
+            wavesAtFirstFrame = screen->findChild<QWidget*>("history-detail-waveform-panel") != nullptr;
+        });
+        screen->installEventFilter(&probe);
+        window.show();
+        settle();
+        ASSERT_TRUE(transcriptAtFirstFrame.has_value()) << "painted";
+        EXPECT_TRUE(*transcriptAtFirstFrame) << size.width();
+        auto* block = childOfType<TranscriptBlock>(screen, "history-detail-transcript");
+        ASSERT_NE(block, nullptr) << size.width();
+        ASSERT_EQ(block->wordCount(), 750);
+        if (!screen->usesFocusBody()) {
+            EXPECT_FALSE(*wavesAtFirstFrame) << "the waveforms wait for the first frame";
+            auto* panel = screen->findChild<QWidget*>("history-detail-waveform-panel");
+            ASSERT_NE(panel, nullptr);
+            EXPECT_TRUE(panel->isVisibleTo(&window));
+            EXPECT_GT(panel->height(), 100);
+        }
+
+        auto* scroll = qobject_cast<QScrollArea*>(block->parentWidget());
+        for (QWidget* up = block; !scroll && up; up = up->parentWidget())
+            scroll = qobject_cast<QScrollArea*>(up);
+        ASSERT_NE(scroll, nullptr);
+        EXPECT_EQ(block->height(), block->heightForWidth(block->width())) << size.width();
+        const QRect last = block->wordRect(749).toAlignedRect();
+        ASSERT_GT(block->mapTo(scroll->widget(), last.topLeft()).y(), scroll->viewport()->height());
+        const QPoint inContent = block->mapTo(scroll->widget(), last.center());
+        scroll->ensureVisible(inContent.x(), inContent.y(), 0, last.height());
+        settle();
+        const QPoint shown = block->mapTo(scroll->viewport(), last.center());
+        EXPECT_TRUE(scroll->viewport()->rect().contains(shown)) << size.width();
+        EXPECT_EQ(block->wordAt(QPointF(last.center())), 749);
+        const QImage shot = scroll->viewport()->grab().toImage();
+        const QRect onScreen(block->mapTo(scroll->viewport(), last.topLeft()), last.size());
+        const QRgb paper = shot.pixel(onScreen.topLeft() - QPoint(2, 2));
+        int inked = 0;
+        for (int y = onScreen.top(); y <= onScreen.bottom(); ++y)
+            for (int x = onScreen.left(); x <= onScreen.right(); ++x)
+                if (shot.valid(x, y) && shot.pixel(x, y) != paper) ++inked;
+        EXPECT_GT(inked, last.width() * last.height() / 30) << size.width();
+        saveGallery(window, QStringLiteral("history-detail-long-take-end-%1.png").arg(size.width()));
     }
 }
 

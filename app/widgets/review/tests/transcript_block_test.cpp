@@ -3,6 +3,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QLabel>
+#include <QScrollArea>
 #include <QTest>
 
 #include <cmath>
@@ -11,6 +12,7 @@
 
 #include "tv_design_tokens/theme_scope.hpp"
 #include "util/core/typed_children.hpp"
+#include "widgets/review/font_cache.hpp"
 
 namespace tarvello::app {
 namespace {
@@ -429,6 +431,124 @@ TEST(TranscriptBlock, SharedPhoneticRunsKeepEachWordsColourAcrossRebuilds) {
     const auto [rebuilt, rebuiltRepaint] = paintTwice();
     EXPECT_EQ(rebuilt, first);
     EXPECT_EQ(rebuiltRepaint, first);
+}
+
+// Words are measured for the flow without being shaped; what the sum of characters and pairs
+// gives must be the width the shaped word takes when it is drawn, or boxes and lines drift.
+TEST(TranscriptFontCache, CheapAdvanceIsTheShapedWidth) {
+    const char* words[] = {
+        "weather",  "AVATAR",     "Wolfgang's", "to-morrow",  "office", "Tävlingen", "ŒUVRE",
+        "καλημέρα", "Здравствуй", "«quoi»",     "n\xcc\x83o", "日本語", "مرحبا",     "ˈwɛðɚ",
+    };
+    for (const tokens::TvTextStyle& style : {transcriptWordStyleFor(30), transcriptWordStyleFor(28)}) {
+        const CachedFont& font = cachedFont(style);
+        for (const char* w : words) {
+            const QString text = QString::fromUtf8(w);
+            const double cheap = font.advance(text);
+            EXPECT_NEAR(cheap, font.layoutWidth(text), 1.0 / 32) << w << " at " << style.size;
+            EXPECT_DOUBLE_EQ(font.advance(text), cheap) << w << " again";
+        }
+        EXPECT_EQ(font.advance(QString()), 0);
+    }
+}
+
+// A take far longer than a screen: its words are laid out by measure and drawn on demand.
+TranscriptBlockConfig longTake(int count, std::function<void(int)> onTap = {}) {
+    static const char* syllables[] = {"ba", "ke", "do", "fu", "li", "mo", "ne", "pa", "ri", "su", "to", "vi"};
+    TranscriptBlockConfig c;
+    for (int i = 0; i < count; ++i) {
+        QString text;
+        for (int k = i * 7 + 3, n = 0; n < 3; k /= 12, ++n) text += QString::fromUtf8(syllables[k % 12]);
+        TranscriptWordData w = row("", i);
+        w.text = text + (i % 9 == 8 ? QStringLiteral(".") : QString());
+        w.expectedIpa = QStringLiteral("ˈ") + text;
+        w.heardIpa = text;
+        w.score = 40 + (i * 37) % 60;
+        w.feedbackKind = *w.score >= 75 ? FeedbackKind::ok : FeedbackKind::near;
+        viz::IntonationWordMark m;
+        m.startSemitones = (i % 7) - 3.0;
+        m.endSemitones = (i % 5) - 2.0;
+        m.medianSemitones = 0.5;
+        m.aligned = true;
+        w.intonation = m;
+        c.words << w;
+    }
+    c.phonetics = true;
+    c.stress = true;
+    c.wordScores = true;
+    c.intonationMode = IntonationDisplayMode::pattern7;
+    c.targetLanguage = QStringLiteral("en-US");
+    c.onWordTap = std::move(onTap);
+    return c;
+}
+
+// The flow does not move once words are painted: the height the scroll area was given is
+// the height of the whole take, and each word stays where it was measured.
+TEST(TranscriptBlockLongTake, PaintingEveryWordKeepsTheMeasuredFlow) {
+    QWidget window;
+    tokens::TvThemeScope::install(&window, tokens::tvTheme());
+    for (const int width : {390, 1600}) {
+        auto* block = new TranscriptBlock(longTake(400), &window);
+        const int height = block->heightForWidth(width);
+        block->setGeometry(0, 0, width, height);
+        block->layoutFor(width);
+        QList<QRectF> before;
+        for (int i = 0; i < block->wordCount(); ++i) before << block->wordRect(i);
+        ASSERT_GT(height, 4 * 900) << width;  // screens long
+        EXPECT_NEAR(before.back().bottom(), height, 1.0) << width;
+        (void)block->grab();  // every word painted, so shaped
+        EXPECT_EQ(block->heightForWidth(width), height) << width;
+        for (int i = 0; i < block->wordCount(); ++i) ASSERT_EQ(block->wordRect(i), before[i]) << i;
+        // A block built again after the words were shaped measures the same.
+        auto* again = new TranscriptBlock(longTake(400), &window);
+        EXPECT_EQ(again->heightForWidth(width), height) << width;
+        delete again;
+        delete block;
+    }
+}
+
+// A word near the end of a long take, scrolled to in the product's scroll area: it is drawn
+// inside its own box, found under the pointer and tapped there.
+TEST(TranscriptBlockLongTake, AWordFarDownIsPaintedHitAndTappedAfterAScroll) {
+    QWidget window;
+    tokens::TvThemeScope::install(&window, tokens::tvTheme());
+    window.resize(1600, 900);
+    auto* scroll = new QScrollArea(&window);
+    scroll->setGeometry(0, 0, 1600, 900);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    int tapped = -1;
+    auto* block = new TranscriptBlock(longTake(600, [&](int i) { tapped = i; }));
+    scroll->setWidget(block);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const int last = block->wordCount() - 1;
+    const QRect target = block->wordRect(last).toAlignedRect();
+    ASSERT_GT(target.top(), 5 * scroll->viewport()->height());
+    EXPECT_EQ(block->height(), block->heightForWidth(block->width()));
+    scroll->ensureVisible(target.center().x(), target.center().y(), 0, target.height());
+    QCoreApplication::processEvents();
+    const QPoint inViewport = block->mapTo(scroll->viewport(), target.center());
+    ASSERT_TRUE(scroll->viewport()->rect().contains(inViewport));
+
+    const QImage shot = scroll->viewport()->grab().toImage();
+    const QRect onScreen(block->mapTo(scroll->viewport(), target.topLeft()), target.size());
+    const QRgb paper = shot.pixel(block->mapTo(scroll->viewport(), target.topLeft() - QPoint(2, 2)));
+    auto inked = [&](const QRect& r) {
+        int n = 0;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x)
+                if (shot.valid(x, y) && shot.pixel(x, y) != paper) ++n;
+        return n;
+    };
+    EXPECT_GT(inked(onScreen), target.width() * target.height() / 20);
+    // The gap after the last word is empty paper.
+    EXPECT_EQ(inked(QRect(onScreen.right() + 8, onScreen.top(), 60, onScreen.height())), 0);
+
+    EXPECT_EQ(block->wordAt(QPointF(target.center())), last);
+    ASSERT_EQ(scroll->viewport()->childAt(inViewport), block);
+    QTest::mouseClick(block, Qt::LeftButton, {}, target.center());
+    EXPECT_EQ(tapped, last);
 }
 
 }  // namespace
