@@ -1,6 +1,7 @@
 // The phrase takes against real peers: a private PulseAudio is started before anything in
 // the process talks to a sound server.
 #include "host/engine/child_process.hpp"
+#include "host/system/process_end.hpp"
 #include "testsupport/e2e/private_servers.hpp"
 
 #include <QCoreApplication>
@@ -10,10 +11,14 @@
 int main(int argc, char** argv) {
     using namespace tarvello::host::testing;
     tarvello::host::ignoreSigpipe();
-    QCoreApplication app(argc, argv);
-    startPrivateServers(false);
-    ::testing::InitGoogleTest(&argc, argv);
-    const int status = RUN_ALL_TESTS();
-    stopPrivateServers();
-    return status;
+    const int status = [&] {
+        QCoreApplication app(argc, argv);
+        startPrivateServers(false);
+        ::testing::InitGoogleTest(&argc, argv);
+        const int result = RUN_ALL_TESTS();
+        stopPrivateServers();
+        return result;
+    }();
+    // As the host program ends: Qt Multimedia's own teardown at exit races its sound thread.
+    tarvello::host::endHostProcess(status);
 }

@@ -1,7 +1,7 @@
 #include "host/system/process_end.hpp"
 
-#include <cstdio>
 #include <unistd.h>
+#include <cstdio>
 
 namespace tarvello::host {
 

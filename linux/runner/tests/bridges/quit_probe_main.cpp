@@ -1,11 +1,12 @@
-// A host run cut short, for the quit tests: the audio plug-ins are up, a microphone take
-// runs and a device listing is asked for when the event loop ends; then the process ends as
-// the `tarvello` program does, or with "--return" by returning from main. Prints "quitting"
-// once the take delivers. Test-only code.
+// A host run cut short, for the quit tests: the audio plug-ins are up, the device watcher
+// listens, a microphone take runs and a device listing is asked for when the event loop
+// ends; then the process ends as the `tarvello` program does, or with "--return" by
+// returning from main. Prints "quitting" once the take delivers. Test-only code.
 #include "channels/event_channel.hpp"
 #include "channels/local_messenger.hpp"
 #include "channels/method_channel.hpp"
 #include "channels/plugin_registrar.hpp"
+#include "host/audio/input_device_change_handler.hpp"
 #include "host/audio/native_audio_stream_handler.hpp"
 #include "host/audio/system_volume_plugin.hpp"
 #include "host/engine/child_process.hpp"
@@ -41,6 +42,10 @@ int run(int argc, char** argv) {
     };
     channels::EventSubscription chunks =
         channels::EventChannel(side, host::NativeAudioStreamHandler::kEventsChannel).listen(callbacks);
+    // The device watcher's own loop runs too until the plug-ins go.
+    channels::EventSubscription deviceChanges =
+        channels::EventChannel(side, host::InputDeviceChangeHandler::kChannel)
+            .listen(channels::EventCallbacks());
     channels::MethodChannel(side, host::NativeAudioStreamHandler::kControlChannel)
         .invokeMethod("start", {}, [&](const channels::MethodResponse& r) {
             if (r.isSuccess()) return;
