@@ -4,14 +4,16 @@
 #include "host/engine/child_process.hpp"
 #include "host/system/app_identity.hpp"
 #include "host/system/deep_links_plugin.hpp"
+#include "host/system/process_end.hpp"
 #include "host/window/app_library.hpp"
 #include "host/window/main_window.hpp"
 
 #include <QApplication>
 #include <QSettings>
 
-int main(int argc, char** argv) {
-    tarvello::host::ignoreSigpipe();
+namespace {
+
+int runHost(int argc, char** argv) {
     QApplication app(argc, argv);
     tarvello::host::applyApplicationIdentity();
     // Started with a link while an instance runs: the link is that instance's, not a new window's.
@@ -22,14 +24,17 @@ int main(int argc, char** argv) {
     QSettings settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("tarvello"),
                        QStringLiteral("tarvello"));
     tarvello::channels::LocalMessengerPair messengers;
-    int status = 0;
-    {
-        tarvello::channels::PluginRegistry registry(messengers.host());
-        tarvello::host::MainWindow window(settings, registry);
-        window.show();
-        window.loadApp(tarvello::host::locateAppLibrary(tarvello::host::HostLayout::current()),
-                       messengers.app());
-        status = app.exec();
-    }
-    return status;
+    tarvello::channels::PluginRegistry registry(messengers.host());
+    tarvello::host::MainWindow window(settings, registry);
+    window.show();
+    window.loadApp(tarvello::host::locateAppLibrary(tarvello::host::HostLayout::current()), messengers.app());
+    return app.exec();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    tarvello::host::ignoreSigpipe();
+    // The window, the plug-ins and the application object are gone before the process ends.
+    tarvello::host::endHostProcess(runHost(argc, argv));
 }

@@ -27,6 +27,7 @@
 #include "channels/plugin_registrar.hpp"
 #include "host/engine/child_process.hpp"
 #include "host/system/app_identity.hpp"
+#include "host/system/process_end.hpp"
 #include "host/window/app_library.hpp"
 #include "host/window/main_window.hpp"
 #include "startup/tests/whole_app_steps.hpp"
@@ -66,13 +67,12 @@ inline int runHost(int argc, char** argv, const QString& buildRoot,
                    const std::function<std::shared_ptr<QObject>(QWidget*)>& attach,
                    const QString& appLibrary = {}) {
     host::ignoreSigpipe();
-    QApplication app(argc, argv);
-    host::applyApplicationIdentity();
-    QSettings settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("tarvello"),
-                       QStringLiteral("tarvello"));
-    channels::LocalMessengerPair messengers;
-    int status = 0;
-    {
+    const auto run = [&] {
+        QApplication app(argc, argv);
+        host::applyApplicationIdentity();
+        QSettings settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("tarvello"),
+                           QStringLiteral("tarvello"));
+        channels::LocalMessengerPair messengers;
         channels::PluginRegistry registry(messengers.host());
         host::MainWindow window(settings, registry);
         window.show();
@@ -84,9 +84,10 @@ inline int runHost(int argc, char** argv, const QString& buildRoot,
                             messengers.app()))
             return 2;
         const std::shared_ptr<QObject> follower = attach(&window);
-        status = app.exec();
-    }
-    return status;
+        return app.exec();
+    };
+    // As the `tarvello` program ends.
+    host::endHostProcess(run());
 }
 
 }  // namespace tarvello::app::wholeapp

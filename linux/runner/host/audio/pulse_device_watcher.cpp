@@ -1,7 +1,7 @@
 #include "host/audio/pulse_device_watcher.hpp"
 
 #include <pulse/pulseaudio.h>
-#include <QDeadlineTimer>
+#include <algorithm>
 
 namespace tarvello::host {
 
@@ -39,19 +39,37 @@ std::optional<int> PulseDeviceWatcher::start(OnChange onChange, int timeoutMs) {
     if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
         error = pa_context_errno(context_);
     } else {
-        const QDeadlineTimer deadline(timeoutMs);
+        // A server that takes the connection and never answers changes no state: the deadline
+        // is an event of the loop's own, or this would wait for ever on the UI thread.
+        struct Deadline {
+            pa_threaded_mainloop* loop;
+            bool passed = false;
+        } deadline{loop_};
+        pa_time_event* timer = pa_context_rttime_new(
+            context_, pa_rtclock_now() + pa_usec_t(std::max(timeoutMs, 0)) * PA_USEC_PER_MSEC,
+            [](pa_mainloop_api*, pa_time_event*, const struct timeval*, void* data) {
+                auto* d = static_cast<Deadline*>(data);
+                d->passed = true;
+                pa_threaded_mainloop_signal(d->loop, 0);
+            },
+            &deadline);
         while (pa_context_get_state(context_) != PA_CONTEXT_READY) {
             if (!PA_CONTEXT_IS_GOOD(pa_context_get_state(context_))) {
                 error = pa_context_errno(context_);
                 break;
             }
-            if (deadline.hasExpired()) {
+            if (!timer) {
+                error = PA_ERR_INTERNAL;  // nothing would bound the wait
+                break;
+            }
+            if (deadline.passed) {
                 error = PA_ERR_TIMEOUT;
                 break;
             }
-            // The state callback wakes this; a missed wake-up costs one more pass at most.
+            // The state callback or the deadline wakes this.
             pa_threaded_mainloop_wait(loop_);
         }
+        if (timer) pa_threaded_mainloop_get_api(loop_)->time_free(timer);
     }
     if (!error) {
         pa_context_set_subscribe_callback(

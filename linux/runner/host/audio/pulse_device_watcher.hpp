@@ -18,7 +18,8 @@ class PulseDeviceWatcher {
     PulseDeviceWatcher(const PulseDeviceWatcher&) = delete;
     PulseDeviceWatcher& operator=(const PulseDeviceWatcher&) = delete;
 
-    // Connects and subscribes; the libpulse error code when that fails.
+    // Connects and subscribes; the libpulse error code when that fails, PA_ERR_TIMEOUT when the
+    // server has not answered within `timeoutMs`.
     std::optional<int> start(OnChange onChange, int timeoutMs = 3000);
     void stop();
 

@@ -3,10 +3,14 @@
 #include "host/audio/mono_downmixer.hpp"
 #include "host/audio/native_audio_stream_handler.hpp"
 #include "host/audio/pcm_resampler.hpp"
+#include "host/audio/pulse_device_watcher.hpp"
 #include "host/engine/quindle_engine_plugin.hpp"
 #include "testsupport/e2e/private_servers.hpp"
 
+#include <pulse/def.h>
 #include <QFile>
+#include <QLocalServer>
+#include <QTemporaryDir>
 #include <QtEndian>
 #include <cmath>
 #include <thread>
@@ -347,4 +351,17 @@ TEST(InputDevicesOnPulseAudio, ListeningWithoutAServerIsRefused) {
     EXPECT_EQ(refused->code, "INPUT_DEVICE_LISTENER_FAILED");
     EXPECT_TRUE(refused->message.startsWith("Could not observe audio device changes (OSStatus "))
         << refused->message.toStdString();
+}
+
+TEST(InputDevicesOnPulseAudio, AServerThatNeverAnswersRunsOutTheWatchersDeadline) {
+    // Takes connections into its backlog and never says a word.
+    QTemporaryDir dir;
+    QLocalServer silent;
+    ASSERT_TRUE(silent.listen(dir.filePath("native")));
+    const QByteArray saved = qgetenv("PULSE_SERVER");
+    qputenv("PULSE_SERVER", ("unix:" + silent.fullServerName()).toUtf8());
+    PulseDeviceWatcher watcher;
+    const std::optional<int> failed = watcher.start([] {}, 200);
+    qputenv("PULSE_SERVER", saved);
+    EXPECT_EQ(failed, std::optional<int>(PA_ERR_TIMEOUT));
 }
