@@ -495,6 +495,11 @@ void CaptureRow::rebuild() {
         row->addWidget(box);
     }
     row->addWidget(new DeleteButton(t->historyDeleteRecording(), config_.onDelete));
+    // A row built while shown (later, or on a width change) shows its parts now: waiting for the
+    // next turn would leave it one frame as tall as its margins, and its list a wrong height.
+    if (isVisible())
+        for (int i = 0; i < row->count(); ++i)
+            if (QWidget* w = row->itemAt(i)->widget(); w && w->isHidden()) w->show();
     built_ = true;
 }
 

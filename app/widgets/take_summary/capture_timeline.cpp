@@ -473,8 +473,9 @@ void CaptureTimeline::watchScrollArea() {
 }
 
 bool CaptureTimeline::eventFilter(QObject* watched, QEvent* event) {
-    if (area_ && watched == area_->viewport() && event->type() == QEvent::Resize)
-        buildRowsInView(kScrollMargin);
+    // A larger view (the area's first show among them) builds what it shows; its margin
+    // follows on the next turn.
+    if (area_ && watched == area_->viewport() && event->type() == QEvent::Resize) buildRowsInView(0);
     return QWidget::eventFilter(watched, event);
 }
 
