@@ -257,7 +257,9 @@ class Divider final : public QWidget {
 
 class RowsCard final : public QWidget {
   public:
-    RowsCard() { setObjectName(QStringLiteral("history-rows-card")); }
+    explicit RowsCard(QWidget* parent) : QWidget(parent) {
+        setObjectName(QStringLiteral("history-rows-card"));
+    }
 
   protected:
     void paintEvent(QPaintEvent*) override {
@@ -400,8 +402,9 @@ CaptureRow* CaptureTimeline::makeRow(const Capture& take, QWidget* card, std::ve
 }
 
 QWidget* CaptureTimeline::rowsCard(const std::vector<const Capture*>& takes, const QString& emptyText,
-                                   std::vector<CaptureRow*>& reusable) {
-    auto* card = new RowsCard;
+                                   std::vector<CaptureRow*>& reusable, QWidget* parent) {
+    // Made inside the timeline, so its rows find the interface language's texts as they build.
+    auto* card = new RowsCard(parent);
     card->resize(width(), 60);  // rows pick their narrow or wide layout from it at once
     auto* col = new QVBoxLayout(card);
     col->setContentsMargins(0, 4, 0, 4);
@@ -421,7 +424,8 @@ QWidget* CaptureTimeline::rowsCard(const std::vector<const Capture*>& takes, con
 QWidget* CaptureTimeline::dayGroup(const QDateTime& day, const std::vector<const Capture*>& takes,
                                    const QDateTime& now, std::vector<CaptureRow*>& reusable) {
     const auto t = textsOf(this);
-    auto* group = new QWidget;
+    auto* group = new QWidget(this);
+    group->resize(width(), 60);  // a new child's default width would lay its rows out narrow at first
     group->setObjectName(QStringLiteral("history-day-") + day.date().toString(Qt::ISODate));
     auto* col = new QVBoxLayout(group);
     col->setContentsMargins(0, 0, 0, 24);
@@ -451,7 +455,7 @@ QWidget* CaptureTimeline::dayGroup(const QDateTime& day, const std::vector<const
         header->addWidget(del);
     }
     col->addLayout(header);
-    if (!collapsed) col->addWidget(rowsCard(takes, t->historyNoCapturesYet(), reusable));
+    if (!collapsed) col->addWidget(rowsCard(takes, t->historyNoCapturesYet(), reusable, group));
     return group;
 }
 
@@ -578,7 +582,7 @@ void CaptureTimeline::rebuild() {
         column_->addSpacing(24);
     }
     if (days.empty()) {
-        auto* empty = rowsCard({}, config_.emptyText, reusable);
+        auto* empty = rowsCard({}, config_.emptyText, reusable, this);
         empty->setObjectName(QStringLiteral("history-timeline-empty"));
         column_->addWidget(empty);
     } else if (config_.groupByDay) {
@@ -597,7 +601,7 @@ void CaptureTimeline::rebuild() {
             const auto takes = takesOfDay(config_.capturesByDay, day);
             all.insert(all.end(), takes.begin(), takes.end());
         }
-        column_->addWidget(rowsCard(all, config_.emptyText, reusable));
+        column_->addWidget(rowsCard(all, config_.emptyText, reusable, this));
     }
     column_->addStretch(1);
     // Shown now rather than on the next turn: a widget waiting to be shown counts as empty in
@@ -607,17 +611,21 @@ void CaptureTimeline::rebuild() {
             if (QWidget* w = column_->itemAt(i)->widget(); w && w->isHidden()) w->show();
     column_->setEnabled(true);
     // A kept row keeps its own focus; otherwise the control of that name in the day's new group.
-    if (lostFocus && isAncestorOf(lostFocus) && lostFocus->isVisibleTo(this)) {
-        lostFocus->setFocus(Qt::OtherFocusReason);
-        focusGroup.clear();
-    }
-    for (int i = 0; !focusGroup.isEmpty() && i < column_->count(); ++i) {
+    // Given once the widgets shown now have had their turn, which would take it again.
+    QPointer<QWidget> focusTo =
+        lostFocus && isAncestorOf(lostFocus) && lostFocus->isVisibleTo(this) ? lostFocus.data() : nullptr;
+    for (int i = 0; !focusTo && !focusGroup.isEmpty() && i < column_->count(); ++i) {
         QWidget* group = column_->itemAt(i)->widget();
         if (!group || group->objectName() != focusGroup) continue;
-        if (QWidget* same = group->objectName() == focusName ? group : group->findChild<QWidget*>(focusName))
-            same->setFocus(Qt::OtherFocusReason);
-        break;
+        focusTo = group->objectName() == focusName ? group : group->findChild<QWidget*>(focusName);
     }
+    if (focusTo)
+        QMetaObject::invokeMethod(
+            this,
+            [focusTo] {
+                if (focusTo && focusTo->isVisible()) focusTo->setFocus(Qt::OtherFocusReason);
+            },
+            Qt::QueuedConnection);
     // The first frame waits only for the rows it shows; the margin follows on the next turn.
     buildRowsInView(0);
     if (pendingRows() > 0) pendingTimer_->start();

@@ -126,7 +126,7 @@ class CaptureTimeline final : public QWidget {
     QWidget* dayGroup(const QDateTime& day, const std::vector<const Capture*>& takes, const QDateTime& now,
                       std::vector<CaptureRow*>& reusable);
     QWidget* rowsCard(const std::vector<const Capture*>& takes, const QString& emptyText,
-                      std::vector<CaptureRow*>& reusable);
+                      std::vector<CaptureRow*>& reusable, QWidget* parent);
     CaptureRow* makeRow(const Capture& take, QWidget* card, std::vector<CaptureRow*>& reusable);
     int pendingHeight(const Capture& take, QWidget* card);
     void watchScrollArea();

@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QTimeZone>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include "l10n/localization.hpp"
 #include "texts_of.hpp"
@@ -248,6 +249,42 @@ void buildAll(const CaptureTimeline& timeline) {
     while (timeline.pendingRows() > 0) QCoreApplication::processEvents();
 }
 
+// Rows read the window's interface language, built at once or later in a scroll area.
+TEST(TimelineRows, SpeakTheWindowsLanguage) {
+    FakeClock clock{utc(2026, 3, 10, 18)};
+    for (const bool scrolled : {false, true}) {
+        SCOPED_TRACE(scrolled);
+        QWidget window;
+        LocalizationScope texts{&window, AppLocale::fromTag(u"de")};
+        window.resize(720, 600);
+        auto* column = new QVBoxLayout(&window);
+        CaptureTimeline::Config c;
+        c.capturesByDay = groupCapturesByDay(longHistory(utc(2026, 3, 10, 17), 30));
+        c.clock = &clock;
+        CaptureTimeline* timeline = nullptr;
+        if (scrolled) {
+            auto* scroll = new QScrollArea;
+            scroll->setWidgetResizable(true);
+            column->addWidget(scroll);
+            timeline = new CaptureTimeline({}, scroll);
+            scroll->setWidget(timeline);
+            window.show();
+            timeline->setConfig(c);
+        } else {
+            timeline = new CaptureTimeline(c, &window);
+            column->addWidget(timeline);
+            window.show();
+        }
+        EXPECT_EQ(timeline->pendingRows() > 0, scrolled);
+        buildAll(*timeline);
+        const auto rows = childrenOfType<CaptureRow>(timeline);
+        ASSERT_EQ(rows.size(), 30);
+        for (const CaptureRow* row : rows)
+            EXPECT_TRUE(row->accessibleName().endsWith(", Wertung —, 1 Fehler"))
+                << row->accessibleName().toStdString();
+    }
+}
+
 class ScrolledTimeline : public testing::Test {
   protected:
     FakeClock clock{utc(2026, 3, 10, 18)};
@@ -354,8 +391,8 @@ TEST_F(ScrolledTimeline, ATakeAddedAtTheTopKeepsTheScrollPositionAndTheOtherRows
     ASSERT_NE(QApplication::focusWidget(), nullptr);
     EXPECT_EQ(QApplication::focusWidget()->objectName(), "history-day-delete");
     EXPECT_EQ(QApplication::focusWidget()->parentWidget()->objectName(), "history-day-2026-03-10");
-    // Focus on a kept row's delete button stays on that very button.
-    QWidget* rowDelete = sameDay->findChild<QToolButton*>("history-capture-delete");
+    // Focus on a kept row's delete button stays on that very button, which is not made anew.
+    QPointer<QWidget> rowDelete = sameDay->findChild<QToolButton*>("history-capture-delete");
     rowDelete->setFocus();
     next.insert(next.begin(), take(101, utc(2026, 3, 10, 17, 45)));
     timeline->setConfig(config(next));
