@@ -508,7 +508,11 @@ void CaptureRow::resizeEvent(QResizeEvent* e) {
     const bool wide = width() >= kWideFrom;
     if (wide != wide_) {
         wide_ = wide;
-        if (built_) rebuild();
+        // An unbuilt row's height was the other form's: it builds now, as a built one rebuilds.
+        if (built_)
+            rebuild();
+        else
+            build();
     }
 }
 

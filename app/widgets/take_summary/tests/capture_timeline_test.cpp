@@ -318,6 +318,7 @@ class ScrolledTimeline : public testing::Test {
     std::unique_ptr<CaptureTimeline> eager() {
         auto t = std::make_unique<CaptureTimeline>(config(takes));
         t->resize(scroll.viewport()->width(), 600);
+        t->show();  // its rows take their width's form
         QCoreApplication::sendPostedEvents();
         return t;
     }
@@ -342,6 +343,15 @@ TEST_F(ScrolledTimeline, ShowsItsFirstScreenBuiltAndAFarRowRightOnceScrolledTo) 
     EXPECT_EQ(timeline->sizeHint().height(), all->sizeHint().height());
     for (std::int64_t id : {2, 31, 59})
         EXPECT_EQ(shown(rowOf(timeline, id)), shown(rowOf(all.get(), id))) << id;
+}
+
+// Rows not built yet when the window narrows past the wide form take the narrow form's height.
+TEST_F(ScrolledTimeline, ANarrowerWindowGivesUnbuiltRowsTheNarrowHeight) {
+    ASSERT_GT(timeline->pendingRows(), 0);
+    scroll.resize(420, 600);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_FALSE(rowOf(timeline, 60)->wide());
+    EXPECT_EQ(timeline->sizeHint().height(), eager()->sizeHint().height());
 }
 
 // A tap reaches its take whether the row is built yet or not, and once all are built every
