@@ -245,16 +245,8 @@ class DayHeaderToggle final : public QWidget {
     std::function<void()> onToggle_;
 };
 
-class Divider final : public QWidget {
-  public:
-    Divider() { setFixedHeight(1); }
-
-  protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter(this).fillRect(rect(), QColor::fromRgba(tokens::schemeOf(this).outlineVariant));
-    }
-};
-
+// The card under a day's rows; it draws the one-pixel dividers in the gaps between them,
+// rather than a widget each.
 class RowsCard final : public QWidget {
   public:
     explicit RowsCard(QWidget* parent) : QWidget(parent) {
@@ -269,6 +261,14 @@ class RowsCard final : public QWidget {
         p.setPen(QPen(QColor::fromRgba(s.outlineVariant), 1));
         p.setBrush(QColor::fromRgba(s.surface));
         p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
+        const QLayout* col = layout();
+        if (!col || col->spacing() <= 0) return;
+        const QColor line = QColor::fromRgba(s.outlineVariant);
+        for (int i = 1; i < col->count(); ++i) {
+            const QRect above = col->itemAt(i - 1)->geometry();
+            if (above.isValid() && col->itemAt(i)->geometry().isValid())
+                p.fillRect(QRect(0, above.bottom() + 1, width(), col->spacing()), line);
+        }
     }
 };
 
@@ -414,10 +414,8 @@ QWidget* CaptureTimeline::rowsCard(const std::vector<const Capture*>& takes, con
         col->addWidget(label(emptyText, 14, 400, onSurfaceVariant(), true));
         return card;
     }
-    for (size_t i = 0; i < takes.size(); ++i) {
-        if (i > 0) col->addWidget(new Divider);
-        col->addWidget(makeRow(*takes[i], card, reusable));
-    }
+    col->setSpacing(1);  // the dividers' line
+    for (const Capture* take : takes) col->addWidget(makeRow(*take, card, reusable));
     return card;
 }
 
