@@ -184,6 +184,8 @@ TranscriptSummary summariseTranscript(const json& root, const std::string& langu
         std::vector<std::string> firstSeen;  // the order in which IPAs first appear breaks ties
         std::vector<PhoSeg> wordSegs;
         std::vector<PhoSegKind> wordKinds;
+        // A take repeats its few error sounds many times: each pair is weighed once.
+        std::map<std::pair<std::string, std::string>, bool> withheld;
         for (std::size_t i = 0; i < words.size(); ++i) {
             const json& word = words[i];
             if (!word.is_object()) continue;
@@ -194,8 +196,12 @@ TranscriptSummary summariseTranscript(const json& root, const std::string& langu
                     if (!marker.is_object()) continue;
                     const std::string expected = textOf(marker, "expected_ipa");
                     const std::string actual = textOf(marker, "actual_ipa");
-                    const auto witness = decoderWitnessIpaEvidence(actual, expected, languageTag);
-                    if (witness.withheldSubstitution && !witness.diff.hasAnyDiff()) continue;
+                    auto [known, fresh] = withheld.try_emplace({actual, expected}, false);
+                    if (fresh) {
+                        const auto witness = decoderWitnessIpaEvidence(actual, expected, languageTag);
+                        known->second = witness.withheldSubstitution && !witness.diff.hasAnyDiff();
+                    }
+                    if (known->second) continue;
                     counted = true;
                     if (!expected.empty()) {
                         if (tally[expected]++ == 0) firstSeen.push_back(expected);
@@ -360,7 +366,8 @@ class FlatStrip final : public QWidget {
 
 }  // namespace
 
-CaptureRow::CaptureRow(Config config, QWidget* parent) : QWidget(parent), config_(std::move(config)) {
+CaptureRow::CaptureRow(Config config, QWidget* parent, Build when)
+    : QWidget(parent), config_(std::move(config)) {
     setObjectName(QStringLiteral("history-capture-") +
                   (config_.capture.id ? QString::number(*config_.capture.id) : QStringLiteral("new")));
     setCursor(Qt::PointingHandCursor);
@@ -369,7 +376,21 @@ CaptureRow::CaptureRow(Config config, QWidget* parent) : QWidget(parent), config
     row->setContentsMargins(16, 12, 12, 12);
     row->setSpacing(12);
     wide_ = (parent ? parent->width() : 640) >= kWideFrom;
+    if (when == Build::now)
+        rebuild();
+    else
+        setAccessibleName(QString::fromStdString(config_.capture.title));
+}
+
+void CaptureRow::build() {
+    if (built_) return;
+    setMinimumHeight(0);
+    setMaximumHeight(QWIDGETSIZE_MAX);
     rebuild();
+}
+
+void CaptureRow::setPendingHeight(int height) {
+    if (!built_) setFixedHeight(height);
 }
 
 void CaptureRow::rebuild() {
@@ -474,6 +495,11 @@ void CaptureRow::rebuild() {
         row->addWidget(box);
     }
     row->addWidget(new DeleteButton(t->historyDeleteRecording(), config_.onDelete));
+    // A row built while shown (later, or on a width change) shows its parts now: waiting for the
+    // next turn would leave it one frame as tall as its margins, and its list a wrong height.
+    if (isVisible())
+        for (int i = 0; i < row->count(); ++i)
+            if (QWidget* w = row->itemAt(i)->widget(); w && w->isHidden()) w->show();
     built_ = true;
 }
 
@@ -482,7 +508,11 @@ void CaptureRow::resizeEvent(QResizeEvent* e) {
     const bool wide = width() >= kWideFrom;
     if (wide != wide_) {
         wide_ = wide;
-        rebuild();
+        // An unbuilt row's height was the other form's: it builds now, as a built one rebuilds.
+        if (built_)
+            rebuild();
+        else
+            build();
     }
 }
 

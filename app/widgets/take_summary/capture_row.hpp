@@ -73,6 +73,8 @@ FeedbackTolerance captureTolerance(const SettingsStore* settings);
 
 // The row of one stored take ("history-capture-<id>"): ring, title, time · length · errors,
 // error sounds, waveform strip (wide) and delete button. Reads the analysis each time it is built.
+// A row made to be built later holds its name, its height and its tap until `build`, so a long
+// list can show its first screen before the rows below it have read their analyses.
 class CaptureRow final : public QWidget {
   public:
     struct Config {
@@ -90,7 +92,18 @@ class CaptureRow final : public QWidget {
     static constexpr int kWideFrom = 520;
     static constexpr int kManyErrors = 5;
 
-    explicit CaptureRow(Config config, QWidget* parent = nullptr);
+    enum class Build { now, later };
+
+    explicit CaptureRow(Config config, QWidget* parent = nullptr, Build when = Build::now);
+    bool built() const { return built_; }
+    void build();  // nothing once built
+    // The height an unbuilt row keeps.
+    void setPendingHeight(int height);
+    // Whether this row shows the take as given, so a list can keep it across new data.
+    bool shows(const Capture& capture, bool selected, const SettingsStore* settings) const {
+        return config_.selected == selected && config_.settings == settings && config_.capture == capture;
+    }
+    const Capture& capture() const { return config_.capture; }
     const TranscriptSummary& summary() const { return summary_; }
     std::optional<int> displayedScore() const { return score_; }
     bool wide() const { return wide_; }

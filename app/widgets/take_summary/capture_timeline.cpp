@@ -1,8 +1,12 @@
 #include "widgets/take_summary/capture_timeline.hpp"
 
+#include <QAbstractScrollArea>
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -11,6 +15,7 @@
 
 #include "l10n/localization.hpp"
 #include "tv_design_tokens/theme_scope.hpp"
+#include "util/core/typed_children.hpp"
 #include "widgets/take_summary/summary_support.hpp"
 #include "widgets/tv_card.hpp"
 
@@ -240,19 +245,13 @@ class DayHeaderToggle final : public QWidget {
     std::function<void()> onToggle_;
 };
 
-class Divider final : public QWidget {
-  public:
-    Divider() { setFixedHeight(1); }
-
-  protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter(this).fillRect(rect(), QColor::fromRgba(tokens::schemeOf(this).outlineVariant));
-    }
-};
-
+// The card under a day's rows; it draws the one-pixel dividers in the gaps between them,
+// rather than a widget each.
 class RowsCard final : public QWidget {
   public:
-    RowsCard() { setObjectName(QStringLiteral("history-rows-card")); }
+    explicit RowsCard(QWidget* parent) : QWidget(parent) {
+        setObjectName(QStringLiteral("history-rows-card"));
+    }
 
   protected:
     void paintEvent(QPaintEvent*) override {
@@ -262,8 +261,54 @@ class RowsCard final : public QWidget {
         p.setPen(QPen(QColor::fromRgba(s.outlineVariant), 1));
         p.setBrush(QColor::fromRgba(s.surface));
         p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
+        const QLayout* col = layout();
+        if (!col || col->spacing() <= 0) return;
+        const QColor line = QColor::fromRgba(s.outlineVariant);
+        for (int i = 1; i < col->count(); ++i) {
+            const QRect above = col->itemAt(i - 1)->geometry();
+            if (above.isValid() && col->itemAt(i)->geometry().isValid())
+                p.fillRect(QRect(0, above.bottom() + 1, width(), col->spacing()), line);
+        }
     }
 };
+
+}  // namespace
+
+namespace {
+
+// Rows built at once around the view, the rest a few a turn of the event loop: a turn stays
+// well inside a frame.
+constexpr int kRowsPerTurn = 4;
+// Scrolling builds this share of the view's height beyond each edge before it shows.
+constexpr double kScrollMargin = 0.25;
+
+std::vector<const Capture*> takesOfDay(const CapturesByDay& byDay, const QDateTime& day) {
+    std::vector<const Capture*> out;
+    for (const auto& [key, takes] : byDay)
+        if (historyDayKey(key) == day)
+            for (const Capture& c : takes) out.push_back(&c);
+    return out;
+}
+
+// Where `child` sits in `parent`'s column when every item has its preferred height, which is
+// how the timeline's columns are laid out (the stretch at its end takes what is left). It
+// places rows before any layout pass has run.
+int offsetInColumn(const QWidget* parent, const QWidget* child) {
+    auto* box = qobject_cast<QBoxLayout*>(parent->layout());
+    if (!box || box->direction() != QBoxLayout::TopToBottom) return child->y();
+    const int spacing = std::max(0, box->spacing());
+    int y = box->contentsMargins().top();
+    bool anyBefore = false;
+    for (int i = 0; i < box->count(); ++i) {
+        QLayoutItem* item = box->itemAt(i);
+        const bool empty = item->isEmpty();
+        if (!empty && anyBefore) y += spacing;
+        if (item->widget() == child) return y;
+        y += item->sizeHint().height();
+        anyBefore = anyBefore || !empty;
+    }
+    return child->y();
+}
 
 }  // namespace
 
@@ -273,11 +318,23 @@ CaptureTimeline::CaptureTimeline(Config config, QWidget* parent)
     column_ = new QVBoxLayout(this);
     column_->setContentsMargins(0, 0, 0, 0);
     column_->setSpacing(0);
+    pendingTimer_ = new QTimer(this);
+    pendingTimer_->setInterval(0);
+    connect(pendingTimer_, &QTimer::timeout, this, [this] { buildSomePending(); });
     rebuild();
 }
 
+bool CaptureTimeline::DayKey::operator==(const DayKey& other) const {
+    return day == other.day && label == other.label && selectedId == other.selectedId &&
+           collapsible == other.collapsible && collapsed == other.collapsed && deletable == other.deletable &&
+           settings == other.settings &&
+           std::equal(takes.begin(), takes.end(), other.takes.begin(), other.takes.end(),
+                      [](const Capture* a, const Capture* b) { return *a == *b; });
+}
+
 void CaptureTimeline::setConfig(Config config) {
-    config_ = std::move(config);
+    // The kept groups' keys point into the config shown until now: it lives through the rebuild.
+    const Config shown = std::exchange(config_, std::move(config));
     rebuild();
 }
 
@@ -286,8 +343,68 @@ void CaptureTimeline::toggleCollapsed(const QDateTime& day) {
     rebuild();
 }
 
-QWidget* CaptureTimeline::rowsCard(const std::vector<Capture>& takes, const QString& emptyText) {
-    auto* card = new RowsCard;
+int CaptureTimeline::pendingRows() const {
+    return static_cast<int>(std::count_if(pending_.begin(), pending_.end(),
+                                          [](const QPointer<CaptureRow>& r) { return r && !r->built(); }));
+}
+
+int CaptureTimeline::pendingHeight(const Capture& take, QWidget* card) {
+    const bool wide = card->width() >= CaptureRow::kWideFrom;
+    const auto key = std::make_tuple(wide, wide && !take.audioPath, textsOf(this)->localeName());
+    if (const auto it = pendingHeights_.find(key); it != pendingHeights_.end()) return it->second;
+    // A row of the same form without an analysis is as tall as the real one.
+    CaptureRow::Config probe;
+    probe.capture.title = "Ag";
+    probe.capture.startedAt = take.startedAt;
+    probe.capture.audioPath = take.audioPath;
+    probe.capture.fromAnotherDevice = take.fromAnotherDevice;
+    probe.settings = config_.rows.settings;
+    const int height = CaptureRow(std::move(probe), card).sizeHint().height();
+    pendingHeights_.emplace(key, height);
+    return height;
+}
+
+CaptureRow* CaptureTimeline::makeRow(const Capture& take, QWidget* card, std::vector<CaptureRow*>& reusable) {
+    const bool selected = config_.selected && config_.selected->id == take.id && take.id.has_value();
+    const auto same = std::find_if(reusable.begin(), reusable.end(), [&](CaptureRow* r) {
+        return r->capture().id == take.id && r->shows(take, selected, config_.rows.settings);
+    });
+    if (same != reusable.end()) {
+        CaptureRow* row = *same;
+        reusable.erase(same);
+        row->setParent(card);
+        return row;
+    }
+    // The callbacks read the take from the row, so the row holds the one copy.
+    auto self = std::make_shared<QPointer<CaptureRow>>();
+    CaptureRow::Config rc;
+    rc.capture = take;
+    rc.selected = selected;
+    rc.onTap = [this, self] {
+        if (*self && config_.onOpen) config_.onOpen((*self)->capture());
+    };
+    rc.onDelete = [this, self] {
+        if (*self && config_.onDelete) config_.onDelete((*self)->capture());
+    };
+    rc.settings = config_.rows.settings;
+    rc.timelineSegments = config_.rows.timelineSegments;
+    rc.detailReader = config_.rows.detailReader;
+    rc.audioStrip = config_.rows.audioStrip;
+    const bool later = bool(area_);
+    auto* row =
+        new CaptureRow(std::move(rc), card, later ? CaptureRow::Build::later : CaptureRow::Build::now);
+    *self = row;
+    if (later) {
+        row->setPendingHeight(pendingHeight(take, card));
+        pending_.push_back(row);
+    }
+    return row;
+}
+
+QWidget* CaptureTimeline::rowsCard(const std::vector<const Capture*>& takes, const QString& emptyText,
+                                   std::vector<CaptureRow*>& reusable, QWidget* parent) {
+    // Made inside the timeline, so its rows find the interface language's texts as they build.
+    auto* card = new RowsCard(parent);
     card->resize(width(), 60);  // rows pick their narrow or wide layout from it at once
     auto* col = new QVBoxLayout(card);
     col->setContentsMargins(0, 4, 0, 4);
@@ -297,32 +414,16 @@ QWidget* CaptureTimeline::rowsCard(const std::vector<Capture>& takes, const QStr
         col->addWidget(label(emptyText, 14, 400, onSurfaceVariant(), true));
         return card;
     }
-    for (size_t i = 0; i < takes.size(); ++i) {
-        if (i > 0) col->addWidget(new Divider);
-        // A take carries its whole stored analysis: the row and its two actions share one copy.
-        const auto take = std::make_shared<const Capture>(takes[i]);
-        CaptureRow::Config rc;
-        rc.capture = *take;
-        rc.selected = config_.selected && config_.selected->id == take->id && take->id.has_value();
-        rc.onTap = [this, take] {
-            if (config_.onOpen) config_.onOpen(*take);
-        };
-        rc.onDelete = [this, take] {
-            if (config_.onDelete) config_.onDelete(*take);
-        };
-        rc.settings = config_.rows.settings;
-        rc.timelineSegments = config_.rows.timelineSegments;
-        rc.detailReader = config_.rows.detailReader;
-        rc.audioStrip = config_.rows.audioStrip;
-        col->addWidget(new CaptureRow(std::move(rc), card));
-    }
+    col->setSpacing(1);  // the dividers' line
+    for (const Capture* take : takes) col->addWidget(makeRow(*take, card, reusable));
     return card;
 }
 
-QWidget* CaptureTimeline::dayGroup(const QDateTime& day, const std::vector<Capture>& takes,
-                                   const QDateTime& now) {
+QWidget* CaptureTimeline::dayGroup(const QDateTime& day, const std::vector<const Capture*>& takes,
+                                   const QDateTime& now, std::vector<CaptureRow*>& reusable) {
     const auto t = textsOf(this);
-    auto* group = new QWidget;
+    auto* group = new QWidget(this);
+    group->resize(width(), 60);  // a new child's default width would lay its rows out narrow at first
     group->setObjectName(QStringLiteral("history-day-") + day.date().toString(Qt::ISODate));
     auto* col = new QVBoxLayout(group);
     col->setContentsMargins(0, 0, 0, 24);
@@ -346,24 +447,132 @@ QWidget* CaptureTimeline::dayGroup(const QDateTime& day, const std::vector<Captu
         del->setAccessibleName(t->historyDeleteDay());
         del->setText(QStringLiteral("✕"));
         del->setAutoRaise(true);
-        connect(del, &QToolButton::clicked, this, [this, day, takes] { config_.onDeleteDay(day, takes); });
+        // The group is rebuilt whenever its takes change, so the config's takes are the shown ones.
+        connect(del, &QToolButton::clicked, this,
+                [this, day] { config_.onDeleteDay(day, capturesOfDay(config_.capturesByDay, day)); });
         header->addWidget(del);
     }
     col->addLayout(header);
-    if (!collapsed) col->addWidget(rowsCard(takes, t->historyNoCapturesYet()));
+    if (!collapsed) col->addWidget(rowsCard(takes, t->historyNoCapturesYet(), reusable, group));
     return group;
 }
 
+void CaptureTimeline::watchScrollArea() {
+    QAbstractScrollArea* area = nullptr;
+    for (QWidget* w = parentWidget(); w && !area; w = w->parentWidget())
+        area = qobject_cast<QAbstractScrollArea*>(w);
+    if (area && !area->viewport()->isAncestorOf(this)) area = nullptr;
+    if (area == area_) return;
+    if (area_) {
+        area_->viewport()->removeEventFilter(this);
+        disconnect(area_->verticalScrollBar(), nullptr, this, nullptr);
+    }
+    area_ = area;
+    if (!area) return;
+    area->viewport()->installEventFilter(this);
+    connect(area->verticalScrollBar(), &QScrollBar::valueChanged, this,
+            [this] { buildRowsInView(kScrollMargin); });
+}
+
+bool CaptureTimeline::eventFilter(QObject* watched, QEvent* event) {
+    // A larger view (the area's first show among them) builds what it shows; its margin
+    // follows on the next turn.
+    if (area_ && watched == area_->viewport() && event->type() == QEvent::Resize) buildRowsInView(0);
+    return QWidget::eventFilter(watched, event);
+}
+
+void CaptureTimeline::buildRowsInView(double margin) {
+    std::erase_if(pending_, [](const QPointer<CaptureRow>& r) { return !r || r->built(); });
+    if (pending_.empty() || !area_) return;
+    QWidget* viewport = area_->viewport();
+    // Before the area is first shown its viewport has no size yet: the window's height bounds it.
+    const int height =
+        area_->isVisible() ? viewport->height() : std::max(viewport->height(), viewport->window()->height());
+    const int top = -mapTo(viewport, QPoint(0, 0)).y();
+    const int from = top - int(height * margin), to = top + height + int(height * margin);
+    std::map<const QWidget*, int> cardTops;  // the rows of a card share its place
+    for (const QPointer<CaptureRow>& row : pending_) {
+        const QWidget* card = row->parentWidget();
+        auto [at, fresh] = cardTops.try_emplace(card, 0);
+        if (fresh)
+            for (const QWidget* w = card; w && w != this && w->parentWidget(); w = w->parentWidget())
+                at->second += offsetInColumn(w->parentWidget(), w);
+        const int y = at->second + offsetInColumn(card, row);
+        if (y < to && y + row->height() > from && !row->isHidden()) row->build();
+    }
+    std::erase_if(pending_, [](const QPointer<CaptureRow>& r) { return !r || r->built(); });
+}
+
+void CaptureTimeline::buildSomePending() {
+    buildRowsInView(kScrollMargin);
+    int built = 0;
+    for (const QPointer<CaptureRow>& row : pending_) {
+        if (built == kRowsPerTurn) break;
+        if (row && !row->built()) {
+            row->build();
+            ++built;
+        }
+    }
+    std::erase_if(pending_, [](const QPointer<CaptureRow>& r) { return !r || r->built(); });
+    if (pending_.empty()) pendingTimer_->stop();
+}
+
 void CaptureTimeline::rebuild() {
+    // Hiding or showing a child lays out its parent at once: the column waits for the whole
+    // change, so the scroll area never sees a shorter timeline and keeps its position.
+    column_->setEnabled(false);
+    watchScrollArea();
     const QDateTime now = (config_.clock ? *config_.clock : Clock::system()).now();
     const std::vector<QDateTime> days = timelineDays(config_.capturesByDay);
+    // What each day group will show; a group whose key is unchanged is kept whole.
+    std::vector<DayKey> keys;
+    if (!days.empty() && config_.groupByDay) {
+        const auto t = textsOf(this);
+        for (const QDateTime& day : days) {
+            DayKey key;
+            key.day = day;
+            key.label = localizedHistoryDayLabel(*t, day, now);
+            key.takes = takesOfDay(config_.capturesByDay, day);
+            if (config_.selected && config_.selected->id &&
+                std::any_of(key.takes.begin(), key.takes.end(),
+                            [&](const Capture* c) { return c->id == config_.selected->id; }))
+                key.selectedId = config_.selected->id;
+            key.collapsible = config_.collapsibleDays;
+            key.collapsed = collapsed_.contains(day);
+            key.deletable = bool(config_.onDeleteDay);
+            key.settings = config_.rows.settings;
+            keys.push_back(std::move(key));
+        }
+    }
     std::vector<KeptDay> kept = std::exchange(keptDays_, {});
-    auto isKept = [&kept](const QWidget* widget) {
-        return std::any_of(kept.begin(), kept.end(),
-                           [widget](const KeptDay& k) { return k.widget == widget; });
+    auto keptFor = [&kept](const DayKey& key) {
+        return std::find_if(kept.begin(), kept.end(),
+                            [&](const KeptDay& k) { return k.widget && k.key == key; });
     };
+    std::vector<QWidget*> reused;
+    for (const DayKey& key : keys)
+        if (const auto found = keptFor(key); found != kept.end()) reused.push_back(found->widget);
+    // The rows of whatever goes can serve the new groups: a take added to a day rebuilds only
+    // its own row.
+    std::vector<CaptureRow*> reusable;
+    // Focus inside a group that goes would move on to the next widget and scroll the area to
+    // it: it is let go here and given to the same control of the new group.
+    QWidget* focused = QApplication::focusWidget();
+    QString focusGroup, focusName;
+    QPointer<QWidget> lostFocus;
     while (QLayoutItem* item = column_->takeAt(0)) {
-        if (item->widget() && !isKept(item->widget())) item->widget()->deleteLater();
+        if (QWidget* w = item->widget(); w && std::find(reused.begin(), reused.end(), w) == reused.end()) {
+            if (focused && (focused == w || w->isAncestorOf(focused))) {
+                focusGroup = w->objectName();
+                focusName = focused->objectName();
+                lostFocus = focused;
+                focused->clearFocus();
+                focused = nullptr;
+            }
+            for (CaptureRow* row : childrenOfType<CaptureRow>(w)) reusable.push_back(row);
+            w->hide();
+            w->deleteLater();
+        }
         delete item;
     }
     if (config_.showWeekChart) {
@@ -371,50 +580,53 @@ void CaptureTimeline::rebuild() {
         column_->addSpacing(24);
     }
     if (days.empty()) {
-        auto* empty = rowsCard({}, config_.emptyText);
+        auto* empty = rowsCard({}, config_.emptyText, reusable, this);
         empty->setObjectName(QStringLiteral("history-timeline-empty"));
         column_->addWidget(empty);
     } else if (config_.groupByDay) {
-        const auto t = textsOf(this);
-        for (const QDateTime& day : days) {
-            DayKey key;
-            key.day = day;
-            key.label = localizedHistoryDayLabel(*t, day, now);
-            key.takes = capturesOfDay(config_.capturesByDay, day);
-            if (config_.selected && config_.selected->id &&
-                std::any_of(key.takes.begin(), key.takes.end(),
-                            [&](const Capture& c) { return c.id == config_.selected->id; }))
-                key.selectedId = config_.selected->id;
-            key.collapsible = config_.collapsibleDays;
-            key.collapsed = collapsed_.contains(day);
-            key.deletable = bool(config_.onDeleteDay);
-            key.settings = config_.rows.settings;
-            auto found =
-                std::find_if(kept.begin(), kept.end(), [&](const KeptDay& k) { return k.key == key; });
+        for (DayKey& key : keys) {
             QWidget* group = nullptr;
-            if (found != kept.end()) {
+            if (const auto found = keptFor(key); found != kept.end())
                 group = std::exchange(found->widget, nullptr);
-            } else {
-                group = dayGroup(day, key.takes, now);
-            }
+            else
+                group = dayGroup(key.day, key.takes, now, reusable);
             column_->addWidget(group);
             keptDays_.push_back({std::move(key), group});
         }
     } else {
-        std::vector<Capture> all;
+        std::vector<const Capture*> all;
         for (const QDateTime& day : days) {
-            const auto takes = capturesOfDay(config_.capturesByDay, day);
+            const auto takes = takesOfDay(config_.capturesByDay, day);
             all.insert(all.end(), takes.begin(), takes.end());
         }
-        column_->addWidget(rowsCard(all, config_.emptyText));
+        column_->addWidget(rowsCard(all, config_.emptyText, reusable, this));
     }
     column_->addStretch(1);
-    // Groups of days that are gone or changed.
-    for (const KeptDay& k : kept)
-        if (k.widget) {
-            k.widget->hide();
-            k.widget->deleteLater();
-        }
+    // Shown now rather than on the next turn: a widget waiting to be shown counts as empty in
+    // the columns that place the rows.
+    if (isVisible())
+        for (int i = 0; i < column_->count(); ++i)
+            if (QWidget* w = column_->itemAt(i)->widget(); w && w->isHidden()) w->show();
+    column_->setEnabled(true);
+    // A kept row keeps its own focus; otherwise the control of that name in the day's new group.
+    // Given once the widgets shown now have had their turn, which would take it again.
+    QPointer<QWidget> focusTo =
+        lostFocus && isAncestorOf(lostFocus) && lostFocus->isVisibleTo(this) ? lostFocus.data() : nullptr;
+    for (int i = 0; !focusTo && !focusGroup.isEmpty() && i < column_->count(); ++i) {
+        QWidget* group = column_->itemAt(i)->widget();
+        if (!group || group->objectName() != focusGroup) continue;
+        focusTo = group->objectName() == focusName ? group : group->findChild<QWidget*>(focusName);
+    }
+    if (focusTo)
+        QMetaObject::invokeMethod(
+            this,
+            [focusTo] {
+                if (focusTo && focusTo->isVisible()) focusTo->setFocus(Qt::OtherFocusReason);
+            },
+            Qt::QueuedConnection);
+    // The first frame waits only for the rows it shows; the margin follows on the next turn.
+    buildRowsInView(0);
+    if (pendingRows() > 0) pendingTimer_->start();
 }
 
 }  // namespace tarvello::app

@@ -4,12 +4,15 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 #include <QWidget>
 
 #include <functional>
+#include <map>
 #include <optional>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -17,6 +20,8 @@
 #include "util/core/clock.hpp"
 #include "widgets/take_summary/capture_row.hpp"
 
+class QAbstractScrollArea;
+class QTimer;
 class QVBoxLayout;
 
 namespace tarvello::app {
@@ -71,6 +76,9 @@ struct CaptureRowContext {
     std::function<QWidget*(const QString& audioPath)> audioStrip;
 };
 
+// Seen through a scroll area, the timeline builds at once only the rows in view (and a margin),
+// the rest as they scroll into view or a few a turn of the event loop; unbuilt rows hold their
+// height, name and tap. Rows whose take is unchanged are kept across new data.
 class CaptureTimeline final : public QWidget {
   public:
     struct Config {
@@ -90,6 +98,11 @@ class CaptureTimeline final : public QWidget {
     void setConfig(Config config);
     const QSet<QDateTime>& collapsedDays() const { return collapsed_; }
     void toggleCollapsed(const QDateTime& day);
+    // Rows made but not built yet.
+    int pendingRows() const;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     // What a day group shows: a group whose key is unchanged is kept as it is, so new data
@@ -97,25 +110,38 @@ class CaptureTimeline final : public QWidget {
     struct DayKey {
         QDateTime day;
         QString label;
-        std::vector<Capture> takes;
+        std::vector<const Capture*> takes;  // into the shown config's days
         std::optional<std::int64_t> selectedId;
         bool collapsible = false;
         bool collapsed = false;
         bool deletable = false;
         const SettingsStore* settings = nullptr;
-        bool operator==(const DayKey&) const = default;
+        bool operator==(const DayKey& other) const;
     };
     struct KeptDay {
         DayKey key;
         QWidget* widget = nullptr;
     };
     void rebuild();
-    QWidget* dayGroup(const QDateTime& day, const std::vector<Capture>& takes, const QDateTime& now);
-    QWidget* rowsCard(const std::vector<Capture>& takes, const QString& emptyText);
+    QWidget* dayGroup(const QDateTime& day, const std::vector<const Capture*>& takes, const QDateTime& now,
+                      std::vector<CaptureRow*>& reusable);
+    QWidget* rowsCard(const std::vector<const Capture*>& takes, const QString& emptyText,
+                      std::vector<CaptureRow*>& reusable, QWidget* parent);
+    CaptureRow* makeRow(const Capture& take, QWidget* card, std::vector<CaptureRow*>& reusable);
+    int pendingHeight(const Capture& take, QWidget* card);
+    void watchScrollArea();
+    // Builds the unbuilt rows within the view and `margin` of its height above and below.
+    void buildRowsInView(double margin);
+    void buildSomePending();
     Config config_;
     QSet<QDateTime> collapsed_;
     QVBoxLayout* column_;
     std::vector<KeptDay> keptDays_;
+    QPointer<QAbstractScrollArea> area_;
+    std::vector<QPointer<CaptureRow>> pending_;  // in the order they show
+    QTimer* pendingTimer_ = nullptr;
+    // An unbuilt row's height by (wide, an audio line under the title, interface language).
+    std::map<std::tuple<bool, bool, QString>, int> pendingHeights_;
 };
 
 }  // namespace tarvello::app

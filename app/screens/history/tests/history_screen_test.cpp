@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -14,9 +16,11 @@
 #include "engine/library_events/library_events.hpp"
 #include "l10n/localization.hpp"
 #include "screens/history/history_screen.hpp"
+#include "util/core/typed_children.hpp"
 #include "widgets/notice/snack_bar.hpp"
 #include "widgets/scopes/app_scopes.hpp"
 #include "widgets/take_review/tests/fake_history_player.hpp"
+#include "widgets/take_summary/capture_timeline.hpp"
 #include "widgets/tv_dialog.hpp"
 #include "widgets/tv_search_field.hpp"
 #include "widgets/tv_text.hpp"
@@ -105,6 +109,46 @@ TEST_F(HistoryScreenTest, PagesThroughTakesAndHidesThePagerForOnePage) {
     screen.setView(v);
     EXPECT_FALSE(pager->isVisible()) << "take 2 and take 20 fit one page: "
                                      << text(screen, "history-page-range").toStdString();
+}
+
+// A full page in a phone's and a wide window: the rows below the first screen are built as the
+// list scrolls or on later turns, each then shows its own take, and the list's height is its
+// rows'.
+TEST_F(HistoryScreenTest, AFullPageBuildsEveryRowRightInANarrowAndAWideWindow) {
+    addTakes(20);
+    for (const int width : {390, 1600}) {
+        SCOPED_TRACE(width);
+        HistoryScreen screen(env());
+        screen.resize(width, 800);
+        screen.show();
+        ASSERT_TRUE(spin([&] { return screen.isLoaded(); }));
+        auto* timeline = childOfType<CaptureTimeline>(&screen, "history-timeline");
+        ASSERT_NE(timeline, nullptr);
+        auto* scroll = qobject_cast<QScrollArea*>(timeline->parentWidget()->parentWidget());
+        ASSERT_NE(scroll, nullptr);
+        QApplication::sendPostedEvents();
+        const int height = timeline->sizeHint().height();
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        ASSERT_TRUE(spin([&] { return timeline->pendingRows() == 0; }));
+        QApplication::sendPostedEvents();
+        EXPECT_EQ(timeline->sizeHint().height(), height);
+        const auto rows = childrenOfType<CaptureRow>(timeline);
+        ASSERT_EQ(rows.size(), 20);
+        QSet<QString> titles;
+        for (const CaptureRow* row : rows) {
+            EXPECT_TRUE(row->accessibleName().contains(QStringLiteral("0 errors")))
+                << row->accessibleName().toStdString();
+            titles.insert(
+                dynamic_cast<TvText*>(row->findChild<QWidget*>("history-capture-title"))->config().text);
+        }
+        EXPECT_EQ(titles.size(), 20);
+        EXPECT_TRUE(titles.contains(QStringLiteral("Take 19")));
+        if (const QString gallery = qEnvironmentVariable("TARVELLO_GALLERY_DIR"); !gallery.isEmpty()) {
+            QDir().mkpath(gallery + "/history");
+            screen.grab().save(gallery +
+                               QStringLiteral("/history/history-screen-scrolled-light-%1.png").arg(width));
+        }
+    }
 }
 
 TEST_F(HistoryScreenTest, DeletingADayReportsItsCountThenAlreadyDeleted) {

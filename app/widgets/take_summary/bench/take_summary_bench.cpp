@@ -1,9 +1,11 @@
 // What the history list costs: summarising a long take's stored analysis (every row does it on
-// every build), and rebuilding and painting a timeline of 60 takes into a 1600 × 900 image.
+// every build), and rebuilding and painting a timeline of takes into a 1600 × 900 image, seen
+// through a scroll area as the history screen shows it.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QImage>
+#include <QScrollArea>
 
 #include <cmath>
 
@@ -65,7 +67,20 @@ struct TimelineBench {
     QWidget root;
     LocalizationScope texts{&root, AppLocale::fromTag(u"en")};
     QImage image{1600, 900, QImage::Format_ARGB32_Premultiplied};
-    TimelineBench() { tokens::TvThemeScope::install(&root, tokens::tvTheme(tokens::Brightness::light)); }
+    QScrollArea* scroll = new QScrollArea(&root);
+    TimelineBench() {
+        tokens::TvThemeScope::install(&root, tokens::tvTheme(tokens::Brightness::light));
+        root.resize(1600, 900);
+        scroll->setWidgetResizable(true);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->resize(1600, 900);
+    }
+    // A timeline in the scroll area, as the history screen makes it before its data arrives.
+    CaptureTimeline* timeline() {
+        auto* t = new CaptureTimeline({}, scroll);
+        scroll->setWidget(t);
+        return t;
+    }
     CaptureTimeline::Config config(const std::vector<Capture>& takes) {
         CaptureTimeline::Config c;
         c.capturesByDay = groupCapturesByDay(takes);
@@ -74,9 +89,10 @@ struct TimelineBench {
         c.clock = &clock;
         return c;
     }
-    void paint(CaptureTimeline& timeline) {
-        timeline.resize(1600, timeline.sizeHint().height());
-        timeline.render(&image, QPoint(), QRegion(0, 0, 1600, 900), QWidget::RenderFlags());
+    // What one turn of the event loop does before the frame (polish, layout), and the paint.
+    void paint() {
+        QCoreApplication::sendPostedEvents();
+        scroll->render(&image, QPoint(), QRegion(0, 0, 1600, 900), QWidget::RenderFlags());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 };
@@ -86,10 +102,9 @@ struct TimelineBench {
 void BM_TimelineBuildAndPaint(benchmark::State& state) {
     TimelineBench bench;
     std::vector<Capture> takes = timelineTakes(int(state.range(0)), bench.now);
-    CaptureTimeline timeline({}, &bench.root);
-    timeline.resize(1600, 900);
-    timeline.setConfig(bench.config(takes));
-    bench.paint(timeline);
+    CaptureTimeline* timeline = bench.timeline();
+    timeline->setConfig(bench.config(takes));
+    bench.paint();
     std::int64_t nextId = 1000;
     for (auto _ : state) {
         Capture added = takes.front();
@@ -97,24 +112,24 @@ void BM_TimelineBuildAndPaint(benchmark::State& state) {
         added.startedAt = bench.now.addSecs(-60);
         takes.insert(takes.begin(), added);
         takes.pop_back();
-        timeline.setConfig(bench.config(takes));
-        bench.paint(timeline);
+        timeline->setConfig(bench.config(takes));
+        bench.paint();
     }
 }
-BENCHMARK(BM_TimelineBuildAndPaint)->Arg(60)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TimelineBuildAndPaint)->Arg(60)->Arg(240)->Unit(benchmark::kMillisecond);
 
 // The first time: every day group is built.
 void BM_TimelineFirstBuildAndPaint(benchmark::State& state) {
     TimelineBench bench;
     const std::vector<Capture> takes = timelineTakes(int(state.range(0)), bench.now);
     for (auto _ : state) {
-        CaptureTimeline timeline({}, &bench.root);
-        timeline.resize(1600, 900);
-        timeline.setConfig(bench.config(takes));
-        bench.paint(timeline);
+        CaptureTimeline* timeline = bench.timeline();
+        timeline->setConfig(bench.config(takes));
+        bench.paint();
+        delete bench.scroll->takeWidget();
     }
 }
-BENCHMARK(BM_TimelineFirstBuildAndPaint)->Arg(60)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TimelineFirstBuildAndPaint)->Arg(60)->Arg(240)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tarvello::app

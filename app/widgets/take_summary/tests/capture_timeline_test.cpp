@@ -1,16 +1,22 @@
 // Stored takes by UTC day: grouping, the days shown, day labels, the week chart and the
-// timeline's groups, collapsing and deletion.
+// timeline's groups, collapsing and deletion, and a long timeline seen through a scroll area,
+// whose rows are built as they come into view.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QPointer>
 
 #include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimeZone>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include "l10n/localization.hpp"
 #include "texts_of.hpp"
+#include "util/core/typed_children.hpp"
 #include "widgets/take_summary/capture_timeline.hpp"
 
 namespace tarvello::app {
@@ -214,6 +220,207 @@ TEST_F(Timeline, EmptyAndFlatForms) {
     ASSERT_EQ(rows.size(), 3);
     EXPECT_EQ(rows[0]->objectName(), "history-capture-1");  // newest day first, map order within
     EXPECT_EQ(rows[2]->objectName(), "history-capture-3");
+}
+
+// Sixty takes three hours apart, with an error each; every other take has its audio, so wide
+// rows come in two heights.
+std::vector<Capture> longHistory(const QDateTime& newest, int count = 60) {
+    std::vector<Capture> takes;
+    for (int i = 0; i < count; ++i) {
+        Capture c = take(i + 1, newest.addSecs(-i * 3 * 3600));
+        c.transcriptJson = R"({"words":[{"text":"think","accent_markers":[{"expected_ipa":"θ",)"
+                           R"("actual_ipa":"s","edit_distance":2}]},{"text":"so"}]})";
+        if (i % 2 == 0) c.audioPath = "/takes/" + std::to_string(i + 1) + ".wav";
+        takes.push_back(std::move(c));
+    }
+    return takes;
+}
+
+CaptureRow* rowOf(const QWidget* root, std::int64_t id) {
+    return childOfType<CaptureRow>(root, QStringLiteral("history-capture-%1").arg(id));
+}
+
+// What a built row shows: its texts and its accessible name.
+QStringList shown(const CaptureRow* row) {
+    return testing_support::textsUnder(row) << row->accessibleName();
+}
+
+void buildAll(const CaptureTimeline& timeline) {
+    while (timeline.pendingRows() > 0) QCoreApplication::processEvents();
+}
+
+// Rows read the window's interface language, built at once or later in a scroll area.
+TEST(TimelineRows, SpeakTheWindowsLanguage) {
+    FakeClock clock{utc(2026, 3, 10, 18)};
+    for (const bool scrolled : {false, true}) {
+        SCOPED_TRACE(scrolled);
+        QWidget window;
+        LocalizationScope texts{&window, AppLocale::fromTag(u"de")};
+        window.resize(720, 600);
+        auto* column = new QVBoxLayout(&window);
+        CaptureTimeline::Config c;
+        c.capturesByDay = groupCapturesByDay(longHistory(utc(2026, 3, 10, 17), 30));
+        c.clock = &clock;
+        CaptureTimeline* timeline = nullptr;
+        if (scrolled) {
+            auto* scroll = new QScrollArea;
+            scroll->setWidgetResizable(true);
+            column->addWidget(scroll);
+            timeline = new CaptureTimeline({}, scroll);
+            scroll->setWidget(timeline);
+            window.show();
+            timeline->setConfig(c);
+        } else {
+            timeline = new CaptureTimeline(c, &window);
+            column->addWidget(timeline);
+            window.show();
+        }
+        EXPECT_EQ(timeline->pendingRows() > 0, scrolled);
+        buildAll(*timeline);
+        const auto rows = childrenOfType<CaptureRow>(timeline);
+        ASSERT_EQ(rows.size(), 30);
+        for (const CaptureRow* row : rows)
+            EXPECT_TRUE(row->accessibleName().endsWith(", Wertung —, 1 Fehler"))
+                << row->accessibleName().toStdString();
+    }
+}
+
+class ScrolledTimeline : public testing::Test {
+  protected:
+    FakeClock clock{utc(2026, 3, 10, 18)};
+    std::vector<Capture> takes = longHistory(utc(2026, 3, 10, 17));
+    std::vector<std::int64_t> opened;
+    QScrollArea scroll;
+    CaptureTimeline* timeline = nullptr;
+
+    CaptureTimeline::Config config(const std::vector<Capture>& shownTakes) {
+        CaptureTimeline::Config c;
+        c.capturesByDay = groupCapturesByDay(shownTakes);
+        c.onOpen = [this](const Capture& t) { opened.push_back(*t.id); };
+        c.onDelete = [](const Capture&) {};
+        c.onDeleteDay = [](const QDateTime&, const std::vector<Capture>&) {};
+        c.showWeekChart = true;
+        c.collapsibleDays = true;
+        c.clock = &clock;
+        return c;
+    }
+    void SetUp() override {
+        scroll.setWidgetResizable(true);
+        scroll.resize(720, 600);
+        timeline = new CaptureTimeline({}, &scroll);
+        scroll.setWidget(timeline);
+        scroll.show();
+        QCoreApplication::sendPostedEvents();
+        timeline->setConfig(config(takes));
+        QCoreApplication::sendPostedEvents();
+    }
+    // The same takes in a timeline that builds every row at once.
+    std::unique_ptr<CaptureTimeline> eager() {
+        auto t = std::make_unique<CaptureTimeline>(config(takes));
+        t->resize(scroll.viewport()->width(), 600);
+        t->show();  // its rows take their width's form
+        QCoreApplication::sendPostedEvents();
+        return t;
+    }
+};
+
+TEST_F(ScrolledTimeline, ShowsItsFirstScreenBuiltAndAFarRowRightOnceScrolledTo) {
+    ASSERT_TRUE(rowOf(timeline, 1) && rowOf(timeline, 60));
+    EXPECT_TRUE(rowOf(timeline, 1)->built());
+    EXPECT_FALSE(rowOf(timeline, 60)->built());
+    EXPECT_GT(timeline->pendingRows(), 30);
+    const auto all = eager();
+    // An unbuilt row already holds its built height: the scroll area's range is the final one.
+    EXPECT_EQ(timeline->sizeHint().height(), all->sizeHint().height());
+    scroll.verticalScrollBar()->setValue(scroll.verticalScrollBar()->maximum());
+    CaptureRow* far = rowOf(timeline, 60);
+    ASSERT_TRUE(far->built());
+    EXPECT_EQ(shown(far), shown(rowOf(all.get(), 60)));
+    EXPECT_TRUE(shown(far).contains("1 errors")) << shown(far).join('|').toStdString();
+    EXPECT_EQ(far->summary().topErrors, QStringList{"θ"});
+    buildAll(*timeline);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(timeline->sizeHint().height(), all->sizeHint().height());
+    for (std::int64_t id : {2, 31, 59})
+        EXPECT_EQ(shown(rowOf(timeline, id)), shown(rowOf(all.get(), id))) << id;
+}
+
+// Rows not built yet when the window narrows past the wide form take the narrow form's height.
+TEST_F(ScrolledTimeline, ANarrowerWindowGivesUnbuiltRowsTheNarrowHeight) {
+    ASSERT_GT(timeline->pendingRows(), 0);
+    scroll.resize(420, 600);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_FALSE(rowOf(timeline, 60)->wide());
+    EXPECT_EQ(timeline->sizeHint().height(), eager()->sizeHint().height());
+}
+
+// A tap reaches its take whether the row is built yet or not, and once all are built every
+// take has its delete button in the focus chain.
+TEST_F(ScrolledTimeline, ClicksAndKeysReachEveryTake) {
+    std::vector<std::int64_t> expected;
+    for (const Capture& c : takes) {
+        CaptureRow* row = rowOf(timeline, *c.id);
+        ASSERT_NE(row, nullptr) << *c.id;
+        QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(5, 5));
+        expected.push_back(*c.id);
+    }
+    EXPECT_EQ(opened, expected);
+    buildAll(*timeline);
+    QSet<QString> reached;
+    QWidget* first = timeline->findChild<QToolButton*>("history-capture-delete");
+    ASSERT_NE(first, nullptr);
+    first->setFocus();
+    for (QWidget* w = first; w;) {
+        if (w->objectName() == "history-capture-delete") reached.insert(w->parentWidget()->objectName());
+        w = w->nextInFocusChain();
+        if (w == first) break;
+    }
+    EXPECT_EQ(reached.size(), 60);
+}
+
+TEST_F(ScrolledTimeline, ATakeAddedAtTheTopKeepsTheScrollPositionAndTheOtherRows) {
+    buildAll(*timeline);
+    QScrollBar* bar = scroll.verticalScrollBar();
+    bar->setValue(bar->maximum() / 2);
+    const int before = bar->value();
+    const int height = timeline->sizeHint().height();
+    QPointer<CaptureRow> sameDay = rowOf(timeline, 1), otherDay = rowOf(timeline, 40);
+    std::vector<Capture> next = takes;
+    next.insert(next.begin(), take(100, utc(2026, 3, 10, 17, 30)));
+    next.front().transcriptJson = takes.front().transcriptJson;
+    // The learner's focus on today's group, which the new take rebuilds.
+    QWidget* todayDelete = timeline->findChild<QWidget*>("history-day-2026-03-10")
+                               ->findChild<QToolButton*>("history-day-delete");
+    ASSERT_NE(todayDelete, nullptr);
+    QApplication::setActiveWindow(&scroll);
+    todayDelete->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), todayDelete);
+    timeline->setConfig(config(next));
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), "history-day-delete");
+    EXPECT_EQ(QApplication::focusWidget()->parentWidget()->objectName(), "history-day-2026-03-10");
+    // Focus on a kept row's delete button stays on that very button, which is not made anew.
+    QPointer<QWidget> rowDelete = sameDay->findChild<QToolButton*>("history-capture-delete");
+    rowDelete->setFocus();
+    next.insert(next.begin(), take(101, utc(2026, 3, 10, 17, 45)));
+    timeline->setConfig(config(next));
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(QApplication::focusWidget(), rowDelete);
+    EXPECT_EQ(bar->value(), before);
+    EXPECT_EQ(bar->value(), before);
+    EXPECT_TRUE(sameDay && otherDay);  // the rebuilt day keeps the rows of its unchanged takes
+    EXPECT_EQ(rowOf(timeline, 1), sameDay.data());
+    ASSERT_NE(rowOf(timeline, 100), nullptr);
+    EXPECT_FALSE(rowOf(timeline, 100)->built());  // above the view: built on a later turn
+    EXPECT_TRUE(sameDay->isVisible());
+    buildAll(*timeline);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(bar->value(), before);
+    takes = next;
+    EXPECT_EQ(timeline->sizeHint().height(), eager()->sizeHint().height());  // both new rows
+    EXPECT_GT(timeline->sizeHint().height(), height);
 }
 
 }  // namespace
