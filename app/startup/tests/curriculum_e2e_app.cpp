@@ -294,14 +294,14 @@ class PathWalkDriver final : public wholeapp::StepDriver {
     explicit PathWalkDriver(QWidget* window) : StepDriver(window, QStringLiteral("path-walk")) {
         window_->resize(1280, 860);
         steps_.append(Step{"home", [this] { return navigator() && shown("home-shell"); },
-                           [this] { clickOn(shown("nav-curriculum")); }, 90'000, 1200});
+                           [this] { clickOn(shown("nav-curriculum")); }, 90'000});
         steps_.append(Step{"path",
                            [this] { return screen() && screen()->shownPath() && !stepsOf().isEmpty(); },
                            [this] {
                                walk_ = stepsOf().mid(0, kSteps);
                                shoot("path-1280");
                            },
-                           30'000, 1500});
+                           30'000});
         for (int i = 0; i < kSteps; ++i) {
             steps_.append(
                 Step{QStringLiteral("start-%1").arg(i + 1),
@@ -312,7 +312,7 @@ class PathWalkDriver final : public wholeapp::StepDriver {
                          pages_ = navigator()->pageCount();
                          screen()->startStep(walk_[i].first, walk_[i].second);
                      },
-                     60'000, 600});
+                     60'000});
             steps_.append(Step{
                 QStringLiteral("open-%1").arg(i + 1),
                 [this, i] {
@@ -330,14 +330,14 @@ class PathWalkDriver final : public wholeapp::StepDriver {
                     shoot(QStringLiteral("step-%1-%2").arg(i + 1).arg(QString(kind).replace('.', '-')));
                     if (top) navigator()->pop();
                 },
-                60'000, 1500});
+                60'000});
         }
         steps_.append(Step{"end", [this] { return screen() && navigator()->pageCount() == pages_; },
                            [this] {
                                shoot("path-after-1280");
                                finish({});
                            },
-                           30'000, 900});
+                           30'000});
     }
 
   private:

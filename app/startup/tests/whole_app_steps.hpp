@@ -43,9 +43,9 @@ class StepDriver : public QObject {
         std::function<bool()> ready;
         std::function<void()> act;
         int timeoutMs = 30'000;
-        // Real time the step stays ready before it acts: for what lasts as long as it is heard
-        // (a take's speech, a stretch of silence). 0: as soon as the window shows it.
-        int settleMs = 600;
+        // Real time the step stays ready before it acts: only for what lasts as long as it is
+        // heard (a take's speech, a stretch of silence). 0: as soon as the window shows it.
+        int settleMs = 0;
     };
 
     // Screenshots are named "<prefix>-<name>-<E2E_THEME>.png" in "E2E_SHOTS".
@@ -116,8 +116,13 @@ class StepDriver : public QObject {
         }
         if (clock_.elapsed() - readySince_ < step.settleMs) return;
         done_.append(step.name);
-        // The test side counts a run that still prints as one that still moves.
-        std::fputs(qPrintable(QStringLiteral("e2e step done: %1\n").arg(step.name)), stdout);
+        // The test side counts a run that still prints as one that still moves, and shows the
+        // times of a failed run: where it waited long is where it went wrong or slow.
+        std::fputs(qPrintable(QStringLiteral("e2e step done: %1 at %2 ms, ready after %3 ms\n")
+                                  .arg(step.name)
+                                  .arg(clock_.elapsed())
+                                  .arg(readySince_ - stepFrom_)),
+                   stdout);
         std::fflush(stdout);
         ++at_;
         stepFrom_ = readySince_ = -1;
