@@ -64,7 +64,8 @@ class BoundaryDriver : public wholeapp::StepDriver {
              [this] {
                  QTest::mouseClick(visibleNamed(window_, "library-section-exercises"), Qt::LeftButton);
              }},
-            {"catalogue", [this] { return visibleNamed(window_, "exercise-start-link.boundary"); },
+            // The catalogue takes a click on a kind once it knows the kind has content.
+            {"catalogue", [this] { return wholeapp::enabledNamed(window_, "exercise-start-link.boundary"); },
              [this] {
                  shoot("catalogue");
                  QTest::mouseClick(visibleNamed(window_, "exercise-start-link.boundary"), Qt::LeftButton);

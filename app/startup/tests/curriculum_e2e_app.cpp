@@ -166,7 +166,8 @@ class CurriculumDriver final : public wholeapp::StepDriver {
             steps_.append(Step{QStringLiteral("debrief-%1").arg(page),
                                [this, page] {
                                    SessionDebriefFlow* flow = openFlow();
-                                   return (flow && flow->index() >= page) ||
+                                   return (flow && flow->index() >= page &&
+                                           wholeapp::debriefPageStill(window_)) ||
                                           (!flow && page > 0 && pagesSeen_ > 0);
                                },
                                [this] {
@@ -176,7 +177,7 @@ class CurriculumDriver final : public wholeapp::StepDriver {
                                    phase_ = QStringLiteral("debrief-%1").arg(flow->index());
                                    pressInFlow("debrief-primary");
                                },
-                               30'000, 900});
+                               30'000});
         steps_.append(Step{
             "done", [this] { return !openFlow() && screen() && chip().startsWith("1 of ") && !bubbleOpen(); },
             [this] {
@@ -330,7 +331,9 @@ class PathWalkDriver final : public wholeapp::StepDriver {
                     shoot(QStringLiteral("step-%1-%2").arg(i + 1).arg(QString(kind).replace('.', '-')));
                     if (top) navigator()->pop();
                 },
-                60'000});
+                // A page left while its first clip is still being opened can hang the media
+                // backend on the UI thread: the page is given the time a learner would take.
+                60'000, 1500});
         }
         steps_.append(Step{"end", [this] { return screen() && navigator()->pageCount() == pages_; },
                            [this] {

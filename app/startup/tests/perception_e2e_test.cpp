@@ -111,21 +111,25 @@ class PerceptionDriver : public wholeapp::StepDriver {
                                20'000});
         }
         // Finish hands the set to the session, whose debrief comes over the summary.
-        steps_.append({"debrief", [this] { return visibleNamed(window_, "debrief-primary") != nullptr; },
-                       [this] {
-                           shoot("debrief-1280");
-                           for (int i = 0; i < kItems; ++i)
-                               rows_ += window_->findChild<QWidget*>(
-                                            QStringLiteral("perception-summary-row-%1").arg(i))
-                                            ? 1
-                                            : 0;
-                           advanceDebrief();
-                       },
-                       30'000});
+        steps_.append(
+            {"debrief",
+             [this] {
+                 return visibleNamed(window_, "debrief-primary") && wholeapp::debriefPageStill(window_);
+             },
+             [this] {
+                 shoot("debrief-1280");
+                 for (int i = 0; i < kItems; ++i)
+                     rows_ += window_->findChild<QWidget*>(QStringLiteral("perception-summary-row-%1").arg(i))
+                                  ? 1
+                                  : 0;
+                 advanceDebrief();
+             },
+             30'000});
         for (int page = 2; page <= 6; ++page)
             steps_.append({"debrief-" + QString::number(page),
                            [this] {
-                               return visibleNamed(window_, "debrief-primary") ||
+                               return (visibleNamed(window_, "debrief-primary") &&
+                                       wholeapp::debriefPageStill(window_)) ||
                                       !visibleNamed(window_, "perception-practice-screen");
                            },
                            [this] { advanceDebrief(); }, 30'000});

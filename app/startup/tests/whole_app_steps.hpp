@@ -31,6 +31,16 @@ inline bool saveScreenshot(const QString& file) {
     return QApplication::primaryScreen()->grabWindow(0).save(file);
 }
 
+// Whether the session debrief's page under `root` stands still: a page fades in, and its fade is
+// taken off once it has.
+inline bool debriefPageStill(QWidget* root) {
+    for (QWidget* w : root->findChildren<QWidget*>())
+        if (w->isVisible() && w->objectName().startsWith(QLatin1String("debrief-page-")) &&
+            w->graphicsEffect())
+            return false;
+    return true;
+}
+
 // The launched side of a whole-application test as a list of steps: each waits until it is
 // ready (or fails the run at its time limit) and the window has been painted since, with the
 // step still ready on the next look, then acts; a step may also stay ready for a settling time
