@@ -103,7 +103,9 @@ class PracticeSessionDriver final : public wholeapp::StepDriver {
                                before_ = figures();
                                start();
                            },
-                           90'000});
+                           // The card may show before it has read its figures; nothing marks that
+                           // it has, so the figures are read a while after both show.
+                           90'000, 600});
         round(1);
         if (busy_) {
             debriefToTheEnd("r1", false);
@@ -120,22 +122,21 @@ class PracticeSessionDriver final : public wholeapp::StepDriver {
                                },
                                [this] { after_ = figures(); }, 10'000, 300});
             // The first round: every page wide, the verdict and the close narrow too; then try again.
-            steps_.append(Step{"r1-verdict",
-                               [this] { return debriefOn(0) && wholeapp::debriefPageStill(window_); },
+            steps_.append(Step{"r1-verdict", [this] { return debriefOn(0); },
                                [this] {
                                    shoot("r1-verdict-1280");
                                    window_->resize(390, 844);
                                },
-                               30'000});
+                               30'000, 1500});
             steps_.append(Step{"r1-verdict-narrow",
                                [this] { return window_->width() <= 400 && debriefOn(0); },
                                [this] {
                                    shoot("r1-verdict-390");
                                    window_->resize(1280, 860);
                                },
-                               20'000});
+                               20'000, 1200});
             steps_.append(Step{"r1-wide", [this] { return window_->width() >= 1200 && debriefOn(0); },
-                               [this] { press("debrief-primary"); }});
+                               [this] { press("debrief-primary"); }, 20'000, 1000});
             debriefToTheEnd("r1", true);
             round(2);
             debriefToTheEnd("r2", false);
@@ -235,13 +236,13 @@ class PracticeSessionDriver final : public wholeapp::StepDriver {
                      if (number == 1) shoot("r1-screen-1280");
                      answerUntilFive();
                  },
-                 30'000});
+                 30'000, 800});
         steps_.append(Step{tag + "-answered",
                            [this] {
                                QWidget* p = onTop("stand-in-progress");
                                return p && p->accessibleName() == QLatin1String("5");
                            },
-                           [this] { press("stand-in-finish"); }});
+                           [this] { press("stand-in-finish"); }, 20'000, 300});
     }
     void answerUntilFive() {
         QWidget* p = onTop("stand-in-progress");
@@ -252,33 +253,32 @@ class PracticeSessionDriver final : public wholeapp::StepDriver {
     // Through the rest of the debrief, shooting each page; the last page's primary action.
     void debriefToTheEnd(const QString& tag, bool narrowClose) {
         for (int page = 0; page < 6; ++page) {
-            steps_.append(
-                Step{QStringLiteral("%1-page-%2").arg(tag).arg(page),
-                     [this, page] {
-                         SessionDebriefFlow* flow = openFlow();
-                         return (flow && flow->index() >= page && wholeapp::debriefPageStill(window_)) ||
-                                (!flow && page > 0);
-                     },
-                     [this, tag, page, narrowClose] {
-                         SessionDebriefFlow* flow = openFlow();
-                         if (!flow || flow->index() != page) return;  // fewer pages than steps
-                         ++pagesSeen_;
-                         const bool last = flow->index() == flow->pageCount() - 1;
-                         shoot(QStringLiteral("%1-page%2-1280").arg(tag).arg(page));
-                         if (last && narrowClose) {
-                             window_->resize(390, 844);
-                             QTimer::singleShot(1500, this, [this, tag, page] {
-                                 shoot(QStringLiteral("%1-page%2-390").arg(tag).arg(page));
-                                 window_->resize(1280, 860);
-                                 QTimer::singleShot(1200, this, [this] { press("debrief-primary"); });
-                             });
-                             return;
-                         }
-                         press("debrief-primary");
-                     },
-                     30'000});
+            steps_.append(Step{QStringLiteral("%1-page-%2").arg(tag).arg(page),
+                               [this, page] {
+                                   SessionDebriefFlow* flow = openFlow();
+                                   return (flow && flow->index() >= page) || (!flow && page > 0);
+                               },
+                               [this, tag, page, narrowClose] {
+                                   SessionDebriefFlow* flow = openFlow();
+                                   if (!flow || flow->index() != page) return;  // fewer pages than steps
+                                   ++pagesSeen_;
+                                   const bool last = flow->index() == flow->pageCount() - 1;
+                                   shoot(QStringLiteral("%1-page%2-1280").arg(tag).arg(page));
+                                   if (last && narrowClose) {
+                                       window_->resize(390, 844);
+                                       QTimer::singleShot(1500, this, [this, tag, page] {
+                                           shoot(QStringLiteral("%1-page%2-390").arg(tag).arg(page));
+                                           window_->resize(1280, 860);
+                                           QTimer::singleShot(1200, this,
+                                                              [this] { press("debrief-primary"); });
+                                       });
+                                       return;
+                                   }
+                                   press("debrief-primary");
+                               },
+                               30'000, 1300});
         }
-        steps_.append(Step{tag + "-closed", [this] { return !openFlow(); }, [] {}, 30'000});
+        steps_.append(Step{tag + "-closed", [this] { return !openFlow(); }, [] {}, 30'000, 800});
     }
 
     bool busy_;
