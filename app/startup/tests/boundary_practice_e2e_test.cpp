@@ -10,6 +10,7 @@
 
 #include <QAbstractButton>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QProcess>
@@ -63,23 +64,24 @@ class BoundaryDriver : public wholeapp::StepDriver {
              [this] {
                  QTest::mouseClick(visibleNamed(window_, "library-section-exercises"), Qt::LeftButton);
              }},
-            {"catalogue", [this] { return visibleNamed(window_, "exercise-start-link.boundary"); },
+            // The catalogue takes a click on a kind once it knows the kind has content.
+            {"catalogue", [this] { return wholeapp::enabledNamed(window_, "exercise-start-link.boundary"); },
              [this] {
                  shoot("catalogue");
                  QTest::mouseClick(visibleNamed(window_, "exercise-start-link.boundary"), Qt::LeftButton);
              },
-             60'000, 1200},
+             60'000},
         };
         // One step per action; a step past the summary does nothing.
         for (int i = 0; i < 60; ++i)
             steps_.append({QStringLiteral("trial-%1").arg(i), [this] { return settled(); }, [this] { act(); },
-                           180'000, 900});
+                           180'000});
         steps_.append({"done", [this] { return summaryDone_ || shown("session-debrief"); },
                        [this] {
                            once("debrief");
                            finish({});
                        },
-                       60'000, 1200});
+                       60'000});
     }
 
   private:
@@ -90,11 +92,17 @@ class BoundaryDriver : public wholeapp::StepDriver {
     bool recording() const { return shown("practice-stop") != nullptr; }
     // A state the driver acts on (not while a take is being analysed).
     bool settled() const {
+        if (!recording()) recordingSeen_.invalidate();
         if (summaryDone_ || shown("session-debrief") || shown("boundary-correction-start")) return true;
         if (shown("boundary-summary-done")) return true;
         if (shown("boundary-notice-prompt")) return true;
         if (shown("boundary-say-result") && shown("practice-next")) return true;
-        if (recording()) return !speaking_;
+        if (recording()) {
+            // The recorder takes its quiet level from what it hears first: the take starts a
+            // stretch of silence after recording shows.
+            if (!recordingSeen_.isValid()) recordingSeen_.start();
+            return !speaking_ && recordingSeen_.elapsed() >= 300;
+        }
         return shown("boundary-say-prompt") && shown("practice-record");
     }
     void once(const QString& name) {
@@ -199,6 +207,7 @@ class BoundaryDriver : public wholeapp::StepDriver {
     }
     QProcess speaker_;
     bool speaking_ = false, inCorrection_ = false, summaryDone_ = false, narrowShot_ = false;
+    mutable QElapsedTimer recordingSeen_;
     QSet<QString> shotNames_;
     QStringList verdicts_;
     QString correctionCount_, summary_;

@@ -166,7 +166,8 @@ class CurriculumDriver final : public wholeapp::StepDriver {
             steps_.append(Step{QStringLiteral("debrief-%1").arg(page),
                                [this, page] {
                                    SessionDebriefFlow* flow = openFlow();
-                                   return (flow && flow->index() >= page) ||
+                                   return (flow && flow->index() >= page &&
+                                           wholeapp::debriefPageStill(window_)) ||
                                           (!flow && page > 0 && pagesSeen_ > 0);
                                },
                                [this] {
@@ -176,7 +177,7 @@ class CurriculumDriver final : public wholeapp::StepDriver {
                                    phase_ = QStringLiteral("debrief-%1").arg(flow->index());
                                    pressInFlow("debrief-primary");
                                },
-                               30'000, 900});
+                               30'000});
         steps_.append(Step{
             "done", [this] { return !openFlow() && screen() && chip().startsWith("1 of ") && !bubbleOpen(); },
             [this] {
@@ -294,14 +295,14 @@ class PathWalkDriver final : public wholeapp::StepDriver {
     explicit PathWalkDriver(QWidget* window) : StepDriver(window, QStringLiteral("path-walk")) {
         window_->resize(1280, 860);
         steps_.append(Step{"home", [this] { return navigator() && shown("home-shell"); },
-                           [this] { clickOn(shown("nav-curriculum")); }, 90'000, 1200});
+                           [this] { clickOn(shown("nav-curriculum")); }, 90'000});
         steps_.append(Step{"path",
                            [this] { return screen() && screen()->shownPath() && !stepsOf().isEmpty(); },
                            [this] {
                                walk_ = stepsOf().mid(0, kSteps);
                                shoot("path-1280");
                            },
-                           30'000, 1500});
+                           30'000});
         for (int i = 0; i < kSteps; ++i) {
             steps_.append(
                 Step{QStringLiteral("start-%1").arg(i + 1),
@@ -330,6 +331,9 @@ class PathWalkDriver final : public wholeapp::StepDriver {
                     shoot(QStringLiteral("step-%1-%2").arg(i + 1).arg(QString(kind).replace('.', '-')));
                     if (top) navigator()->pop();
                 },
+                // A page left while its first clip is still being opened, or the next opened at
+                // once, can hang or end the App in the media backend: each is given the time a
+                // learner would take.
                 60'000, 1500});
         }
         steps_.append(Step{"end", [this] { return screen() && navigator()->pageCount() == pages_; },
@@ -337,7 +341,7 @@ class PathWalkDriver final : public wholeapp::StepDriver {
                                shoot("path-after-1280");
                                finish({});
                            },
-                           30'000, 900});
+                           30'000});
     }
 
   private:

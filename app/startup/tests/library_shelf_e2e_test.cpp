@@ -59,32 +59,33 @@ class ShelfDriver : public wholeapp::StepDriver {
              [this] { return visibleNamed(window_, "home-shell") && visibleNamed(window_, "nav-library"); },
              [this] { QTest::mouseClick(visibleNamed(window_, "nav-library"), Qt::LeftButton); }, 90'000},
             {"shelf",
-             [this] {
+             [this, card] {
+                 // The shelf has read its scripts: it shows them or says why it has none.
                  return visibleNamed(window_, "script-shelf-screen") &&
-                        visibleNamed(window_, "shelf-level-all");
+                        visibleNamed(window_, "shelf-level-all") &&
+                        (visibleNamed(window_, "script-shelf-empty") || visibleNamed(window_, card));
              },
              [this] {
                  auto* empty = qobject_cast<QLabel*>(visibleNamed(window_, "script-shelf-empty"));
                  levelled_ = empty ? empty->text() : QStringLiteral("cards");
                  QTest::mouseClick(visibleNamed(window_, "shelf-level-all"), Qt::LeftButton);
              },
-             30'000, 1200},
+             30'000},
             {"all-levels", [this, card] { return visibleNamed(window_, card) != nullptr; },
              [this] {
                  shoot("shelf-1280");
                  window_->resize(720, 860);
              },
-             20'000, 800},
+             20'000},
             {"narrow", [this, card] { return window_->width() <= 740 && visibleNamed(window_, card); },
              [this] {
                  shoot("shelf-720");
                  window_->resize(1280, 860);
              },
-             20'000, 1200},
+             20'000},
             {"paste-open",
              [this] { return window_->width() >= 1200 && visibleNamed(window_, "shelf-paste-own"); },
-             [this] { QTest::mouseClick(visibleNamed(window_, "shelf-paste-own"), Qt::LeftButton); }, 20'000,
-             800},
+             [this] { QTest::mouseClick(visibleNamed(window_, "shelf-paste-own"), Qt::LeftButton); }, 20'000},
             // Pastes of 250 KB, 1 MB and 5 MB, each with the window probed every 50 ms.
             hostilePaste(250 * 1024),
             hostilePaste(1024 * 1024),
@@ -99,7 +100,7 @@ class ShelfDriver : public wholeapp::StepDriver {
                  shoot("paste-text-1280");
                  QTest::mouseClick(visibleNamed(window_, "paste-text-practise"), Qt::LeftButton);
              },
-             20'000, 1000},
+             20'000},
             // The set opens on its own screen, wide and narrow; its text's card is read.
             {"training-set", [this] { return visibleNamed(window_, "training-set-screen") != nullptr; },
              [this] {
@@ -113,18 +114,18 @@ class ShelfDriver : public wholeapp::StepDriver {
                  shoot("training-set-1280");
                  window_->resize(720, 860);
              },
-             30'000, 1500},
+             30'000},
             {"training-set-narrow",
              [this] { return window_->width() <= 740 && visibleNamed(window_, "training-set-screen"); },
              [this] {
                  shoot("training-set-720");
                  window_->resize(1280, 860);
              },
-             20'000, 1200},
+             20'000},
             {"training-set-text",
              [this] { return window_->width() >= 1200 && visiblePrefixed("training-set-item-paste-"); },
              [this] { QTest::mouseClick(visiblePrefixed("training-set-item-paste-"), Qt::LeftButton); },
-             20'000, 800},
+             20'000},
             {"capture-paste",
              [this] {
                  return !visibleNamed(window_, "training-set-screen") &&
@@ -134,20 +135,19 @@ class ShelfDriver : public wholeapp::StepDriver {
                  shoot("capture-pasted-text");
                  QTest::mouseClick(visibleNamed(window_, "nav-library"), Qt::LeftButton);
              },
-             30'000, 2000},
+             30'000},
             {"shelf-again",
              [this] {
                  return visibleNamed(window_, "script-shelf-screen") &&
                         visibleNamed(window_, "shelf-level-all") &&
                         !visibleNamed(window_, "capture-ready-script-preview");
              },
-             [this] { QTest::mouseClick(visibleNamed(window_, "shelf-level-all"), Qt::LeftButton); }, 30'000,
-             1200},
+             [this] { QTest::mouseClick(visibleNamed(window_, "shelf-level-all"), Qt::LeftButton); }, 30'000},
             {"pick", [this, card] { return window_->width() >= 1200 && visibleNamed(window_, card); },
              [this, card] {
                  QTest::mouseClick(visibleNamed(window_, card), Qt::LeftButton, {}, {40, 30});
              },
-             20'000, 1000},
+             20'000},
             {"capture",
              [this] {
                  // The script mode's preview of the text, the shelf under it.
@@ -158,7 +158,7 @@ class ShelfDriver : public wholeapp::StepDriver {
                  shoot("capture-script");
                  QTest::mouseClick(visibleNamed(window_, "nav-library"), Qt::LeftButton);
              },
-             30'000, 2000},
+             30'000},
             // Once more to the paste screen: a minimal-pair item of the set opens the listening
             // exercise on its sounds.
             {"shelf-for-pairs",
@@ -166,8 +166,7 @@ class ShelfDriver : public wholeapp::StepDriver {
                  return visibleNamed(window_, "shelf-paste-own") &&
                         !visibleNamed(window_, "capture-ready-script-preview");
              },
-             [this] { QTest::mouseClick(visibleNamed(window_, "shelf-paste-own"), Qt::LeftButton); }, 30'000,
-             1200},
+             [this] { QTest::mouseClick(visibleNamed(window_, "shelf-paste-own"), Qt::LeftButton); }, 30'000},
             pasteAndAnalyze("paste-for-pairs"),
             {"pair-item", [this] { return visiblePrefixed("paste-set-item-minimal-") != nullptr; },
              [this] {
@@ -175,7 +174,7 @@ class ShelfDriver : public wholeapp::StepDriver {
                  pairItem_ = item->objectName();
                  QTest::mouseClick(item, Qt::LeftButton);
              },
-             20'000, 800},
+             20'000},
             // The pair item opens the minimal-pair screen, wide and narrow; "Train contrast →" drills
             // the contrast.
             {"minimal-pair", [this] { return visibleNamed(window_, "minimal-pair-screen") != nullptr; },
@@ -183,24 +182,24 @@ class ShelfDriver : public wholeapp::StepDriver {
                  shoot("minimal-pair-1280");
                  window_->resize(720, 860);
              },
-             30'000, 2500},
+             30'000},
             {"minimal-pair-narrow",
              [this] { return window_->width() <= 740 && visibleNamed(window_, "minimal-pair-screen"); },
              [this] {
                  shoot("minimal-pair-720");
                  window_->resize(1280, 860);
              },
-             20'000, 1500},
+             20'000},
             {"train-contrast",
              [this] { return window_->width() >= 1200 && visibleNamed(window_, "minimal-pair-train"); },
              [this] { QTest::mouseClick(visibleNamed(window_, "minimal-pair-train"), Qt::LeftButton); },
-             20'000, 800},
+             20'000},
             {"drill", [this] { return visibleNamed(window_, "drill-screen") != nullptr; },
              [this] {
                  shoot("drill-from-pair");
                  finish({});
              },
-             30'000, 2000},
+             30'000},
         };
     }
 
@@ -210,11 +209,7 @@ class ShelfDriver : public wholeapp::StepDriver {
     // and how much the field took go to the result.
     Step hostilePaste(int bytes) {
         const QString name = QStringLiteral("paste-%1k").arg(bytes / 1024);
-        return {name,
-                [this] {
-                    return visibleNamed(window_, "paste-text-text") &&
-                           visibleNamed(window_, "paste-text-analyze");
-                },
+        return {name, [this] { return pasteScreenIdle(); },
                 [this, bytes] {
                     auto* field = dynamic_cast<QPlainTextEdit*>(visibleNamed(window_, "paste-text-text"));
                     if (!field) return;
@@ -232,6 +227,7 @@ class ShelfDriver : public wholeapp::StepDriver {
                                      [probe, longest] { *longest = std::max(*longest, probe->restart()); });
                     probe->start();
                     ticks->start();
+                    ++probing_;
                     // What the field took and the screen said, read at once after the keys.
                     auto taken = std::make_shared<int>(-1);
                     auto said = std::make_shared<QString>();
@@ -248,25 +244,28 @@ class ShelfDriver : public wholeapp::StepDriver {
                         *longest = std::max(*longest, probe->elapsed());
                         pastes_.append(QJsonObject{
                             {"bytes", bytes}, {"gapMs", *longest}, {"said", *said}, {"fieldChars", *taken}});
+                        --probing_;
                         ticks->deleteLater();
                     });
                 },
-                30'000, 1500};
+                30'000};
     }
 
     // The paste screen's text typed in and analysed.
     Step pasteAndAnalyze(const QString& name) {
-        return {name,
-                [this] {
-                    return visibleNamed(window_, "paste-text-text") &&
-                           visibleNamed(window_, "paste-text-analyze");
-                },
+        return {name, [this] { return pasteScreenIdle(); },
                 [this] {
                     auto* text = dynamic_cast<QPlainTextEdit*>(visibleNamed(window_, "paste-text-text"));
                     if (text) text->setPlainText(kOwnText);
                     QTest::mouseClick(visibleNamed(window_, "paste-text-analyze"), Qt::LeftButton);
                 },
-                30'000, 800};
+                30'000};
+    }
+    // The paste screen, with no paste's probe still timing the window: a paste under way would
+    // lengthen the gaps the last one measures.
+    bool pasteScreenIdle() const {
+        return probing_ == 0 && visibleNamed(window_, "paste-text-text") &&
+               visibleNamed(window_, "paste-text-analyze");
     }
     QWidget* visiblePrefixed(const QString& prefix) const {
         for (QWidget* w : window_->findChildren<QWidget*>())
@@ -282,7 +281,7 @@ class ShelfDriver : public wholeapp::StepDriver {
                 {"pairItem", pairItem_}};
     }
     QString levelled_;
-    int setItems_ = 0, setCards_ = 0;
+    int setItems_ = 0, setCards_ = 0, probing_ = 0;
     QString pairItem_;
     QJsonArray pastes_;
 };

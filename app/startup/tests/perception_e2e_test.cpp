@@ -49,12 +49,14 @@ class PerceptionDriver : public wholeapp::StepDriver {
         steps_ = {
             {"home", [this] { return visibleNamed(window_, "nav-drills") != nullptr; },
              [this] { click(visibleNamed(window_, "nav-drills")); }, 90'000},
-            {"tile", [this] { return visibleNamed(window_, "exercise-tile-sound.perception") != nullptr; },
+            // The catalogue takes a click on a kind once it knows the kind has content.
+            {"tile",
+             [this] { return wholeapp::enabledNamed(window_, "exercise-tile-sound.perception") != nullptr; },
              [this] {
                  shoot("catalogue-1280");
                  click(visibleNamed(window_, "exercise-tile-sound.perception"));
              },
-             30'000, 2500},
+             30'000},
         };
         for (int i = 0; i < kItems; ++i) {
             const QString n = QString::number(i);
@@ -77,7 +79,7 @@ class PerceptionDriver : public wholeapp::StepDriver {
                                }
                                click(visibleNamed(window_, "perception-choice-0"));
                            },
-                           60'000, i < 2 ? 2500 : 800});
+                           60'000});
             if (i < 2)
                 steps_.append({"item-narrow-" + n, [this] { return window_->width() <= 740; },
                                [this, i] {
@@ -85,7 +87,7 @@ class PerceptionDriver : public wholeapp::StepDriver {
                                    window_->resize(1280, 860);
                                    click(visibleNamed(window_, "perception-choice-0"));
                                },
-                               20'000, 1500});
+                               20'000});
             steps_.append({"answer-" + n,
                            [this] { return visibleNamed(window_, "perception-next") != nullptr; },
                            [this, i] {
@@ -98,7 +100,7 @@ class PerceptionDriver : public wholeapp::StepDriver {
                                }
                                click(visibleNamed(window_, "perception-next"));
                            },
-                           20'000, i == 0 ? 1500 : 300});
+                           20'000});
             if (i == 0)
                 steps_.append({"narrow", [this] { return window_->width() <= 740; },
                                [this] {
@@ -106,33 +108,37 @@ class PerceptionDriver : public wholeapp::StepDriver {
                                    window_->resize(1280, 860);
                                    click(visibleNamed(window_, "perception-next"));
                                },
-                               20'000, 1500});
+                               20'000});
         }
         // Finish hands the set to the session, whose debrief comes over the summary.
-        steps_.append({"debrief", [this] { return visibleNamed(window_, "debrief-primary") != nullptr; },
-                       [this] {
-                           shoot("debrief-1280");
-                           for (int i = 0; i < kItems; ++i)
-                               rows_ += window_->findChild<QWidget*>(
-                                            QStringLiteral("perception-summary-row-%1").arg(i))
-                                            ? 1
-                                            : 0;
-                           advanceDebrief();
-                       },
-                       30'000, 1500});
+        steps_.append(
+            {"debrief",
+             [this] {
+                 return visibleNamed(window_, "debrief-primary") && wholeapp::debriefPageStill(window_);
+             },
+             [this] {
+                 shoot("debrief-1280");
+                 for (int i = 0; i < kItems; ++i)
+                     rows_ += window_->findChild<QWidget*>(QStringLiteral("perception-summary-row-%1").arg(i))
+                                  ? 1
+                                  : 0;
+                 advanceDebrief();
+             },
+             30'000});
         for (int page = 2; page <= 6; ++page)
             steps_.append({"debrief-" + QString::number(page),
                            [this] {
-                               return visibleNamed(window_, "debrief-primary") ||
+                               return (visibleNamed(window_, "debrief-primary") &&
+                                       wholeapp::debriefPageStill(window_)) ||
                                       !visibleNamed(window_, "perception-practice-screen");
                            },
-                           [this] { advanceDebrief(); }, 30'000, 1200});
+                           [this] { advanceDebrief(); }, 30'000});
         steps_.append({"left",
                        [this] {
                            return !visibleNamed(window_, "perception-practice-screen") &&
                                   visibleNamed(window_, "exercise-tile-sound.perception");
                        },
-                       [this] { finish({}); }, 30'000, 1500});
+                       [this] { finish({}); }, 30'000});
     }
 
   private:

@@ -103,7 +103,9 @@ class PracticeSessionDriver final : public wholeapp::StepDriver {
                                before_ = figures();
                                start();
                            },
-                           90'000});
+                           // The card may show before it has read its figures; nothing marks that
+                           // it has, so the figures are read a while after both show.
+                           90'000, 600});
         round(1);
         if (busy_) {
             debriefToTheEnd("r1", false);

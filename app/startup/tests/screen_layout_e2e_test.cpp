@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -208,30 +209,39 @@ class LayoutWalk : public QObject {
         std::function<bool()> ready;
         std::function<void()> act;
         int timeoutMs = 20'000;
-        int settleMs = 250;
+        // Real time the step stays ready before it acts, for what takes that long (a long
+        // press); else it acts once the window has painted what it is ready on.
+        int settleMs = 0;
         bool optional = false;  // past its time the step is left out, not failed
+        // A judged step: it acts once the window shows no fault, or once a fault has lasted
+        // kFaultPatienceMs (a screen may show a state for a moment while it lays itself out
+        // again at its new width or names itself in the window's language).
+        bool judged = false;
     };
+    static constexpr qint64 kFaultPatienceMs = 500;
 
     explicit LayoutWalk(QWidget* window) : window_(window), gallery_(qEnvironmentVariable("E2E_GALLERY")) {
         clock_.start();
         connect(&poll_, &QTimer::timeout, this, [this] { tick(); });
         poll_.start(40);
+        // A handled update request is a paint of the window: one after a step turned ready
+        // means its layout at that size has been applied and drawn.
+        window_->installEventFilter(this);
         window_->resize(1600, 900);
         steps_ << Step{
             "start",
             [this] { return visibleNamed(window_, "home-shell") && visibleNamed(window_, "nav-home"); },
-            [] {}, 120'000, 1500};
+            [] {}, 120'000};
         // The release server asks for a required update with long notes once: its dialog over
         // the home shell at each size, until "Check again" hears the build is current.
         theme_ = QStringLiteral("light");
         screen(
             "gates", "update-required",
             {{"update-dialog", [this] { return visibleNamed(dialog(), "update-check-again") != nullptr; },
-              [] {}, 60'000, 600}},
+              [] {}, 60'000}},
             [this] { return visibleNamed(dialog(), "update-notes-body") != nullptr; },
             [this] { click(visibleNamed(dialog(), "update-check-again")); });
-        steps_ << Step{"light/update-required/gone", [this] { return dialog() == nullptr; }, [] {}, 30'000,
-                       300};
+        steps_ << Step{"light/update-required/gone", [this] { return dialog() == nullptr; }, [] {}, 30'000};
         pass(QStringLiteral("light"));
         steps_ << Step{"dark-and-german", [] { return true; }, [this] { queue(darkAndGerman()); }};
     }
@@ -280,8 +290,8 @@ class LayoutWalk : public QObject {
     // A destination from the sidebar.
     void destination(const QString& area, const QString& nav, const QString& shown, bool optional = false) {
         Steps open{{area + "-nav", [this, nav] { return visibleNamed(window_, "nav-" + nav) != nullptr; },
-                    [this, nav] { click(visibleNamed(window_, "nav-" + nav)); }, optional ? 3000 : 20'000,
-                    250, optional}};
+                    [this, nav] { click(visibleNamed(window_, "nav-" + nav)); }, optional ? 3000 : 20'000, 0,
+                    optional}};
         screen(area, area, open, [this, shown] { return visibleNamed(window_, shown) != nullptr; });
     }
 
@@ -294,7 +304,7 @@ class LayoutWalk : public QObject {
                      reveal(visibleNamed(window_, button));
                      click(visibleNamed(window_, button));
                  },
-                 20'000, 600}};
+                 20'000}};
     }
 
     // A long press on the workspace chip opens the overview; then one of its buttons.
@@ -344,14 +354,11 @@ class LayoutWalk : public QObject {
                            if (close) close();
                        }
                    },
-                   20'000,
-                   i == 0                   ? 400
-                   : i + 1 == kSizes.size() ? 500
-                                            : 250};
+                   20'000};
+            s.judged = true;
             if (i == 0) {
                 // Shown at the desktop size first, then narrowed.
-                out << Step{prefix + "shown", shown, [this] { window_->resize(kSizes.first()); }, 30'000,
-                            300};
+                out << Step{prefix + "shown", shown, [this] { window_->resize(kSizes.first()); }, 30'000};
             }
             out << s;
         }
@@ -359,11 +366,15 @@ class LayoutWalk : public QObject {
         return out;
     }
 
+    QStringList faultsNow() const {
+        QStringList out = layoutFaults(window_);
+        if (german_) out << stray_.under(window_);
+        return out;
+    }
+
     void judge(const QString& area, const QString& name, QSize size) {
         const QString where = QStringLiteral("%1/%2@%3").arg(theme_, name).arg(size.width());
-        for (const QString& f : layoutFaults(window_)) faults_ << where + ": " + f;
-        if (german_)
-            for (const QString& f : stray_.under(window_)) faults_ << where + ": " + f;
+        for (const QString& f : faultsNow()) faults_ << where + ": " + f;
         const QString file = QDir(gallery_).filePath(
             QStringLiteral("%1/%2-%3-%4.png").arg(area, name, theme_).arg(size.width()));
         QDir().mkpath(QFileInfo(file).path());
@@ -412,7 +423,7 @@ class LayoutWalk : public QObject {
                             reveal(visibleNamed(window_, key));
                             click(visibleNamed(window_, key));
                         },
-                        20'000, 500}};
+                        20'000}};
             out << screenSteps(
                 "training", "exercise-" + QString(kind).replace('.', '-'), open,
                 [this] { return !visibleNamed(window_, "library-home") || !openDialogs().isEmpty(); },
@@ -433,7 +444,7 @@ class LayoutWalk : public QObject {
                             else if (!visibleNamed(window_, "library-home"))
                                 click(visibleNamed(window_, "nav-drills"));
                         },
-                        20'000, 300};
+                        20'000};
         }
         return out;
     }
@@ -452,16 +463,16 @@ class LayoutWalk : public QObject {
                      if (b->text() == QStringLiteral("Dark") || b->accessibleName() == QStringLiteral("Dark"))
                          click(b);
              },
-             20'000, 600},
+             20'000},
             {"language", [this] { return visibleNamed(window_, "settings-panel-row-language") != nullptr; },
-             [this] { click(visibleNamed(window_, "settings-panel-row-language")); }, 20'000, 600},
+             [this] { click(visibleNamed(window_, "settings-panel-row-language")); }},
             {"ui-language", [this] { return visibleNamed(window_, "language-ui-dropdown") != nullptr; },
              [this] {
                  QWidget* box = visibleNamed(window_, "language-ui-dropdown");
                  reveal(box);
                  click(box);
              },
-             20'000, 600},
+             20'000},
             {"german",
              [this] { return qobject_cast<QListWidget*>(visibleNamed(window_, "TypeAheadDropdown list")); },
              [this] {
@@ -477,7 +488,7 @@ class LayoutWalk : public QObject {
                      break;
                  }
              },
-             20'000, 600},
+             20'000},
             {"german-shown",
              [this] {
                  const QString german = catalogue("de").value("navSettings").toString();
@@ -522,11 +533,48 @@ class LayoutWalk : public QObject {
             stepFrom_ = readySince_ = -1;
             return;
         }
-        if (readySince_ < 0) readySince_ = clock_.elapsed();
+        // Ready at two looks with a paint of the window between and the same geometry of every
+        // shown widget at both: the judged pixels and layout are the settled ones of the state the
+        // step is ready on (a screen may lay itself out again once it has its new width).
+        const QByteArray layout = layoutNow();
+        if (readySince_ < 0 || layout != layoutAtReady_) {
+            if (readySince_ < 0) readySince_ = clock_.elapsed();
+            layoutAtReady_ = layout;
+            paintsAtReady_ = paints_;
+            window_->update();
+            if (clock_.elapsed() - stepFrom_ > step.timeoutMs) finish(step.name);
+            return;
+        }
+        if (paints_ == paintsAtReady_ && window_->isVisible()) {
+            if (clock_.elapsed() - stepFrom_ > step.timeoutMs) finish(step.name);
+            return;
+        }
         if (clock_.elapsed() - readySince_ < step.settleMs) return;
+        if (step.judged && clock_.elapsed() - readySince_ < kFaultPatienceMs && !faultsNow().isEmpty()) {
+            paintsAtReady_ = paints_;
+            window_->update();
+            return;
+        }
         ++at_;
         stepFrom_ = readySince_ = -1;
         step.act();
+    }
+
+    // Where each shown widget of the window stands, and how large it is.
+    QByteArray layoutNow() const {
+        QByteArray out;
+        for (QWidget* w : window_->findChildren<QWidget*>()) {
+            if (!w->isVisible()) continue;
+            const QRect g = w->geometry();
+            for (int v : {g.x(), g.y(), g.width(), g.height()})
+                out.append(reinterpret_cast<const char*>(&v), sizeof v);
+        }
+        return out;
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == window_ && event->type() == QEvent::UpdateRequest) ++paints_;
+        return QObject::eventFilter(watched, event);
     }
 
     void finish(const QString& failedAt) {
@@ -555,6 +603,8 @@ class LayoutWalk : public QObject {
     QHash<QString, qsizetype> skipGroups_;
     qsizetype at_ = 0;
     qint64 stepFrom_ = -1, readySince_ = -1;
+    quint64 paints_ = 0, paintsAtReady_ = 0;
+    QByteArray layoutAtReady_;
     bool finishing_ = false;
     QElapsedTimer clock_;
     QTimer poll_;

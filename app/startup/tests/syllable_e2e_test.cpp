@@ -9,6 +9,7 @@
 // Screenshots go to screenshots/syllables.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QDir>
 #include <QFile>
 #include <QJsonObject>
@@ -47,6 +48,12 @@ QWidget* visibleNamed(QWidget* root, const QString& name) {
 
 void click(QWidget* w) {
     if (w) QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
+}
+
+// Whether the hear-it button of that name shows its clip playing (it is checked while it plays).
+bool clipPlaying(QWidget* root, const QString& button) {
+    const auto* b = qobject_cast<QAbstractButton*>(visibleNamed(root, button));
+    return b && b->isChecked();
 }
 
 qint64 todaysSeed() {
@@ -121,12 +128,16 @@ class SyllableDriver : public wholeapp::StepDriver {
     QJsonObject result() const override { return {{"taps", taps_}, {"takes", takes_}, {"peeked", peeked_}}; }
 
     // Says the take into the microphone once recording runs, and waits for the result's next.
-    void sayTake(const QString& n, const QString& ready, bool shootIt) {
+    // The microphone hears the sink, so recording starts once the clip the round opened with
+    // (`clip`, its hear-it button) has played; a flow without one leaves the sink a while.
+    void sayTake(const QString& n, const QString& ready, bool shootIt, const QString& clip = {}) {
         steps_.append({"record-" + n,
-                       [this, ready] {
-                           return visibleNamed(window_, "practice-record") && visibleNamed(window_, ready);
+                       [this, ready, clip] {
+                           return visibleNamed(window_, "practice-record") && visibleNamed(window_, ready) &&
+                                  (clip.isEmpty() || !clipPlaying(window_, clip));
                        },
-                       [this] { click(visibleNamed(window_, "practice-record")); }, 60'000, 800});
+                       [this] { click(visibleNamed(window_, "practice-record")); }, 60'000,
+                       clip.isEmpty() ? 800 : 0});
         steps_.append({"recording-" + n, [this] { return visibleNamed(window_, "practice-stop") != nullptr; },
                        [this] {
                            speaker_.start("paplay", {"--device", qEnvironmentVariable("E2E_SINK"),
@@ -177,8 +188,8 @@ class SyllableDriver : public wholeapp::StepDriver {
                                [this, first, name] {
                                    if (first) shoot(name);
                                },
-                               60'000, first ? 1500 : 300});
-                sayTake(n, "kana-play-reference", first);
+                               60'000, 0});
+                sayTake(n, "kana-play-reference", first, "kana-play-reference");
                 continue;
             }
             // Tap the right answer of the first of each kind and a wrong one elsewhere.
@@ -189,7 +200,7 @@ class SyllableDriver : public wholeapp::StepDriver {
                                ++taps_;
                                click(visibleNamed(window_, QStringLiteral("kana-choice-%1").arg(choice)));
                            },
-                           60'000, first ? 1500 : 400});
+                           60'000, 0});
             steps_.append({"answered-" + n, [this] { return visibleNamed(window_, "kana-next") != nullptr; },
                            [this, first, name] {
                                if (first) shoot(name + "-answered");
@@ -230,8 +241,9 @@ class SyllableDriver : public wholeapp::StepDriver {
                            ++peeked_;
                            shoot("grid-peeked");
                        },
-                       10'000, 1200});
-        for (int i = 0; i < set.entries.size(); ++i) sayTake(QString::number(i), "syllable-prompt", i == 0);
+                       10'000, 0});
+        for (int i = 0; i < set.entries.size(); ++i)
+            sayTake(QString::number(i), "syllable-prompt", i == 0, "syllable-play");
         // The summary, unless the session's debrief already covers it.
         steps_.append({"summary",
                        [this] {

@@ -31,6 +31,16 @@ inline bool saveScreenshot(const QString& file) {
     return QApplication::primaryScreen()->grabWindow(0).save(file);
 }
 
+// Whether the session debrief's page under `root` stands still: a page fades in, and its fade is
+// taken off once it has.
+inline bool debriefPageStill(QWidget* root) {
+    for (QWidget* w : root->findChildren<QWidget*>())
+        if (w->isVisible() && w->objectName().startsWith(QLatin1String("debrief-page-")) &&
+            w->graphicsEffect())
+            return false;
+    return true;
+}
+
 // The launched side of a whole-application test as a list of steps: each waits until it is
 // ready (or fails the run at its time limit) and the window has been painted since, with the
 // step still ready on the next look, then acts; a step may also stay ready for a settling time
@@ -43,9 +53,9 @@ class StepDriver : public QObject {
         std::function<bool()> ready;
         std::function<void()> act;
         int timeoutMs = 30'000;
-        // Real time the step stays ready before it acts: for what lasts as long as it is heard
-        // (a take's speech, a stretch of silence). 0: as soon as the window shows it.
-        int settleMs = 600;
+        // Real time the step stays ready before it acts: only for what lasts as long as it is
+        // heard (a take's speech, a stretch of silence). 0: as soon as the window shows it.
+        int settleMs = 0;
     };
 
     // Screenshots are named "<prefix>-<name>-<E2E_THEME>.png" in "E2E_SHOTS".
@@ -116,8 +126,13 @@ class StepDriver : public QObject {
         }
         if (clock_.elapsed() - readySince_ < step.settleMs) return;
         done_.append(step.name);
-        // The test side counts a run that still prints as one that still moves.
-        std::fputs(qPrintable(QStringLiteral("e2e step done: %1\n").arg(step.name)), stdout);
+        // The test side counts a run that still prints as one that still moves, and shows the
+        // times of a failed run: where it waited long is where it went wrong or slow.
+        std::fputs(qPrintable(QStringLiteral("e2e step done: %1 at %2 ms, ready after %3 ms\n")
+                                  .arg(step.name)
+                                  .arg(clock_.elapsed())
+                                  .arg(readySince_ - stepFrom_)),
+                   stdout);
         std::fflush(stdout);
         ++at_;
         stepFrom_ = readySince_ = -1;

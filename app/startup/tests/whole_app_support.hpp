@@ -18,6 +18,7 @@
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
@@ -223,8 +224,16 @@ inline Launch launchSelf(const QProcessEnvironment& env, const QString& resultFi
     if (!child.waitForStarted(10'000)) return l;
     QElapsedTimer quiet;
     quiet.start();
+    // The launched side's step lines go to this side's output, which the test run shows when a
+    // case fails.
+    const auto echo = [&child] {
+        const QByteArray out = child.readAllStandardOutput();
+        if (!out.isEmpty()) std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
+        std::fflush(stdout);
+        return !out.isEmpty();
+    };
     while (!child.waitForFinished(1000)) {
-        if (!child.readAllStandardOutput().isEmpty()) quiet.restart();
+        if (echo()) quiet.restart();
         if (quiet.elapsed() > waitMs) {
             l.stacks = threadStacksOf(child.processId());
             child.kill();
@@ -232,6 +241,7 @@ inline Launch launchSelf(const QProcessEnvironment& env, const QString& resultFi
             break;
         }
     }
+    echo();
     l.exitCode = child.exitStatus() == QProcess::NormalExit ? child.exitCode() : -1;
     l.stderrText = QString::fromUtf8(child.readAllStandardError());
     QFile r(resultFile);

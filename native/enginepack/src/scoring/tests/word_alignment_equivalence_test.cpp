@@ -62,7 +62,9 @@ TEST(WordAlignmentEquivalence, GeneratedTakesAlignAsBefore) {
         double seconds;
         unsigned seed;
     };
-    for (const Case c : {Case{10, 1}, Case{10, 2}, Case{60, 3}, Case{300, 4}}) {
+    // Two and a half minutes are many times the band's first width; a longer take meets no other
+    // branch of the alignment, it only costs the earlier form more time.
+    for (const Case c : {Case{10, 1}, Case{10, 2}, Case{60, 3}, Case{150, 4}}) {
         SCOPED_TRACE(::testing::Message() << c.seconds << " s, seed " << c.seed);
         const GeneratedTake take = generateTake(c.seconds, c.seed);
         // The long take once; the short ones under a second language's compensations too.
@@ -86,7 +88,7 @@ TEST(WordAlignmentEquivalence, StretchesSkippedOrRepeatedAlignAsBefore) {
         int words;
     };
     for (const Case c : {Case{60, 5, 20, -40}, Case{60, 6, 100, 30}, Case{60, 7, 0, -120}, Case{30, 8, 0, 80},
-                         Case{300, 9, 400, -60}}) {
+                         Case{150, 9, 200, -60}}) {
         SCOPED_TRACE(::testing::Message() << c.seconds << " s, " << c.words << " words from " << c.from);
         const GeneratedTake take = generateTake(c.seconds, c.seed, c.from, c.words);
         std::vector<std::string> expected;
