@@ -16,8 +16,12 @@ namespace tarvello::app {
 
 struct AppDatabase::SharedEntry {
     QString path;
-    QFuture<std::shared_ptr<AppDatabase>> opening;
+    bool ended = false;  // the open has succeeded or failed
+    std::exception_ptr failure;
     std::shared_ptr<AppDatabase> database;
+    // Every caller gets a future of its own: a Qt future keeps one continuation, so one
+    // future handed to two callers leaves the first waiting for ever.
+    std::vector<std::shared_ptr<QPromise<std::shared_ptr<AppDatabase>>>> waiting;
 };
 
 struct AppDatabase::MemoryState {
@@ -28,10 +32,19 @@ struct AppDatabase::MemoryState {
 
 namespace {
 
+// The check of one path for a database from before the reset, which every open of the path
+// waits for; each opener gets a future of its own.
+struct ResetEntry {
+    QString path;
+    bool ended = false;
+    std::exception_ptr failure;
+    std::vector<std::shared_ptr<QPromise<void>>> waiting;
+};
+
 // Process-wide, touched only on the UI thread; kept for the life of the process.
 struct SharedState {
     std::vector<std::shared_ptr<AppDatabase::SharedEntry>> cache;  // insertion order
-    std::vector<std::pair<QString, QFuture<void>>> resets;         // never removed
+    std::vector<std::shared_ptr<ResetEntry>> resets;                // never removed
 };
 
 SharedState& shared() {
@@ -76,6 +89,34 @@ void removeFromCache(const std::shared_ptr<AppDatabase::SharedEntry>& entry) {
     std::erase(cache, entry);
 }
 
+void settle(QPromise<std::shared_ptr<AppDatabase>>& promise, const AppDatabase::SharedEntry& entry) {
+    if (entry.failure)
+        promise.setException(entry.failure);
+    else
+        promise.addResult(entry.database);
+    promise.finish();
+}
+
+void settle(QPromise<void>& promise, const ResetEntry& entry) {
+    if (entry.failure) promise.setException(entry.failure);
+    promise.finish();
+}
+
+// A future of the caller's own for the open or the check of `entry`, finished once it has
+// ended.
+template <class Entry>
+auto outcomeOf(const std::shared_ptr<Entry>& entry) {
+    using Promise = typename decltype(entry->waiting)::value_type::element_type;
+    auto promise = std::make_shared<Promise>();
+    auto future = promise->future();
+    promise->start();
+    if (entry->ended)
+        settle(*promise, *entry);
+    else
+        entry->waiting.push_back(std::move(promise));
+    return future;
+}
+
 }  // namespace
 
 AppDatabase::AppDatabase(const QString& path, bool inMemory) : path_(path) {
@@ -99,43 +140,41 @@ QFuture<std::shared_ptr<AppDatabase>> AppDatabase::openAt(const QString& path) {
     if (path == QLatin1String(":memory:") || path == QLatin1String("file::memory:"))
         return readyFuture(std::shared_ptr<AppDatabase>(new AppDatabase(path, true)));
     for (const auto& entry : shared().cache)
-        if (entry->path == path) return entry->opening;
+        if (entry->path == path) return outcomeOf(entry);
     auto entry = std::make_shared<SharedEntry>();
     entry->path = path;
     shared().cache.push_back(entry);
-    entry->opening = openShared(path, entry);
-    return entry->opening;
+    openShared(path, entry);
+    return outcomeOf(entry);
 }
 
-QFuture<std::shared_ptr<AppDatabase>> AppDatabase::openShared(const QString& path,
-                                                              std::shared_ptr<SharedEntry> entry) {
-    auto promise = std::make_shared<QPromise<std::shared_ptr<AppDatabase>>>();
-    QFuture<std::shared_ptr<AppDatabase>> future = promise->future();
-    promise->start();
-    thenOn(hardResetIfPreReset(path), uiContext(), [promise, path, entry](QFuture<void> reset) {
+void AppDatabase::openShared(const QString& path, std::shared_ptr<SharedEntry> entry) {
+    thenOn(hardResetIfPreReset(path), uiContext(), [path, entry](QFuture<void> reset) {
         try {
             reset.waitForFinished();  // rethrows the reset's error
             std::shared_ptr<AppDatabase> db(new AppDatabase(path, false));
             db->sharedEntry_ = entry;
             entry->database = db;
-            promise->addResult(db);
         } catch (...) {
             removeFromCache(entry);
-            promise->setException(std::current_exception());
+            entry->failure = std::current_exception();
         }
-        promise->finish();
+        entry->ended = true;
+        for (const auto& promise : std::exchange(entry->waiting, {})) settle(*promise, *entry);
     });
-    return future;
 }
 
 QFuture<void> AppDatabase::hardResetIfPreReset(const QString& path) {
-    for (const auto& [p, f] : shared().resets)
-        if (p == path) return f;
+    for (const auto& reset : shared().resets)
+        if (reset->path == path) return outcomeOf(reset);
+    auto reset = std::make_shared<ResetEntry>();
+    reset->path = path;
+    shared().resets.push_back(reset);
     auto promise = std::make_shared<QPromise<void>>();
     QFuture<void> future = promise->future();
     promise->start();
-    shared().resets.emplace_back(path, future);
-    // worker-future: only the open below continues it, through thenOn.
+    // worker-future: only the step below continues it, through thenOn, and hands the outcome
+    // to each opener on the UI thread.
     QThreadPool::globalInstance()->start([promise, path] {
         try {
             hardResetIfPreLayout(path);
@@ -144,7 +183,16 @@ QFuture<void> AppDatabase::hardResetIfPreReset(const QString& path) {
         }
         promise->finish();
     });
-    return future;
+    thenOn(future, uiContext(), [reset](QFuture<void> done) {
+        try {
+            done.waitForFinished();  // rethrows the reset's error
+        } catch (...) {
+            reset->failure = std::current_exception();
+        }
+        reset->ended = true;
+        for (const auto& waiter : std::exchange(reset->waiting, {})) settle(*waiter, *reset);
+    });
+    return outcomeOf(reset);
 }
 
 QFuture<std::shared_ptr<AppDatabase>> AppDatabase::openForActiveAccount(const ActiveAccount& account) {
@@ -207,7 +255,7 @@ QFuture<void> AppDatabase::closeAllShared() {
         };
         const auto& entry = (*entries)[i];
         if (entry->database) return closeEntry(entry->database);
-        thenOn(entry->opening, uiContext(),
+        thenOn(outcomeOf(entry), uiContext(),
                [closeEntry, next, i](QFuture<std::shared_ptr<AppDatabase>> opened) {
                    std::shared_ptr<AppDatabase> db;
                    try {

@@ -105,8 +105,7 @@ class AppDatabase : public QObject {
     void submit(std::function<void(Connection&)> body, std::function<void(std::exception_ptr)> fail,
                 std::function<void()> done);
     void publish(const TableUpdates& updates);
-    static QFuture<std::shared_ptr<AppDatabase>> openShared(const QString& path,
-                                                            std::shared_ptr<SharedEntry> entry);
+    static void openShared(const QString& path, std::shared_ptr<SharedEntry> entry);
     static QFuture<void> hardResetIfPreReset(const QString& path);
 
     QString path_;

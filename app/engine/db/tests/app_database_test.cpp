@@ -14,6 +14,7 @@
 #include "db_test_support.hpp"
 #include "engine/db/schema.hpp"
 #include "util/account/active_account.hpp"
+#include "util/core/then_on.hpp"
 
 using namespace tarvello::app;
 using namespace tarvello::app::testing;
@@ -279,6 +280,36 @@ TEST_F(AppDatabaseTest, OpenForActiveAccountUsesTheAccountFolder) {
     await(db->run<void>([](Connection&) {}));
     EXPECT_TRUE(QFileInfo::exists(db->path()));
     EXPECT_TRUE(QFileInfo::exists(db->path() + ".layout-v7"));
+}
+
+// Services of one account open its database at the same moment (an account switch: the
+// settings, the syncs, the reminders): every caller hears the open end, the first ones too,
+// and so does a close of every database that comes in meanwhile.
+TEST_F(AppDatabaseTest, EveryCallerOfAnOpenUnderWayHearsItsEnd) {
+    const QString path = file();
+    std::vector<QFuture<std::shared_ptr<AppDatabase>>> heard;
+    // The open ends on a later turn of the event loop: all three ask while it runs.
+    for (int i = 0; i < 3; ++i)
+        heard.push_back(thenOn(AppDatabase::openAt(path), QCoreApplication::instance(),
+                               [](std::shared_ptr<AppDatabase> db) { return db; }));
+    const auto db = await(heard.back());
+    drainEvents();
+    for (std::size_t i = 0; i < heard.size(); ++i) {
+        ASSERT_TRUE(heard[i].isFinished()) << "caller " << i << " still waits";
+        ASSERT_EQ(heard[i].resultCount(), 1) << "caller " << i << " was left without the database";
+        EXPECT_EQ(heard[i].result(), db) << "caller " << i;
+    }
+    // One database for the path, and a second round of callers shares it.
+    EXPECT_EQ(await(AppDatabase::openAt(path)), db);
+
+    const QString other = file(QStringLiteral("other.sqlite"));
+    QFuture<std::shared_ptr<AppDatabase>> early = thenOn(
+        AppDatabase::openAt(other), QCoreApplication::instance(), [](std::shared_ptr<AppDatabase> d) { return d; });
+    QFuture<void> closed = AppDatabase::closeAllShared();
+    await(closed);
+    drainEvents();
+    ASSERT_TRUE(early.isFinished()) << "the caller before the close still waits";
+    ASSERT_EQ(early.resultCount(), 1) << "the caller before the close was left without the database";
 }
 
 TEST_F(AppDatabaseTest, LastHolderMayLetGoInsideAJob) {
