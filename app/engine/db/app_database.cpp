@@ -44,7 +44,7 @@ struct ResetEntry {
 // Process-wide, touched only on the UI thread; kept for the life of the process.
 struct SharedState {
     std::vector<std::shared_ptr<AppDatabase::SharedEntry>> cache;  // insertion order
-    std::vector<std::shared_ptr<ResetEntry>> resets;                // never removed
+    std::vector<std::shared_ptr<ResetEntry>> resets;               // never removed
 };
 
 SharedState& shared() {
@@ -173,8 +173,8 @@ QFuture<void> AppDatabase::hardResetIfPreReset(const QString& path) {
     auto promise = std::make_shared<QPromise<void>>();
     QFuture<void> future = promise->future();
     promise->start();
-    // worker-future: only the step below continues it, through thenOn, and hands the outcome
-    // to each opener on the UI thread.
+    // Each opener hears the outcome on the UI thread, from the step below.
+    // worker-future: only the step below continues it, through thenOn.
     QThreadPool::globalInstance()->start([promise, path] {
         try {
             hardResetIfPreLayout(path);

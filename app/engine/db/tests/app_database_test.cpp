@@ -303,8 +303,9 @@ TEST_F(AppDatabaseTest, EveryCallerOfAnOpenUnderWayHearsItsEnd) {
     EXPECT_EQ(await(AppDatabase::openAt(path)), db);
 
     const QString other = file(QStringLiteral("other.sqlite"));
-    QFuture<std::shared_ptr<AppDatabase>> early = thenOn(
-        AppDatabase::openAt(other), QCoreApplication::instance(), [](std::shared_ptr<AppDatabase> d) { return d; });
+    QFuture<std::shared_ptr<AppDatabase>> early =
+        thenOn(AppDatabase::openAt(other), QCoreApplication::instance(),
+               [](std::shared_ptr<AppDatabase> d) { return d; });
     QFuture<void> closed = AppDatabase::closeAllShared();
     await(closed);
     drainEvents();
