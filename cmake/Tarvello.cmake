@@ -161,11 +161,8 @@ endfunction()
 # Qt side's flags; the hosts define only what every Qt-side target defines (Qt Core's
 # macros), taking the other Qt modules' include folders without their macros.
 option(TARVELLO_QT_PCH "Precompile the common headers of the Qt side's libraries" ON)
-# The JSON library enters every precompiled header through cmake/pch/json_library.hpp, which
-# leaves out the one inline body that made each object instantiate the whole parser.
-set(TV_PCH_INCLUDE_DIR "${CMAKE_SOURCE_DIR}/cmake/pch")
 set(TV_QT_PCH_HEADERS <algorithm> <chrono> <functional> <map> <memory> <optional> <string> <vector>
-    <json_library.hpp> <QByteArray> <QColor> <QDateTime> <QFont> <QFuture> <QHBoxLayout> <QLabel>
+    "${TV_JSON_LITERALS}" <nlohmann/json.hpp> <QByteArray> <QColor> <QDateTime> <QFont> <QFuture> <QHBoxLayout> <QLabel>
     <QList> <QObject> <QPainter> <QPointer> <QPushButton> <QScrollArea> <QString> <QStringList>
     <QTimer> <QVBoxLayout> <QVariant> <QWidget>)
 function(tv_qt_pch_host host kind)
@@ -178,8 +175,7 @@ function(tv_qt_pch_host host kind)
     add_executable(${host} EXCLUDE_FROM_ALL "${CMAKE_SOURCE_DIR}/cmake/pch_program_host.cpp")
   endif()
   target_link_libraries(${host} PRIVATE Qt6::Core nlohmann_json::nlohmann_json)
-  target_include_directories(${host} PRIVATE $<TARGET_PROPERTY:Qt6::Widgets,INTERFACE_INCLUDE_DIRECTORIES>
-                                             "${TV_PCH_INCLUDE_DIR}")
+  target_include_directories(${host} PRIVATE $<TARGET_PROPERTY:Qt6::Widgets,INTERFACE_INCLUDE_DIRECTORIES>)
   tv_warnings(${host})
   target_precompile_headers(${host} PRIVATE ${TV_QT_PCH_HEADERS})
 endfunction()
@@ -200,7 +196,6 @@ function(tv_qt_precompiled_headers target)
     set(host tv_qt_pch_program)
     tv_qt_pch_host(${host} program)
   endif()
-  target_include_directories(${target} PRIVATE "${TV_PCH_INCLUDE_DIR}")
   target_precompile_headers(${target} REUSE_FROM ${host})
 endfunction()
 
@@ -227,7 +222,7 @@ function(tv_test_precompiled_headers target)
     return()
   endif()
   set(headers <algorithm> <filesystem> <functional> <map> <memory> <optional> <string> <vector>
-              <gtest/gtest.h> <gmock/gmock.h> <json_library.hpp>)
+              <gtest/gtest.h> <gmock/gmock.h> "${TV_JSON_LITERALS}" <nlohmann/json.hpp>)
   string(FIND "${CMAKE_CURRENT_SOURCE_DIR}/" "${CMAKE_SOURCE_DIR}/native/" native_at)
   if(native_at EQUAL 0)
     set(host tv_test_pch_native)
@@ -249,12 +244,10 @@ function(tv_test_precompiled_headers target)
       # Widgets' headers without its macros, which the tests that never link it lack.
       target_include_directories(${host} PRIVATE $<TARGET_PROPERTY:Qt6::Widgets,INTERFACE_INCLUDE_DIRECTORIES>)
     endif()
-    target_include_directories(${host} PRIVATE "${TV_PCH_INCLUDE_DIR}")
     tv_warnings(${host})
     tv_test_optimization(${host})
     target_precompile_headers(${host} PRIVATE ${headers})
   endif()
-  target_include_directories(${target} PRIVATE "${TV_PCH_INCLUDE_DIR}")
   target_precompile_headers(${target} REUSE_FROM ${host})
 endfunction()
 

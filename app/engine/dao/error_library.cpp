@@ -466,6 +466,12 @@ QFuture<std::set<std::string>> ErrorLibrary::practicedAggregateKeys(
 
 // ---- end of word repair attempts ----
 
+ErrorLibrary::ErrorLibrary(std::shared_ptr<AppDatabase> db) : db_(std::move(db)) {}
+
+OwnedErrorLibrary::OwnedErrorLibrary(Opener opener) : opener_(std::move(opener)) {}
+
+OwnedErrorLibrary::~OwnedErrorLibrary() = default;
+
 QFuture<std::shared_ptr<ErrorLibrary>> OwnedErrorLibrary::ensure() {
     if (library_) return QtFuture::makeReadyFuture(library_);
     auto promise = std::make_shared<QPromise<std::shared_ptr<ErrorLibrary>>>();

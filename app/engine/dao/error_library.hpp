@@ -301,7 +301,9 @@ class ErrorLibrary {
                                                           const std::optional<std::string>& workspaceId);
     // ---- end of word repair attempts ----
 
-    explicit ErrorLibrary(std::shared_ptr<AppDatabase> db) : db_(std::move(db)) {}
+    // Out of line, as OwnedErrorLibrary's: inline, they build the futures' and promises' code in
+    // every object that includes this header.
+    explicit ErrorLibrary(std::shared_ptr<AppDatabase> db);
 
   private:
     QFuture<std::vector<ErrorEntry>> addEntries(std::vector<ErrorEntry> entries);
@@ -315,7 +317,8 @@ class ErrorLibrary {
 class OwnedErrorLibrary {
   public:
     using Opener = std::function<QFuture<std::shared_ptr<ErrorLibrary>>()>;
-    explicit OwnedErrorLibrary(Opener opener) : opener_(std::move(opener)) {}
+    explicit OwnedErrorLibrary(Opener opener);
+    ~OwnedErrorLibrary();
 
     // The held facade (opened on first use); nothing once disposed.
     QFuture<std::shared_ptr<ErrorLibrary>> ensure();

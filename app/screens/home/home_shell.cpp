@@ -142,8 +142,10 @@ void HomeShell::openSettings(SettingsPanel panel) {
 
 void HomeShell::applySettingsPanelRequest(const std::optional<SettingsPanel>& request) {
     if (!request) return;
+    // The request is the notifier's own value, which clearing it overwrites: read it first.
+    const SettingsPanel panel = *request;
     ShellState::instance().settingsPanelRequest.set(std::nullopt);
-    openSettings(*request);
+    openSettings(panel);
 }
 
 void HomeShell::handleLanguagePairChanged() {

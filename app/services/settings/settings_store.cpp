@@ -92,6 +92,8 @@ SettingsStore::SettingsStore(PreferenceStore& prefs, const QString& prefix, Libr
                              CaptureLog& log)
     : prefs_(prefs, prefix), openLibrary_(std::move(openLibrary)), log_(log) {}
 
+SettingsStore::~SettingsStore() = default;
+
 QFuture<std::shared_ptr<SettingsStore>> SettingsStore::load(PreferenceStore& prefs,
                                                             const ActiveAccount& account,
                                                             LibraryOpener openLibrary, CaptureLog& log) {
@@ -419,6 +421,10 @@ QFuture<void> SettingsStore::writeAndMirror(
     }
     return chainFuture(written, this,
                        [this, copies = std::move(copies)]() mutable { return mirror(std::move(copies)); });
+}
+
+QFuture<void> SettingsStore::writeAndMirror(const QString& key, const std::optional<PrefValue>& value) {
+    return writeAndMirror({{key, value}});
 }
 
 QFuture<void> SettingsStore::mirror(Entries entries, bool onlyChanged) {

@@ -95,6 +95,9 @@ class SettingsStore : public QObject {
 
     static QFuture<std::shared_ptr<SettingsStore>> load(PreferenceStore& prefs, const ActiveAccount& account,
                                                         LibraryOpener openLibrary, CaptureLog& log);
+    // Out of line: an inline one would build the destructors of every notifier's type in each
+    // object that includes this header.
+    ~SettingsStore() override;
 
     // --- Notifiers, in the order of the settings table.
     Notifier<std::optional<QString>> micDeviceId, micDeviceName;
@@ -223,9 +226,7 @@ class SettingsStore : public QObject {
     void writeIfChanged(const QString& key, const PrefValue& value);
     // Writes every entry, then one database copy of them all.
     QFuture<void> writeAndMirror(const std::vector<std::pair<QString, std::optional<PrefValue>>>& entries);
-    QFuture<void> writeAndMirror(const QString& key, const std::optional<PrefValue>& value) {
-        return writeAndMirror({{key, value}});
-    }
+    QFuture<void> writeAndMirror(const QString& key, const std::optional<PrefValue>& value);
     // Queues one database copy behind the previous one; never fails. Empty entries only
     // wait for the copies before them.
     // `onlyChanged`: rows that already hold their value are not written, and rows it creates
