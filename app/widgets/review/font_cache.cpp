@@ -124,8 +124,20 @@ double CachedFont::advance(const QString& text) const {
     // A take repeats its words: each is summed once.
     if (const auto it = advances_.constFind(text); it != advances_.constEnd()) return *it;
     if (advances_.size() > 20000) advances_.clear();
-    if (const auto c = composed(text)) return *advances_.insert(text, c->edges.back());
-    return *advances_.insert(text, layoutWidth(text));
+    // Summed without placing the glyphs: the flow measures every word, but few are drawn.
+    std::optional<double> w;
+    if (text.size() <= 64 && std::all_of(text.begin(), text.end(), pairShaped)) {
+        w = 0.0;
+        for (qsizetype i = 0; i < text.size() && w; ++i) {
+            const Glyph g = glyph(text[i]);
+            const std::optional<double> k = i > 0 ? kerning(text[i - 1], text[i]) : 0.0;
+            if (!g.single || !k)
+                w.reset();
+            else
+                *w += *k + g.advance;
+        }
+    }
+    return *advances_.insert(text, w ? *w : layoutWidth(text));
 }
 
 std::shared_ptr<const CachedFont::Composed> CachedFont::composed(const QString& text) const {
