@@ -1,5 +1,7 @@
 #include "widgets/review/font_cache.hpp"
 
+#include <QPainter>
+
 #include <algorithm>
 #include <memory>
 #include <utility>
@@ -45,6 +47,7 @@ namespace {
 
 // A character whose shaping depends on its neighbours only through pair kerning.
 bool pairShaped(QChar c) {
+    if (c == u' ') return true;  // the phonemes' separator
     if (c.isSurrogate() || c.isNonCharacter() || c.isSpace() || c.unicode() < 0x20) return false;
     switch (c.category()) {
         case QChar::Mark_NonSpacing:
@@ -71,12 +74,49 @@ bool pairShaped(QChar c) {
 
 }  // namespace
 
-double CachedFont::shapedWidth(const QString& text) const {
-    QTextLayout made(text, font);
+CachedFont::Glyph CachedFont::glyph(QChar c) const {
+    if (const auto it = glyphs_.constFind(c.unicode()); it != glyphs_.constEnd()) return *it;
+    if (glyphs_.size() > 4000) glyphs_.clear();
+    QTextLayout made(QString(c), font);
     made.beginLayout();
     const QTextLine line = made.createLine();
     made.endLayout();
-    return line.isValid() ? line.horizontalAdvance() : 0;
+    Glyph g;
+    if (line.isValid()) {
+        g.advance = line.horizontalAdvance();
+        g.ascent = line.ascent();
+        const QList<QGlyphRun> runs = made.glyphRuns();
+        if (runs.size() == 1 && runs[0].glyphIndexes().size() == 1 && runs[0].positions()[0].x() == 0) {
+            g.single = true;
+            g.index = runs[0].glyphIndexes()[0];
+            g.font = runs[0].rawFont();
+        }
+    }
+    return *glyphs_.insert(c.unicode(), g);
+}
+
+std::optional<double> CachedFont::kerning(QChar a, QChar b) const {
+    const quint32 key = (quint32(a.unicode()) << 16) | b.unicode();
+    if (const auto it = pairKerning_.constFind(key); it != pairKerning_.constEnd()) return *it;
+    if (pairKerning_.size() > 20000) pairKerning_.clear();
+    const Glyph ga = glyph(a), gb = glyph(b);
+    QTextLayout made(QString(a) + b, font);
+    made.beginLayout();
+    const QTextLine line = made.createLine();
+    made.endLayout();
+    std::optional<double> k;
+    // A pair shaped into other glyphs than its two characters' own (a ligature) is not their sum.
+    QList<std::pair<quint32, QRawFont>> shaped;
+    for (const QGlyphRun& run : made.glyphRuns())
+        for (const quint32 index : run.glyphIndexes()) shaped.append({index, run.rawFont()});
+    // The runs come by font, not in the text's order.
+    const auto is = [](const std::pair<quint32, QRawFont>& s, const Glyph& g) {
+        return s.first == g.index && s.second == g.font;
+    };
+    const bool apart = ga.single && gb.single && shaped.size() == 2 &&
+                       ((is(shaped[0], ga) && is(shaped[1], gb)) || (is(shaped[0], gb) && is(shaped[1], ga)));
+    if (line.isValid() && apart) k = line.horizontalAdvance() - ga.advance - gb.advance;
+    return *pairKerning_.insert(key, k);
 }
 
 double CachedFont::advance(const QString& text) const {
@@ -84,26 +124,75 @@ double CachedFont::advance(const QString& text) const {
     // A take repeats its words: each is summed once.
     if (const auto it = advances_.constFind(text); it != advances_.constEnd()) return *it;
     if (advances_.size() > 20000) advances_.clear();
-    if (text.size() > 64 || !std::all_of(text.begin(), text.end(), pairShaped))
-        return *advances_.insert(text, layoutWidth(text));
-    if (charAdvances_.size() > 4000) charAdvances_.clear();
-    if (pairKerning_.size() > 20000) pairKerning_.clear();
-    auto single = [this](QChar c) {
-        if (const auto it = charAdvances_.constFind(c.unicode()); it != charAdvances_.constEnd()) return *it;
-        return *charAdvances_.insert(c.unicode(), shapedWidth(QString(c)));
-    };
-    double w = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        w += single(text[i]);
-        if (i == 0) continue;
-        const quint32 key = (quint32(text[i - 1].unicode()) << 16) | text[i].unicode();
-        auto it = pairKerning_.constFind(key);
-        if (it == pairKerning_.constEnd())
-            it = pairKerning_.insert(key,
-                                     shapedWidth(text.mid(i - 1, 2)) - single(text[i - 1]) - single(text[i]));
-        w += *it;
+    // Summed without placing the glyphs: the flow measures every word, but few are drawn.
+    std::optional<double> w;
+    if (text.size() <= 64 && std::all_of(text.begin(), text.end(), pairShaped)) {
+        w = 0.0;
+        for (qsizetype i = 0; i < text.size() && w; ++i) {
+            const Glyph g = glyph(text[i]);
+            const std::optional<double> k = i > 0 ? kerning(text[i - 1], text[i]) : 0.0;
+            if (!g.single || !k)
+                w.reset();
+            else
+                *w += *k + g.advance;
+        }
     }
-    return *advances_.insert(text, w);
+    return *advances_.insert(text, w ? *w : layoutWidth(text));
+}
+
+std::shared_ptr<const CachedFont::Composed> CachedFont::composed(const QString& text) const {
+    if (const auto it = composed_.constFind(text); it != composed_.constEnd()) return *it;
+    if (composed_.size() > 4000) composed_.clear();
+    std::shared_ptr<Composed> made;
+    if (!text.isEmpty() && text.size() <= 64 && std::all_of(text.begin(), text.end(), pairShaped)) {
+        made = std::make_shared<Composed>();
+        QList<quint32> indexes;
+        QList<QPointF> positions;
+        QRawFont raw;
+        // A stretch of one font is one glyph run.
+        auto close = [&] {
+            if (indexes.isEmpty()) return;
+            QGlyphRun run;
+            run.setRawFont(raw);
+            run.setGlyphIndexes(indexes);
+            run.setPositions(positions);
+            made->glyphs.append(std::move(run));
+            indexes.clear();
+            positions.clear();
+        };
+        made->edges.reserve(text.size() + 1);
+        double x = 0;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const Glyph g = glyph(text[i]);
+            std::optional<double> k = 0.0;
+            if (i > 0) k = kerning(text[i - 1], text[i]);
+            if (!g.single || !k) {
+                made.reset();
+                break;
+            }
+            if (i > 0 && !(g.font == raw)) close();
+            raw = g.font;
+            x += *k;
+            indexes.append(g.index);
+            positions.append(QPointF(x, 0));
+            made->edges.append(x);
+            made->ascent = std::max(made->ascent, g.ascent);
+            x += g.advance;
+        }
+        if (made) {
+            close();
+            made->edges.append(x);
+        }
+    }
+    return *composed_.insert(text, std::move(made));
+}
+
+void CachedFont::draw(QPainter& painter, QPointF topLeft, const QString& text) const {
+    if (const auto c = composed(text)) {
+        for (const QGlyphRun& run : c->glyphs) painter.drawGlyphRun(topLeft + QPointF(0, c->ascent), run);
+    } else {
+        layout(text)->draw(&painter, topLeft);
+    }
 }
 
 const CachedFont& cachedFont(const tokens::TvTextStyle& style) {

@@ -6,14 +6,19 @@
 
 #include <QFont>
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QHash>
+#include <QRawFont>
 #include <QStaticText>
 #include <QString>
 #include <QTextLayout>
 
 #include <memory>
+#include <optional>
 
 #include "tv_design_tokens/tv_theme.hpp"
+
+class QPainter;
 
 namespace tarvello::app {
 
@@ -40,11 +45,37 @@ struct CachedFont {
     // transcript measures every word for its flow but paints only the few on screen.
     double advance(const QString& text) const;
 
+    // The text's glyphs placed as `layout` places them, put together from each character's
+    // glyph and each neighbour pair's kerning (as `advance` sums them), without shaping the
+    // text: a long take's first paint draws dozens of words and phonetic runs never shaped
+    // before. `edges` are the characters' left edges and the text's end (as the shaped line's
+    // cursor positions). None where the text is not of such a script or a pair forms another
+    // glyph than its characters' own: draw `layout` then.
+    struct Composed {
+        // One run per font (IPA falls back from a line's font), placed from the baseline's start.
+        QList<QGlyphRun> glyphs;
+        QList<double> edges;
+        double ascent = 0;  // the shaped line's
+    };
+    std::shared_ptr<const Composed> composed(const QString& text) const;
+    // Draws the text with its top-left corner at `topLeft`, as `layout(text)->draw` does.
+    void draw(QPainter& painter, QPointF topLeft, const QString& text) const;
+
   private:
-    double shapedWidth(const QString& text) const;
+    struct Glyph {
+        quint32 index = 0;
+        double advance = 0;
+        double ascent = 0;
+        QRawFont font;
+        bool single = false;  // one glyph of one font
+    };
+    Glyph glyph(QChar c) const;
+    // The pair's kerning; none where the pair is not the two glyphs drawn apart.
+    std::optional<double> kerning(QChar a, QChar b) const;
     mutable QHash<QString, double> advances_;
-    mutable QHash<char16_t, double> charAdvances_;
-    mutable QHash<quint32, double> pairKerning_;
+    mutable QHash<char16_t, Glyph> glyphs_;
+    mutable QHash<quint32, std::optional<double>> pairKerning_;
+    mutable QHash<QString, std::shared_ptr<const Composed>> composed_;
     mutable QHash<QString, double> widths_;
     mutable QHash<QString, QStaticText> texts_;
     mutable QHash<QString, std::shared_ptr<const QTextLayout>> layouts_;

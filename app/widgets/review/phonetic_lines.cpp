@@ -273,7 +273,7 @@ void paintPreparedLine(QPainter& painter, const QRectF& rect, const PreparedLine
         if (fading) {
             // The run's kept shaping, as the first paint drew it: text drawn afresh would be
             // shaped again on every repaint.
-            r.cached->layout(r.text.text())->draw(&painter, QPointF(x, top));
+            r.cached->draw(painter, QPointF(x, top), r.text.text());
         } else {
             painter.setFont(r.font);
             painter.drawStaticText(QPointF(x, top), r.text);
@@ -287,12 +287,14 @@ void paintTextRuns(QPainter& painter, const QRectF& rect, const QList<TextPiece>
                    const TvTextStyle& style, bool fade) {
     const QList<TextPiece> runs = mergedRuns(pieces);
     if (runs.isEmpty()) return;
-    // One shaping per run gives both its advance and its glyphs; a run shaped before is reused.
-    std::vector<std::shared_ptr<const QTextLayout>> layouts;
+    // Each run's advance and glyphs from its characters' (a run of another script is shaped
+    // once and reused).
+    std::vector<const CachedFont*> fonts;
+    std::vector<double> widths;
     double width = 0;
     for (const TextPiece& run : runs) {
-        const auto& layout = layouts.emplace_back(weighted(style, run.weight).layout(run.text));
-        if (layout->lineCount() > 0) width += layout->lineAt(0).horizontalAdvance();
+        fonts.push_back(&weighted(style, run.weight));
+        width += widths.emplace_back(fonts.back()->advance(run.text));
     }
     const QFontMetricsF& fm = cachedFont(style).metrics;
     const double top = rect.top() + (style.lineHeightPx() - fm.height()) / 2;
@@ -302,10 +304,10 @@ void paintTextRuns(QPainter& painter, const QRectF& rect, const QList<TextPiece>
         painter.setClipRect(rect);
     }
     double x = rect.left() + std::max(0.0, (rect.width() - width) / 2);  // as a prepared line
-    for (size_t i = 0; i < layouts.size(); ++i) {
+    for (size_t i = 0; i < fonts.size(); ++i) {
         painter.setPen(lineInk(runs[int(i)].color, rect, style, clip && fade));
-        layouts[i]->draw(&painter, QPointF(x, top));
-        if (layouts[i]->lineCount() > 0) x += layouts[i]->lineAt(0).horizontalAdvance();
+        fonts[i]->draw(painter, QPointF(x, top), runs[int(i)].text);
+        x += widths[i];
     }
     if (clip) painter.restore();
 }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "tv_design_tokens/theme_scope.hpp"
 #include "widgets/review/font_cache.hpp"
@@ -174,14 +175,24 @@ QList<std::pair<double, QRgb>> stressMarkPositions(const QString& text, const Tv
     const auto inside = [&](std::optional<int> i) { return i && *i >= 0 && *i < text.size(); };
     if (text.isEmpty() || (!inside(target) && !inside(heard))) return out;
     const CachedFont& word = cachedFont(style);
-    // The word's own shaping, as its text is measured and drawn, serves both marks.
-    const auto layout = word.layout(text);
-    if (layout->lineCount() == 0) return out;
-    const QTextLine line = layout->lineAt(0);
-    const double offset = (stripWidth - line.horizontalAdvance()) / 2;
     const double markWidth = cachedFont(stressMarkStyle(style)).width(QStringLiteral("ˈ"));
+    // The word's glyphs as it is measured and drawn serve both marks; a word of another script
+    // is shaped.
+    std::function<double(int)> centre;
+    double width = 0;
+    std::shared_ptr<const QTextLayout> layout;
+    if (const auto composed = word.composed(text)) {
+        width = composed->edges.back();
+        centre = [composed](int i) { return (composed->edges[i] + composed->edges[i + 1]) / 2; };
+    } else {
+        layout = word.layout(text);
+        if (layout->lineCount() == 0) return out;
+        width = layout->lineAt(0).horizontalAdvance();
+        centre = [&layout](int i) { return lineLetterCentre(layout->lineAt(0), i); };
+    }
+    const double offset = (stripWidth - width) / 2;
     auto at = [&](std::optional<int> i, QRgb color) {
-        if (inside(i)) out.append({offset + lineLetterCentre(line, *i) - markWidth / 2, color});
+        if (inside(i)) out.append({offset + centre(*i) - markWidth / 2, color});
     };
     at(heard, 0xFFFF5B5B);
     at(target, targetColor);

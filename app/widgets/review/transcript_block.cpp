@@ -846,10 +846,10 @@ void TranscriptBlock::paintWord(QPainter& p, const Word& w) const {
             paintRuby(p, w.textBox.topLeft() + QPointF(4, 1), *w.ruby, ink, ink);
         } else {
             p.setPen(ink);
-            // The layout that measured the word (kept across rebuilds: a take repeats its words),
-            // placed by its top edge.
-            word.layout(w.core)->draw(
-                &p, QPointF(w.textBox.left() + 4, w.textBox.top() + baselineOffset - fm.ascent()));
+            // Drawn from the glyphs that measured it (kept across rebuilds: a take repeats its
+            // words), placed by its top edge.
+            word.draw(p, QPointF(w.textBox.left() + 4, w.textBox.top() + baselineOffset - fm.ascent()),
+                      w.core);
         }
     }
     if (!w.trailing.isEmpty()) {

@@ -3,6 +3,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QLabel>
+#include <QPainter>
 #include <QScrollArea>
 #include <QTest>
 
@@ -13,6 +14,7 @@
 #include "tv_design_tokens/theme_scope.hpp"
 #include "util/core/typed_children.hpp"
 #include "widgets/review/font_cache.hpp"
+#include "widgets/review/phonetic_lines.hpp"
 
 namespace tarvello::app {
 namespace {
@@ -433,23 +435,51 @@ TEST(TranscriptBlock, SharedPhoneticRunsKeepEachWordsColourAcrossRebuilds) {
     EXPECT_EQ(rebuiltRepaint, first);
 }
 
-// Words are measured for the flow without being shaped; what the sum of characters and pairs
-// gives must be the width the shaped word takes when it is drawn, or boxes and lines drift.
-TEST(TranscriptFontCache, CheapAdvanceIsTheShapedWidth) {
+// Words and phonetic runs are measured and drawn from their characters' glyphs without being
+// shaped; what that gives must be the width and the pixels the shaped text has, or boxes and
+// lines drift and letters overlap.
+TEST(TranscriptFontCache, ComposedTextIsTheShapedText) {
     const char* words[] = {
-        "weather",  "AVATAR",     "Wolfgang's", "to-morrow",  "office", "Tävlingen", "ŒUVRE",
-        "καλημέρα", "Здравствуй", "«quoi»",     "n\xcc\x83o", "日本語", "مرحبا",     "ˈwɛðɚ",
+        "weather", "AVATAR",   "Wolfgang's", "to-morrow", "office",     "Tävlingen",
+        "ŒUVRE",   "καλημέρα", "Здравствуй", "«quoi»",    "n\xcc\x83o", "日本語",
+        "مرحبا",   "ˈwɛðɚ",    "/b ɑ k ɛ/",  "f u k ",    " ˈd ɔ",      "fifl ffi",
     };
-    for (const tokens::TvTextStyle& style : {transcriptWordStyleFor(30), transcriptWordStyleFor(28)}) {
+    tokens::TvTextStyle boldLine = phoneticBaseStyle();
+    boldLine.weight = 700;
+    for (const tokens::TvTextStyle& style :
+         {transcriptWordStyleFor(30), transcriptWordStyleFor(28), phoneticBaseStyle(), boldLine}) {
         const CachedFont& font = cachedFont(style);
         for (const char* w : words) {
             const QString text = QString::fromUtf8(w);
             const double cheap = font.advance(text);
             EXPECT_NEAR(cheap, font.layoutWidth(text), 1.0 / 32) << w << " at " << style.size;
             EXPECT_DOUBLE_EQ(font.advance(text), cheap) << w << " again";
+            const auto composed = font.composed(text);
+            if (!composed) continue;
+            const QTextLine line = font.layout(text)->lineAt(0);
+            for (int i = 0; i <= text.size(); ++i)
+                EXPECT_NEAR(composed->edges[i], line.cursorToX(i), 1.0 / 32) << w << " edge " << i;
+            // Drawn at a fractional position, as a word in the flow is.
+            auto paint = [&](auto&& draw) {
+                QImage image(400, 60, QImage::Format_ARGB32_Premultiplied);
+                image.fill(Qt::white);
+                QPainter p(&image);
+                p.setRenderHint(QPainter::Antialiasing);
+                p.setRenderHint(QPainter::TextAntialiasing);
+                p.setPen(QColor(0x20, 0x30, 0x90));
+                draw(p, QPointF(10.4, 7.7));
+                return image;
+            };
+            EXPECT_EQ(paint([&](QPainter& p, QPointF at) { font.draw(p, at, text); }),
+                      paint([&](QPainter& p, QPointF at) { font.layout(text)->draw(&p, at); }))
+                << w << " at " << style.size << " weight " << style.weight;
         }
         EXPECT_EQ(font.advance(QString()), 0);
     }
+    // Latin words and IPA runs are what a long take paints: they must not fall back to shaping.
+    for (const char* w : {"weather", "/b ɑ k ɛ/", "ˈwɛðɚ"})
+        EXPECT_TRUE(cachedFont(phoneticBaseStyle()).composed(QString::fromUtf8(w))) << w;
+    EXPECT_FALSE(cachedFont(phoneticBaseStyle()).composed(QString::fromUtf8("n\xcc\x83o")));
 }
 
 // A take far longer than a screen: its words are laid out by measure and drawn on demand.
