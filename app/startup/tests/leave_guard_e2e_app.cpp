@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "screens/home/routed_shell.hpp"
+#include "screens/practice_session/practice_interjections.hpp"
 #include "screens/practice_session/practice_session_runner.hpp"
 #include "screens/practice_session/practice_session_scaffold.hpp"
 #include "services/exercises/exercise_availability.hpp"
@@ -170,7 +171,7 @@ class LeaveGuardDriver final : public wholeapp::StepDriver {
             },
             30'000);
         add(
-            "worked", [this] { return answered() == 3 && onTop("practice-interjection") && active(); },
+            "worked", [this] { return answered() == 3 && interjectionHeld() && active(); },
             [this] {
                 sawInterjection_ = interjectionText();
                 shoot("session-interjection-1280");
@@ -244,6 +245,11 @@ class LeaveGuardDriver final : public wholeapp::StepDriver {
     }
     ShellNavigator* navigator() const { return window_ ? window_->findChild<ShellNavigator*>() : nullptr; }
     QWidget* shown(const char* name) const { return shownIn(window_, QString::fromLatin1(name)); }
+    // The interjection has slid in and holds still.
+    bool interjectionHeld() const {
+        const auto* toast = dynamic_cast<const InterjectionToast*>(onTop("practice-interjection"));
+        return toast && toast->phase() == InterjectionToast::Phase::held;
+    }
     QWidget* onTop(const char* name) const {
         ShellNavigator* nav = navigator();
         return nav ? shownIn(nav->topPage(), QString::fromLatin1(name)) : nullptr;
