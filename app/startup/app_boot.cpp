@@ -288,6 +288,15 @@ class ReminderClockControl final : public QObject {
     ShiftedClock& clock_;
 };
 
+// The day a run given "TARVELLO_PRACTICE_DATE" (an ISO date) draws its dated practice sets
+// from, so a whole-application test sees the same sets on any date; empty: the local date.
+std::function<QDate()> practiceDay() {
+    static const QDate fixed =
+        QDate::fromString(qEnvironmentVariable("TARVELLO_PRACTICE_DATE").trimmed(), Qt::ISODate);
+    if (!fixed.isValid()) return {};
+    return [] { return fixed; };
+}
+
 Clock* reminderClock() {
     static const QDateTime start =
         QDateTime::fromString(qEnvironmentVariable("TARVELLO_REMINDER_CLOCK").trimmed(), Qt::ISODate);
@@ -1940,6 +1949,7 @@ void showRootView(AppServices& s, QWidget* window) {
                 SyllableLaunchEnv env;
                 env.settings = store;
                 env.openLibrary = openTrainingLibrary;
+                env.today = practiceDay();
                 env.makeRecorder = trainingRecorder;
                 env.awaitEngine = trainingEngineGate(surface);
                 env.phrase = appPhrasePracticeEnv(s);

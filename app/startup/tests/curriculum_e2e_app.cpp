@@ -313,7 +313,7 @@ class PathWalkDriver final : public wholeapp::StepDriver {
                          pages_ = navigator()->pageCount();
                          screen()->startStep(walk_[i].first, walk_[i].second);
                      },
-                     60'000, 600});
+                     60'000});
             steps_.append(Step{
                 QStringLiteral("open-%1").arg(i + 1),
                 [this, i] {
@@ -331,10 +331,7 @@ class PathWalkDriver final : public wholeapp::StepDriver {
                     shoot(QStringLiteral("step-%1-%2").arg(i + 1).arg(QString(kind).replace('.', '-')));
                     if (top) navigator()->pop();
                 },
-                // A page left while its first clip is still being opened, or the next opened at
-                // once, can hang or end the App in the media backend: each is given the time a
-                // learner would take.
-                60'000, 1500});
+                60'000});
         }
         steps_.append(Step{"end", [this] { return screen() && navigator()->pageCount() == pages_; },
                            [this] {

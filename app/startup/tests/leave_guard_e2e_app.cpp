@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "screens/home/routed_shell.hpp"
+#include "screens/practice_session/practice_interjections.hpp"
 #include "screens/practice_session/practice_session_runner.hpp"
 #include "screens/practice_session/practice_session_scaffold.hpp"
 #include "services/exercises/exercise_availability.hpp"
@@ -151,7 +152,7 @@ class LeaveGuardDriver final : public wholeapp::StepDriver {
                 shoot("catalogue-1280");
                 window_->resize(390, 844);
             },
-            60'000, 1000);
+            60'000);
         add(
             "catalogue-narrow",
             [this] { return window_->width() <= 400 && shown("exercise-start-link.boundary"); },
@@ -159,47 +160,47 @@ class LeaveGuardDriver final : public wholeapp::StepDriver {
                 shoot("catalogue-390");
                 window_->resize(1280, 860);
             },
-            20'000, 1200);
+            20'000);
         add(
             "start", [this] { return window_->width() >= 1200 && shown("exercise-start-link.boundary"); },
-            [this] { click(shown("exercise-start-link.boundary")); }, 20'000, 1000);
+            [this] { click(shown("exercise-start-link.boundary")); }, 20'000);
         add(
             "session", [this] { return onTop("stand-in-answer") != nullptr; },
             [this] {
                 for (int i = 0; i < 3; ++i) click(onTop("stand-in-answer"));
             },
-            30'000, 800);
+            30'000);
         add(
-            "worked", [this] { return answered() == 3 && onTop("practice-interjection") && active(); },
+            "worked", [this] { return answered() == 3 && interjectionHeld() && active(); },
             [this] {
                 sawInterjection_ = interjectionText();
                 shoot("session-interjection-1280");
             },
-            20'000, 500);
+            20'000);
         add(
             "toast-gone", [this] { return !onTop("practice-interjection"); },
             [this] {
                 shoot("session-1280");
                 escape();
             },
-            20'000, 300);
+            20'000);
         add(
             "dialog", [this] { return shownDialog() != nullptr; },
             [this] {
                 shoot("dialog-1280");
                 click(shownIn(shownDialog(), "practice-leave-dialog-stay"));
             },
-            20'000, 800);
+            20'000);
         add(
             "kept", [this] { return !shownDialog() && onTop("stand-in-answer"); },
             [this] {
                 keptPracticing_ = answered() == 3;
                 window_->resize(390, 844);
             },
-            20'000, 500);
+            20'000);
         add(
             "narrow", [this] { return window_->width() <= 400 && onTop("stand-in-answer") && active(); },
-            [this] { escape(); }, 20'000, 1200);
+            [this] { escape(); }, 20'000);
         add(
             "dialog-narrow", [this] { return shownDialog() != nullptr; },
             [this] {
@@ -207,24 +208,24 @@ class LeaveGuardDriver final : public wholeapp::StepDriver {
                 click(shownIn(shownDialog(), "practice-leave-dialog-stay"));
                 window_->resize(1280, 860);
             },
-            20'000, 800);
+            20'000);
         add(
             "history", [this] { return !shownDialog() && window_->width() >= 1200 && shown("nav-history"); },
-            [this] { click(shown("nav-history")); }, 20'000, 1200);
+            [this] { click(shown("nav-history")); }, 20'000);
         add(
             "dialog-history", [this] { return shownDialog() != nullptr; },
             [this] {
                 shoot("dialog-history-1280");
                 click(shownIn(shownDialog(), "practice-leave-dialog-confirm"));
             },
-            20'000, 800);
+            20'000);
         add(
             "left", [this] { return outcome_.isFinished() && !shownDialog(); },
             [this] {
                 shoot("history-1280");
                 finish({});
             },
-            20'000, 800);
+            20'000);
     }
 
   private:
@@ -238,12 +239,17 @@ class LeaveGuardDriver final : public wholeapp::StepDriver {
                 {"active", NavItemMeta::name(ShellState::instance().activeNavItem.value())}};
     }
 
-    void add(const char* name, std::function<bool()> ready, std::function<void()> act, int timeoutMs = 30'000,
-             int settleMs = 600) {
-        steps_.append(Step{QString::fromLatin1(name), std::move(ready), std::move(act), timeoutMs, settleMs});
+    void add(const char* name, std::function<bool()> ready, std::function<void()> act,
+             int timeoutMs = 30'000) {
+        steps_.append(Step{QString::fromLatin1(name), std::move(ready), std::move(act), timeoutMs});
     }
     ShellNavigator* navigator() const { return window_ ? window_->findChild<ShellNavigator*>() : nullptr; }
     QWidget* shown(const char* name) const { return shownIn(window_, QString::fromLatin1(name)); }
+    // The interjection has slid in and holds still.
+    bool interjectionHeld() const {
+        const auto* toast = dynamic_cast<const InterjectionToast*>(onTop("practice-interjection"));
+        return toast && toast->phase() == InterjectionToast::Phase::held;
+    }
     QWidget* onTop(const char* name) const {
         ShellNavigator* nav = navigator();
         return nav ? shownIn(nav->topPage(), QString::fromLatin1(name)) : nullptr;

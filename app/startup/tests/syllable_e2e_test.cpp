@@ -56,9 +56,11 @@ bool clipPlaying(QWidget* root, const QString& button) {
     return b && b->isChecked();
 }
 
-qint64 todaysSeed() {
-    const QDate d = QDate::currentDate();
-    return qint64(d.year()) * 10000 + d.month() * 100 + d.day();
+// The App runs on this day ("TARVELLO_PRACTICE_DATE"), so its sets are the same on any date.
+const QDate kPracticeDay(2026, 3, 14);
+
+qint64 practiceSeed() {
+    return qint64(kPracticeDay.year()) * 10000 + kPracticeDay.month() * 100 + kPracticeDay.day();
 }
 
 SyllableGrid bundledGrid(const QString& language) {
@@ -80,16 +82,16 @@ KanaSet todaysKana() {
             const auto bank = kanaAudioBankId(c);
             return bank && grid.entryById(*bank);
         },
-        {}, todaysSeed());
+        {}, practiceSeed());
 }
 
 SyllableSet todaysSyllables() {
-    return buildSyllableSet(12, {}, bundledGrid("ko-KR"), todaysSeed());
+    return buildSyllableSet(12, {}, bundledGrid("ko-KR"), practiceSeed());
 }
 
 SentenceDrillSet todaysStarters() {
     const SyllableGrid grid = bundledGrid("fr-FR");
-    return buildStarterSet(grid, defaultStarterFocus(grid, todaysSeed()), 9, todaysSeed())
+    return buildStarterSet(grid, defaultStarterFocus(grid, practiceSeed()), 9, practiceSeed())
         .value_or(SentenceDrillSet{});
 }
 
@@ -326,6 +328,7 @@ FlowRun runFlow(const QString& flow, const QString& theme, const QString& l2, co
     env.insert("E2E_SPEECH_WAV", take.wavPath);
     env.insert("E2E_SINK", PrivatePulse::kSink);
     env.insert("E2E_FLOW", flow);
+    env.insert("TARVELLO_PRACTICE_DATE", kPracticeDay.toString(Qt::ISODate));
     run.launch = wholeapp::launchSelf(env, root.filePath("result.json"), root.filePath("data"), 600'000);
     (void)pulse.pactl({"unload-module", "module-remap-source"});
     run.stored = stored(root.filePath("data"), kind);

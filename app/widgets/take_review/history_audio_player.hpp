@@ -75,6 +75,8 @@ class PlaybackStalledError : public std::runtime_error {
 // Qt Multimedia (QMediaPlayer on the default output). Assets are Qt resources when
 // ":/<path>" exists, else files of that path.
 std::unique_ptr<AudioBackend> makeQtAudioBackend();
+// Pipelines given up while their source was opening, not yet closed.
+int mediaPipelinesStillClosing();
 
 // File path to the path actually played (the file itself, or a copy with lead silence),
 // shared by all players. Least recently used entries beyond the capacity are dropped, and

@@ -87,6 +87,33 @@ TEST(PulsePlayback, AStalledOutputIsReportedAsAFailedPlayback) {
     EXPECT_FALSE(player->loadedSourceKey().has_value()) << "the next play reloads";
 }
 
+// Pages that go while their first clip is still opening: each player is destroyed a few
+// turns of the loop after asking for its clip, at every stage of the clip's opening. None
+// may block the loop or end the program, none may keep sounding, and the next page's
+// clip plays. A teardown that waits on the opening pipeline holds the loop for a second or
+// more a round: so many rounds run the program past its time limit.
+TEST(PulsePlayback, PlayersDestroyedWhileTheirClipOpensLetTheNextClipPlay) {
+    TV_REQUIRE_PULSE();
+    Rig rig;
+    const QString clip = QStringLiteral("test_clips/clip.wav");
+    for (int round = 0; round < 150; ++round) {
+        auto player = rig.player();
+        player->playAsset(clip);
+        for (int turn = 0; turn < round % 12; ++turn) QCoreApplication::processEvents();
+        player.reset();
+    }
+    auto next = rig.player();
+    next->playAsset(clip);
+    ASSERT_TRUE(spinUntil([&] { return next->playing().value() && next->position().value() > 0.1; }, 8000))
+        << "position " << next->position().value();
+    EXPECT_TRUE(spinUntil([&] { return soundingStreams() <= 1; }, 3000))
+        << "only the last page's clip sounds";
+    EXPECT_TRUE(spinUntil([] { return mediaPipelinesStillClosing() == 0; }, 8000))
+        << mediaPipelinesStillClosing() << " pipelines never closed";
+    EXPECT_EQ(rig.failures(), 0);
+    next->stop();
+}
+
 // A player still held when the event loop ends (as by a continuation that never runs) has
 // closed its stream by then, not during the process's exit.
 TEST(PulsePlayback, APlayerStillHeldWhenTheLoopEndsHasClosedItsStream) {
