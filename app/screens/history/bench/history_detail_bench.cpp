@@ -14,6 +14,7 @@
 #include "screens/history/history_detail_screen.hpp"
 #include "services/prefs/preference_store.hpp"
 #include "services/settings/settings_store.hpp"
+#include "tv_design_tokens/fonts.hpp"
 #include "tv_design_tokens/theme_scope.hpp"
 #include "util/account/active_account.hpp"
 #include "util/capture_log/capture_log.hpp"
@@ -157,6 +158,8 @@ BENCHMARK(BM_FirstPaintOfFiveMinuteTakeDetail)->Iterations(30)->Unit(benchmark::
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // The product's own fonts, as the App loads them: text shaping is much of a paint's cost.
+    tarvello::tokens::loadTvFonts(tarvello::tokens::tvFontFolders());
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

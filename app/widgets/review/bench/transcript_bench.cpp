@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "l10n/localization.hpp"
+#include "tv_design_tokens/fonts.hpp"
 #include "tv_design_tokens/theme_scope.hpp"
 #include "widgets/review/intonation_review.hpp"
 #include "widgets/review/transcript_block.hpp"
@@ -150,6 +151,8 @@ BENCHMARK(BM_IntonationWordMarks)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // The product's own fonts, as the App loads them: text shaping is much of a paint's cost.
+    tarvello::tokens::loadTvFonts(tarvello::tokens::tvFontFolders());
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

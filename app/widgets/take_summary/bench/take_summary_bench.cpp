@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "l10n/localization.hpp"
+#include "tv_design_tokens/fonts.hpp"
 #include "tv_design_tokens/theme_scope.hpp"
 #include "widgets/take_summary/capture_timeline.hpp"
 
@@ -137,6 +138,8 @@ BENCHMARK(BM_TimelineFirstBuildAndPaint)->Arg(60)->Arg(240)->Unit(benchmark::kMi
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // The product's own fonts, as the App loads them: text shaping is much of a paint's cost.
+    tarvello::tokens::loadTvFonts(tarvello::tokens::tvFontFolders());
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
