@@ -10,18 +10,17 @@
 #include "engine/db/database_worker.hpp"
 #include "engine/db/hard_reset.hpp"
 #include "util/account/active_account.hpp"
+#include "util/core/shared_outcome.hpp"
 #include "util/core/then_on.hpp"
 
 namespace tarvello::app {
 
 struct AppDatabase::SharedEntry {
     QString path;
-    bool ended = false;  // the open has succeeded or failed
-    std::exception_ptr failure;
     std::shared_ptr<AppDatabase> database;
     // Every caller gets a future of its own: a Qt future keeps one continuation, so one
     // future handed to two callers leaves the first waiting for ever.
-    std::vector<std::shared_ptr<QPromise<std::shared_ptr<AppDatabase>>>> waiting;
+    SharedOutcome<std::shared_ptr<AppDatabase>> opened;
 };
 
 struct AppDatabase::MemoryState {
@@ -36,9 +35,7 @@ namespace {
 // waits for; each opener gets a future of its own.
 struct ResetEntry {
     QString path;
-    bool ended = false;
-    std::exception_ptr failure;
-    std::vector<std::shared_ptr<QPromise<void>>> waiting;
+    SharedOutcome<void> checked;
 };
 
 // Process-wide, touched only on the UI thread; kept for the life of the process.
@@ -89,34 +86,6 @@ void removeFromCache(const std::shared_ptr<AppDatabase::SharedEntry>& entry) {
     std::erase(cache, entry);
 }
 
-void settle(QPromise<std::shared_ptr<AppDatabase>>& promise, const AppDatabase::SharedEntry& entry) {
-    if (entry.failure)
-        promise.setException(entry.failure);
-    else
-        promise.addResult(entry.database);
-    promise.finish();
-}
-
-void settle(QPromise<void>& promise, const ResetEntry& entry) {
-    if (entry.failure) promise.setException(entry.failure);
-    promise.finish();
-}
-
-// A future of the caller's own for the open or the check of `entry`, finished once it has
-// ended.
-template <class Entry>
-auto outcomeOf(const std::shared_ptr<Entry>& entry) {
-    using Promise = typename decltype(entry->waiting)::value_type::element_type;
-    auto promise = std::make_shared<Promise>();
-    auto future = promise->future();
-    promise->start();
-    if (entry->ended)
-        settle(*promise, *entry);
-    else
-        entry->waiting.push_back(std::move(promise));
-    return future;
-}
-
 }  // namespace
 
 AppDatabase::AppDatabase(const QString& path, bool inMemory) : path_(path) {
@@ -140,12 +109,12 @@ QFuture<std::shared_ptr<AppDatabase>> AppDatabase::openAt(const QString& path) {
     if (path == QLatin1String(":memory:") || path == QLatin1String("file::memory:"))
         return readyFuture(std::shared_ptr<AppDatabase>(new AppDatabase(path, true)));
     for (const auto& entry : shared().cache)
-        if (entry->path == path) return outcomeOf(entry);
+        if (entry->path == path) return entry->opened.future();
     auto entry = std::make_shared<SharedEntry>();
     entry->path = path;
     shared().cache.push_back(entry);
     openShared(path, entry);
-    return outcomeOf(entry);
+    return entry->opened.future();
 }
 
 void AppDatabase::openShared(const QString& path, std::shared_ptr<SharedEntry> entry) {
@@ -155,18 +124,17 @@ void AppDatabase::openShared(const QString& path, std::shared_ptr<SharedEntry> e
             std::shared_ptr<AppDatabase> db(new AppDatabase(path, false));
             db->sharedEntry_ = entry;
             entry->database = db;
+            entry->opened.complete(db);
         } catch (...) {
             removeFromCache(entry);
-            entry->failure = std::current_exception();
+            entry->opened.fail(std::current_exception());
         }
-        entry->ended = true;
-        for (const auto& promise : std::exchange(entry->waiting, {})) settle(*promise, *entry);
     });
 }
 
 QFuture<void> AppDatabase::hardResetIfPreReset(const QString& path) {
     for (const auto& reset : shared().resets)
-        if (reset->path == path) return outcomeOf(reset);
+        if (reset->path == path) return reset->checked.future();
     auto reset = std::make_shared<ResetEntry>();
     reset->path = path;
     shared().resets.push_back(reset);
@@ -186,13 +154,12 @@ QFuture<void> AppDatabase::hardResetIfPreReset(const QString& path) {
     thenOn(future, uiContext(), [reset](QFuture<void> done) {
         try {
             done.waitForFinished();  // rethrows the reset's error
+            reset->checked.complete();
         } catch (...) {
-            reset->failure = std::current_exception();
+            reset->checked.fail(std::current_exception());
         }
-        reset->ended = true;
-        for (const auto& waiter : std::exchange(reset->waiting, {})) settle(*waiter, *reset);
     });
-    return outcomeOf(reset);
+    return reset->checked.future();
 }
 
 QFuture<std::shared_ptr<AppDatabase>> AppDatabase::openForActiveAccount(const ActiveAccount& account) {
@@ -255,7 +222,7 @@ QFuture<void> AppDatabase::closeAllShared() {
         };
         const auto& entry = (*entries)[i];
         if (entry->database) return closeEntry(entry->database);
-        thenOn(outcomeOf(entry), uiContext(),
+        thenOn(entry->opened.future(), uiContext(),
                [closeEntry, next, i](QFuture<std::shared_ptr<AppDatabase>> opened) {
                    std::shared_ptr<AppDatabase> db;
                    try {

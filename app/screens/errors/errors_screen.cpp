@@ -326,12 +326,18 @@ void ErrorsScreen::reload() {
             return *found;
         };
     }
-    load_ =
+    const SharedOutcome<ErrorsView> load;
+    load_ = load;
+    whenDone<ErrorsView>(
         loadErrorsView(env_.openLibrary, {.workspace = workspace_, .hideFunctionWords = hideFunctionWords_},
-                       env_.commonWords);
+                       env_.commonWords),
+        processContext(), [load](QFuture<ErrorsView> done) {
+            if (std::exception_ptr failure = failureOf(done)) return load.fail(failure);
+            load.complete(done.result());
+        });
     rebuild();
     QPointer<ErrorsScreen> self(this);
-    whenDone<ErrorsView>(load_, processContext(), [self, generation](QFuture<ErrorsView> done) {
+    whenDone<ErrorsView>(load.future(), processContext(), [self, generation](QFuture<ErrorsView> done) {
         // An older load that completes later is no longer shown.
         if (!self || generation != self->generation_ || !self->mounted()) return;
         if (std::exception_ptr failure = failureOf(done))
@@ -441,7 +447,7 @@ void ErrorsScreen::rebuildHeader() {
 
 QWidget* ErrorsScreen::buildBody(QWidget* parent) {
     const AppLocalizations& t = AppLocalizations::of(parent);
-    if (!load_.isFinished() && !view_ && failure_.isEmpty())
+    if (load_ && !load_->isSettled() && !view_ && failure_.isEmpty())
         return new LoadingState({.message = t.errorsLoading(), .key = QStringLiteral("errors-loading")},
                                 parent);
     if (!view_)
@@ -637,7 +643,7 @@ void ErrorsScreen::showMessage(const QString& text, int ms) {
 
 void ErrorsScreen::withView(std::function<void(const ErrorsView&)> then, std::function<void()> failed) {
     QPointer<ErrorsScreen> self(this);
-    whenDone<ErrorsView>(load_, processContext(), [self, then, failed](QFuture<ErrorsView> done) {
+    whenDone<ErrorsView>(currentLoad(), processContext(), [self, then, failed](QFuture<ErrorsView> done) {
         if (!self || !self->mounted()) return;
         if (failureOf(done)) {
             if (failed) failed();
@@ -765,7 +771,9 @@ QFuture<void> ErrorsScreen::setPersonalTrainingWord(const WordAggregate& word, b
                     next.myWords = myWordsAfterChange(view.myWords, word, add);
                     // The updated view becomes the current load without reading the database again.
                     if (generation == self->generation_) {
-                        self->load_ = QtFuture::makeReadyFuture(next);
+                        SharedOutcome<ErrorsView> updated;
+                        updated.complete(next);
+                        self->load_ = updated;
                         self->view_ = next;
                         if (self->effectiveTab() == ErrorsTab::words && self->body_) {
                             auto* column = static_cast<QVBoxLayout*>(

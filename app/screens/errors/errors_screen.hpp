@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 
+#include "engine/client/async.hpp"
 #include "engine/library_events/library_events.hpp"
 #include "screens/errors/errors_state.hpp"
 #include "services/workspace/active_workspace.hpp"
@@ -81,7 +82,7 @@ class ErrorsScreen final : public QWidget, LibraryRevisionListener, ActiveWorksp
     void selectTab(ErrorsTab tab);
     const ActiveWorkspace& workspace() const { return workspace_; }
     // The current load; a reload replaces it.
-    QFuture<ErrorsView> currentLoad() const { return load_; }
+    QFuture<ErrorsView> currentLoad() const { return load_ ? load_->future() : QFuture<ErrorsView>(); }
     // The loaded view, none while loading or after a failure.
     const std::optional<ErrorsView>& view() const { return view_; }
     int loadCount() const { return loads_; }
@@ -137,7 +138,8 @@ class ErrorsScreen final : public QWidget, LibraryRevisionListener, ActiveWorksp
     bool showLastSeen_ = false;
     bool hideFunctionWords_ = true;
     bool onlyMyWords_ = false;
-    QFuture<ErrorsView> load_;
+    // The screen and each action asked for before the load ends wait on it: one future apiece.
+    std::optional<SharedOutcome<ErrorsView>> load_;
     std::optional<ErrorsView> view_;
     QString failure_;
     int loads_ = 0;

@@ -110,9 +110,9 @@ QString ExampleRenderCache::buildKey(const QString& artifactVersion, const QStri
 }
 
 QFuture<void> ExampleRenderCache::ensureLoaded() {
-    if (load_) return *load_;
-    Completer<void> done;
-    load_ = done.future();
+    if (load_) return load_->future();
+    SharedOutcome<void> done;
+    load_ = done;
     thenOn(QtConcurrent::run(&writer_, [path = filePath_] { return readFile(path); }), this,
            [this, done](QFuture<Loaded> finished) {
                Loaded entries;
@@ -128,7 +128,7 @@ QFuture<void> ExampleRenderCache::ensureLoaded() {
                loaded_ = true;
                done.complete();
            });
-    return *load_;
+    return load_->future();
 }
 
 std::optional<SynthesizeResponse> ExampleRenderCache::lookup(const QString& key) const {

@@ -16,6 +16,7 @@
 #include <optional>
 #include <vector>
 
+#include "engine/client/async.hpp"
 #include "engine/records/synthesis_records.hpp"
 
 namespace tarvello::app {
@@ -57,7 +58,8 @@ class ExampleRenderCache : public QObject {
     QString filePath_;
     std::vector<QString> order_;
     QHash<QString, std::shared_ptr<const SynthesizeResponse>> entries_;
-    std::optional<QFuture<void>> load_;
+    // Panels opened while the file is read each wait on it: one future apiece.
+    std::optional<SharedOutcome<void>> load_;
     bool loaded_ = false;
     int scheduled_ = 0;
     int written_ = 0;

@@ -176,6 +176,24 @@ TEST_F(ErrorsScreenTest, TrainRunsTheTopWordsAndReloadsWhenTheSessionEnds) {
     ASSERT_TRUE(spinUntil([&] { return screen->loadCount() == loads + 1; }));
 }
 
+// Train pressed while the screen reloads waits for the same load as the screen: both are
+// answered, though a future continued twice answers only the later continuation. With no
+// words, train starts nothing that would load the screen again.
+TEST_F(ErrorsScreenTest, TrainAskedForDuringAReloadIsAnsweredAndTheScreenStillShowsItsView) {
+    ErrorsWorld world;
+    ShellWindow window({1280, 900});
+    auto* screen = window.hold(new ErrorsScreen(world.env(), &window));
+    ASSERT_TRUE(loaded(screen));
+    world.revision.set(1);
+    ASSERT_FALSE(screen->currentLoad().isFinished());  // the reload is under way
+    QFuture<void> training = screen->train();
+    ASSERT_TRUE(loaded(screen));
+    EXPECT_NE(named(screen, "errors-words-empty"), nullptr);
+    ASSERT_TRUE(spinUntil([&] { return !snack(screen).isEmpty(); }));
+    EXPECT_EQ(snack(screen), QStringLiteral("No words to practice yet."));
+    EXPECT_TRUE(world.trained.isEmpty());
+}
+
 TEST_F(ErrorsScreenTest, TrainTakesTheTenMostFrequentWords) {
     ErrorsWorld world;
     const char* words[] = {"cat", "dog", "fish", "bird", "cow", "pig",

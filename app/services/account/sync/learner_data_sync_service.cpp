@@ -9,13 +9,13 @@
 #include <QTimer>
 
 #include <sqlite3.h>
-#include <QPromise>
 #include <QThreadPool>
 
 #include <cmath>
 #include <map>
 #include <stdexcept>
 
+#include "engine/client/async.hpp"
 #include "engine/dao/error_library.hpp"
 #include "engine/dao/prefs_dao.hpp"
 #include "engine/db/app_database.hpp"
@@ -117,7 +117,8 @@ struct LearnerDataSyncService::Run {
     int trips = 0;
     bool more = true;
     bool oversized = false;
-    QPromise<void> promise;
+    // Every caller of a sync under way gets a future of its own.
+    SharedOutcome<void> outcome;
 };
 
 // Row changes of the database, seen on its worker by SQLite's update hook (raw statements
@@ -289,18 +290,16 @@ QFuture<void> LearnerDataSyncService::sync() {
         return QtFuture::makeReadyFuture();
     if (running_) {
         followUp_ = true;
-        return *runningFuture_;
+        return running_->outcome.future();
     }
     auto run = std::make_shared<Run>();
-    run->promise.start();
     running_ = run;
-    runningFuture_ = std::make_shared<QFuture<void>>(run->promise.future());
     run->accountKey = env_.account->key();
     run->userId = env_.userId();
     run->session = env_.client->session();
     run->generation = generation_;
     run->personalTexts = settings_ ? settings_->syncPersonalTexts.value() : false;
-    const QFuture<void> result = *runningFuture_;
+    const QFuture<void> result = run->outcome.future();
 
     QObject* ctx = context_.get();
     // Each step: stop quietly when the run is no longer current; a failure ends it with a retry.
@@ -599,12 +598,11 @@ void LearnerDataSyncService::finishRun(const std::shared_ptr<Run>& run, std::exc
         env_.client->session() != run->session)
         followUp_ = true;
     running_.reset();
-    runningFuture_.reset();
     // A year of tracking rows and records takes tens of ms to free: not on the UI loop.
     QThreadPool::globalInstance()->start([store = std::shared_ptr<LearnerSyncStore>(std::move(run->store)),
                                           records = std::move(run->records)] {});
     if (run->library) (void)run->library->close();
-    run->promise.finish();
+    run->outcome.complete();
     if (followUp_ && !disposed_) {
         followUp_ = false;
         notifyLocalMutation();

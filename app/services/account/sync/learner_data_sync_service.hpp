@@ -134,7 +134,6 @@ class LearnerDataSyncService {
     int retryCount_ = 0;
     std::uint64_t generation_ = 0;
     std::shared_ptr<Run> running_;
-    std::shared_ptr<QFuture<void>> runningFuture_;
     std::unique_ptr<QObject> context_;
 };
 

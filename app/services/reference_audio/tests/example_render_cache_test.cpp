@@ -2,10 +2,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QObject>
 #include <QTemporaryDir>
+
+#include <vector>
 
 #include "reference_fakes.hpp"
 #include "services/reference_audio/example_render_cache.hpp"
+#include "util/core/then_on.hpp"
 
 using namespace tarvello::app;
 using namespace tarvello::app::testing_support;
@@ -78,6 +82,27 @@ TEST_F(ExampleRenderCacheTest, LoadsOnlyItsOwnVersionAndWellFormedEntries) {
         EXPECT_EQ(readFile(), json::parse(R"({"version": 6, "entries": {"new": {"wav_path": "/c/new.wav",
                                                                                 "duration_ms": 900}}})"));
     }
+}
+
+// Two panels opened while the file is still being read each continue their own wait; a
+// future continued twice answers only the later continuation.
+TEST_F(ExampleRenderCacheTest, EveryWaiterOnALoadUnderWayIsAnswered) {
+    writeFile(R"({"version": 6, "entries": {"a": {"wav_path": "/c/a.wav", "duration_ms": 700}}})");
+    ExampleRenderCache cache(path());
+    QObject owner;
+    std::vector<int> answered;
+    std::vector<QFuture<void>> waits;
+    for (int waiter = 0; waiter < 3; ++waiter)
+        waits.push_back(thenOn(cache.ensureLoaded(), &owner, [&answered, &cache, waiter] {
+            if (cache.lookup("a")) answered.push_back(waiter);
+        }));
+    ASSERT_FALSE(cache.isLoaded());  // the waits met while the read was under way
+    for (const auto& wait : waits) ASSERT_TRUE(settle(wait));
+    EXPECT_EQ(answered, (std::vector<int>{0, 1, 2}));
+    // A waiter that comes after the load is answered too.
+    bool late = false;
+    ASSERT_TRUE(settle(thenOn(cache.ensureLoaded(), &owner, [&late] { late = true; })));
+    EXPECT_TRUE(late);
 }
 
 TEST_F(ExampleRenderCacheTest, WritesOncePerChangeInOrderAndWhole) {

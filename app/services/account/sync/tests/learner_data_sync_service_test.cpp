@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "engine/dao/error_library.hpp"
 #include "engine/db/app_database.hpp"
@@ -26,6 +27,7 @@
 #include "testsupport/local_http_server.hpp"
 #include "util/account/active_account.hpp"
 #include "util/capture_log/capture_log.hpp"
+#include "util/core/then_on.hpp"
 
 namespace tarvello::app::testing {
 namespace {
@@ -134,6 +136,22 @@ TEST_F(SyncServiceTest, AnIdleRunMakesOneExchangeWithNothingInItAndThenPolls) {
     EXPECT_EQ(bodies[0].value("limit").toInt(), 500);
     EXPECT_EQ(m.service->slotDelayMs(), LearnerDataSyncService::kPollMs);
     EXPECT_EQ(m.service->retryCount(), 0);
+}
+
+// A sync asked for while one is under way waits for that run; each asker continues its own
+// wait, and a future continued twice answers only the later continuation.
+TEST_F(SyncServiceTest, EveryCallerOfARunUnderWayIsAnsweredWhenItEnds) {
+    Machine& m = machine("a");
+    wait(m.service->sync());
+    QObject owner;
+    std::vector<int> answered;
+    std::vector<QFuture<void>> waits;
+    for (int caller = 0; caller < 3; ++caller)
+        waits.push_back(
+            thenOn(m.service->sync(), &owner, [&answered, caller] { answered.push_back(caller); }));
+    ASSERT_TRUE(answered.empty());  // the run was still under way for every caller
+    for (const auto& w : waits) wait(w);
+    EXPECT_EQ(answered, (std::vector<int>{0, 1, 2}));
 }
 
 TEST_F(SyncServiceTest, TheFirstRunPullsFromTheBeginningAndLaterRunsFromTheStoredCursor) {
