@@ -389,8 +389,12 @@ TEST_F(EnginePanelTest, TheReadingVoiceChoice) {
         ASSERT_EQ(items(b), (QStringList{"system", "enhanced"}));
         b->setCurrentIndex(1);
         emit b->activated(1);
-        ASSERT_TRUE(waitFor([&] { return prompts_ == 1 && store_->ttsModelId.value() == r.modelId; }))
-            << prompts_ << " " << store_->ttsModelId.value().toStdString();
+        // The coordinator hears the choice after the model id's write has ended, later than the
+        // value shows: wait for it too rather than for a quiet spell.
+        ASSERT_TRUE(waitFor([&] {
+            return prompts_ == 1 && store_->ttsModelId.value() == r.modelId && reconciles_ >= r.reconciles;
+        })) << prompts_
+            << " " << store_->ttsModelId.value().toStdString() << " " << reconciles_;
         settle();
         EXPECT_EQ(store_->readingVoiceMode.value(), r.mode);
         EXPECT_EQ(reconciles_, r.reconciles);
