@@ -284,8 +284,9 @@ function(tv_test name)
   tv_automoc_if_needed(${name})
   add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}")
   # Widgets built or shown off the UI thread end a test at once, in release builds too.
-  # The checkout's folders reach the App's tests at run time (testsupport/e2e/build_tree.hpp):
-  # compiled in, they would make each clone's objects differ for the compiler cache.
+  # The checkout's folders reach the tests at run time (build_tree.hpp in native/testsupport and
+  # app/testsupport/e2e): compiled in, they would make each clone's objects differ for the
+  # compiler cache.
   set(env "TARVELLO_PYTHON=${TARVELLO_PYTHON}" "QT_QPA_PLATFORM=offscreen" "TARVELLO_UI_THREAD_CHECKS=1"
           "TARVELLO_SOURCE_ROOT=${CMAKE_SOURCE_DIR}" "TARVELLO_BUILD_ROOT=${CMAKE_BINARY_DIR}" ${A_ENV})
   if(TARVELLO_SANITIZE)
