@@ -9,8 +9,10 @@ namespace {
 std::string below(const char* variable, std::string_view relative) {
     const char* root = std::getenv(variable);
     if (root == nullptr || *root == '\0') {
-        std::fprintf(stderr, "%s is not set: run this test through ctest, or set TARVELLO_SOURCE_ROOT and "
-                             "TARVELLO_BUILD_ROOT\n", variable);
+        std::fprintf(stderr,
+                     "%s is not set: run this test through ctest, or set TARVELLO_SOURCE_ROOT and "
+                     "TARVELLO_BUILD_ROOT\n",
+                     variable);
         std::abort();
     }
     while (!relative.empty() && relative.front() == '/') relative.remove_prefix(1);
