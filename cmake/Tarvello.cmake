@@ -25,10 +25,32 @@ function(tv_build_paths target)
   endif()
 endfunction()
 
+# tv_test_paths(target [SOURCE NAME=path ...] [BUILD NAME=path ...]): files a test program
+# reads in the checkout (SOURCE) or the build tree (BUILD; generator expressions allowed). Each
+# macro holds the path relative to its root, which the program joins at run time with
+# TARVELLO_SOURCE_ROOT or TARVELLO_BUILD_ROOT (tv_test sets both): an absolute path compiled in
+# would make each clone's objects differ for the compiler cache.
+function(tv_test_paths target)
+  cmake_parse_arguments(A "" "" "SOURCE;BUILD" ${ARGN})
+  foreach(kind IN ITEMS SOURCE BUILD)
+    if(kind STREQUAL "SOURCE")
+      set(root "${CMAKE_SOURCE_DIR}")
+    else()
+      set(root "${CMAKE_BINARY_DIR}")
+    endif()
+    foreach(def IN LISTS A_${kind})
+      string(REGEX MATCH "^[A-Za-z_][A-Za-z0-9_]*" macro "${def}")
+      string(REGEX REPLACE "^[^=]*=" "" path "${def}")
+      target_compile_definitions(${target} PRIVATE "${macro}=\"$<PATH:RELATIVE_PATH,${path},${root}>\"")
+    endforeach()
+  endforeach()
+endfunction()
+
 # tv_path_definitions(target NAME=value ...): compile definitions that hold paths of
-# this checkout or build tree. Each goes only to the target's sources that name the
-# macro (a target-wide path would make every object of it differ between clones for
-# the compiler cache); one that no source names goes to the whole target.
+# this checkout or build tree, for programs that find their resources there. Each goes
+# only to the target's sources that name the macro (a target-wide path would make every
+# object of it differ between clones for the compiler cache); one that no source names
+# is left out, so a header must not be the only place that names it.
 function(tv_path_definitions target)
   get_target_property(sources ${target} SOURCES)
   get_target_property(dir ${target} SOURCE_DIR)
@@ -49,8 +71,6 @@ function(tv_path_definitions target)
     endforeach()
     if(users)
       set_property(SOURCE ${users} TARGET_DIRECTORY ${target} APPEND PROPERTY COMPILE_DEFINITIONS "${def}")
-    else()
-      target_compile_definitions(${target} PRIVATE "${def}")
     endif()
   endforeach()
 endfunction()
@@ -264,8 +284,9 @@ function(tv_test name)
   tv_automoc_if_needed(${name})
   add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}")
   # Widgets built or shown off the UI thread end a test at once, in release builds too.
-  # The checkout's folders reach the App's tests at run time (testsupport/e2e/build_tree.hpp):
-  # compiled in, they would make each clone's objects differ for the compiler cache.
+  # The checkout's folders reach the tests at run time (build_tree.hpp in native/testsupport and
+  # app/testsupport/e2e): compiled in, they would make each clone's objects differ for the
+  # compiler cache.
   set(env "TARVELLO_PYTHON=${TARVELLO_PYTHON}" "QT_QPA_PLATFORM=offscreen" "TARVELLO_UI_THREAD_CHECKS=1"
           "TARVELLO_SOURCE_ROOT=${CMAKE_SOURCE_DIR}" "TARVELLO_BUILD_ROOT=${CMAKE_BINARY_DIR}" ${A_ENV})
   if(TARVELLO_SANITIZE)
@@ -342,7 +363,9 @@ function(tv_bench_program name)
     add_custom_target(all-bench)
   endif()
   add_dependencies(all-bench ${name})
+  # The roots as tv_test gives them: benchmarks share the tests' fixtures, which read them at run time.
   list(JOIN ARGN "\t" env)
+  set(env "TARVELLO_SOURCE_ROOT=${CMAKE_SOURCE_DIR}\tTARVELLO_BUILD_ROOT=${CMAKE_BINARY_DIR}\t${env}")
   set_property(GLOBAL APPEND PROPERTY TV_BENCH_PROGRAMS "${name}\t$<TARGET_FILE:${name}>\t${env}")
 endfunction()
 

@@ -89,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(Themes, PhraseTakeInTheApp, ::testing::Values("light", 
 }  // namespace
 
 int main(int argc, char** argv) {
-    return wholeapp::wholeAppTestMain(argc, argv, tarvello::app::e2e::buildRoot(),
-                                      [](QWidget*) { return std::shared_ptr<QObject>(); },
-                                      {.appLibrary = QStringLiteral(TARVELLO_PHRASE_APP_LIBRARY)});
+    return wholeapp::wholeAppTestMain(
+        argc, argv, tarvello::app::e2e::buildRoot(), [](QWidget*) { return std::shared_ptr<QObject>(); },
+        {.appLibrary = tarvello::app::e2e::buildPath(QStringLiteral(TARVELLO_PHRASE_APP_LIBRARY))});
 }

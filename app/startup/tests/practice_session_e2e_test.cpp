@@ -170,7 +170,7 @@ TEST(PracticeSessionInTheAppBusy, AnswersThatArriveWhileTheDatabaseIsBusyAreAllW
 }  // namespace
 
 int main(int argc, char** argv) {
-    return wholeapp::wholeAppTestMain(argc, argv, tarvello::app::e2e::buildRoot(),
-                                      [](QWidget*) { return std::shared_ptr<QObject>(); },
-                                      {.appLibrary = QStringLiteral(TARVELLO_PRACTICE_APP_LIBRARY)});
+    return wholeapp::wholeAppTestMain(
+        argc, argv, tarvello::app::e2e::buildRoot(), [](QWidget*) { return std::shared_ptr<QObject>(); },
+        {.appLibrary = tarvello::app::e2e::buildPath(QStringLiteral(TARVELLO_PRACTICE_APP_LIBRARY))});
 }

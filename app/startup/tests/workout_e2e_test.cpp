@@ -89,7 +89,7 @@ TEST(WorkoutInTheApp, TheHeroCardStartsTodaysWorkoutAndItsBlocksRunToTheSummary)
 }  // namespace
 
 int main(int argc, char** argv) {
-    return wholeapp::wholeAppTestMain(argc, argv, tarvello::app::e2e::buildRoot(),
-                                      [](QWidget*) { return std::shared_ptr<QObject>(); },
-                                      {.appLibrary = QStringLiteral(TARVELLO_CURRICULUM_APP_LIBRARY)});
+    return wholeapp::wholeAppTestMain(
+        argc, argv, tarvello::app::e2e::buildRoot(), [](QWidget*) { return std::shared_ptr<QObject>(); },
+        {.appLibrary = tarvello::app::e2e::buildPath(QStringLiteral(TARVELLO_CURRICULUM_APP_LIBRARY))});
 }

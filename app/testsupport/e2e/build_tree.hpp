@@ -8,14 +8,14 @@
 
 namespace tarvello::app::e2e {
 
-// TARVELLO_BUILD_ROOT as CTest sets it; else the nearest folder above the program holding a
-// CMakeCache.txt. Ends the program with a message when neither is there.
+// TARVELLO_BUILD_ROOT and TARVELLO_SOURCE_ROOT as CTest (and scripts/bench) set them. Each ends
+// the program with a message naming the variable when it is unset, rather than guessing a
+// folder that may belong to another build.
 QString buildRoot();
-
-// TARVELLO_SOURCE_ROOT as CTest sets it; else the source folder the build's CMakeCache.txt names.
 QString sourceRoot();
 
-// `relative` (which starts with "/") below the checkout.
+// `relative` below the checkout or the build tree; a leading "/" is optional.
 QString sourcePath(const QString& relative);
+QString buildPath(const QString& relative);
 
 }  // namespace tarvello::app::e2e

@@ -2,6 +2,7 @@
 #include "channels/local_messenger.hpp"
 #include "host/window/app_library.hpp"
 #include "host/window/plugin_registrant.hpp"
+#include "testsupport/build_tree.hpp"
 
 #include <gtest/gtest.h>
 #include <QApplication>
@@ -109,7 +110,7 @@ TEST(MainWindow, LoadsTheBuiltAppLibrary) {
     HostLayout layout;
     layout.prefix = f->dir.path();
     layout.developerBuild = true;
-    layout.buildRoot = TARVELLO_BUILD_ROOT;
+    layout.buildRoot = QString::fromStdString(tarvello::testing::buildPath(""));
     EXPECT_TRUE(window->loadApp(locateAppLibrary(layout), f->pair.app()));
 }
 #endif

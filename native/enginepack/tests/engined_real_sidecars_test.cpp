@@ -19,6 +19,7 @@
 #include "audio/audio_file_reader.hpp"
 #include "audio/wav_writer.hpp"
 #include "common/base64.hpp"
+#include "testsupport/build_tree.hpp"
 #include "testsupport/test_support.hpp"
 
 namespace tarvello::engine {
@@ -62,8 +63,8 @@ class EnginedRealSidecarsTest : public ::testing::Test {
         asrd::testing::writeTinyModel(*root / "whisper");
         const char* python = std::getenv("TARVELLO_PYTHON");
         const std::string command = std::string("'") + (python && *python ? python : "/usr/bin/python3") +
-                                    "' '" + TV_PHONEMED_MODEL_SCRIPT + "' '" + (*root / "phoneme").string() +
-                                    "' flex";
+                                    "' '" + tarvello::testing::sourcePath(TV_PHONEMED_MODEL_SCRIPT) + "' '" +
+                                    (*root / "phoneme").string() + "' flex";
         ASSERT_EQ(std::system(command.c_str()), 0) << command;
         fs::rename(*root / "phoneme" / "flex.onnx", *root / "phoneme" / "model.onnx");
         // Eight labels for the model's eight outputs; "<pad>" is the blank.
@@ -92,7 +93,7 @@ class EnginedRealSidecarsTest : public ::testing::Test {
 
     // Seconds [from, to) of the speech sample as WAV bytes.
     static std::string sampleChunk(double from, double to) {
-        const auto audio = AudioPrep::readMonoFloat32(TV_WHISPER_SAMPLE_WAV);
+        const auto audio = AudioPrep::readMonoFloat32(tarvello::testing::sourcePath(TV_WHISPER_SAMPLE_WAV));
         const auto first = static_cast<std::size_t>(from * audio.sampleRate);
         const auto last = std::min(audio.samples.size(), static_cast<std::size_t>(to * audio.sampleRate));
         const fs::path chunk = *root / "chunk.wav";
@@ -108,8 +109,8 @@ tarvello::testing::TempFolder* EnginedRealSidecarsTest::root = nullptr;
 
 TEST_F(EnginedRealSidecarsTest, AnalyzeScoresTheSpeechSample) {
     const std::string script = "And so my fellow Americans ask not";
-    ASSERT_EQ(run(std::string("--analyze '") + TV_WHISPER_SAMPLE_WAV + "' --no-grammar --target-text '" +
-                      script + "'",
+    ASSERT_EQ(run(std::string("--analyze '") + tarvello::testing::sourcePath(TV_WHISPER_SAMPLE_WAV) +
+                      "' --no-grammar --target-text '" + script + "'",
                   ""),
               0)
         << err;
@@ -123,7 +124,7 @@ TEST_F(EnginedRealSidecarsTest, AnalyzeScoresTheSpeechSample) {
     const json& timeline = result["review_timeline"];
     EXPECT_EQ(timeline["source"], "engine_forced_alignment");
     ASSERT_EQ(timeline["words"].size(), 7u);
-    const auto audio = AudioPrep::readMonoFloat32(TV_WHISPER_SAMPLE_WAV);
+    const auto audio = AudioPrep::readMonoFloat32(tarvello::testing::sourcePath(TV_WHISPER_SAMPLE_WAV));
     expectTimelineWithin(timeline, 0, static_cast<std::int64_t>(audio.samples.size() * 1000 / 16000));
     EXPECT_TRUE(result.contains("analysis_trace"));
     EXPECT_EQ(result["model_bundle"]["models"].size(), 4u);

@@ -16,6 +16,7 @@
 #include "audio/resampling.hpp"
 #include "audio/wav_writer.hpp"
 #include "common/base64.hpp"
+#include "testsupport/build_tree.hpp"
 #include "testsupport/test_support.hpp"
 
 namespace tarvello::engine {
@@ -156,7 +157,7 @@ class WordAlignmentTakes : public ::testing::Test {
                  {"is_final", true}}
                     .dump() +
                 "\n");
-        const fs::path here = TV_PHONE_EXACT_DIR;
+        const fs::path here = tarvello::testing::sourcePath(TV_PHONE_EXACT_DIR);
         const std::string command =
             "env TV_PHONE_EXACT_PLAN=" + quoted((folder / "plan.json").string()) +
             " QUINDLE_LISNOR_BINARY=" + quoted((here / "phone_exact_asrd.py").string()) +

@@ -14,6 +14,7 @@
 #include "ort/runtime_loader.hpp"
 #include "ort/shim.hpp"
 #include "test_support.hpp"
+#include "testsupport/build_tree.hpp"
 #include "testsupport/test_support.hpp"
 
 namespace tarvello::ort {
@@ -26,6 +27,10 @@ using testing::realRuntime;
 
 constexpr const char* kNotFound =
     "libonnxruntime not found (set QUINDLE_ONNXRUNTIME_LIBRARY or install onnxruntime)";
+
+std::string fakeOrt() {
+    return tarvello::testing::buildPath(TV_FAKE_ORT);
+}
 
 EnvLookup envOf(std::map<std::string, std::string> values) {
     return [values = std::move(values)](const char* name) -> const char* {
@@ -77,15 +82,15 @@ TEST(CreateRuntime, FailuresAreReportedWithTheirTextsAndVersionsAreSearchedDown)
     const std::vector<std::pair<const char*, LoadCase>> cases = {
         {"nothing loads", {{"/nonexistent/libonnxruntime.so.1", "also-missing.so"}, {}, kNotFound}},
         {"no entry symbol", {{"/nonexistent.so", "libm.so.6"}, {}, "OrtGetApiBase symbol missing"}},
-        {"null base", {{TV_FAKE_ORT}, {{"FAKE_ORT_NULL_BASE", "1"}}, "OrtGetApiBase returned NULL"}},
-        {"no version", {{TV_FAKE_ORT}, {}, "onnxruntime too old for this build"}},
+        {"null base", {{fakeOrt()}, {{"FAKE_ORT_NULL_BASE", "1"}}, "OrtGetApiBase returned NULL"}},
+        {"no version", {{fakeOrt()}, {}, "onnxruntime too old for this build"}},
         {"only version 10",
-         {{TV_FAKE_ORT}, {{"FAKE_ORT_API_VERSIONS", "10,20"}}, "onnxruntime too old for this build"}},
+         {{fakeOrt()}, {{"FAKE_ORT_API_VERSIONS", "10,20"}}, "onnxruntime too old for this build"}},
         {"incomplete table",
-         {{TV_FAKE_ORT},
+         {{fakeOrt()},
           {{"FAKE_ORT_API_VERSIONS", "11"}, {"FAKE_ORT_INCOMPLETE", "1"}},
           "onnxruntime API table is incomplete"}},
-        {"only version 11", {{TV_FAKE_ORT}, {{"FAKE_ORT_API_VERSIONS", "11"}}, nullptr}},
+        {"only version 11", {{fakeOrt()}, {{"FAKE_ORT_API_VERSIONS", "11"}}, nullptr}},
     };
     static auto* keep = new std::vector<TvOrt*>;  // runtimes are never released
     for (const auto& [label, c] : cases) {
@@ -108,11 +113,11 @@ TEST(CreateRuntime, FailuresAreReportedWithTheirTextsAndVersionsAreSearchedDown)
 TEST(CreateRuntime, StopsAtTheFirstVersionOfferedFromNineteenDown) {
     FakeEnv env(std::map<std::string, std::string>{{"FAKE_ORT_API_VERSIONS", "12,17,23"}});
     // Keep the fake loaded across the call so its record of the last request can be read.
-    void* fake = ::dlopen(TV_FAKE_ORT, RTLD_NOW | RTLD_LOCAL);
+    void* fake = ::dlopen(fakeOrt().c_str(), RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(fake, nullptr);
     auto last = reinterpret_cast<uint32_t (*)()>(::dlsym(fake, "fake_ort_last_requested_version"));
     static TvOrt* runtime = nullptr;
-    runtime = createRuntimeFrom({TV_FAKE_ORT}, nullptr, 0);
+    runtime = createRuntimeFrom({fakeOrt()}, nullptr, 0);
     ASSERT_NE(runtime, nullptr);
     EXPECT_EQ(last(), 17u);
 }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "testsupport/build_tree.hpp"
 #include "testsupport/test_support.hpp"
 
 namespace tarvello::ort::testing {
@@ -16,7 +17,7 @@ const std::string& modelFolder() {
         const std::string pattern = scratch.path().string();
         const char* python = std::getenv("TARVELLO_PYTHON");
         const std::string command = std::string(python != nullptr ? python : "/usr/bin/python3") + " '" +
-                                    TV_ORT_TEST_SCRIPT + "' '" + pattern + "'";
+                                    tarvello::testing::sourcePath(TV_ORT_TEST_SCRIPT) + "' '" + pattern + "'";
         if (std::system(command.c_str()) != 0)
             throw std::runtime_error("model generation failed: " + command);
         return pattern;

@@ -17,6 +17,7 @@
 #include "engine/phoneme_engine.hpp"
 #include "main/daemon.hpp"
 #include "test_bundles.hpp"
+#include "testsupport/build_tree.hpp"
 #include "testsupport/test_support.hpp"
 
 extern char** environ;
@@ -148,7 +149,7 @@ ProgramRun runPhonemed(const std::vector<std::string>& args, const std::string& 
     std::vector<char*> envp;
     for (auto& e : envText) envp.push_back(e.data());
     envp.push_back(nullptr);
-    std::vector<std::string> argText = {TV_PHONEMED_PROGRAM};
+    std::vector<std::string> argText = {tarvello::testing::buildPath(TV_PHONEMED_PROGRAM)};
     argText.insert(argText.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (auto& a : argText) argv.push_back(a.data());

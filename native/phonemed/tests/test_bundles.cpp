@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "testsupport/build_tree.hpp"
 #include "testsupport/test_support.hpp"
 
 namespace tarvello::phonemed::testing {
@@ -26,8 +27,8 @@ const std::string& modelFolder() {
         fs::create_directories(dir);
         const char* python = std::getenv("TARVELLO_PYTHON");
         const std::string command =
-            std::string(python != nullptr ? python : "/usr/bin/python3") + " '" + TV_PHONEMED_MODEL_SCRIPT +
-            "' '" + dir +
+            std::string(python != nullptr ? python : "/usr/bin/python3") + " '" +
+            tarvello::testing::sourcePath(TV_PHONEMED_MODEL_SCRIPT) + "' '" + dir +
             "' flex half rank2 rank4 renamed half_input hf espeak_fp16 fixed:80000 fixed:160000";
         if (std::system(command.c_str()) != 0)
             throw std::runtime_error("model generation failed: " + command);

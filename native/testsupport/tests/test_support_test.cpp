@@ -1,5 +1,7 @@
 #include "testsupport/test_support.hpp"
 
+#include "testsupport/build_tree.hpp"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -63,6 +65,33 @@ TEST(FileHelpersTest, WriteReadAndScripts) {
     const std::string out = (folder / "out").string();
     ASSERT_EQ(std::system(("'" + script.string() + "' hello '" + out + "'").c_str()), 0);
     EXPECT_EQ(readFile(out), "hello\n");
+}
+
+// A root left unset must stop the program with the variable's name, never yield a path
+// relative to wherever the program happens to run.
+TEST(BuildTreeTest, JoinsBelowEachRootAndStopsWhenOneIsMissing) {
+    struct Case {
+        const char* variable;
+        std::string (*join)(std::string_view);
+    };
+    for (const Case& c : {Case{"TARVELLO_SOURCE_ROOT", sourcePath}, Case{"TARVELLO_BUILD_ROOT", buildPath}}) {
+        SCOPED_TRACE(c.variable);
+        {
+            ScopedEnv root(c.variable, "/clone/b");
+            EXPECT_EQ(c.join("native/x.py"), "/clone/b/native/x.py");
+            EXPECT_EQ(c.join("/native/x.py"), "/clone/b/native/x.py");
+            EXPECT_EQ(c.join(""), "/clone/b");
+        }
+        {
+            ScopedEnv root(c.variable, "/clone/b/");
+            EXPECT_EQ(c.join("native/x.py"), "/clone/b/native/x.py");
+        }
+        for (const std::optional<std::string>& missing :
+             {std::optional<std::string>(), std::optional<std::string>("")}) {
+            ScopedEnv root(c.variable, missing);
+            EXPECT_DEATH(c.join("native/x.py"), std::string(c.variable) + " is not set");
+        }
+    }
 }
 
 }  // namespace

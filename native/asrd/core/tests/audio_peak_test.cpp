@@ -1,6 +1,7 @@
 #include "core/audio_peak.hpp"
 
 #include "core/base64_staging.hpp"
+#include "testsupport/build_tree.hpp"
 #include "testsupport/test_support.hpp"
 
 #include <gtest/gtest.h>
@@ -47,7 +48,7 @@ TEST(AudioPeak, Measurements) {
 }
 
 TEST(AudioPeak, SpeechSample) {
-    const float peak = audioPeakNormalized(TV_WHISPER_SAMPLE_WAV);
+    const float peak = audioPeakNormalized(tarvello::testing::sourcePath(TV_WHISPER_SAMPLE_WAV));
     EXPECT_GT(peak, 0.1f);
     EXPECT_LE(peak, 1.0f);
 }

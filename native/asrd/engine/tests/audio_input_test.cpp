@@ -1,6 +1,7 @@
 #include "engine/audio_input.hpp"
 
 #include "core/base64_staging.hpp"
+#include "testsupport/build_tree.hpp"
 #include "testsupport/test_support.hpp"
 
 #include <gtest/gtest.h>
@@ -14,10 +15,10 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(AudioInput, SpeechSampleIs16kMono) {
-    const auto samples = readAudio16kMono(TV_WHISPER_SAMPLE_WAV);
+    const auto samples = readAudio16kMono(tarvello::testing::sourcePath(TV_WHISPER_SAMPLE_WAV));
     EXPECT_EQ(samples.size(), 176000u);  // 11 s at 16 kHz
     // The same speech as MP3 decodes and is resampled to about the same length.
-    const auto mp3 = readAudio16kMono(TV_WHISPER_SAMPLE_MP3);
+    const auto mp3 = readAudio16kMono(tarvello::testing::sourcePath(TV_WHISPER_SAMPLE_MP3));
     EXPECT_NEAR(static_cast<double>(mp3.size()), 176000.0, 16000.0);
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/base64_staging.hpp"
 #include "engine/alignment_heads.hpp"
+#include "testsupport/build_tree.hpp"
 #include "testsupport/test_support.hpp"
 #include "tiny_model.hpp"
 
@@ -38,7 +39,7 @@ TEST_F(Transcriber, LoadsWithItsThreeStagesAndTranscribesTheSample) {
     EXPECT_EQ(stages, (std::vector<std::string>{"loading", "optimizing", "ready"}));
     EXPECT_FALSE(t->usesDtwTimestamps());  // dimensions do not fit the variant's heads
 
-    const auto out = t->transcribe(TV_WHISPER_SAMPLE_WAV, "en-US");
+    const auto out = t->transcribe(tarvello::testing::sourcePath(TV_WHISPER_SAMPLE_WAV), "en-US");
     // Random weights say anything; the words must still be the text's words.
     std::string rejoined;
     for (const auto& w : out.words) {
@@ -50,7 +51,7 @@ TEST_F(Transcriber, LoadsWithItsThreeStagesAndTranscribesTheSample) {
     }
     EXPECT_EQ(rejoined, out.text);
 
-    const auto detected = t->detectLanguage(TV_WHISPER_SAMPLE_WAV);
+    const auto detected = t->detectLanguage(tarvello::testing::sourcePath(TV_WHISPER_SAMPLE_WAV));
     ASSERT_TRUE(detected.has_value());
     EXPECT_GE(whisper_lang_id(detected->first.c_str()), 0);
     EXPECT_GE(detected->second, 0.0);
@@ -60,7 +61,7 @@ TEST_F(Transcriber, LoadsWithItsThreeStagesAndTranscribesTheSample) {
 TEST_F(Transcriber, PresetModelSizeUsesDtwTokenTimes) {
     auto t = LisnorTranscriber::load(*root / "tiny", "tiny-en", nullptr);
     EXPECT_TRUE(t->usesDtwTimestamps());
-    const auto out = t->transcribe(TV_WHISPER_SAMPLE_WAV, "en");
+    const auto out = t->transcribe(tarvello::testing::sourcePath(TV_WHISPER_SAMPLE_WAV), "en");
     EXPECT_EQ(out.words.empty(), out.text.empty());
     // Without a preset for the variant the same model falls back to plain times.
     EXPECT_FALSE(LisnorTranscriber::load(*root / "tiny", "distil-large-v3", nullptr)->usesDtwTimestamps());
@@ -69,7 +70,8 @@ TEST_F(Transcriber, PresetModelSizeUsesDtwTokenTimes) {
 TEST_F(Transcriber, TranscriptionFailures) {
     auto t = LisnorTranscriber::load(*root / "plain" / "ggml-model.bin", "base", nullptr);
     EXPECT_THROW(t->transcribe("/nonexistent.wav", "en"), TranscriptionError);
-    EXPECT_THROW(t->transcribe(TV_WHISPER_SAMPLE_WAV, "xx-YY"), TranscriptionError);
+    EXPECT_THROW(t->transcribe(tarvello::testing::sourcePath(TV_WHISPER_SAMPLE_WAV), "xx-YY"),
+                 TranscriptionError);
     EXPECT_FALSE(t->detectLanguage("/nonexistent.wav").has_value());
 }
 

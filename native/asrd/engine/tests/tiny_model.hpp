@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "testsupport/build_tree.hpp"
+
 namespace tarvello::asrd::testing {
 
 // extraArgs: generator options such as "--state 24 --heads 6 --text-layers 4".
@@ -15,8 +17,9 @@ inline std::filesystem::path writeTinyModel(const std::filesystem::path& folder,
     const char* python = std::getenv("TARVELLO_PYTHON");
     const std::string interpreter = python != nullptr && *python != '\0' ? python : "/usr/bin/python3";
     const auto file = folder / "ggml-model.bin";
-    const std::string command =
-        "'" + interpreter + "' '" TV_TINY_MODEL_SCRIPT "' '" + file.string() + "' " + extraArgs;
+    const std::string command = "'" + interpreter + "' '" +
+                                tarvello::testing::sourcePath(TV_TINY_MODEL_SCRIPT) + "' '" + file.string() +
+                                "' " + extraArgs;
     if (std::system(command.c_str()) != 0) throw std::runtime_error("model generator failed: " + command);
     return file;
 }

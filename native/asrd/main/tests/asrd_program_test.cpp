@@ -3,6 +3,7 @@
 
 #include "../../engine/tests/tiny_model.hpp"
 #include "core/base64_staging.hpp"
+#include "testsupport/build_tree.hpp"
 #include "testsupport/test_support.hpp"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,10 @@
 namespace tarvello::asrd {
 namespace {
 namespace fs = std::filesystem;
+
+std::string sample() {
+    return tarvello::testing::sourcePath(TV_WHISPER_SAMPLE_WAV);
+}
 
 struct ProgramRun {
     int status;
@@ -65,9 +70,9 @@ class AsrdProgram : public ::testing::Test {
         const fs::path in = *dir / "stdin", out = *dir / "stdout", err = *dir / "stderr";
         std::ofstream(in, std::ios::binary) << input;
         const std::string cmd = "env -u QUINDLE_LISNOR_MODEL_DIR HOME='" + (*dir / "home").string() +
-                                "' XDG_RUNTIME_DIR='" + (*dir / "runtime").string() + "' " + env +
-                                " '" TV_ASRD_BINARY "' " + args + " <'" + in.string() + "' >'" +
-                                out.string() + "' 2>'" + err.string() + "'";
+                                "' XDG_RUNTIME_DIR='" + (*dir / "runtime").string() + "' " + env + " '" +
+                                tarvello::testing::buildPath(TV_ASRD_BINARY) + "' " + args + " <'" +
+                                in.string() + "' >'" + out.string() + "' 2>'" + err.string() + "'";
         const int raw = std::system(cmd.c_str());
         return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, tarvello::testing::readFile(out),
                 tarvello::testing::readFile(err)};
@@ -93,7 +98,7 @@ TEST_F(AsrdProgram, StartupFailuresAndTheirExitStatuses) {
         {"", "--deamon", 3, "Audio file not found or unreadable: --deamon\n", ""},
         {"", "--daemon base", 2,
          "Lisnor model not found for variant 'base'. Run: trunnel -taskList EnsureLisnorModel\n", ""},
-        {"", "'" TV_WHISPER_SAMPLE_WAV "'", 2,
+        {"", "'" + sample() + "'", 2,
          "Lisnor model not found for variant 'large-v3-626mb'. Run: trunnel -taskList EnsureLisnorModel\n",
          ""},
         {modelEnv("corrupt"), "--daemon base", 4,
@@ -108,9 +113,8 @@ TEST_F(AsrdProgram, StartupFailuresAndTheirExitStatuses) {
 }
 
 TEST_F(AsrdProgram, DaemonSessionOnATinyModel) {
-    const std::string silence =
-        tarvello::testing::readFile(TV_WHISPER_SAMPLE_WAV).substr(0, 44 + 3200);  // header + 0.1 s
-    const std::string input = "\n{\"req_id\":\"r1\",\"audio_path\":\"" TV_WHISPER_SAMPLE_WAV
+    const std::string silence = tarvello::testing::readFile(sample()).substr(0, 44 + 3200);  // header + 0.1 s
+    const std::string input = "\n{\"req_id\":\"r1\",\"audio_path\":\"" + sample() +
                               "\",\"detect_language\":true}\n"
                               "{\"req_id\":\"r2\",\"audio_b64\":\"" +
                               base64(silence) +
@@ -142,7 +146,7 @@ TEST_F(AsrdProgram, DaemonSessionOnATinyModel) {
 }
 
 TEST_F(AsrdProgram, OneShotPrintsOneLine) {
-    const ProgramRun r = run(modelEnv("model"), "'" TV_WHISPER_SAMPLE_WAV "' base fr-FR");
+    const ProgramRun r = run(modelEnv("model"), "'" + sample() + "' base fr-FR");
     EXPECT_EQ(r.status, 0) << r.err;
     const auto out = lines(r.out);
     ASSERT_EQ(out.size(), 1u);

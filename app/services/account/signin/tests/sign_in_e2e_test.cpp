@@ -294,7 +294,8 @@ TEST_F(SignInApp, BrowserSignInReturnsByTheLinkToTheRunningApp) {
     opener.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     const wholeapp::Launch l =
         launch("signin-browser", "browser",
-               {{"PATH", bin + u':' + qEnvironmentVariable("PATH")}, {"TARVELLO_PROGRAM", TARVELLO_PROGRAM}});
+               {{"PATH", bin + u':' + qEnvironmentVariable("PATH")},
+                {"TARVELLO_PROGRAM", tarvello::app::e2e::buildPath(QStringLiteral(TARVELLO_PROGRAM))}});
     ASSERT_EQ(l.exitCode, 0) << wholeapp::why(l);
     EXPECT_TRUE(trail(l).contains("sign-in")) << wholeapp::why(l);
     EXPECT_EQ(trail(l).last(), "home-shell") << wholeapp::why(l);

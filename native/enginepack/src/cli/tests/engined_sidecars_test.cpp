@@ -17,6 +17,7 @@
 
 #include "audio/wav_writer.hpp"
 #include "common/base64.hpp"
+#include "testsupport/build_tree.hpp"
 #include "testsupport/test_support.hpp"
 
 namespace tarvello::engine {
@@ -41,7 +42,7 @@ class EnginedSidecarsTest : public ::testing::Test {
     // Runs engined with the fakes as its sidecars; returns the status.
     int run(const std::string& arguments, const std::string& input, const std::string& prefix = {}) {
         std::ofstream(folder / "in") << input;
-        const fs::path here = TV_CLI_TEST_SOURCE_DIR;
+        const fs::path here = tarvello::testing::sourcePath(TV_CLI_TEST_SOURCE_DIR);
         std::ostringstream command;
         command << prefix << "env QUINDLE_LISNOR_BINARY='" << (here / "fake_asrd.py").string()
                 << "' QUINDLE_PHONEMED_BINARY='" << (here / "fake_phonemed.py").string()

@@ -14,6 +14,7 @@
 
 #include "audio/wav_writer.hpp"
 #include "common/base64.hpp"
+#include "testsupport/build_tree.hpp"
 #include "testsupport/test_support.hpp"
 
 namespace tarvello::engine {
@@ -96,7 +97,7 @@ class ScriptChunkStream : public ::testing::Test {
     // The result lines of `input` replayed to engined --stream, by chunk id.
     std::map<std::string, json> stream(const std::string& input) {
         tarvello::testing::writeFile(folder / "in", input);
-        const fs::path here = TV_PHONE_EXACT_DIR;
+        const fs::path here = tarvello::testing::sourcePath(TV_PHONE_EXACT_DIR);
         std::ostringstream command;
         command << "env TV_PHONE_EXACT_PLAN='" << (folder / "plan.json").string()
                 << "' QUINDLE_LISNOR_BINARY='" << (here / "phone_exact_asrd.py").string()

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "scoring/calibration_data.hpp"
+#include "testsupport/build_tree.hpp"
 
 namespace tarvello::engine {
 namespace {
@@ -46,15 +47,12 @@ TEST(Calibration, CompiledInCurvesByModelAndLanguage) {
 }
 
 TEST(Calibration, ShippedResourceMatchesTheCompiledInTable) {
-#ifndef TARVELLO_SOURCE_ROOT
-    GTEST_SKIP() << "the source tree is known to developer builds only";
-#else
     // Decoded strictly: a broken file must fail here, not fall back to the very table it is compared with.
-    std::ifstream in(TARVELLO_SOURCE_ROOT "/native/enginepack/resources/calibration.json", std::ios::binary);
+    std::ifstream in(tarvello::testing::sourcePath("native/enginepack/resources/calibration.json"),
+                     std::ios::binary);
     ASSERT_TRUE(in) << "calibration.json is missing from the resources";
     const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     EXPECT_EQ(decodeCalibrationText(text).models, CalibrationData::models());
-#endif
 }
 
 TEST(Calibration, CurrentLayoutNormalisesShortKeys) {

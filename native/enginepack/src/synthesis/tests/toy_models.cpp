@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "testsupport/build_tree.hpp"
 #include "testsupport/test_support.hpp"
 
 namespace tarvello::engine::testing {
@@ -27,7 +28,8 @@ const std::string& modelFolder() {
         const std::string out = root() + "/graphs";
         const char* python = std::getenv("TARVELLO_PYTHON");
         const std::string command = std::string(python != nullptr ? python : "/usr/bin/python3") + " '" +
-                                    TV_SYNTHESIS_MODEL_SCRIPT + "' '" + out + "'";
+                                    tarvello::testing::sourcePath(TV_SYNTHESIS_MODEL_SCRIPT) + "' '" + out +
+                                    "'";
         if (std::system(command.c_str()) != 0)
             throw std::runtime_error("model generation failed: " + command);
         return out;

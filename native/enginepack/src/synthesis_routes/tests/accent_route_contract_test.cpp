@@ -1,4 +1,5 @@
 #include "synthesis_routes/accent_route_contract.hpp"
+#include "testsupport/build_tree.hpp"
 #include "testsupport/test_support.hpp"
 
 #include <gtest/gtest.h>
@@ -101,7 +102,7 @@ TEST(AccentRouteContract, ResourceFailuresEndTheProcessCleanly) {
 
 TEST(AccentRouteContract, TheShippedContractIsValid) {
     const Contract contract = loadResource(tarvello::testing::readFile(
-        std::string(TARVELLO_SOURCE_ROOT) + "/native/enginepack/resources/tts-accent-routes.v1.json"));
+        tarvello::testing::sourcePath("native/enginepack/resources/tts-accent-routes.v1.json")));
     EXPECT_EQ(resourceContract(), contract);
 }
 

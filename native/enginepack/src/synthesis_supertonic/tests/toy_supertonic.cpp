@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "testsupport/build_tree.hpp"
 #include "toy_models.hpp"
 
 namespace tarvello::engine::testing {
@@ -21,7 +22,8 @@ const std::string& graphFolder() {
         const std::string out = freshFolder("supertonic-graphs");
         const char* python = std::getenv("TARVELLO_PYTHON");
         const std::string command = std::string(python != nullptr ? python : "/usr/bin/python3") + " '" +
-                                    TV_SUPERTONIC_MODEL_SCRIPT + "' '" + out + "'";
+                                    tarvello::testing::sourcePath(TV_SUPERTONIC_MODEL_SCRIPT) + "' '" + out +
+                                    "'";
         if (std::system(command.c_str()) != 0)
             throw std::runtime_error("model generation failed: " + command);
         return out;
