@@ -808,12 +808,13 @@ void TranscriptBlock::paintWord(QPainter& p, const Word& w) const {
     }
     if (!w.scoreText.isEmpty()) {
         const CachedFont& score = cachedFont(kScoreStyle);
-        p.setFont(score.font);
         p.setPen(QColor::fromRgba(w.scoreColor));
-        // The box is the text's own width, so only the height centres it.
-        p.drawStaticText(
+        // The box is the text's own width, so only the height centres it. Drawn from its
+        // glyphs, as the word is: a static text costs several times as much to draw.
+        score.draw(
+            p,
             QPointF(w.scoreBox.left(), w.scoreBox.top() + (w.scoreBox.height() - score.metrics.height()) / 2),
-            score.staticText(w.scoreText));
+            w.scoreText);
     }
     paintStressMarkList(p, w.stressBox, style_, *w.stressMarks);
     if (w.flagged && w.hasText) {
@@ -854,12 +855,10 @@ void TranscriptBlock::paintWord(QPainter& p, const Word& w) const {
     }
     if (!w.trailing.isEmpty()) {
         const CachedFont& punct = cachedFont(w.punctStyle);
-        p.setFont(punct.font);
         p.setPen(QColor::fromRgba(w.punctColor));
         const double baseline =
             w.punctBox.top() + (w.hasText ? baselineOffset : 1 + (textLine - fm.height()) / 2 + fm.ascent());
-        p.drawStaticText(QPointF(w.punctBox.left() + 6, baseline - punct.metrics.ascent()),
-                         punct.staticText(w.trailing));
+        punct.draw(p, QPointF(w.punctBox.left() + 6, baseline - punct.metrics.ascent()), w.trailing);
     }
     if (w.ribbon) {
         const RibbonSegmentSpec& r = *w.ribbon;
