@@ -461,7 +461,14 @@ void TranscriptBlock::layoutFor(double width) {
         lineEmpty = false;
         return at;
     };
-    for (auto& w : words_) w->pos = place(w->width, w->height);
+    lines_.clear();
+    for (size_t i = 0; i < words_.size(); ++i) {
+        Word& w = *words_[i];
+        w.pos = place(w.width, w.height);
+        if (lines_.empty() || w.pos.y() != lines_.back().top) lines_.push_back({i, i, w.pos.y(), w.pos.y()});
+        lines_.back().end = i + 1;
+        lines_.back().bottom = std::max(lines_.back().bottom, w.pos.y() + w.height);
+    }
     cursorRect_ = {};
     if (config_.cursor) {
         const double h = style_.size > 0 ? style_.size : 30;
@@ -710,6 +717,14 @@ void TranscriptBlock::paintEvent(QPaintEvent* e) {
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
     const QRectF dirty = e->rect();
+    // Only the lines the dirty area touches (4 px about them, where a bridge's or an arc's pen
+    // reaches) are walked: a long take's lines mostly lie outside the view.
+    size_t first = words_.size(), end = 0;
+    for (const Line& line : lines_) {
+        if (line.bottom + 4 < dirty.top() || line.top - 4 > dirty.bottom()) continue;
+        first = std::min(first, line.first);
+        end = std::max(end, line.end);
+    }
 
     auto column = [this](size_t i) {
         const Word& w = *words_[i];
@@ -721,7 +736,7 @@ void TranscriptBlock::paintEvent(QPaintEvent* e) {
     };
     // Bridges under the words.
     if (drawsIntonationBridges(resolvedMode_)) {
-        for (size_t i = 0; i + 1 < words_.size(); ++i) {
+        for (size_t i = first; i + 1 < end; ++i) {
             if (!pairVisible(i)) continue;
             const auto& a = config_.words[words_[i]->row].intonation;
             const auto& b = config_.words[words_[i + 1]->row].intonation;
@@ -734,12 +749,12 @@ void TranscriptBlock::paintEvent(QPaintEvent* e) {
             p.drawPath(bridge->path());
         }
     }
-    for (const auto& w : words_) {
-        if (!w->rect().intersects(dirty)) continue;
-        paintWord(p, *w);
+    for (size_t i = first; i < end; ++i) {
+        if (!words_[i]->rect().intersects(dirty)) continue;
+        paintWord(p, *words_[i]);
     }
     if (linkBand_ > 0) {
-        for (size_t i = 0; i + 1 < words_.size(); ++i) {
+        for (size_t i = first; i + 1 < end; ++i) {
             const auto& link = config_.words[words_[i]->row].linkAfter;
             if (!link || !pairVisible(i)) continue;
             const auto arc = linkArc(*link, column(i), column(i + 1), linkBand_);
