@@ -124,6 +124,7 @@ double CachedFont::advance(const QString& text) const {
     // A take repeats its words: each is summed once.
     if (const auto it = advances_.constFind(text); it != advances_.constEnd()) return *it;
     if (advances_.size() > 20000) advances_.clear();
+    if (advances_.capacity() < 20480) advances_.reserve(20480);
     // Summed without placing the glyphs: the flow measures every word, but few are drawn.
     std::optional<double> w;
     if (text.size() <= 64 && std::all_of(text.begin(), text.end(), pairShaped)) {
@@ -142,7 +143,9 @@ double CachedFont::advance(const QString& text) const {
 
 std::shared_ptr<const CachedFont::Composed> CachedFont::composed(const QString& text) const {
     if (const auto it = composed_.constFind(text); it != composed_.constEnd()) return *it;
+    // Sized once for all it holds, so a long take's first paint does not grow it step by step.
     if (composed_.size() > 4000) composed_.clear();
+    if (composed_.capacity() < 4096) composed_.reserve(4096);
     std::shared_ptr<Composed> made;
     if (!text.isEmpty() && text.size() <= 64 && std::all_of(text.begin(), text.end(), pairShaped)) {
         made = std::make_shared<Composed>();
@@ -161,6 +164,8 @@ std::shared_ptr<const CachedFont::Composed> CachedFont::composed(const QString& 
             positions.clear();
         };
         made->edges.reserve(text.size() + 1);
+        indexes.reserve(text.size());
+        positions.reserve(text.size());
         double x = 0;
         for (qsizetype i = 0; i < text.size(); ++i) {
             const Glyph g = glyph(text[i]);
@@ -172,12 +177,12 @@ std::shared_ptr<const CachedFont::Composed> CachedFont::composed(const QString& 
             }
             if (i > 0 && !(g.font == raw)) close();
             raw = g.font;
-            x += *k;
             indexes.append(g.index);
-            positions.append(QPointF(x, 0));
-            made->edges.append(x);
+            positions.append(QPointF(x + *k, 0));
+            made->edges.append(x + *k);
             made->ascent = std::max(made->ascent, g.ascent);
-            x += g.advance;
+            // Summed as `advance` sums it, so the text's end is its advance to the last bit.
+            x += *k + g.advance;
         }
         if (made) {
             close();
@@ -188,7 +193,11 @@ std::shared_ptr<const CachedFont::Composed> CachedFont::composed(const QString& 
 }
 
 void CachedFont::draw(QPainter& painter, QPointF topLeft, const QString& text) const {
-    if (const auto c = composed(text)) {
+    draw(painter, topLeft, text, composed(text).get());
+}
+
+void CachedFont::draw(QPainter& painter, QPointF topLeft, const QString& text, const Composed* c) const {
+    if (c) {
         for (const QGlyphRun& run : c->glyphs) painter.drawGlyphRun(topLeft + QPointF(0, c->ascent), run);
     } else {
         layout(text)->draw(&painter, topLeft);

@@ -60,6 +60,8 @@ struct CachedFont {
     std::shared_ptr<const Composed> composed(const QString& text) const;
     // Draws the text with its top-left corner at `topLeft`, as `layout(text)->draw` does.
     void draw(QPainter& painter, QPointF topLeft, const QString& text) const;
+    // The same with the text's `composed` glyphs already at hand (none: shaped).
+    void draw(QPainter& painter, QPointF topLeft, const QString& text, const Composed* composed) const;
 
   private:
     struct Glyph {

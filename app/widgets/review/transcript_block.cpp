@@ -178,6 +178,16 @@ namespace {
 constexpr double kWordGap = 6;
 const TvTextStyle kScoreStyle{tokens::kFamilyMono, 10, 700, 0, 1.1, {}};
 
+// A score's text, shared: a long take spells the same hundred numbers hundreds of times.
+QString scoreText(int score) {
+    static const QList<QString> texts = [] {
+        QList<QString> made;
+        for (int i = 0; i <= 100; ++i) made << QString::number(i);
+        return made;
+    }();
+    return score >= 0 && score <= 100 ? texts[score] : QString::number(score);
+}
+
 QRgb kindInk(std::optional<FeedbackKind> kind) {
     if (kind == FeedbackKind::ok) return 0xFF16D488;
     if (kind == FeedbackKind::near) return 0xFFF0B429;
@@ -367,7 +377,7 @@ void TranscriptBlock::buildWords() {
         }
 
         if (config_.wordScores && row.score) {
-            w->scoreText = QString::number(*row.score);
+            w->scoreText = scoreText(*row.score);
             w->scoreColor = kindInk(row.feedbackKind);
         }
         w->arrow = prosodyTargetArrow(row.prosodyCue, config_.arrows);

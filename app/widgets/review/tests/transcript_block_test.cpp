@@ -459,6 +459,8 @@ TEST(TranscriptFontCache, ComposedTextIsTheShapedText) {
             const QTextLine line = font.layout(text)->lineAt(0);
             for (int i = 0; i <= text.size(); ++i)
                 EXPECT_NEAR(composed->edges[i], line.cursorToX(i), 1.0 / 32) << w << " edge " << i;
+            // A line measured by its glyphs' end is placed where its measured advance put it.
+            EXPECT_EQ(composed->edges.back(), cheap) << w << " at " << style.size;
             // Drawn at a fractional position, as a word in the flow is.
             auto paint = [&](auto&& draw) {
                 QImage image(400, 60, QImage::Format_ARGB32_Premultiplied);
