@@ -41,15 +41,16 @@ QColor markColorOf(const QWidget* w) {
 // A straight stroke with round caps, as a flat-capped line and a disc at each end: the raster
 // engine draws a flat-capped line directly, while a round cap sends the stroke through the
 // outliner and the path filler at several times the cost, once per word of a transcript.
-// Leaves the painter with no pen and the colour as its brush.
+// Both discs are one fill. Leaves the painter's pen the line's.
 void roundCappedSegment(QPainter& p, QPointF a, QPointF b, const QColor& c, double width) {
     p.setPen(QPen(c, width, Qt::SolidLine, Qt::FlatCap));
     p.drawLine(a, b);
-    p.setPen(Qt::NoPen);
-    p.setBrush(c);
     const double r = width / 2;
-    p.drawEllipse(a, r, r);
-    p.drawEllipse(b, r, r);
+    QPainterPath caps;
+    caps.setFillRule(Qt::WindingFill);
+    caps.addEllipse(a, r, r);
+    caps.addEllipse(b, r, r);
+    p.fillPath(caps, c);
 }
 
 void smoothPath(QPainter& p, const std::vector<QPointF>& pts, const QColor& c, double width) {
@@ -196,6 +197,8 @@ void paintIntonationSlots(QPainter& p, const QColor& c, IntonationDisplayMode mo
                 const double inset = std::min(0.22 * s.width, 10.0);
                 roundCappedSegment(p, QPointF(s.x + inset, yOf(*mk.startSemitones)),
                                    QPointF(s.x + s.width - inset, yOf(*mk.endSemitones)), c, 2.5);
+                p.setPen(Qt::NoPen);
+                p.setBrush(c);
                 const double r = intonationDotRadius(mk.prominence);
                 p.drawEllipse(QPointF(s.x + s.width / 2, yOf(*mk.medianSemitones)), r, r);
             }
