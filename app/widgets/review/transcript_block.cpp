@@ -801,7 +801,8 @@ void TranscriptBlock::paintWord(QPainter& p, const Word& w) const {
     if (w.hasIntonation && !w.nonLexical && w.intonationBox.width() > 0 && row.intonation) {
         const viz::IntonationWordMark& mark = *row.intonation;
         const double h = bandHeight_, wd = w.intonationBox.width();
-        p.save();
+        // Only the transform is put back: the marks keep the rest of the painter as they found it.
+        const QTransform wordTransform = p.worldTransform();
         p.translate(w.intonationBox.topLeft());
         const auto mode = static_cast<viz::IntonationDisplayMode>(static_cast<int>(resolvedMode_));
         const QColor guide = QColor::fromRgba(scheme.outlineVariant);
@@ -821,7 +822,7 @@ void TranscriptBlock::paintWord(QPainter& p, const Word& w) const {
                 w.resultColor ? QColor::fromRgba(*w.resultColor) : QColor::fromRgba(w.accent);
             viz::paintIntonationSlots(p, markColor, mode, {{0, 0, wd}}, {mark}, yOf, h - 1, k, m);
         }
-        p.restore();
+        p.setWorldTransform(wordTransform);
     }
     if (w.arrow) {
         QFont f = style_.font();
@@ -848,17 +849,27 @@ void TranscriptBlock::paintWord(QPainter& p, const Word& w) const {
         bg.setAlphaF(w.kind == FeedbackKind::near ? (dark_ ? 0.24f : 0.18f) : (dark_ ? 0.22f : 0.16f));
         // Without antialiasing: the raster engine's antialiased fill of a translucent shape
         // costs about 0.1 ms a word, a third of a long take's paint.
-        QPainterPath box;
-        box.addRoundedRect(w.textBox, 4, 4);
-        p.save();
+        // The block sets no clip of its own, so the rule's is simply dropped after it (a save
+        // and restore of the whole painter costs more than the box).
+        const bool clipped = p.hasClipping();
+        const bool antialiased = p.testRenderHint(QPainter::Antialiasing);
+        if (clipped) p.save();
         p.setRenderHint(QPainter::Antialiasing, false);
-        p.fillPath(box, bg);
+        p.setPen(Qt::NoPen);
+        p.setBrush(bg);
+        p.drawRoundedRect(w.textBox, 4, 4);
         // The rule is the box's rounded foot: the box again, clipped to its last 3 px (a clip
         // rectangle costs far less than intersecting the paths on every paint).
         p.setClipRect(QRectF(w.textBox.left(), w.textBox.bottom() - 3, w.textBox.width(), 3),
                       Qt::IntersectClip);
-        p.fillPath(box, QColor::fromRgba(rule));
-        p.restore();
+        p.setBrush(QColor::fromRgba(rule));
+        p.drawRoundedRect(w.textBox, 4, 4);
+        if (clipped) {
+            p.restore();
+        } else {
+            p.setClipping(false);
+            p.setRenderHint(QPainter::Antialiasing, antialiased);
+        }
     }
     const CachedFont& word = cachedFont(style_);
     const QFontMetricsF& fm = word.metrics;
