@@ -23,9 +23,13 @@ class QPainter;
 namespace tarvello::app {
 
 struct CachedFont {
-    explicit CachedFont(const QFont& f) : font(f), metrics(f) {}
+    explicit CachedFont(const QFont& f)
+        : font(f), metrics(f), height(metrics.height()), ascent(metrics.ascent()) {}
     QFont font;
     QFontMetricsF metrics;
+    // The metrics' line height and ascent, asked for by every word and line painted.
+    double height;
+    double ascent;
     // The advance of a text, remembered: scores, punctuation and the words a take repeats.
     double width(const QString& text) const;
     // The text shaped once for drawing in this font: scores, punctuation and marks repeat.

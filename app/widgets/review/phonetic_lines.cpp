@@ -276,9 +276,8 @@ QPen lineInk(QRgb color, const QRectF& rect, const TvTextStyle& style, bool fadi
 void paintPreparedLine(QPainter& painter, const QRectF& rect, const PreparedLine& line,
                        const TvTextStyle& style, bool fade) {
     if (line.runs.isEmpty()) return;
-    const QFontMetricsF& fm = cachedFont(style).metrics;
     // QStaticText is placed by its top edge.
-    const double top = rect.top() + (style.lineHeightPx() - fm.height()) / 2;
+    const double top = rect.top() + (style.lineHeightPx() - cachedFont(style).height) / 2;
     const bool clip = line.width > rect.width();
     if (clip) {
         painter.save();
@@ -322,8 +321,7 @@ void paintTextRuns(QPainter& painter, const QRectF& rect, const QList<TextPiece>
         width += widths.emplace_back(glyphs.back() ? glyphs.back()->edges.back()
                                                    : fonts.back()->advance(run.text));
     }
-    const QFontMetricsF& fm = cachedFont(style).metrics;
-    const double top = rect.top() + (style.lineHeightPx() - fm.height()) / 2;
+    const double top = rect.top() + (style.lineHeightPx() - cachedFont(style).height) / 2;
     const bool clip = width > rect.width();
     if (clip) {
         painter.save();

@@ -210,13 +210,12 @@ void paintStressMarkList(QPainter& painter, const QRectF& strip, const TvTextSty
                          const QList<std::pair<double, QRgb>>& marks) {
     if (marks.isEmpty()) return;
     const CachedFont& mark = cachedFont(stressMarkStyle(style));
-    const QFontMetricsF& fm = mark.metrics;
     const QString glyph = QStringLiteral("ˈ");
     for (const auto& [x, color] : marks) {
         painter.setPen(QColor::fromRgba(color));
         // Placed by its top edge, so the baseline sits at bottom − height + ascent; drawn from
         // the cached glyph (a static text costs several times as much to draw).
-        mark.draw(painter, QPointF(strip.left() + x, strip.bottom() - fm.height()), glyph);
+        mark.draw(painter, QPointF(strip.left() + x, strip.bottom() - mark.height), glyph);
     }
 }
 

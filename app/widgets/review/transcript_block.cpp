@@ -837,10 +837,8 @@ void TranscriptBlock::paintWord(QPainter& p, const Word& w) const {
         p.setPen(QColor::fromRgba(w.scoreColor));
         // The box is the text's own width, so only the height centres it. Drawn from its
         // glyphs, as the word is: a static text costs several times as much to draw.
-        score.draw(
-            p,
-            QPointF(w.scoreBox.left(), w.scoreBox.top() + (w.scoreBox.height() - score.metrics.height()) / 2),
-            w.scoreText);
+        score.draw(p, QPointF(w.scoreBox.left(), w.scoreBox.top() + (w.scoreBox.height() - score.height) / 2),
+                   w.scoreText);
     }
     paintStressMarkList(p, w.stressBox, style_, *w.stressMarks);
     if (w.flagged && w.hasText) {
@@ -872,11 +870,10 @@ void TranscriptBlock::paintWord(QPainter& p, const Word& w) const {
         }
     }
     const CachedFont& word = cachedFont(style_);
-    const QFontMetricsF& fm = word.metrics;
     const double textLine = style_.lineHeightPx();
     // Text and punctuation share one baseline.
     const double baselineOffset =
-        (w.ruby ? w.ruby->readingRow : 0) + 1 + (textLine - fm.height()) / 2 + fm.ascent();
+        (w.ruby ? w.ruby->readingRow : 0) + 1 + (textLine - word.height) / 2 + word.ascent;
     if (w.hasText) {
         const QColor ink = QColor::fromRgba(w.textColor);
         if (w.ruby) {
@@ -885,7 +882,7 @@ void TranscriptBlock::paintWord(QPainter& p, const Word& w) const {
             p.setPen(ink);
             // Drawn from the glyphs that measured it (kept across rebuilds: a take repeats its
             // words), placed by its top edge.
-            word.draw(p, QPointF(w.textBox.left() + 4, w.textBox.top() + baselineOffset - fm.ascent()),
+            word.draw(p, QPointF(w.textBox.left() + 4, w.textBox.top() + baselineOffset - word.ascent),
                       w.core);
         }
     }
@@ -893,8 +890,8 @@ void TranscriptBlock::paintWord(QPainter& p, const Word& w) const {
         const CachedFont& punct = cachedFont(w.punctStyle);
         p.setPen(QColor::fromRgba(w.punctColor));
         const double baseline =
-            w.punctBox.top() + (w.hasText ? baselineOffset : 1 + (textLine - fm.height()) / 2 + fm.ascent());
-        punct.draw(p, QPointF(w.punctBox.left() + 6, baseline - punct.metrics.ascent()), w.trailing);
+            w.punctBox.top() + (w.hasText ? baselineOffset : 1 + (textLine - word.height) / 2 + word.ascent);
+        punct.draw(p, QPointF(w.punctBox.left() + 6, baseline - punct.ascent), w.trailing);
     }
     if (w.ribbon) {
         const RibbonSegmentSpec& r = *w.ribbon;

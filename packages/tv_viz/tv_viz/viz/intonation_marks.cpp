@@ -168,10 +168,11 @@ std::vector<std::vector<QPointF>> stylizedLineRuns(const std::vector<IntonationM
 }
 
 void paintIntonationGuide(QPainter& p, const QColor& c, double y, double width) {
-    p.save();
+    // Only the pen changes: putting it back costs less than saving the whole painter.
+    const QPen pen = p.pen();
     p.setPen(QPen(c, 1));
     paintDashedSegment(p, QPointF(0, y), QPointF(width, y));
-    p.restore();
+    p.setPen(pen);
 }
 
 void paintIntonationSlots(QPainter& p, const QColor& c, IntonationDisplayMode mode,
