@@ -217,6 +217,36 @@ QList<PhoneticLine> phoneticLinesFor(const PhoneticLinesInput& in, bool translit
 
 namespace {
 
+struct LinePiecesKey {
+    PhoneticLinesInput input;
+    bool transliterate = false;
+    bool operator==(const LinePiecesKey&) const = default;
+};
+
+size_t qHash(const LinePiecesKey& k, size_t seed = 0) {
+    // The texts tell words apart; the rest is left to the comparison.
+    return qHashMulti(seed, k.input.heardIpa, k.input.expectedIpa, k.input.languageCode,
+                      k.input.heardRow.base, k.input.heardRow.changed, k.input.flagged, k.transliterate);
+}
+
+}  // namespace
+
+std::shared_ptr<const PhoneticLinePieces> phoneticLinePiecesFor(const PhoneticLinesInput& input,
+                                                                bool transliterate) {
+    thread_local QHash<LinePiecesKey, std::shared_ptr<const PhoneticLinePieces>> memo;
+    LinePiecesKey key{input, transliterate};
+    if (const auto it = memo.constFind(key); it != memo.cend()) return *it;
+    if (memo.size() > 4000) memo.clear();
+    auto made = std::make_shared<PhoneticLinePieces>();
+    for (const PhoneticLine& line : phoneticLinesFor(input, transliterate)) {
+        made->lines.append(line.line ? phoneticDiffLinePieces(*line.line) : QList<TextPiece>{});
+        made->stressTips.append(line.stressNotMeasuredTip);
+    }
+    return *memo.insert(std::move(key), std::move(made));
+}
+
+namespace {
+
 // Neighbouring pieces of one colour and weight are drawn as one run, so a line costs one
 // shaping per colour change rather than one per phoneme.
 QList<TextPiece> mergedRuns(const QList<TextPiece>& pieces) {

@@ -696,10 +696,9 @@ void TranscriptBlock::detail(const Word& w) const {
                 ? *w.stress
                 : resolveStressDisplay(row.spokenStressOrthoIndex, w.linesInput->expectedIpa,
                                        config_.targetLanguage, row.stressMarker, w.core);
-        for (const PhoneticLine& line : phoneticLinesFor(*w.linesInput, w.transliterate)) {
-            w.lines.append(line.line ? phoneticDiffLinePieces(*line.line) : QList<TextPiece>{});
-            w.lineStressTip.append(line.stressNotMeasuredTip);
-        }
+        const auto pieces = phoneticLinePiecesFor(*w.linesInput, w.transliterate);
+        w.lines = pieces->lines;
+        w.lineStressTip = pieces->stressTips;
         w.linesInput.reset();
     }
     // A word painted once is drawn straight away; one painted again (scrolling, the cursor, a
