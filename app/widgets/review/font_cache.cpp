@@ -74,9 +74,21 @@ bool pairShaped(QChar c) {
 
 }  // namespace
 
-CachedFont::Glyph CachedFont::glyph(QChar c) const {
+const CachedFont::Glyph& CachedFont::glyph(QChar c) const {
+    // Latin, IPA and the spacing modifiers, the characters of nearly every word and line, in a
+    // table: a long take's first paint looks up thousands of them.
+    if (c.unicode() < kTableGlyphs) {
+        if (lowGlyphs_.empty()) lowGlyphs_.resize(kTableGlyphs);
+        std::optional<Glyph>& slot = lowGlyphs_[c.unicode()];
+        if (!slot) slot = makeGlyph(c);
+        return *slot;
+    }
     if (const auto it = glyphs_.constFind(c.unicode()); it != glyphs_.constEnd()) return *it;
     if (glyphs_.size() > 4000) glyphs_.clear();
+    return *glyphs_.insert(c.unicode(), makeGlyph(c));
+}
+
+CachedFont::Glyph CachedFont::makeGlyph(QChar c) const {
     QTextLayout made(QString(c), font);
     made.beginLayout();
     const QTextLine line = made.createLine();
@@ -92,7 +104,7 @@ CachedFont::Glyph CachedFont::glyph(QChar c) const {
             g.font = runs[0].rawFont();
         }
     }
-    return *glyphs_.insert(c.unicode(), g);
+    return g;
 }
 
 std::optional<double> CachedFont::kerning(QChar a, QChar b) const {
@@ -122,23 +134,28 @@ std::optional<double> CachedFont::kerning(QChar a, QChar b) const {
 double CachedFont::advance(const QString& text) const {
     if (text.isEmpty()) return 0;
     // A take repeats its words: each is summed once.
-    if (const auto it = advances_.constFind(text); it != advances_.constEnd()) return *it;
-    if (advances_.size() > 20000) advances_.clear();
+    if (advances_.size() > 20000 && !advances_.contains(text)) advances_.clear();
     if (advances_.capacity() < 20480) advances_.reserve(20480);
+    // One look-up, found or made: nothing below adds to this table.
+    const qsizetype had = advances_.size();
+    double& slot = advances_[text];
+    if (advances_.size() == had) return slot;
     // Summed without placing the glyphs: the flow measures every word, but few are drawn.
     std::optional<double> w;
     if (text.size() <= 64 && std::all_of(text.begin(), text.end(), pairShaped)) {
         w = 0.0;
         for (qsizetype i = 0; i < text.size() && w; ++i) {
-            const Glyph g = glyph(text[i]);
+            // The pair first: it may look glyphs up, which can move the one held below.
             const std::optional<double> k = i > 0 ? kerning(text[i - 1], text[i]) : 0.0;
+            const Glyph& g = glyph(text[i]);
             if (!g.single || !k)
                 w.reset();
             else
                 *w += *k + g.advance;
         }
     }
-    return *advances_.insert(text, w ? *w : layoutWidth(text));
+    slot = w ? *w : layoutWidth(text);
+    return slot;
 }
 
 std::shared_ptr<const CachedFont::Composed> CachedFont::composed(const QString& text) const {
@@ -168,9 +185,9 @@ std::shared_ptr<const CachedFont::Composed> CachedFont::composed(const QString& 
         positions.reserve(text.size());
         double x = 0;
         for (qsizetype i = 0; i < text.size(); ++i) {
-            const Glyph g = glyph(text[i]);
             std::optional<double> k = 0.0;
             if (i > 0) k = kerning(text[i - 1], text[i]);
+            const Glyph& g = glyph(text[i]);  // after the pair, as in `advance`
             if (!g.single || !k) {
                 made.reset();
                 break;

@@ -15,6 +15,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "tv_design_tokens/tv_theme.hpp"
 
@@ -75,7 +76,11 @@ struct CachedFont {
         QRawFont font;
         bool single = false;  // one glyph of one font
     };
-    Glyph glyph(QChar c) const;
+    // Valid until the next look-up of a glyph.
+    const Glyph& glyph(QChar c) const;
+    Glyph makeGlyph(QChar c) const;
+    static constexpr char16_t kTableGlyphs = 0x300;
+    mutable std::vector<std::optional<Glyph>> lowGlyphs_;
     // The pair's kerning; none where the pair is not the two glyphs drawn apart.
     std::optional<double> kerning(QChar a, QChar b) const;
     mutable QHash<QString, double> advances_;
