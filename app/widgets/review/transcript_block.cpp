@@ -800,7 +800,8 @@ void TranscriptBlock::paintWord(QPainter& p, const Word& w) const {
     if (w.hasIntonation && !w.nonLexical && w.intonationBox.width() > 0 && row.intonation) {
         const viz::IntonationWordMark& mark = *row.intonation;
         const double h = bandHeight_, wd = w.intonationBox.width();
-        // Only the transform is put back: the marks keep the rest of the painter as they found it.
+        // Only the transform is put back (cheaper than saving the painter): all that follows
+        // sets its own pen and brush.
         const QTransform wordTransform = p.worldTransform();
         p.translate(w.intonationBox.topLeft());
         const auto mode = static_cast<viz::IntonationDisplayMode>(static_cast<int>(resolvedMode_));
