@@ -74,9 +74,21 @@ bool pairShaped(QChar c) {
 
 }  // namespace
 
-CachedFont::Glyph CachedFont::glyph(QChar c) const {
+const CachedFont::Glyph& CachedFont::glyph(QChar c) const {
+    // Latin, IPA and the spacing modifiers, the characters of nearly every word and line, in a
+    // table: a long take's first paint looks up thousands of them.
+    if (c.unicode() < kTableGlyphs) {
+        if (lowGlyphs_.empty()) lowGlyphs_.resize(kTableGlyphs);
+        std::optional<Glyph>& slot = lowGlyphs_[c.unicode()];
+        if (!slot) slot = makeGlyph(c);
+        return *slot;
+    }
     if (const auto it = glyphs_.constFind(c.unicode()); it != glyphs_.constEnd()) return *it;
     if (glyphs_.size() > 4000) glyphs_.clear();
+    return *glyphs_.insert(c.unicode(), makeGlyph(c));
+}
+
+CachedFont::Glyph CachedFont::makeGlyph(QChar c) const {
     QTextLayout made(QString(c), font);
     made.beginLayout();
     const QTextLine line = made.createLine();
@@ -92,7 +104,7 @@ CachedFont::Glyph CachedFont::glyph(QChar c) const {
             g.font = runs[0].rawFont();
         }
     }
-    return *glyphs_.insert(c.unicode(), g);
+    return g;
 }
 
 std::optional<double> CachedFont::kerning(QChar a, QChar b) const {
@@ -122,27 +134,35 @@ std::optional<double> CachedFont::kerning(QChar a, QChar b) const {
 double CachedFont::advance(const QString& text) const {
     if (text.isEmpty()) return 0;
     // A take repeats its words: each is summed once.
-    if (const auto it = advances_.constFind(text); it != advances_.constEnd()) return *it;
-    if (advances_.size() > 20000) advances_.clear();
+    if (advances_.size() > 20000 && !advances_.contains(text)) advances_.clear();
+    if (advances_.capacity() < 20480) advances_.reserve(20480);
+    // One look-up, found or made: nothing below adds to this table.
+    const qsizetype had = advances_.size();
+    double& slot = advances_[text];
+    if (advances_.size() == had) return slot;
     // Summed without placing the glyphs: the flow measures every word, but few are drawn.
     std::optional<double> w;
     if (text.size() <= 64 && std::all_of(text.begin(), text.end(), pairShaped)) {
         w = 0.0;
         for (qsizetype i = 0; i < text.size() && w; ++i) {
-            const Glyph g = glyph(text[i]);
+            // The pair first: it may look glyphs up, which can move the one held below.
             const std::optional<double> k = i > 0 ? kerning(text[i - 1], text[i]) : 0.0;
+            const Glyph& g = glyph(text[i]);
             if (!g.single || !k)
                 w.reset();
             else
                 *w += *k + g.advance;
         }
     }
-    return *advances_.insert(text, w ? *w : layoutWidth(text));
+    slot = w ? *w : layoutWidth(text);
+    return slot;
 }
 
 std::shared_ptr<const CachedFont::Composed> CachedFont::composed(const QString& text) const {
     if (const auto it = composed_.constFind(text); it != composed_.constEnd()) return *it;
+    // Sized once for all it holds, so a long take's first paint does not grow it step by step.
     if (composed_.size() > 4000) composed_.clear();
+    if (composed_.capacity() < 4096) composed_.reserve(4096);
     std::shared_ptr<Composed> made;
     if (!text.isEmpty() && text.size() <= 64 && std::all_of(text.begin(), text.end(), pairShaped)) {
         made = std::make_shared<Composed>();
@@ -161,23 +181,25 @@ std::shared_ptr<const CachedFont::Composed> CachedFont::composed(const QString& 
             positions.clear();
         };
         made->edges.reserve(text.size() + 1);
+        indexes.reserve(text.size());
+        positions.reserve(text.size());
         double x = 0;
         for (qsizetype i = 0; i < text.size(); ++i) {
-            const Glyph g = glyph(text[i]);
             std::optional<double> k = 0.0;
             if (i > 0) k = kerning(text[i - 1], text[i]);
+            const Glyph& g = glyph(text[i]);  // after the pair, as in `advance`
             if (!g.single || !k) {
                 made.reset();
                 break;
             }
             if (i > 0 && !(g.font == raw)) close();
             raw = g.font;
-            x += *k;
             indexes.append(g.index);
-            positions.append(QPointF(x, 0));
-            made->edges.append(x);
+            positions.append(QPointF(x + *k, 0));
+            made->edges.append(x + *k);
             made->ascent = std::max(made->ascent, g.ascent);
-            x += g.advance;
+            // Summed as `advance` sums it, so the text's end is its advance to the last bit.
+            x += *k + g.advance;
         }
         if (made) {
             close();
@@ -188,7 +210,11 @@ std::shared_ptr<const CachedFont::Composed> CachedFont::composed(const QString& 
 }
 
 void CachedFont::draw(QPainter& painter, QPointF topLeft, const QString& text) const {
-    if (const auto c = composed(text)) {
+    draw(painter, topLeft, text, composed(text).get());
+}
+
+void CachedFont::draw(QPainter& painter, QPointF topLeft, const QString& text, const Composed* c) const {
+    if (c) {
         for (const QGlyphRun& run : c->glyphs) painter.drawGlyphRun(topLeft + QPointF(0, c->ascent), run);
     } else {
         layout(text)->draw(&painter, topLeft);

@@ -15,6 +15,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "tv_design_tokens/tv_theme.hpp"
 
@@ -23,9 +24,13 @@ class QPainter;
 namespace tarvello::app {
 
 struct CachedFont {
-    explicit CachedFont(const QFont& f) : font(f), metrics(f) {}
+    explicit CachedFont(const QFont& f)
+        : font(f), metrics(f), height(metrics.height()), ascent(metrics.ascent()) {}
     QFont font;
     QFontMetricsF metrics;
+    // The metrics' line height and ascent, asked for by every word and line painted.
+    double height;
+    double ascent;
     // The advance of a text, remembered: scores, punctuation and the words a take repeats.
     double width(const QString& text) const;
     // The text shaped once for drawing in this font: scores, punctuation and marks repeat.
@@ -60,6 +65,8 @@ struct CachedFont {
     std::shared_ptr<const Composed> composed(const QString& text) const;
     // Draws the text with its top-left corner at `topLeft`, as `layout(text)->draw` does.
     void draw(QPainter& painter, QPointF topLeft, const QString& text) const;
+    // The same with the text's `composed` glyphs already at hand (none: shaped).
+    void draw(QPainter& painter, QPointF topLeft, const QString& text, const Composed* composed) const;
 
   private:
     struct Glyph {
@@ -69,7 +76,11 @@ struct CachedFont {
         QRawFont font;
         bool single = false;  // one glyph of one font
     };
-    Glyph glyph(QChar c) const;
+    // Valid until the next look-up of a glyph.
+    const Glyph& glyph(QChar c) const;
+    Glyph makeGlyph(QChar c) const;
+    static constexpr char16_t kTableGlyphs = 0x300;
+    mutable std::vector<std::optional<Glyph>> lowGlyphs_;
     // The pair's kerning; none where the pair is not the two glyphs drawn apart.
     std::optional<double> kerning(QChar a, QChar b) const;
     mutable QHash<QString, double> advances_;

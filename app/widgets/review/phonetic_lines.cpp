@@ -60,11 +60,8 @@ QString displayTextOf(const QString& symbol, const PhoneticDiffLineConfig& c) {
     return learner;
 }
 
-QString displayText(const QString& symbol, const PhoneticDiffLineConfig& c) {
-    if (symbol.isEmpty()) return QStringLiteral("·");
-    // A take's lines spell the same few dozen phonemes over and over, and their display
-    // rules never change: each symbol is spelled once per language pair (per thread, bounded).
-    thread_local QHash<QString, QString> memo;
+// The memo's key of a line's symbols, up to the symbol itself: the same for the whole line.
+QString displayKeyPrefix(const PhoneticDiffLineConfig& c) {
     QString key = c.language;
     key += QChar(u'\x1f');
     if (c.nativeLanguage && c.targetLanguage) {
@@ -73,10 +70,33 @@ QString displayText(const QString& symbol, const PhoneticDiffLineConfig& c) {
         key += *c.targetLanguage;
     }
     key += QChar(u'\x1e');
-    key += symbol;
+    return key;
+}
+
+QString displayText(const std::string& symbol, const QString& keyPrefix, const PhoneticDiffLineConfig& c) {
+    if (symbol.empty()) return QStringLiteral("·");
+    // A take's lines spell the same few dozen phonemes over and over, and their display
+    // rules never change: each symbol is spelled once per language pair (per thread, bounded).
+    thread_local QHash<QString, QString> memo;
+    QString key = keyPrefix;
+    key += QString::fromStdString(symbol);
     if (const auto it = memo.constFind(key); it != memo.cend()) return *it;
     if (memo.size() > 4000) memo.clear();
-    return *memo.insert(key, displayTextOf(symbol, c));
+    return *memo.insert(key, displayTextOf(key.sliced(keyPrefix.size()), c));
+}
+
+// Whether the language is Mandarin, remembered for the last language asked about: every
+// line of a take asks about the same one.
+bool mandarinLanguage(const QString& language) {
+    thread_local QString last;
+    thread_local bool lastMandarin = false;
+    thread_local bool known = false;
+    if (!known || language != last) {
+        last = language;
+        lastMandarin = isMandarinTargetLanguage(language);
+        known = true;
+    }
+    return lastMandarin;
 }
 
 }  // namespace
@@ -87,12 +107,14 @@ QList<TextPiece> phoneticDiffLinePieces(const PhoneticDiffLineConfig& c) {
         if (c.placeholder.isEmpty()) return {};
         return {{c.placeholder, c.base, w}};
     }
-    const bool mandarin = isMandarinTargetLanguage(c.language);
+    const bool mandarin = mandarinLanguage(c.language);
     const QRgb stressColor = c.stressMark.value_or(c.changed);
     const QRgb unmeasuredColor = c.unmeasuredMark.value_or(c.base);
     const QString separator =
         mandarin && c.prefix == QStringLiteral("/") ? QStringLiteral(" · ") : c.separator;
+    const QString keyPrefix = displayKeyPrefix(c);
     QList<TextPiece> out;
+    out.reserve(qsizetype(3 * c.tokens.size() + 2));
     if (!c.prefix.isEmpty()) out.append({c.prefix, c.base, w});
     for (size_t i = 0; i < c.tokens.size(); ++i) {
         const PhonemeToken& t = c.tokens[i];
@@ -102,7 +124,7 @@ QList<TextPiece> phoneticDiffLinePieces(const PhoneticDiffLineConfig& c) {
             else if (t.stressUnmeasured)
                 out.append({QStringLiteral("˘"), unmeasuredColor, 700});
         }
-        const QString text = displayText(QString::fromStdString(t.symbol), c);
+        const QString text = displayText(t.symbol, keyPrefix, c);
         switch (t.kind) {
             case PhonemeKind::match:
                 out.append({text, c.base, w});
@@ -195,6 +217,36 @@ QList<PhoneticLine> phoneticLinesFor(const PhoneticLinesInput& in, bool translit
 
 namespace {
 
+struct LinePiecesKey {
+    PhoneticLinesInput input;
+    bool transliterate = false;
+    bool operator==(const LinePiecesKey&) const = default;
+};
+
+size_t qHash(const LinePiecesKey& k, size_t seed = 0) {
+    // The texts tell words apart; the rest is left to the comparison.
+    return qHashMulti(seed, k.input.heardIpa, k.input.expectedIpa, k.input.languageCode,
+                      k.input.heardRow.base, k.input.heardRow.changed, k.input.flagged, k.transliterate);
+}
+
+}  // namespace
+
+std::shared_ptr<const PhoneticLinePieces> phoneticLinePiecesFor(const PhoneticLinesInput& input,
+                                                                bool transliterate) {
+    thread_local QHash<LinePiecesKey, std::shared_ptr<const PhoneticLinePieces>> memo;
+    LinePiecesKey key{input, transliterate};
+    if (const auto it = memo.constFind(key); it != memo.cend()) return *it;
+    if (memo.size() > 4000) memo.clear();
+    auto made = std::make_shared<PhoneticLinePieces>();
+    for (const PhoneticLine& line : phoneticLinesFor(input, transliterate)) {
+        made->lines.append(line.line ? phoneticDiffLinePieces(*line.line) : QList<TextPiece>{});
+        made->stressTips.append(line.stressNotMeasuredTip);
+    }
+    return *memo.insert(std::move(key), std::move(made));
+}
+
+namespace {
+
 // Neighbouring pieces of one colour and weight are drawn as one run, so a line costs one
 // shaping per colour change rather than one per phoneme.
 QList<TextPiece> mergedRuns(const QList<TextPiece>& pieces) {
@@ -254,9 +306,8 @@ QPen lineInk(QRgb color, const QRectF& rect, const TvTextStyle& style, bool fadi
 void paintPreparedLine(QPainter& painter, const QRectF& rect, const PreparedLine& line,
                        const TvTextStyle& style, bool fade) {
     if (line.runs.isEmpty()) return;
-    const QFontMetricsF& fm = cachedFont(style).metrics;
     // QStaticText is placed by its top edge.
-    const double top = rect.top() + (style.lineHeightPx() - fm.height()) / 2;
+    const double top = rect.top() + (style.lineHeightPx() - cachedFont(style).height) / 2;
     const bool clip = line.width > rect.width();
     if (clip) {
         painter.save();
@@ -290,14 +341,17 @@ void paintTextRuns(QPainter& painter, const QRectF& rect, const QList<TextPiece>
     // Each run's advance and glyphs from its characters' (a run of another script is shaped
     // once and reused).
     std::vector<const CachedFont*> fonts;
+    std::vector<std::shared_ptr<const CachedFont::Composed>> glyphs;
     std::vector<double> widths;
     double width = 0;
     for (const TextPiece& run : runs) {
         fonts.push_back(&weighted(style, run.weight));
-        width += widths.emplace_back(fonts.back()->advance(run.text));
+        // The composed glyphs end at the run's advance.
+        glyphs.push_back(fonts.back()->composed(run.text));
+        width += widths.emplace_back(glyphs.back() ? glyphs.back()->edges.back()
+                                                   : fonts.back()->advance(run.text));
     }
-    const QFontMetricsF& fm = cachedFont(style).metrics;
-    const double top = rect.top() + (style.lineHeightPx() - fm.height()) / 2;
+    const double top = rect.top() + (style.lineHeightPx() - cachedFont(style).height) / 2;
     const bool clip = width > rect.width();
     if (clip) {
         painter.save();
@@ -306,7 +360,7 @@ void paintTextRuns(QPainter& painter, const QRectF& rect, const QList<TextPiece>
     double x = rect.left() + std::max(0.0, (rect.width() - width) / 2);  // as a prepared line
     for (size_t i = 0; i < fonts.size(); ++i) {
         painter.setPen(lineInk(runs[int(i)].color, rect, style, clip && fade));
-        fonts[i]->draw(painter, QPointF(x, top), runs[int(i)].text);
+        fonts[i]->draw(painter, QPointF(x, top), runs[int(i)].text, glyphs[i].get());
         x += widths[i];
     }
     if (clip) painter.restore();

@@ -12,6 +12,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -99,10 +100,23 @@ struct PhoneticLinesInput {
     bool flagged = false;
     int lineCount = 2;
     QRgb outline = 0;  // the unmeasured-stress mark of the heard line
+    bool operator==(const PhoneticLinesInput&) const = default;
 };
 // IPA between slashes, or (transliterate) each phoneme in the learner's native script;
 // brought to the line count with blank lines.
 QList<PhoneticLine> phoneticLinesFor(const PhoneticLinesInput& input, bool transliterate);
+
+// A word's phonetic lines as they are painted: each line's pieces (none for a blank line) and
+// whether it carries the "Stress not measured" tooltip.
+struct PhoneticLinePieces {
+    QList<QList<TextPiece>> lines;
+    QList<bool> stressTips;
+};
+// `phoneticLinesFor` made into pieces, remembered by its input (per thread, bounded): a block
+// rebuilt over the same words (a live transcript as the learner reads on, a setting toggled,
+// the take opened again) does not align and spell them again.
+std::shared_ptr<const PhoneticLinePieces> phoneticLinePiecesFor(const PhoneticLinesInput& input,
+                                                                bool transliterate);
 
 // Paints the pieces centred in `rect` on one line; a line wider than `rect` starts at its
 // left and is cut at its right (fading out first with `fade`).

@@ -210,13 +210,12 @@ void paintStressMarkList(QPainter& painter, const QRectF& strip, const TvTextSty
                          const QList<std::pair<double, QRgb>>& marks) {
     if (marks.isEmpty()) return;
     const CachedFont& mark = cachedFont(stressMarkStyle(style));
-    const QFontMetricsF& fm = mark.metrics;
-    painter.setFont(mark.font);
-    const QStaticText& glyph = mark.staticText(QStringLiteral("ˈ"));
+    const QString glyph = QStringLiteral("ˈ");
     for (const auto& [x, color] : marks) {
         painter.setPen(QColor::fromRgba(color));
-        // Placed by its top edge, so the baseline sits at bottom − height + ascent.
-        painter.drawStaticText(QPointF(strip.left() + x, strip.bottom() - fm.height()), glyph);
+        // Placed by its top edge, so the baseline sits at bottom − height + ascent; drawn from
+        // the cached glyph (a static text costs several times as much to draw).
+        mark.draw(painter, QPointF(strip.left() + x, strip.bottom() - mark.height), glyph);
     }
 }
 

@@ -178,6 +178,16 @@ namespace {
 constexpr double kWordGap = 6;
 const TvTextStyle kScoreStyle{tokens::kFamilyMono, 10, 700, 0, 1.1, {}};
 
+// A score's text, shared: a long take spells the same hundred numbers hundreds of times.
+QString scoreText(int score) {
+    static const QList<QString> texts = [] {
+        QList<QString> made;
+        for (int i = 0; i <= 100; ++i) made << QString::number(i);
+        return made;
+    }();
+    return score >= 0 && score <= 100 ? texts[score] : QString::number(score);
+}
+
 QRgb kindInk(std::optional<FeedbackKind> kind) {
     if (kind == FeedbackKind::ok) return 0xFF16D488;
     if (kind == FeedbackKind::near) return 0xFFF0B429;
@@ -367,7 +377,7 @@ void TranscriptBlock::buildWords() {
         }
 
         if (config_.wordScores && row.score) {
-            w->scoreText = QString::number(*row.score);
+            w->scoreText = scoreText(*row.score);
             w->scoreColor = kindInk(row.feedbackKind);
         }
         w->arrow = prosodyTargetArrow(row.prosodyCue, config_.arrows);
@@ -461,7 +471,14 @@ void TranscriptBlock::layoutFor(double width) {
         lineEmpty = false;
         return at;
     };
-    for (auto& w : words_) w->pos = place(w->width, w->height);
+    lines_.clear();
+    for (size_t i = 0; i < words_.size(); ++i) {
+        Word& w = *words_[i];
+        w.pos = place(w.width, w.height);
+        if (lines_.empty() || w.pos.y() != lines_.back().top) lines_.push_back({i, i, w.pos.y(), w.pos.y()});
+        lines_.back().end = i + 1;
+        lines_.back().bottom = std::max(lines_.back().bottom, w.pos.y() + w.height);
+    }
     cursorRect_ = {};
     if (config_.cursor) {
         const double h = style_.size > 0 ? style_.size : 30;
@@ -679,10 +696,9 @@ void TranscriptBlock::detail(const Word& w) const {
                 ? *w.stress
                 : resolveStressDisplay(row.spokenStressOrthoIndex, w.linesInput->expectedIpa,
                                        config_.targetLanguage, row.stressMarker, w.core);
-        for (const PhoneticLine& line : phoneticLinesFor(*w.linesInput, w.transliterate)) {
-            w.lines.append(line.line ? phoneticDiffLinePieces(*line.line) : QList<TextPiece>{});
-            w.lineStressTip.append(line.stressNotMeasuredTip);
-        }
+        const auto pieces = phoneticLinePiecesFor(*w.linesInput, w.transliterate);
+        w.lines = pieces->lines;
+        w.lineStressTip = pieces->stressTips;
         w.linesInput.reset();
     }
     // A word painted once is drawn straight away; one painted again (scrolling, the cursor, a
@@ -710,6 +726,14 @@ void TranscriptBlock::paintEvent(QPaintEvent* e) {
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
     const QRectF dirty = e->rect();
+    // Only the lines the dirty area touches (4 px about them, where a bridge's or an arc's pen
+    // reaches) are walked: a long take's lines mostly lie outside the view.
+    size_t first = words_.size(), end = 0;
+    for (const Line& line : lines_) {
+        if (line.bottom + 4 < dirty.top() || line.top - 4 > dirty.bottom()) continue;
+        first = std::min(first, line.first);
+        end = std::max(end, line.end);
+    }
 
     auto column = [this](size_t i) {
         const Word& w = *words_[i];
@@ -721,7 +745,7 @@ void TranscriptBlock::paintEvent(QPaintEvent* e) {
     };
     // Bridges under the words.
     if (drawsIntonationBridges(resolvedMode_)) {
-        for (size_t i = 0; i + 1 < words_.size(); ++i) {
+        for (size_t i = first; i + 1 < end; ++i) {
             if (!pairVisible(i)) continue;
             const auto& a = config_.words[words_[i]->row].intonation;
             const auto& b = config_.words[words_[i + 1]->row].intonation;
@@ -734,12 +758,12 @@ void TranscriptBlock::paintEvent(QPaintEvent* e) {
             p.drawPath(bridge->path());
         }
     }
-    for (const auto& w : words_) {
-        if (!w->rect().intersects(dirty)) continue;
-        paintWord(p, *w);
+    for (size_t i = first; i < end; ++i) {
+        if (!words_[i]->rect().intersects(dirty)) continue;
+        paintWord(p, *words_[i]);
     }
     if (linkBand_ > 0) {
-        for (size_t i = 0; i + 1 < words_.size(); ++i) {
+        for (size_t i = first; i + 1 < end; ++i) {
             const auto& link = config_.words[words_[i]->row].linkAfter;
             if (!link || !pairVisible(i)) continue;
             const auto arc = linkArc(*link, column(i), column(i + 1), linkBand_);
@@ -776,7 +800,9 @@ void TranscriptBlock::paintWord(QPainter& p, const Word& w) const {
     if (w.hasIntonation && !w.nonLexical && w.intonationBox.width() > 0 && row.intonation) {
         const viz::IntonationWordMark& mark = *row.intonation;
         const double h = bandHeight_, wd = w.intonationBox.width();
-        p.save();
+        // Only the transform is put back (cheaper than saving the painter): all that follows
+        // sets its own pen and brush.
+        const QTransform wordTransform = p.worldTransform();
         p.translate(w.intonationBox.topLeft());
         const auto mode = static_cast<viz::IntonationDisplayMode>(static_cast<int>(resolvedMode_));
         const QColor guide = QColor::fromRgba(scheme.outlineVariant);
@@ -796,7 +822,7 @@ void TranscriptBlock::paintWord(QPainter& p, const Word& w) const {
                 w.resultColor ? QColor::fromRgba(*w.resultColor) : QColor::fromRgba(w.accent);
             viz::paintIntonationSlots(p, markColor, mode, {{0, 0, wd}}, {mark}, yOf, h - 1, k, m);
         }
-        p.restore();
+        p.setWorldTransform(wordTransform);
     }
     if (w.arrow) {
         QFont f = style_.font();
@@ -808,12 +834,11 @@ void TranscriptBlock::paintWord(QPainter& p, const Word& w) const {
     }
     if (!w.scoreText.isEmpty()) {
         const CachedFont& score = cachedFont(kScoreStyle);
-        p.setFont(score.font);
         p.setPen(QColor::fromRgba(w.scoreColor));
-        // The box is the text's own width, so only the height centres it.
-        p.drawStaticText(
-            QPointF(w.scoreBox.left(), w.scoreBox.top() + (w.scoreBox.height() - score.metrics.height()) / 2),
-            score.staticText(w.scoreText));
+        // The box is the text's own width, so only the height centres it. Drawn from its
+        // glyphs, as the word is: a static text costs several times as much to draw.
+        score.draw(p, QPointF(w.scoreBox.left(), w.scoreBox.top() + (w.scoreBox.height() - score.height) / 2),
+                   w.scoreText);
     }
     paintStressMarkList(p, w.stressBox, style_, *w.stressMarks);
     if (w.flagged && w.hasText) {
@@ -822,24 +847,33 @@ void TranscriptBlock::paintWord(QPainter& p, const Word& w) const {
         bg.setAlphaF(w.kind == FeedbackKind::near ? (dark_ ? 0.24f : 0.18f) : (dark_ ? 0.22f : 0.16f));
         // Without antialiasing: the raster engine's antialiased fill of a translucent shape
         // costs about 0.1 ms a word, a third of a long take's paint.
-        QPainterPath box;
-        box.addRoundedRect(w.textBox, 4, 4);
-        p.save();
+        // The block sets no clip of its own, so the rule's is simply dropped after it (a save
+        // and restore of the whole painter costs more than the box).
+        const bool clipped = p.hasClipping();
+        const bool antialiased = p.testRenderHint(QPainter::Antialiasing);
+        if (clipped) p.save();
         p.setRenderHint(QPainter::Antialiasing, false);
-        p.fillPath(box, bg);
+        p.setPen(Qt::NoPen);
+        p.setBrush(bg);
+        p.drawRoundedRect(w.textBox, 4, 4);
         // The rule is the box's rounded foot: the box again, clipped to its last 3 px (a clip
         // rectangle costs far less than intersecting the paths on every paint).
         p.setClipRect(QRectF(w.textBox.left(), w.textBox.bottom() - 3, w.textBox.width(), 3),
                       Qt::IntersectClip);
-        p.fillPath(box, QColor::fromRgba(rule));
-        p.restore();
+        p.setBrush(QColor::fromRgba(rule));
+        p.drawRoundedRect(w.textBox, 4, 4);
+        if (clipped) {
+            p.restore();
+        } else {
+            p.setClipping(false);
+            p.setRenderHint(QPainter::Antialiasing, antialiased);
+        }
     }
     const CachedFont& word = cachedFont(style_);
-    const QFontMetricsF& fm = word.metrics;
     const double textLine = style_.lineHeightPx();
     // Text and punctuation share one baseline.
     const double baselineOffset =
-        (w.ruby ? w.ruby->readingRow : 0) + 1 + (textLine - fm.height()) / 2 + fm.ascent();
+        (w.ruby ? w.ruby->readingRow : 0) + 1 + (textLine - word.height) / 2 + word.ascent;
     if (w.hasText) {
         const QColor ink = QColor::fromRgba(w.textColor);
         if (w.ruby) {
@@ -848,18 +882,16 @@ void TranscriptBlock::paintWord(QPainter& p, const Word& w) const {
             p.setPen(ink);
             // Drawn from the glyphs that measured it (kept across rebuilds: a take repeats its
             // words), placed by its top edge.
-            word.draw(p, QPointF(w.textBox.left() + 4, w.textBox.top() + baselineOffset - fm.ascent()),
+            word.draw(p, QPointF(w.textBox.left() + 4, w.textBox.top() + baselineOffset - word.ascent),
                       w.core);
         }
     }
     if (!w.trailing.isEmpty()) {
         const CachedFont& punct = cachedFont(w.punctStyle);
-        p.setFont(punct.font);
         p.setPen(QColor::fromRgba(w.punctColor));
         const double baseline =
-            w.punctBox.top() + (w.hasText ? baselineOffset : 1 + (textLine - fm.height()) / 2 + fm.ascent());
-        p.drawStaticText(QPointF(w.punctBox.left() + 6, baseline - punct.metrics.ascent()),
-                         punct.staticText(w.trailing));
+            w.punctBox.top() + (w.hasText ? baselineOffset : 1 + (textLine - word.height) / 2 + word.ascent);
+        punct.draw(p, QPointF(w.punctBox.left() + 6, baseline - punct.ascent), w.trailing);
     }
     if (w.ribbon) {
         const RibbonSegmentSpec& r = *w.ribbon;

@@ -146,6 +146,14 @@ class TranscriptBlock final : public QWidget {
     double linkBand_ = 0;
     double laidOutWidth_ = -1;
     double flowHeight_ = 0;
+    // The flow's lines as laid out: their words [first, end) and their extent.
+    struct Line {
+        size_t first = 0;
+        size_t end = 0;
+        double top = 0;
+        double bottom = 0;
+    };
+    std::vector<Line> lines_;
     QRectF cursorRect_;
     bool cursorVisible_ = true;
     int cursorTimer_ = 0;

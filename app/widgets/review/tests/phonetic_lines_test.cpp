@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -130,6 +131,52 @@ TEST(PhoneticLines, LineCountsAndOrder) {
         QStringList got;
         for (const PhoneticLine& l : phoneticLinesFor(c.in, false)) got << lineText(l);
         EXPECT_EQ(got, c.expected);
+    }
+}
+
+// The remembered pieces of a word's lines are those of its own input: inputs that differ in
+// any one thing the lines show, asked in turn and again, each get their own lines.
+TEST(PhoneticLines, RememberedPiecesFollowEveryPartOfTheInput) {
+    const PhoneticLinesInput base = input("kat", "kæt", true, 2);
+    struct Variant {
+        const char* name;
+        std::function<void(PhoneticLinesInput&)> change;
+        bool transliterate = false;
+    };
+    const Variant variants[] = {
+        {"base", [](PhoneticLinesInput&) {}},
+        {"heard", [](PhoneticLinesInput& in) { in.heardIpa = QStringLiteral("kɛt"); }},
+        {"expected", [](PhoneticLinesInput& in) { in.expectedIpa = QStringLiteral("kɑt"); }},
+        {"unflagged", [](PhoneticLinesInput& in) { in.flagged = false; }},
+        {"one line", [](PhoneticLinesInput& in) { in.lineCount = 1; }},
+        {"heard colours", [](PhoneticLinesInput& in) { in.heardRow.changed = 0xFF0000AA; }},
+        {"matched colour", [](PhoneticLinesInput& in) { in.heardRow.base = 0xFF0000BB; }},
+        {"expected colours", [](PhoneticLinesInput& in) { in.expectedRow.missing = std::nullopt; }},
+        {"stress",
+         [](PhoneticLinesInput& in) {
+             in.stress.measurement = StressMeasurement::notMeasured;
+             in.stress.expectedOrthoIndex = 0;
+             in.stress.unmeasuredPhonemeIndex = 0;
+         }},
+        {"outline", [](PhoneticLinesInput& in) { in.outline = 0xFF0000CC; }},
+        {"language", [](PhoneticLinesInput& in) { in.languageCode = QStringLiteral("fr-FR"); }},
+        {"transliterated", [](PhoneticLinesInput& in) { in.nativeLanguage = QStringLiteral("ja"); }, true},
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (const Variant& v : variants) {
+            SCOPED_TRACE(v.name);
+            PhoneticLinesInput in = base;
+            v.change(in);
+            QList<QList<TextPiece>> lines;
+            QList<bool> tips;
+            for (const PhoneticLine& l : phoneticLinesFor(in, v.transliterate)) {
+                lines << (l.line ? phoneticDiffLinePieces(*l.line) : QList<TextPiece>{});
+                tips << l.stressNotMeasuredTip;
+            }
+            const auto remembered = phoneticLinePiecesFor(in, v.transliterate);
+            EXPECT_EQ(remembered->lines, lines) << "round " << round;
+            EXPECT_EQ(remembered->stressTips, tips) << "round " << round;
+        }
     }
 }
 

@@ -459,6 +459,8 @@ TEST(TranscriptFontCache, ComposedTextIsTheShapedText) {
             const QTextLine line = font.layout(text)->lineAt(0);
             for (int i = 0; i <= text.size(); ++i)
                 EXPECT_NEAR(composed->edges[i], line.cursorToX(i), 1.0 / 32) << w << " edge " << i;
+            // A line measured by its glyphs' end is placed where its measured advance put it.
+            EXPECT_EQ(composed->edges.back(), cheap) << w << " at " << style.size;
             // Drawn at a fractional position, as a word in the flow is.
             auto paint = [&](auto&& draw) {
                 QImage image(400, 60, QImage::Format_ARGB32_Premultiplied);
@@ -533,6 +535,49 @@ TEST(TranscriptBlockLongTake, PaintingEveryWordKeepsTheMeasuredFlow) {
         auto* again = new TranscriptBlock(longTake(400), &window);
         EXPECT_EQ(again->heightForWidth(width), height) << width;
         delete again;
+        delete block;
+    }
+}
+
+// A part of the block painted alone (a scroll, a hover) looks as it does in the whole block:
+// bands that start in a line's middle, in the gap between lines, and at the last line.
+TEST(TranscriptBlockLongTake, APaintedBandLooksAsInTheWholeBlock) {
+    QWidget window;
+    tokens::TvThemeScope::install(&window, tokens::tvTheme());
+    for (const int width : {390, 1600}) {
+        auto* block = new TranscriptBlock(longTake(120), &window);
+        const int height = block->heightForWidth(width);
+        block->setGeometry(0, 0, width, height);
+        QImage whole(width, height, QImage::Format_ARGB32_Premultiplied);
+        whole.fill(Qt::white);
+        block->render(&whole, QPoint(), QRegion(0, 0, width, height), QWidget::RenderFlags());
+        // Lines by their words' tops.
+        QList<QRectF> lines;
+        for (int i = 0; i < block->wordCount(); ++i) {
+            const QRectF r = block->wordRect(i);
+            if (lines.isEmpty() || r.top() != lines.back().top())
+                lines << r;
+            else
+                lines.back() = lines.back().united(r);
+        }
+        ASSERT_GT(lines.size(), 4) << width;
+        const struct {
+            const char* name;
+            int top, bottom;
+        } bands[] = {
+            {"middle of lines", int(lines[1].center().y()), int(lines[3].center().y())},
+            {"gap between lines", int(std::ceil(lines[1].bottom())) + 1, int(lines[2].bottom())},
+            {"last line", int(lines.back().top()) + 3, height},
+        };
+        for (const auto& band : bands) {
+            const QRect r(0, band.top, width, band.bottom - band.top);
+            ASSERT_FALSE(r.isEmpty()) << band.name;
+            // The band is rendered with its top-left at the image's.
+            QImage part(r.size(), QImage::Format_ARGB32_Premultiplied);
+            part.fill(Qt::white);
+            block->render(&part, QPoint(), QRegion(r), QWidget::RenderFlags());
+            EXPECT_EQ(part, whole.copy(r)) << band.name << " at " << width;
+        }
         delete block;
     }
 }

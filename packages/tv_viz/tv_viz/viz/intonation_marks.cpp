@@ -38,17 +38,34 @@ QColor markColorOf(const QWidget* w) {
     return color(tokens::schemeOf(w).isDark() ? brand.accent : brand.accentStrong);
 }
 
-void smoothPath(QPainter& p, const std::vector<QPointF>& pts) {
+// A straight stroke with round caps, as a flat-capped line and a disc at each end: the raster
+// engine draws a flat-capped line directly, while a round cap sends the stroke through the
+// outliner and the path filler at several times the cost, once per word of a transcript.
+// Both discs are one fill. Leaves the painter's pen the line's.
+void roundCappedSegment(QPainter& p, QPointF a, QPointF b, const QColor& c, double width) {
+    p.setPen(QPen(c, width, Qt::SolidLine, Qt::FlatCap));
+    p.drawLine(a, b);
+    const double r = width / 2;
+    QPainterPath caps;
+    caps.setFillRule(Qt::WindingFill);
+    caps.addEllipse(a, r, r);
+    caps.addEllipse(b, r, r);
+    p.fillPath(caps, c);
+}
+
+void smoothPath(QPainter& p, const std::vector<QPointF>& pts, const QColor& c, double width) {
     if (pts.size() < 2) return;
-    QPainterPath path(pts[0]);
     if (pts.size() == 2) {
-        path.lineTo(pts[1]);
-    } else {
-        for (std::size_t i = 1; i + 1 < pts.size(); ++i) {
-            path.quadTo(pts[i], (pts[i] + pts[i + 1]) / 2);
-        }
-        path.lineTo(pts.back());
+        roundCappedSegment(p, pts[0], pts[1], c, width);
+        return;
     }
+    QPainterPath path(pts[0]);
+    for (std::size_t i = 1; i + 1 < pts.size(); ++i) {
+        path.quadTo(pts[i], (pts[i] + pts[i + 1]) / 2);
+    }
+    path.lineTo(pts.back());
+    p.setPen(QPen(c, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
     p.drawPath(path);
 }
 
@@ -151,10 +168,11 @@ std::vector<std::vector<QPointF>> stylizedLineRuns(const std::vector<IntonationM
 }
 
 void paintIntonationGuide(QPainter& p, const QColor& c, double y, double width) {
-    p.save();
+    // Only the pen changes: putting it back costs less than saving the whole painter.
+    const QPen pen = p.pen();
     p.setPen(QPen(c, 1));
     paintDashedSegment(p, QPointF(0, y), QPointF(width, y));
-    p.restore();
+    p.setPen(pen);
 }
 
 void paintIntonationSlots(QPainter& p, const QColor& c, IntonationDisplayMode mode,
@@ -178,10 +196,8 @@ void paintIntonationSlots(QPainter& p, const QColor& c, IntonationDisplayMode mo
                 const auto& mk = marks[static_cast<std::size_t>(s.index)];
                 if (!mk.startSemitones || !mk.endSemitones || !mk.medianSemitones) continue;
                 const double inset = std::min(0.22 * s.width, 10.0);
-                p.setPen(QPen(c, 2.5, Qt::SolidLine, Qt::RoundCap));
-                p.setBrush(Qt::NoBrush);
-                p.drawLine(QPointF(s.x + inset, yOf(*mk.startSemitones)),
-                           QPointF(s.x + s.width - inset, yOf(*mk.endSemitones)));
+                roundCappedSegment(p, QPointF(s.x + inset, yOf(*mk.startSemitones)),
+                                   QPointF(s.x + s.width - inset, yOf(*mk.endSemitones)), c, 2.5);
                 p.setPen(Qt::NoPen);
                 p.setBrush(c);
                 const double r = intonationDotRadius(mk.prominence);
@@ -190,9 +206,7 @@ void paintIntonationSlots(QPainter& p, const QColor& c, IntonationDisplayMode mo
             break;
         case M::pattern7:
         case M::continuous:
-            p.setPen(stroke);
-            p.setBrush(Qt::NoBrush);
-            for (const auto& run : stylizedLineRuns(row, marks, yOf)) smoothPath(p, run);
+            for (const auto& run : stylizedLineRuns(row, marks, yOf)) smoothPath(p, run, c, 2.5);
             if (mode == M::pattern7) paintDots(p, c, row, marks, yOf, true);
             break;
         case M::arrows: {
