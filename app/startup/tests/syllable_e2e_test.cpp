@@ -65,7 +65,7 @@ qint64 practiceSeed() {
 
 SyllableGrid bundledGrid(const QString& language) {
     return SyllableBankRepository([](const QString& path) {
-               QFile file(tarvello::app::e2e::sourcePath(QStringLiteral("/")) + path);
+               QFile file(tarvello::app::e2e::sourcePath(path));
                if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error("no manifest");
                return file.readAll();
            })
