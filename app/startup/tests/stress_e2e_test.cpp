@@ -330,6 +330,7 @@ TEST_P(WhereTheBeatGoes, ListenRoundsAreSpokenAndASpokenTakeIsStoredAsProduction
     PrivatePulse& pulse = *tarvello::host::testing::privatePulse();
     ASSERT_TRUE(pulse.addSinkMicrophone(QStringLiteral("tv_stress_app")));
     QProcessEnvironment env = wholeapp::launchEnvironment(root.path(), display.display(), engined, QString());
+    wholeapp::halveSilenceWaits(env);
     ASSERT_TRUE(wholeapp::seedLocalModels(
         root.path(), tarvello::app::e2e::sourcePath(QStringLiteral("/assets/model_distribution.json"))));
     {
@@ -408,6 +409,7 @@ TEST_P(WhereTheBeatGoes, LongOrShortDrawsBothTakesOfAPairAndStoresTheirDurations
     PrivatePulse& pulse = *tarvello::host::testing::privatePulse();
     ASSERT_TRUE(pulse.addSinkMicrophone(QStringLiteral("tv_length_app")));
     QProcessEnvironment env = wholeapp::launchEnvironment(root.path(), display.display(), engined, QString());
+    wholeapp::halveSilenceWaits(env);
     ASSERT_TRUE(wholeapp::seedLocalModels(
         root.path(), tarvello::app::e2e::sourcePath(QStringLiteral("/assets/model_distribution.json"))));
     {

@@ -308,6 +308,7 @@ FlowRun runFlow(const QString& flow, const QString& theme, const QString& l2, co
     PrivatePulse& pulse = *tarvello::host::testing::privatePulse();
     EXPECT_TRUE(pulse.addSinkMicrophone(QStringLiteral("tv_syllables_app")));
     QProcessEnvironment env = wholeapp::launchEnvironment(root.path(), display.display(), engined, QString());
+    wholeapp::halveSilenceWaits(env);
     EXPECT_TRUE(wholeapp::seedLocalModels(
         root.path(), tarvello::app::e2e::sourcePath(QStringLiteral("/assets/model_distribution.json"))));
     {
