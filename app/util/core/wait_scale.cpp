@@ -21,7 +21,8 @@ double appWaitScale() {
 }
 
 std::chrono::microseconds scaledWait(std::chrono::microseconds wait) {
-    return std::chrono::microseconds(static_cast<std::chrono::microseconds::rep>(wait.count() * appWaitScale()));
+    return std::chrono::microseconds(
+        static_cast<std::chrono::microseconds::rep>(wait.count() * appWaitScale()));
 }
 
 }  // namespace tarvello::app
