@@ -10,10 +10,12 @@
 // by side and stored with both attempts; screenshots go to the same folder.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -53,6 +55,24 @@ void click(QWidget* w) {
     if (w) QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
 }
 
+// Whether each listen round's word has started and played to its end, as the round's hear-it
+// button (checked while it plays) showed it.
+class RoundClips {
+  public:
+    bool started(QWidget* root, int round, const QString& button) {
+        const auto* b = qobject_cast<QAbstractButton*>(visibleNamed(root, button));
+        if (b && b->isChecked()) playing_.insert(round);
+        return b && playing_.contains(round);
+    }
+    bool heardOut(QWidget* root, int round, const QString& button) {
+        const auto* b = qobject_cast<QAbstractButton*>(visibleNamed(root, button));
+        return started(root, round, button) && !b->isChecked();
+    }
+
+  private:
+    QSet<int> playing_;
+};
+
 // Today's rounds as the App builds them for a learner without progress.
 StressSet todaysRounds() {
     QFile file(tarvello::app::e2e::sourcePath(QStringLiteral("/assets/stress/stress.en-US.json")));
@@ -77,19 +97,23 @@ class StressDriver : public wholeapp::StepDriver {
         for (int i = 0; i < set.rounds.size(); ++i) {
             const QString n = QString::number(i);
             if (set.rounds[i].kind == StressRoundKind::listen) {
+                const bool beforeTake =
+                    i + 1 == set.rounds.size() || set.rounds[i + 1].kind != StressRoundKind::listen;
                 steps_.append({"listen-" + n,
-                               [this] {
-                                   return visibleNamed(window_, "stress-play-again") &&
-                                          visibleNamed(window_, "stress-syllable-0");
+                               [this, i, beforeTake] {
+                                   return visibleNamed(window_, "stress-syllable-0") &&
+                                          (beforeTake ? clips_.heardOut(window_, i, "stress-play-again")
+                                                      : clips_.started(window_, i, "stress-play-again"));
                                },
                                [this, i] {
                                    ++listen_;
                                    if (i == 0) shoot("listen-1280");
                                    click(visibleNamed(window_, "stress-syllable-0"));
                                },
-                               // The word plays as the round opens: heard out, it is not in
-                               // the microphone when a take follows.
-                               60'000, i == 0 ? 2500 : 900});
+                               // The word plays as the round opens: heard out before a take,
+                               // it is not in the microphone; before another listen round the
+                               // learner answers while it plays.
+                               60'000, 0});
                 steps_.append({"heard-" + n,
                                [this] { return visibleNamed(window_, "stress-next") != nullptr; },
                                [this, i] {
@@ -178,6 +202,7 @@ class StressDriver : public wholeapp::StepDriver {
     bool sawSay_ = false;
     QString firstSayWord_;
     QProcess speaker_;
+    RoundClips clips_;
 };
 
 std::int64_t todaysSeed() {
@@ -209,13 +234,16 @@ class LengthDriver : public wholeapp::StepDriver {
             const bool firstPair = i < 3;
             if (i % 3 == 0) {
                 steps_.append({"listen-" + n,
-                               [this] { return visibleNamed(window_, "length-choice-0") != nullptr; },
+                               [this, i] {
+                                   return visibleNamed(window_, "length-choice-0") &&
+                                          clips_.heardOut(window_, i, "length-play-again");
+                               },
                                [this, i] {
                                    if (i == 0) shoot("listen-1280");
                                    click(visibleNamed(window_, "length-choice-0"));
                                },
                                // Heard out (see the stress rounds).
-                               60'000, i == 0 ? 2500 : 800});
+                               60'000, 0});
                 steps_.append({"heard-" + n,
                                [this] { return visibleNamed(window_, "length-next") != nullptr; },
                                [this, i] {
@@ -284,6 +312,7 @@ class LengthDriver : public wholeapp::StepDriver {
     QJsonObject result() const override { return {{"say", say_}, {"measured", measured_}}; }
     int say_ = 0, measured_ = 0;
     QProcess speaker_;
+    RoundClips clips_;
 };
 
 struct Stored {
