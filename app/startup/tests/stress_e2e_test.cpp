@@ -55,18 +55,15 @@ void click(QWidget* w) {
     if (w) QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
 }
 
-// Whether each listen round's word has started and played to its end, as the round's hear-it
-// button (checked while it plays) showed it.
+// Whether each listen round's word has played to its end: seen playing on the round's hear-it
+// button (checked while it plays), then no longer.
 class RoundClips {
   public:
-    bool started(QWidget* root, int round, const QString& button) {
-        const auto* b = qobject_cast<QAbstractButton*>(visibleNamed(root, button));
-        if (b && b->isChecked()) playing_.insert(round);
-        return b && playing_.contains(round);
-    }
     bool heardOut(QWidget* root, int round, const QString& button) {
         const auto* b = qobject_cast<QAbstractButton*>(visibleNamed(root, button));
-        return started(root, round, button) && !b->isChecked();
+        if (!b) return false;
+        if (b->isChecked()) playing_.insert(round);
+        return !b->isChecked() && playing_.contains(round);
     }
 
   private:
@@ -97,22 +94,19 @@ class StressDriver : public wholeapp::StepDriver {
         for (int i = 0; i < set.rounds.size(); ++i) {
             const QString n = QString::number(i);
             if (set.rounds[i].kind == StressRoundKind::listen) {
-                const bool beforeTake =
-                    i + 1 == set.rounds.size() || set.rounds[i + 1].kind != StressRoundKind::listen;
                 steps_.append({"listen-" + n,
-                               [this, i, beforeTake] {
+                               [this, i] {
                                    return visibleNamed(window_, "stress-syllable-0") &&
-                                          (beforeTake ? clips_.heardOut(window_, i, "stress-play-again")
-                                                      : clips_.started(window_, i, "stress-play-again"));
+                                          clips_.heardOut(window_, i, "stress-play-again");
                                },
                                [this, i] {
                                    ++listen_;
                                    if (i == 0) shoot("listen-1280");
                                    click(visibleNamed(window_, "stress-syllable-0"));
                                },
-                               // The word plays as the round opens: heard out before a take,
-                               // it is not in the microphone; before another listen round the
-                               // learner answers while it plays.
+                               // The word plays as the round opens: heard out, it is not in
+                               // the microphone when a take follows, and the next round's word
+                               // does not load while this one's player still sets up.
                                60'000, 0});
                 steps_.append({"heard-" + n,
                                [this] { return visibleNamed(window_, "stress-next") != nullptr; },
