@@ -1,6 +1,7 @@
 #include "services/word_recording/silence_auto_stop.hpp"
 
 #include "data/prosody/scripts/script.hpp"
+#include "util/core/wait_scale.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -85,7 +86,12 @@ std::function<void()> armPracticeAutoStop(const LevelStream& amplitude, const Si
     hook->armedAtMs = clock.monotonicMs();
     hook->onStop = std::move(onStop);
     std::weak_ptr<Hook> weak = hook;
-    hook->controller = std::make_unique<SilenceAutoStopController>(config, [weak](AutoStopReason) {
+    // Only the quiet waited out after speech is scaled: the other limits bound a take that
+    // went wrong and a run that goes right never reaches them.
+    SilenceAutoStop scaled = config;
+    scaled.hangover = scaledWait(config.hangover);
+    scaled.hangoverExtra = scaledWait(config.hangoverExtra);
+    hook->controller = std::make_unique<SilenceAutoStopController>(scaled, [weak](AutoStopReason) {
         const auto h = weak.lock();
         if (!h || h->disarmed) return;
         h->disarm();

@@ -113,7 +113,8 @@ class PhrasePracticeDriver final : public wholeapp::StepDriver {
                         shoot(QStringLiteral("result%1-%2").arg(n).arg(size.width()));
                         window_->resize(next);
                     },
-                    20'000, 1500);
+                    // A resize is laid out before the paint the step waits for.
+                    20'000, 0);
             }
             add(
                 "next-" + n, [this] { return window_->width() >= 1200 && shown("practice-next"); },

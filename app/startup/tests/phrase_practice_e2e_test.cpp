@@ -132,6 +132,7 @@ TEST_P(PhrasePracticeInTheApp, TwoSpokenPhrasesAreFollowedScoredStoredAndSummari
     ASSERT_TRUE(pulse.addSinkMicrophone(QStringLiteral("tv_phrases_app")));
 
     QProcessEnvironment env = wholeapp::launchEnvironment(root.path(), display.display(), engined, QString());
+    wholeapp::halveSilenceWaits(env);
     ASSERT_TRUE(wholeapp::seedLocalModels(
         root.path(), tarvello::app::e2e::sourcePath(QStringLiteral("/assets/model_distribution.json"))));
     {

@@ -256,7 +256,10 @@ class PracticeSessionDriver final : public wholeapp::StepDriver {
             steps_.append(Step{QStringLiteral("%1-page-%2").arg(tag).arg(page),
                                [this, page] {
                                    SessionDebriefFlow* flow = openFlow();
-                                   return (flow && flow->index() >= page) || (!flow && page > 0);
+                                   // A later page is taken once its cross-fade is over.
+                                   return (flow && flow->index() >= page &&
+                                           (page == 0 || wholeapp::debriefPageStill(flow))) ||
+                                          (!flow && page > 0);
                                },
                                [this, tag, page, narrowClose] {
                                    SessionDebriefFlow* flow = openFlow();
@@ -276,7 +279,8 @@ class PracticeSessionDriver final : public wholeapp::StepDriver {
                                    }
                                    press("debrief-primary");
                                },
-                               30'000, 1300});
+                               // The first page's entrance has no end to wait on.
+                               30'000, page == 0 ? 1300 : 0});
         }
         steps_.append(Step{tag + "-closed", [this] { return !openFlow(); }, [] {}, 30'000, 800});
     }

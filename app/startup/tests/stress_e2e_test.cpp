@@ -10,10 +10,12 @@
 // by side and stored with both attempts; screenshots go to the same folder.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -53,6 +55,21 @@ void click(QWidget* w) {
     if (w) QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
 }
 
+// Whether each listen round's word has played to its end: seen playing on the round's hear-it
+// button (checked while it plays), then no longer.
+class RoundClips {
+  public:
+    bool heardOut(QWidget* root, int round, const QString& button) {
+        const auto* b = qobject_cast<QAbstractButton*>(visibleNamed(root, button));
+        if (!b) return false;
+        if (b->isChecked()) playing_.insert(round);
+        return !b->isChecked() && playing_.contains(round);
+    }
+
+  private:
+    QSet<int> playing_;
+};
+
 // Today's rounds as the App builds them for a learner without progress.
 StressSet todaysRounds() {
     QFile file(tarvello::app::e2e::sourcePath(QStringLiteral("/assets/stress/stress.en-US.json")));
@@ -78,9 +95,9 @@ class StressDriver : public wholeapp::StepDriver {
             const QString n = QString::number(i);
             if (set.rounds[i].kind == StressRoundKind::listen) {
                 steps_.append({"listen-" + n,
-                               [this] {
-                                   return visibleNamed(window_, "stress-play-again") &&
-                                          visibleNamed(window_, "stress-syllable-0");
+                               [this, i] {
+                                   return visibleNamed(window_, "stress-syllable-0") &&
+                                          clips_.heardOut(window_, i, "stress-play-again");
                                },
                                [this, i] {
                                    ++listen_;
@@ -88,8 +105,9 @@ class StressDriver : public wholeapp::StepDriver {
                                    click(visibleNamed(window_, "stress-syllable-0"));
                                },
                                // The word plays as the round opens: heard out, it is not in
-                               // the microphone when a take follows.
-                               60'000, i == 0 ? 2500 : 900});
+                               // the microphone when a take follows, and the next round's word
+                               // does not load while this one's player still sets up.
+                               60'000, 0});
                 steps_.append({"heard-" + n,
                                [this] { return visibleNamed(window_, "stress-next") != nullptr; },
                                [this, i] {
@@ -178,6 +196,7 @@ class StressDriver : public wholeapp::StepDriver {
     bool sawSay_ = false;
     QString firstSayWord_;
     QProcess speaker_;
+    RoundClips clips_;
 };
 
 std::int64_t todaysSeed() {
@@ -209,13 +228,16 @@ class LengthDriver : public wholeapp::StepDriver {
             const bool firstPair = i < 3;
             if (i % 3 == 0) {
                 steps_.append({"listen-" + n,
-                               [this] { return visibleNamed(window_, "length-choice-0") != nullptr; },
+                               [this, i] {
+                                   return visibleNamed(window_, "length-choice-0") &&
+                                          clips_.heardOut(window_, i, "length-play-again");
+                               },
                                [this, i] {
                                    if (i == 0) shoot("listen-1280");
                                    click(visibleNamed(window_, "length-choice-0"));
                                },
                                // Heard out (see the stress rounds).
-                               60'000, i == 0 ? 2500 : 800});
+                               60'000, 0});
                 steps_.append({"heard-" + n,
                                [this] { return visibleNamed(window_, "length-next") != nullptr; },
                                [this, i] {
@@ -284,6 +306,7 @@ class LengthDriver : public wholeapp::StepDriver {
     QJsonObject result() const override { return {{"say", say_}, {"measured", measured_}}; }
     int say_ = 0, measured_ = 0;
     QProcess speaker_;
+    RoundClips clips_;
 };
 
 struct Stored {
@@ -330,6 +353,7 @@ TEST_P(WhereTheBeatGoes, ListenRoundsAreSpokenAndASpokenTakeIsStoredAsProduction
     PrivatePulse& pulse = *tarvello::host::testing::privatePulse();
     ASSERT_TRUE(pulse.addSinkMicrophone(QStringLiteral("tv_stress_app")));
     QProcessEnvironment env = wholeapp::launchEnvironment(root.path(), display.display(), engined, QString());
+    wholeapp::halveSilenceWaits(env);
     ASSERT_TRUE(wholeapp::seedLocalModels(
         root.path(), tarvello::app::e2e::sourcePath(QStringLiteral("/assets/model_distribution.json"))));
     {
@@ -408,6 +432,7 @@ TEST_P(WhereTheBeatGoes, LongOrShortDrawsBothTakesOfAPairAndStoresTheirDurations
     PrivatePulse& pulse = *tarvello::host::testing::privatePulse();
     ASSERT_TRUE(pulse.addSinkMicrophone(QStringLiteral("tv_length_app")));
     QProcessEnvironment env = wholeapp::launchEnvironment(root.path(), display.display(), engined, QString());
+    wholeapp::halveSilenceWaits(env);
     ASSERT_TRUE(wholeapp::seedLocalModels(
         root.path(), tarvello::app::e2e::sourcePath(QStringLiteral("/assets/model_distribution.json"))));
     {

@@ -6,7 +6,8 @@
 // - "Syllable grid" for a Korean learner, light and dark: a peeked cell of the table, every
 //   syllable said, the summary; one production attempt per syllable stored.
 // - "Practice syllables" for a French learner: the starter runs said on the phrase screen.
-// Screenshots go to screenshots/syllables.
+// After the grid's first take, the learner records over the syllable's clip, which the App
+// stops before it listens. Screenshots go to screenshots/syllables.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -132,11 +133,14 @@ class SyllableDriver : public wholeapp::StepDriver {
     // Says the take into the microphone once recording runs, and waits for the result's next.
     // The microphone hears the sink, so recording starts once the clip the round opened with
     // (`clip`, its hear-it button) has played; a flow without one leaves the sink a while.
-    void sayTake(const QString& n, const QString& ready, bool shootIt, const QString& clip = {}) {
+    // With `wholeClip` false the learner records over the playing clip, which the App stops
+    // before the microphone opens.
+    void sayTake(const QString& n, const QString& ready, bool shootIt, const QString& clip = {},
+                 bool wholeClip = true) {
         steps_.append({"record-" + n,
-                       [this, ready, clip] {
+                       [this, ready, clip, wholeClip] {
                            return visibleNamed(window_, "practice-record") && visibleNamed(window_, ready) &&
-                                  (clip.isEmpty() || !clipPlaying(window_, clip));
+                                  (clip.isEmpty() || clipPlaying(window_, clip) != wholeClip);
                        },
                        [this] { click(visibleNamed(window_, "practice-record")); }, 60'000,
                        clip.isEmpty() ? 800 : 0});
@@ -245,7 +249,7 @@ class SyllableDriver : public wholeapp::StepDriver {
                        },
                        10'000, 0});
         for (int i = 0; i < set.entries.size(); ++i)
-            sayTake(QString::number(i), "syllable-prompt", i == 0, "syllable-play");
+            sayTake(QString::number(i), "syllable-prompt", i == 0, "syllable-play", i == 0);
         // The summary, unless the session's debrief already covers it.
         steps_.append({"summary",
                        [this] {
@@ -308,6 +312,7 @@ FlowRun runFlow(const QString& flow, const QString& theme, const QString& l2, co
     PrivatePulse& pulse = *tarvello::host::testing::privatePulse();
     EXPECT_TRUE(pulse.addSinkMicrophone(QStringLiteral("tv_syllables_app")));
     QProcessEnvironment env = wholeapp::launchEnvironment(root.path(), display.display(), engined, QString());
+    wholeapp::halveSilenceWaits(env);
     EXPECT_TRUE(wholeapp::seedLocalModels(
         root.path(), tarvello::app::e2e::sourcePath(QStringLiteral("/assets/model_distribution.json"))));
     {

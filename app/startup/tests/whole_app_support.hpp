@@ -179,6 +179,13 @@ inline QProcessEnvironment launchEnvironment(const QString& root, const QString&
     return env;
 }
 
+// A launch whose App waits out a learner's silence after a take in half the time: that quiet
+// is heard in real time on every take, and a shorter one still leaves the takes' pauses
+// between words well inside it.
+inline void halveSilenceWaits(QProcessEnvironment& env) {
+    env.insert(QStringLiteral("TARVELLO_WAIT_SCALE"), QStringLiteral("0.5"));
+}
+
 // Every capture log the launch wrote under its data folder, concatenated.
 inline QString captureLogs(const QString& dataHome) {
     QString text;
