@@ -452,7 +452,7 @@ void HistoryDetailScreen::maybeAutoRefine() {
 }
 
 bool HistoryDetailScreen::showsPreviewRibbon() const {
-    // The summary is parsed by every build, so it matches the current take here.
+    // The shown reading's refined flag: none is known before the take is first read.
     return capture_.id && LibraryEvents::instance().refiningCaptures.value().contains(*capture_.id) &&
            readKey_ && !summary_->refined;
 }
