@@ -296,6 +296,8 @@ std::shared_ptr<const StoredTakeReading> readStoredTake(const std::string& trans
 HistoryDetailScreen::HistoryDetailScreen(Capture capture, HistoryDetailEnv env, QWidget* parent)
     : QWidget(parent), opening_(capture), capture_(std::move(capture)), env_(std::move(env)) {
     setObjectName("history-detail-screen");
+    // A long take's reading starts first: the player and the header are made while it runs.
+    ensureReading();
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(24, 16, 24, 16);
     column->setSpacing(12);

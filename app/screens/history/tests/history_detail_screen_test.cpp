@@ -1110,6 +1110,7 @@ TEST_F(HistoryDetailScreenTest, ALongTakeShowsItsTranscriptFirstAndEveryWordOnce
         // What the screen holds at each of its frames.
         struct Frame {
             bool transcript;
+            bool score;
             bool waves;
             bool eyebrow;
             QRect title;
@@ -1125,6 +1126,7 @@ TEST_F(HistoryDetailScreenTest, ALongTakeShowsItsTranscriptFirstAndEveryWordOnce
                 for (const QObject* o : placeholder->children())
                     if (const auto* w = qobject_cast<const QWidget*>(o)) railRoom = w->width();
             frames.push_back({screen->findChild<QWidget*>("history-detail-transcript") != nullptr,
+                              screen->findChild<QWidget*>("history-metric-overall") != nullptr,
                               screen->findChild<QWidget*>("history-detail-waveform-panel") != nullptr,
                               screen->findChild<QLabel*>("history-detail-eyebrow")->isVisible(),
                               screen->findChild<QLabel*>("history-detail-title")->geometry(),
@@ -1135,6 +1137,7 @@ TEST_F(HistoryDetailScreenTest, ALongTakeShowsItsTranscriptFirstAndEveryWordOnce
         settle();
         ASSERT_FALSE(frames.empty()) << "painted";
         EXPECT_FALSE(frames.front().transcript) << size.width();
+        EXPECT_FALSE(frames.front().score) << "no score before the take is read";
         EXPECT_FALSE(frames.front().eyebrow) << "no eyebrow without its refined badge";
         ASSERT_TRUE(settledRead(*screen));
         auto* block = childOfType<TranscriptBlock>(screen, "history-detail-transcript");
