@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTimer>
@@ -31,6 +32,7 @@
 #include "screens/history/history_detail_waveforms.hpp"
 #include "screens/home/nav_items.hpp"
 #include "services/settings/settings_store.hpp"
+#include "tv_design_tokens/theme_scope.hpp"
 #include "util/core/sentence_case.hpp"
 #include "util/core/then_on.hpp"
 #include "util/ipa/language_code.hpp"
@@ -127,6 +129,17 @@ QWidget* card(QWidget* parent, QRgb background = 0xFFFFFFFF) {
     w->setObjectName("tv-card");
     return w;
 }
+
+// Where the rail comes: its surface, nothing on it yet.
+class RailPlaceholder final : public QWidget {
+  public:
+    using QWidget::QWidget;
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter(this).fillRect(rect(), QColor::fromRgba(tokens::schemeOf(this).surface));
+    }
+};
 
 }  // namespace
 
@@ -240,9 +253,51 @@ std::optional<int> takeWordsPerMinute(int wordCount, double durationS) {
     return wpm;
 }
 
+namespace {
+
+// Read once per process, off the UI thread by the first long take: every score strip shares it.
+std::shared_ptr<const ReviewScorePolicyCatalog> reviewScorePolicy() {
+    static const std::shared_ptr<const ReviewScorePolicyCatalog> policy = [] {
+        try {
+            return bundledReviewScorePolicy();
+        } catch (...) {
+            return std::shared_ptr<const ReviewScorePolicyCatalog>();  // the score stays absent
+        }
+    }();
+    return policy;
+}
+
+}  // namespace
+
+std::shared_ptr<const StoredTakeReading> readStoredTake(const std::string& transcriptJson,
+                                                        std::optional<int> durationMs,
+                                                        const QString& language, FeedbackTolerance tolerance,
+                                                        const AppLocalizations* texts) {
+    auto out = std::make_shared<StoredTakeReading>();
+    const nlohmann::json stored = nlohmann::json::parse(transcriptJson, nullptr, false);
+    // Text that is not JSON as it stands takes the text path, which reads it as the stored text's
+    // UTF-16 form.
+    out->summary = std::make_shared<const DetailTranscript>(
+        stored.is_discarded() ? parseDetailTranscript(QString::fromStdString(transcriptJson), language, texts,
+                                                      durationMs, tolerance)
+                              : detailTranscriptFromPayload(stored, texts, durationMs, language, tolerance));
+    out->markers = accentMarkersOfStored(stored);
+    out->expectedText = expectedTextOfStored(stored);
+    out->refined = refinedInStored(stored);
+    const std::string tag = language.toStdString();
+    const auto profile = FeedbackDisplayProfile::forLanguage(tag, tolerance);
+    const NearEquivalence near =
+        tolerance == FeedbackTolerance::strict ? NearEquivalence{} : profile.nearEquivalence;
+    out->caught = surfacedCaughtMarkers(out->markers, near, tag, profile.thresholds);
+    (void)reviewScorePolicy();
+    return out;
+}
+
 HistoryDetailScreen::HistoryDetailScreen(Capture capture, HistoryDetailEnv env, QWidget* parent)
     : QWidget(parent), opening_(capture), capture_(std::move(capture)), env_(std::move(env)) {
     setObjectName("history-detail-screen");
+    // A long take's reading starts first: the player and the header are made while it runs.
+    ensureReading();
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(24, 16, 24, 16);
     column->setSpacing(12);
@@ -262,6 +317,11 @@ HistoryDetailScreen::HistoryDetailScreen(Capture capture, HistoryDetailEnv env, 
     top->addWidget(back);
     auto* titles = new QVBoxLayout;
     eyebrow_ = caption({}, header, "history-detail-eyebrow");
+    // A narrow window wraps the date rather than running it under the actions.
+    eyebrow_->setWordWrap(true);
+    QSizePolicy keep = eyebrow_->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    eyebrow_->setSizePolicy(keep);
     title_ = new QLabel(QString::fromStdString(capture_.title), header);
     title_->setObjectName("history-detail-title");
     QFont tf = title_->font();
@@ -381,7 +441,9 @@ void HistoryDetailScreen::buildLaterParts() {
 
 void HistoryDetailScreen::maybeAutoRefine() {
     if (!env_.autoRefine || !capture_.id || !capture_.audioPath) return;
-    if (refinedInStored(storedAnalysis())) return;
+    // Whether it is refined is known once the stored analysis is read.
+    autoRefineWaiting_ = !readKey_.has_value() || pendingKey_.has_value();
+    if (autoRefineWaiting_ || reading_->refined) return;
     LibraryEvents& events = LibraryEvents::instance();
     if (events.refiningCaptures.value().contains(*capture_.id)) return;
     if (events.refineWasAttemptedThisSession(*capture_.id)) return;
@@ -392,9 +454,9 @@ void HistoryDetailScreen::maybeAutoRefine() {
 }
 
 bool HistoryDetailScreen::showsPreviewRibbon() const {
-    // The summary is parsed by every build, so it matches the current take here.
+    // The shown reading's refined flag: none is known before the take is first read.
     return capture_.id && LibraryEvents::instance().refiningCaptures.value().contains(*capture_.id) &&
-           !summary_->refined;
+           readKey_ && !summary_->refined;
 }
 
 void HistoryDetailScreen::reloadCapture() {
@@ -432,26 +494,63 @@ FeedbackTolerance HistoryDetailScreen::tolerance() const {
     return env_.settings ? env_.settings->feedbackTolerance.value() : FeedbackTolerance::balanced;
 }
 
-const DetailTranscript& HistoryDetailScreen::summary() {
+bool HistoryDetailScreen::ensureReading() {
+    // Compared in place: the stored analysis of a long take is large, and this runs on every build.
     std::optional<int> durationMs;
     if (capture_.durationS > 0) durationMs = static_cast<int>(std::lround(capture_.durationS * 1000));
     const QString language = targetLanguage();
     const FeedbackTolerance t = tolerance();
-    // Compared in place: the stored analysis of a long take is large, and this runs on every build.
-    const bool same = summaryKey_ && summaryKey_->durationMs == durationMs &&
-                      summaryKey_->language == language && summaryKey_->tolerance == t &&
-                      summaryKey_->json == capture_.transcriptJson;
-    if (!same) {
-        const nlohmann::json& stored = storedAnalysis();
-        // Text that is not JSON as it stands takes the text path, which reads it as the stored
-        // text's UTF-16 form.
-        summary_ = std::make_shared<const DetailTranscript>(
-            stored.is_discarded() ? parseDetailTranscript(QString::fromStdString(capture_.transcriptJson),
-                                                          language, env_.texts, durationMs, t)
-                                  : detailTranscriptFromPayload(stored, env_.texts, durationMs, language, t));
-        summaryKey_ = SummaryKey{capture_.transcriptJson, durationMs, language, t};
+    const auto matches = [&](const std::optional<SummaryKey>& key) {
+        return key && key->durationMs == durationMs && key->tolerance == t && key->language == language &&
+               key->json == capture_.transcriptJson;
+    };
+    if (matches(readKey_)) {
+        if (pendingKey_) {
+            // Back to what is shown before the other reading ended: that one no longer counts.
+            ++readRun_;
+            pendingKey_.reset();
+        }
+        return true;
     }
-    return *summary_;
+    if (matches(pendingKey_)) return false;
+    SummaryKey key{capture_.transcriptJson, durationMs, language, t};
+    const int run = ++readRun_;
+    // Only copies cross to the reader: the screen may be gone before it ends.
+    StoredTakeRead read = [json = key.json, durationMs = key.durationMs, language = key.language,
+                           tolerance = key.tolerance, texts = env_.texts] {
+        return readStoredTake(json, durationMs, language, tolerance, texts);
+    };
+    if (!env_.readAnalysis && key.json.size() < kReadOffUiThreadFromBytes) {
+        pendingKey_ = std::move(key);
+        takeReading(run, read());
+        return true;
+    }
+    pendingKey_ = std::move(key);
+    QFuture<std::shared_ptr<const StoredTakeReading>> reading =
+        env_.readAnalysis ? env_.readAnalysis(std::move(read)) : runOffUiThread(std::move(read));
+    thenOn(reading, this, [this, run](QFuture<std::shared_ptr<const StoredTakeReading>> done) {
+        std::shared_ptr<const StoredTakeReading> out;
+        try {
+            if (done.resultCount() > 0) out = done.result();
+        } catch (...) {
+            out.reset();  // an analysis that could not be read shows as a take without one
+        }
+        if (run != readRun_) return;  // the take or its settings changed meanwhile
+        takeReading(run, out ? std::move(out) : std::make_shared<const StoredTakeReading>());
+        // The parts made after a first frame wait for the first frame of the content too.
+        painted_ = false;
+        rebuild();
+        if (autoRefineWaiting_) maybeAutoRefine();
+    });
+    return false;
+}
+
+void HistoryDetailScreen::takeReading(int run, std::shared_ptr<const StoredTakeReading> reading) {
+    if (run != readRun_ || !pendingKey_) return;
+    readKey_ = std::move(pendingKey_);
+    pendingKey_.reset();
+    reading_ = std::move(reading);
+    summary_ = reading_->summary ? reading_->summary : std::make_shared<const DetailTranscript>();
 }
 
 ReviewDisplayValues HistoryDetailScreen::displayValues() const {
@@ -588,7 +687,7 @@ QWidget* HistoryDetailScreen::buildActions(bool focus) {
     const auto exportLater = [this](TakeExportKind kind) {
         return [this, kind] { QTimer::singleShot(0, this, [this, kind] { exportTake(kind); }); };
     };
-    const bool canRetry = env_.retryTake && retryScriptWith(capture_, expectedTextOfStored(storedAnalysis()));
+    const bool canRetry = env_.retryTake && retryScriptWith(capture_, reading_->expectedText);
     // Practice needs words to choose from.
     const bool canTrain = env_.trainWords && !practiceWords().candidates.isEmpty();
     if (canRetry && !focus)
@@ -860,38 +959,11 @@ QWidget* HistoryDetailScreen::buildTranscriptCardWith(
     return box;
 }
 
-const nlohmann::json& HistoryDetailScreen::storedAnalysis() {
-    if (!storedRead_ || storedText_ != capture_.transcriptJson) {
-        stored_ = nlohmann::json::parse(capture_.transcriptJson, nullptr, false);
-        storedText_ = capture_.transcriptJson;
-        storedRead_ = true;
-    }
-    return stored_;
-}
-
-const std::vector<AccentMarker>& HistoryDetailScreen::storedMarkers() {
-    // Read again only when the stored analysis changed.
-    if (markersJson_ != capture_.transcriptJson || !markersRead_) {
-        markers_ = accentMarkersOfStored(storedAnalysis());
-        markersJson_ = capture_.transcriptJson;
-        markersRead_ = true;
-    }
-    return markers_;
-}
-
-std::vector<AccentMarker> HistoryDetailScreen::caughtMarkers() {
-    const std::string language = targetLanguage().toStdString();
-    const auto profile = FeedbackDisplayProfile::forLanguage(language, tolerance());
-    const NearEquivalence near =
-        tolerance() == FeedbackTolerance::strict ? NearEquivalence{} : profile.nearEquivalence;
-    return surfacedCaughtMarkers(storedMarkers(), near, language, profile.thresholds);
-}
-
 QWidget* HistoryDetailScreen::buildMetricStrip(const DetailTranscript& s, bool compact) {
     const QString language = targetLanguage();
     const auto thresholds =
         FeedbackDisplayProfile::forLanguage(language.toStdString(), tolerance()).thresholds;
-    const int caughtCount = static_cast<int>(caughtMarkers().size());
+    const int caughtCount = static_cast<int>(reading_->caught.size());
     const auto wpm = takeWordsPerMinute(static_cast<int>(s.words.size()), capture_.durationS);
     const auto fallback = detailTranscriptPronunciationScore(
         s, capture_.score ? std::optional<int>(int(*capture_.score)) : std::nullopt);
@@ -956,7 +1028,8 @@ QWidget* HistoryDetailScreen::buildMetricStrip(const DetailTranscript& s, bool c
         }
         return strip;
     };
-    return new ReviewScoreBuilder(std::move(inputs), std::move(build));
+    return new ReviewScoreBuilder(std::move(inputs), std::move(build), nullptr,
+                                  [] { return reviewScorePolicy(); });
 }
 
 namespace {
@@ -992,7 +1065,7 @@ void HistoryDetailScreen::setWaveformZoom(double zoom) {
 }
 
 void HistoryDetailScreen::retryTake() {
-    const auto script = retryScriptWith(capture_, expectedTextOfStored(storedAnalysis()));
+    const auto script = retryScriptWith(capture_, reading_->expectedText);
     if (script && env_.retryTake) env_.retryTake(*script);
 }
 
@@ -1177,15 +1250,27 @@ QWidget* HistoryDetailScreen::buildWideContent(const DetailTranscript& s, QWidge
 }
 
 void HistoryDetailScreen::rebuild() {
-    const DetailTranscript& s = summary();
-    eyebrow_->setText(historyDetailEyebrow(AppLocalizations::of(this), capture_, s.refined));
+    const bool read = ensureReading();
     // A refinement may rename the take: the header follows the stored one, as the rail does.
     title_->setText(QString::fromStdString(capture_.title));
+    // What is shown stays until the new reading is there: no flash of a stale or empty take.
+    if (!read && readKey_) return;
+    const DetailTranscript& s = summary();
+    // It wraps only between its parts, never inside the date or the time.
+    QStringList parts = historyDetailEyebrow(AppLocalizations::of(this), capture_, s.refined).split(" · ");
+    for (QString& part : parts) part.replace(QLatin1Char(' '), QChar::Nbsp);
+    eyebrow_->setText(parts.join(" · "));
+    // Until the take is read its eyebrow and actions keep their room, so nothing moves when they come.
+    eyebrow_->setVisible(read);
     ribbon_->setVisible(showsPreviewRibbon());
     const bool windowFocus = usesFocusLayout(window()->size());
     delete actions_;
     actions_ = buildActions(windowFocus);
     headerRow_->addWidget(actions_, 0, Qt::AlignBottom);
+    QSizePolicy keep = actions_->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    actions_->setSizePolicy(keep);
+    actions_->setVisible(read);
 
     delete content_;
     content_ = nullptr;
@@ -1197,6 +1282,11 @@ void HistoryDetailScreen::rebuild() {
     body_->layout()->addWidget(content_);
     const bool narrow = body_->width() < kNarrowBody;
     bodyNarrow_ = narrow;
+    if (!read) {
+        buildPlaceholders(narrow);
+        built_ = true;
+        return;
+    }
     const bool hasWaveform = s.segments.size() >= 2;
     bodyDocks_ = focusBody_ && hasWaveform && body_->height() >= kDockFromHeight;
     const bool heard = showHeard_ && s.heard.has_value();
@@ -1236,8 +1326,8 @@ void HistoryDetailScreen::rebuild() {
         // Below the transcript: out of view when the take is long.
         col->addWidget(
             afterFirstFrame([this, hasWaveform] { return buildProsodySurface(summary(), hasWaveform); }));
-        const std::vector<AccentMarker> caught = caughtMarkers();
-        if (!caught.empty()) col->addWidget(new TakeErrorsCaughtPanel(caught, openCoach, inner));
+        if (!reading_->caught.empty())
+            col->addWidget(new TakeErrorsCaughtPanel(reading_->caught, openCoach, inner));
         if (QWidget* debug = buildDebugCard(s)) col->addWidget(debug);
         col->addStretch();
         l->addWidget(scrolling(inner, content_), 1);
@@ -1296,7 +1386,7 @@ void HistoryDetailScreen::rebuild() {
             rc.header = header;
             rc.settings = env_.settings;
             rc.onMarkerTap = openCoach;
-            rc.markers = storedMarkers();
+            rc.markers = reading_->markers;
             if (env_.settings) rc.onHide = [this] { env_.settings->setDebriefRailCollapsed(true); };
             auto* rail = new CaptureDetailRail(std::move(rc), content_);
             rail->setObjectName("history-detail-rail");
@@ -1305,6 +1395,25 @@ void HistoryDetailScreen::rebuild() {
         }
     }
     built_ = true;
+}
+
+void HistoryDetailScreen::buildPlaceholders(bool narrow) {
+    // The rail (or its folded strip) at its own width; the pane, and the focus column, are the
+    // screen's background until their parts come.
+    content_->setObjectName("history-detail-placeholder");
+    auto* row = new QHBoxLayout(content_);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addStretch(1);
+    if (focusBody_) return;
+    if (env_.settings && env_.settings->debriefRailCollapsed.value()) {
+        SettingsStore* store = env_.settings;
+        row->addWidget(new CollapsedRailStrip([store] { (void)store->setDebriefRailCollapsed(false); },
+                                              TX(historyShowDetails, "Show details")));
+        return;
+    }
+    auto* rail = new RailPlaceholder(content_);
+    rail->setFixedWidth(narrow ? std::min(kRailWidth, static_cast<int>(0.45 * body_->width())) : kRailWidth);
+    row->addWidget(rail);
 }
 
 bool HistoryDetailScreen::eventFilter(QObject* watched, QEvent* event) {

@@ -14,8 +14,6 @@
 #include <memory>
 #include <optional>
 
-#include <nlohmann/json.hpp>
-
 #include "data/display_modes/display_modes.hpp"
 #include "data/prosody/melody/sentence_prosody.hpp"
 #include "data/prosody/records/analysis_markers.hpp"
@@ -75,6 +73,29 @@ struct ReviewDisplayValues {
     bool operator==(const ReviewDisplayValues&) const = default;
 };
 
+// What the screen reads from a take's stored analysis. Plain data: it is made on a pool thread
+// for a long take and handed to the UI thread whole.
+struct StoredTakeReading {
+    std::shared_ptr<const DetailTranscript> summary = std::make_shared<const DetailTranscript>();
+    std::vector<engine::AccentMarker> markers;
+    // The markers the learner is shown as caught errors, under the reading's tolerance.
+    std::vector<engine::AccentMarker> caught;
+    std::optional<QString> expectedText;
+    bool refined = false;
+};
+using StoredTakeRead = std::function<std::shared_ptr<const StoredTakeReading>()>;
+
+// Reads a stored analysis (text that is not JSON as the text path reads it) for a take of
+// `durationMs` in `language` under `tolerance`. Touches no widget: it runs on any thread.
+std::shared_ptr<const StoredTakeReading> readStoredTake(const std::string& transcriptJson,
+                                                        std::optional<int> durationMs,
+                                                        const QString& language, FeedbackTolerance tolerance,
+                                                        const AppLocalizations* texts);
+
+// From this size a stored analysis is read off the UI thread; a smaller one reads in well
+// under a frame, so its take shows whole in its first frame.
+inline constexpr std::size_t kReadOffUiThreadFromBytes = 64 * 1024;
+
 struct HistoryDetailEnv {
     SettingsStore* settings = nullptr;        // none: the values live in the screen only
     const AppLocalizations* texts = nullptr;  // none: the English texts
@@ -104,6 +125,10 @@ struct HistoryDetailEnv {
     // What renders the example beside the take (see `exampleServicesOn`); none: the take's own
     // lane alone.
     std::function<std::optional<NativeExampleServices>()> exampleServices;
+    // Where a stored analysis is read; none: a pool thread for a long one
+    // (`kReadOffUiThreadFromBytes`), the UI thread for a short one. The answer is taken on the UI
+    // thread, and dropped when the screen is gone by then.
+    std::function<QFuture<std::shared_ptr<const StoredTakeReading>>(StoredTakeRead)> readAnalysis;
 };
 
 // The example services of the App: the engine's synthesis on the host's channels.
@@ -120,7 +145,10 @@ class HistoryDetailScreen final : public QWidget {
 
     const Capture& capture() const { return capture_; }
     bool usesFocusBody() const { return focusBody_; }
-    const DetailTranscript& summary();
+    // The take as last read; empty until its stored analysis is first read.
+    const DetailTranscript& summary() const { return *summary_; }
+    // Whether the stored analysis (or a new one) is still being read.
+    bool readingAnalysis() const { return pendingKey_.has_value(); }
     ReviewDisplayValues displayValues() const;
     bool showHeard() const { return showHeard_; }
     bool exporting() const { return exporting_; }
@@ -153,6 +181,11 @@ class HistoryDetailScreen final : public QWidget {
 
   private:
     void rebuild();
+    // What the first frame shows while a long take is read: the body's parts at their final size.
+    void buildPlaceholders(bool narrow);
+    // Whether the reading matches the take and settings; if not, starts one (none when it runs).
+    bool ensureReading();
+    void takeReading(int run, std::shared_ptr<const StoredTakeReading> reading);
     void reloadCapture();
     void writeDisplay(const std::function<void(ReviewDisplayValues&)>& change,
                       const std::function<void(SettingsStore&)>& store);
@@ -181,8 +214,6 @@ class HistoryDetailScreen final : public QWidget {
     QWidget* afterFirstFrame(std::function<QWidget*()> make, QWidget* parent = nullptr);
     void scheduleLaterParts();
     void buildLaterParts();
-    const std::vector<engine::AccentMarker>& storedMarkers();
-    std::vector<engine::AccentMarker> caughtMarkers();
     void notify(const QString& message);
 
     const Capture opening_;  // what the export writes
@@ -202,18 +233,10 @@ class HistoryDetailScreen final : public QWidget {
     bool painted_ = false;
     bool laterScheduled_ = false;
     std::vector<std::pair<QPointer<QWidget>, std::function<QWidget*()>>> later_;
-    // The stored analysis decoded once per text (discarded when it is not JSON): the summary, the
-    // markers, the retry script and the refined flag all read it.
-    const nlohmann::json& storedAnalysis();
-    std::string storedText_;
-    bool storedRead_ = false;
-    nlohmann::json stored_;
-    std::string markersJson_;
-    bool markersRead_ = false;
-    std::vector<engine::AccentMarker> markers_;
     std::unique_ptr<HistoryAudioPlayer> player_;
     std::unique_ptr<HistoryToWaveformPlayer> wavePlayer_;
     ReviewDisplayValues fallbacks_;
+    // What a reading was made from.
     struct SummaryKey {
         std::string json;
         std::optional<int> durationMs;
@@ -221,7 +244,11 @@ class HistoryDetailScreen final : public QWidget {
         FeedbackTolerance tolerance;
         bool operator==(const SummaryKey&) const = default;
     };
-    std::optional<SummaryKey> summaryKey_;
+    std::optional<SummaryKey> readKey_;     // of `reading_`
+    std::optional<SummaryKey> pendingKey_;  // of the reading under way
+    int readRun_ = 0;
+    bool autoRefineWaiting_ = false;
+    std::shared_ptr<const StoredTakeReading> reading_ = std::make_shared<const StoredTakeReading>();
     // Shared with the score builders, which keep it while they derive.
     std::shared_ptr<const DetailTranscript> summary_ = std::make_shared<const DetailTranscript>();
     std::vector<Subscription> subscriptions_;

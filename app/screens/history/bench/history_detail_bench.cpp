@@ -1,5 +1,7 @@
-// What opening a long take's detail costs: parsing its stored analysis, building both the
-// content pane and the rail, and the first layout and paint of the window at 1280 × 860.
+// What opening a long take's detail costs: its first frame while the stored analysis is read off
+// the UI thread, then building both the content pane and the rail, and their layout and paint
+// in the window at 1280 × 860. The processor times are the UI thread's; the real times include
+// the wait for the reader.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -63,7 +65,15 @@ struct Account {
     Capture take;
 };
 
-// Opens the take's detail in the window and paints it once; false when it did not come up wide.
+// Until the take's stored analysis is read off the UI thread and its content made; the reader's
+// answer wakes the loop, so the wait costs the UI thread nothing.
+void awaitReading(const HistoryDetailScreen& screen) {
+    while (screen.readingAnalysis()) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    QApplication::processEvents();
+}
+
+// Opens the take's detail in the window, lets its first frame through, and paints it once its
+// content is there; false when it did not come up wide.
 bool openAndPaint(QWidget& window, QVBoxLayout& column, QImage& image, const Account& a) {
     HistoryDetailEnv env;
     env.settings = a.store.get();
@@ -71,6 +81,7 @@ bool openAndPaint(QWidget& window, QVBoxLayout& column, QImage& image, const Acc
     column.addWidget(screen);
     screen->show();
     QApplication::processEvents();
+    awaitReading(*screen);
     image.fill(Qt::white);
     window.render(&image);
     return screen->summary().words.size() == 750 && !screen->usesFocusBody() &&
@@ -127,7 +138,7 @@ void BM_OpenFiveMinuteTakeDetailUntilSettled(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenFiveMinuteTakeDetailUntilSettled)->Iterations(30)->Unit(benchmark::kMillisecond);
 
-// The screen already made (its stored analysis read, its player opened): from show to the
+// The screen already made (its stored analysis being read, its player opened): from show to the
 // first frame of the window at 1280 × 860, what a learner waits for once the take is open.
 void BM_FirstPaintOfFiveMinuteTakeDetail(benchmark::State& state) {
     Account a;
@@ -144,6 +155,7 @@ void BM_FirstPaintOfFiveMinuteTakeDetail(benchmark::State& state) {
         w.image.fill(Qt::white);
         w.widget.render(&w.image);
         state.PauseTiming();
+        awaitReading(*screen);
         if (screen->summary().words.size() != 750 || screen->usesFocusBody())
             state.SkipWithError("the take did not open");
         w.closeScreen();

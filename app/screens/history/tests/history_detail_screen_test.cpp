@@ -11,10 +11,13 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolButton>
 #include <QtTest/QTest>
 
+#include <algorithm>
 #include <cmath>
+#include <thread>
 
 #include "widgets/review/sentence_prosody_builder.hpp"
 
@@ -32,6 +35,7 @@
 #include "tv_design_tokens/theme_scope.hpp"
 #include "util/account/active_account.hpp"
 #include "util/capture_log/capture_log.hpp"
+#include "util/core/then_on.hpp"
 #include "util/core/typed_children.hpp"
 #include "util/wav/wav_utils.hpp"
 #include "widgets/review/transcript_block.hpp"
@@ -230,7 +234,8 @@ class HistoryDetailScreenTest : public ::testing::Test {
     }
     static QString labelText(QWidget& w, const char* name) {
         auto* l = w.findChild<QLabel*>(name);
-        return l ? l->text() : QStringLiteral("<none>");
+        // Read as plain text: a label may keep words together with no-break spaces.
+        return l ? l->text().replace(QChar::Nbsp, QLatin1Char(' ')) : QStringLiteral("<none>");
     }
     void saveGallery(QWidget& w, const QString& name) {
         const QString gallery = qEnvironmentVariable("TARVELLO_GALLERY_DIR");
@@ -1070,12 +1075,12 @@ TEST_F(HistoryDetailScreenTest, TheWideSplitLeavesNoBandUnderAShortTranscriptAnd
     }
 }
 
-// Calls back once, when the watched widget is first painted.
-class FirstPaintProbe final : public QObject {
+// Calls back on every paint of the watched widget.
+class PaintProbe final : public QObject {
   public:
-    explicit FirstPaintProbe(std::function<void()> onPaint) : onPaint_(std::move(onPaint)) {}
+    explicit PaintProbe(std::function<void()> onPaint) : onPaint_(std::move(onPaint)) {}
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint && onPaint_) std::exchange(onPaint_, nullptr)();
+        if (event->type() == QEvent::Paint) onPaint_();
         return QObject::eventFilter(watched, event);
     }
 
@@ -1083,9 +1088,17 @@ class FirstPaintProbe final : public QObject {
     std::function<void()> onPaint_;
 };
 
-// A five-minute take in the product's layout: its first frame holds the whole transcript, the
-// parts made after it (the waveforms, the melody panel) come on the next turn, and the last of
-// its 750 words is drawn where it is once scrolled to.
+// Until the screen's stored analysis is read and what it shows is made.
+bool settledRead(const HistoryDetailScreen& screen) {
+    const bool read = spinUntil([&] { return !screen.readingAnalysis(); });
+    settle();
+    return read;
+}
+
+// A five-minute take in the product's layout: its first frame holds the header and the rail's
+// room while the analysis is read off the UI thread; the transcript comes next, the parts made
+// after it (the waveforms, the melody panel) on the turn after that, nothing moves on the way,
+// and the last of its 750 words is drawn where it is once scrolled to.
 TEST_F(HistoryDetailScreenTest, ALongTakeShowsItsTranscriptFirstAndEveryWordOnceScrolled) {
     const Capture take = storedTake(bench::fiveMinuteTake().toStdString(), 300);
     for (const QSize size : {QSize(1600, 900), QSize(390, 844)}) {
@@ -1094,27 +1107,57 @@ TEST_F(HistoryDetailScreenTest, ALongTakeShowsItsTranscriptFirstAndEveryWordOnce
         window.resize(size);
         auto* screen = new HistoryDetailScreen(take, env(), &window);
         screen->setGeometry(window.rect());
-        // What the screen holds when its first frame is painted.
-        std::optional<bool> transcriptAtFirstFrame, wavesAtFirstFrame;
-        FirstPaintProbe probe([&] {
-            transcriptAtFirstFrame = screen->findChild<QWidget*>("history-detail-transcript") != nullptr;
-            wavesAtFirstFrame = screen->findChild<QWidget*>("history-detail-waveform-panel") != nullptr;
+        // What the screen holds at each of its frames.
+        struct Frame {
+            bool transcript;
+            bool score;
+            bool waves;
+            bool eyebrow;
+            QRect title;
+            QRect body;
+            int railRoom;
+        };
+        std::vector<Frame> frames;
+        PaintProbe probe([&] {
+            const auto* rail = screen->findChild<QWidget*>("history-detail-rail");
+            const auto* placeholder = screen->findChild<QWidget*>("history-detail-placeholder");
+            int railRoom = rail ? rail->width() : -1;
+            if (!rail && placeholder && !placeholder->children().isEmpty())
+                for (const QObject* o : placeholder->children())
+                    if (const auto* w = qobject_cast<const QWidget*>(o)) railRoom = w->width();
+            frames.push_back({screen->findChild<QWidget*>("history-detail-transcript") != nullptr,
+                              screen->findChild<QWidget*>("history-metric-overall") != nullptr,
+                              screen->findChild<QWidget*>("history-detail-waveform-panel") != nullptr,
+                              screen->findChild<QLabel*>("history-detail-eyebrow")->isVisible(),
+                              screen->findChild<QLabel*>("history-detail-title")->geometry(),
+                              screen->findChild<QWidget*>("history-detail-body")->geometry(), railRoom});
         });
         screen->installEventFilter(&probe);
         window.show();
         settle();
-        ASSERT_TRUE(transcriptAtFirstFrame.has_value()) << "painted";
-        EXPECT_TRUE(*transcriptAtFirstFrame) << size.width();
+        ASSERT_FALSE(frames.empty()) << "painted";
+        EXPECT_FALSE(frames.front().transcript) << size.width();
+        EXPECT_FALSE(frames.front().score) << "no score before the take is read";
+        EXPECT_FALSE(frames.front().eyebrow) << "no eyebrow without its refined badge";
+        ASSERT_TRUE(settledRead(*screen));
         auto* block = childOfType<TranscriptBlock>(screen, "history-detail-transcript");
         ASSERT_NE(block, nullptr) << size.width();
         ASSERT_EQ(block->wordCount(), 750);
+        const auto content =
+            std::find_if(frames.begin(), frames.end(), [](const Frame& f) { return f.transcript; });
+        ASSERT_NE(content, frames.end());
+        EXPECT_TRUE(content->eyebrow);
+        EXPECT_EQ(content->title, frames.front().title) << "the header does not move";
+        EXPECT_EQ(content->body, frames.front().body);
         if (!screen->usesFocusBody()) {
-            EXPECT_FALSE(*wavesAtFirstFrame) << "the waveforms wait for the first frame";
+            EXPECT_EQ(frames.front().railRoom, content->railRoom) << "the rail's room is kept for it";
+            EXPECT_FALSE(content->waves) << "the waveforms wait for the transcript's first frame";
             auto* panel = screen->findChild<QWidget*>("history-detail-waveform-panel");
             ASSERT_NE(panel, nullptr);
             EXPECT_TRUE(panel->isVisibleTo(&window));
             EXPECT_GT(panel->height(), 100);
         }
+        screen->removeEventFilter(&probe);
 
         auto* scroll = qobject_cast<QScrollArea*>(block->parentWidget());
         for (QWidget* up = block; !scroll && up; up = up->parentWidget())
@@ -1139,6 +1182,104 @@ TEST_F(HistoryDetailScreenTest, ALongTakeShowsItsTranscriptFirstAndEveryWordOnce
         EXPECT_GT(inked, last.width() * last.height() / 30) << size.width();
         saveGallery(window, QStringLiteral("history-detail-long-take-end-%1.png").arg(size.width()));
     }
+}
+
+// What a settled screen shows and offers: its picture, and each named part with its accessible
+// name and whether it shows, and the keyboard's order through it.
+struct SettledLook {
+    QImage picture;
+    QStringList parts;
+    QStringList focusOrder;
+};
+SettledLook lookOf(QWidget& window, HistoryDetailScreen& screen) {
+    SettledLook look{window.grab().toImage(), {}, {}};
+    for (const QWidget* w : screen.findChildren<QWidget*>())
+        if (!w->objectName().isEmpty())
+            look.parts << w->objectName() + '|' + w->accessibleName() + '|' +
+                              (w->isVisibleTo(&screen) ? QStringLiteral("shown") : QStringLiteral("hidden"));
+    for (QWidget* w = screen.nextInFocusChain(); w && w != &screen; w = w->nextInFocusChain())
+        if (w->isVisibleTo(&screen) && (w->focusPolicy() & Qt::TabFocus)) look.focusOrder << w->objectName();
+    return look;
+}
+
+// A take read on a pool thread settles into the very screen of one read at once: the same
+// picture, parts, names and keyboard order, in the small window and the large one.
+TEST_F(HistoryDetailScreenTest, ATakeReadOffTheUiThreadSettlesAsTheOneReadAtOnce) {
+    const Capture take = storedTake(kLinkedTake, 2.0);
+    for (const QSize size : {QSize(1600, 900), QSize(390, 844)}) {
+        const auto settledLook = [&](bool offUiThread) {
+            QWidget window;
+            AppScopes scopes(&window, AppLocale::fromTag(u"en"), {.mode = tokens::ThemeMode::dark});
+            window.resize(size);
+            HistoryDetailEnv e = env();
+            if (offUiThread)
+                e.readAnalysis = [](StoredTakeRead read) { return runOffUiThread(std::move(read)); };
+            auto* screen = new HistoryDetailScreen(take, std::move(e), &window);
+            screen->setGeometry(window.rect());
+            window.show();
+            if (offUiThread) {
+                EXPECT_TRUE(screen->readingAnalysis());
+            }
+            EXPECT_TRUE(settledRead(*screen));
+            return lookOf(window, *screen);
+        };
+        const SettledLook atOnce = settledLook(false);
+        const SettledLook off = settledLook(true);
+        EXPECT_EQ(off.parts, atOnce.parts) << size.width();
+        EXPECT_EQ(off.focusOrder, atOnce.focusOrder) << size.width();
+        EXPECT_FALSE(off.focusOrder.isEmpty());
+        EXPECT_TRUE(off.picture == atOnce.picture) << size.width();
+    }
+}
+
+// Leaving the detail through its back action while a long take is still read: the reading ends
+// into nothing (it holds copies, never the screen), and the take opened again reads whole.
+TEST_F(HistoryDetailScreenTest, LeavingWhileTheAnalysisIsReadTouchesNothingThatIsGone) {
+    const Capture take = storedTake(kTenWords, 5.0);
+    StoredTakeRead held;
+    auto answer = std::make_shared<QPromise<std::shared_ptr<const StoredTakeReading>>>();
+    QPointer<HistoryDetailScreen> screen;
+    HistoryDetailEnv e = env();
+    e.readAnalysis = [&held, answer](StoredTakeRead read) {
+        held = std::move(read);
+        answer->start();
+        return answer->future();
+    };
+    // As the shell's pop does: the screen is gone once the click has returned.
+    e.onBack = [&screen] { QTimer::singleShot(0, [&screen] { delete screen.data(); }); };
+    QWidget window;
+    AppScopes scopes(&window, AppLocale::fromTag(u"en"), {});
+    window.resize(1280, 860);
+    screen = new HistoryDetailScreen(take, std::move(e), &window);
+    screen->setGeometry(window.rect());
+    window.show();
+    settle();
+    ASSERT_TRUE(screen->readingAnalysis());
+    ASSERT_TRUE(held);
+    EXPECT_EQ(screen->findChild<QWidget*>("history-detail-transcript"), nullptr);
+    EXPECT_EQ(labelText(*screen, "history-detail-title"), QStringLiteral("Au marché"));
+    auto* back = screen->findChild<QToolButton*>("history-detail-back");
+    ASSERT_NE(back, nullptr);
+    QTest::mouseClick(back, Qt::LeftButton);
+    settle();
+    ASSERT_TRUE(screen.isNull());
+
+    std::shared_ptr<const StoredTakeReading> reading;
+    std::thread worker([&] { reading = held(); });
+    worker.join();
+    ASSERT_NE(reading, nullptr);
+    EXPECT_EQ(reading->summary->words.size(), 10);
+    EXPECT_EQ(reading->caught.size(), 1);
+    answer->addResult(reading);
+    answer->finish();
+    settle();
+
+    HistoryDetailScreen again(take, env());
+    again.resize(1280, 860);
+    again.show();
+    ASSERT_TRUE(settledRead(again));
+    EXPECT_EQ(again.summary().words.size(), 10);
+    EXPECT_EQ(labelText(again, "history-metric-errors"), QStringLiteral("1"));
 }
 
 }  // namespace
