@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
+#include <QFuture>
 #include <QThread>
 #include <QThreadPool>
 #include <QTimer>
@@ -29,6 +30,29 @@ inline bool waitUntil(const std::function<bool()>& done, int timeoutMs,
         if (afterEvents) afterEvents();
     }
     return true;
+}
+
+// Events delivered for `ms`, the loop asleep between them: a gallery's pause for entrance
+// animations that end on their own clock. A precise timer wakes the last wait, which a
+// coarse one could end early.
+inline void deliverEventsFor(int ms, const std::function<void()>& afterEvents = {}) {
+    QDeadlineTimer deadline(ms, Qt::PreciseTimer);
+    QTimer end;
+    end.setTimerType(Qt::PreciseTimer);
+    end.setSingleShot(true);
+    end.start(ms);
+    while (!deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        if (afterEvents) afterEvents();
+    }
+}
+
+// Whether `future` finished within `timeoutMs`, events delivered meanwhile (its continuations
+// through `thenOn` come back as events to this thread).
+template <typename T>
+bool waitForFuture(const QFuture<T>& future, int timeoutMs = 60'000,
+                   const std::function<void()>& afterEvents = {}) {
+    return waitUntil([&future] { return future.isFinished(); }, timeoutMs, afterEvents);
 }
 
 // Events delivered for at least `minMs`, then until the loop is quiet: rounds that handle no

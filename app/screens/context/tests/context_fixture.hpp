@@ -11,6 +11,7 @@
 #include "services/audio/audio_recorder.hpp"
 #include "services/audio/mic_meter_controller.hpp"
 #include "services/settings/settings_store.hpp"
+#include "testsupport/wait/event_wait.hpp"
 #include "tv_design_tokens/theme_scope.hpp"
 #include "util/account/active_account.hpp"
 #include "util/capture_log/capture_log.hpp"
@@ -18,7 +19,6 @@
 #include "widgets/scopes/app_scopes.hpp"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QPointer>
 #include <QPromise>
 #include <QTemporaryDir>
@@ -37,12 +37,7 @@ inline void PrintTo(const QString& s, std::ostream* os) {
 namespace tarvello::app::testing {
 
 inline bool spinUntil(const std::function<bool()>& done, int ms = 5000) {
-    QDeadlineTimer deadline(ms);
-    while (!done()) {
-        if (deadline.hasExpired()) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
+    return test_wait::waitUntil(done, ms);
 }
 
 inline void settle() {

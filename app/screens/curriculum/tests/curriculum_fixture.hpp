@@ -13,6 +13,7 @@
 #include "services/curriculum/curriculum_path.hpp"
 #include "services/prefs/preference_store.hpp"
 #include "services/settings/settings_store.hpp"
+#include "testsupport/wait/event_wait.hpp"
 #include "util/account/active_account.hpp"
 #include "util/capture_log/capture_log.hpp"
 #include "widgets/scopes/app_scopes.hpp"
@@ -33,9 +34,7 @@ inline void settle(int rounds = 3) {
 // Runs the event loop until `done` holds (at most `ms`).
 template <typename F>
 bool settleUntil(F done, int ms = 10000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    (void)test_wait::waitUntil(done, ms);
     settle();
     return done();
 }

@@ -3,12 +3,12 @@
 // catalogue, and records of today's workout and activity made the way the services make them.
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QWidget>
 
 #include "l10n/localization.hpp"
 #include "services/activity/daily_activity.hpp"
 #include "services/workout/workout_plan.hpp"
+#include "testsupport/wait/event_wait.hpp"
 #include "widgets/motion/reduced_motion.hpp"
 #include "widgets/scopes/app_scopes.hpp"
 
@@ -30,12 +30,7 @@ class CardsWindow final : public QWidget {
 };
 
 inline bool waitFor(const std::function<bool()>& done, int ms = 8000) {
-    QDeadlineTimer deadline(ms);
-    while (!done()) {
-        if (deadline.hasExpired()) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
+    return test_wait::waitUntil(done, ms);
 }
 
 inline WorkoutBlock block(const char* id, WorkoutBlockKind kind, WorkoutBlockReason reason, int minutes = 4,

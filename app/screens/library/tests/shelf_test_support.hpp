@@ -2,10 +2,10 @@
 // What the shelf's tests share: waiting on futures with the event loop running, and entries.
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QFuture>
 
 #include "data/prosody/scripts/bundled_script.hpp"
+#include "testsupport/wait/event_wait.hpp"
 
 #include <ostream>
 
@@ -18,9 +18,7 @@ namespace tarvello::app::shelf_test {
 
 template <class Done>
 inline bool spinUntil(Done done, int ms = 20'000) {
-    QElapsedTimer waited;
-    waited.start();
-    while (!done() && waited.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 10);
+    (void)test_wait::waitUntil(done, ms);
     return done();
 }
 

@@ -4,7 +4,6 @@
 // services of that navigator, and a stand-in exercise screen. Test-only code.
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
@@ -15,19 +14,18 @@
 #include "screens/home/routed_shell.hpp"
 #include "screens/practice_session/practice_session_host.hpp"
 #include "screens/practice_session/session_debrief_flow.hpp"
+#include "testsupport/wait/event_wait.hpp"
 #include "util/account/active_account.hpp"
 #include "widgets/scopes/app_scopes.hpp"
 
 namespace tarvello::app::session_testing {
 
+inline void deleteDeferred() {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 inline bool spinUntil(const std::function<bool()>& done, int ms = 8000) {
-    QDeadlineTimer deadline(ms);
-    while (!done()) {
-        if (deadline.hasExpired()) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-    return true;
+    return test_wait::waitUntil(done, ms, deleteDeferred);
 }
 
 template <class T>

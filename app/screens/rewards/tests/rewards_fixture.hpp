@@ -11,12 +11,12 @@
 #include "screens/rewards/rewards_env.hpp"
 #include "services/prefs/preference_store.hpp"
 #include "services/settings/settings_store.hpp"
+#include "testsupport/wait/event_wait.hpp"
 #include "util/account/active_account.hpp"
 #include "util/capture_log/capture_log.hpp"
 #include "widgets/scopes/app_scopes.hpp"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -30,12 +30,7 @@ inline void PrintTo(const QString& s, std::ostream* os) {
 namespace tarvello::app::rewards_testing {
 
 inline bool spinUntil(const std::function<bool()>& done, int ms = 8000) {
-    QDeadlineTimer deadline(ms);
-    while (!done()) {
-        if (deadline.hasExpired()) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
+    return test_wait::waitUntil(done, ms);
 }
 
 inline void settleEvents() {

@@ -5,7 +5,6 @@
 
 #include <QApplication>
 #include <QDateTime>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
@@ -18,6 +17,7 @@
 #include "engine/db/app_database.hpp"
 #include "engine/db/connection.hpp"
 #include "screens/sounds/sounds_services.hpp"
+#include "testsupport/wait/event_wait.hpp"
 #include "tv_design_tokens/gallery_stage.hpp"
 #include "util/core/then_on.hpp"
 #include "widgets/scopes/app_scopes.hpp"
@@ -26,13 +26,8 @@
 namespace tarvello::app::sounds_testing {
 
 inline bool spinUntil(const std::function<bool()>& done, int ms = 8000) {
-    QDeadlineTimer deadline(ms);
-    while (!done()) {
-        if (deadline.hasExpired()) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-    return true;
+    return test_wait::waitUntil(done, ms,
+                                [] { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); });
 }
 
 template <typename T>

@@ -10,7 +10,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QLineEdit>
@@ -26,6 +25,7 @@
 #include "services/account/social/tests/social_test_support.hpp"
 #include "services/prefs/preference_store.hpp"
 #include "testsupport/fake_account_server.hpp"
+#include "testsupport/wait/event_wait.hpp"
 #include "tv_design_tokens/gallery_stage.hpp"
 #include "util/account/active_account.hpp"
 #include "widgets/notice/snack_bar.hpp"
@@ -77,20 +77,10 @@ class TogetherOnServer : public ::testing::Test {
     }
 
     static bool waitFor(const std::function<bool()>& done, int ms = 8000) {
-        QElapsedTimer clock;
-        clock.start();
-        while (!done()) {
-            if (clock.elapsed() > ms) return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        }
-        return true;
+        return test_wait::waitUntil(done, ms);
     }
     // Lets requests in flight come back.
-    void settleScreen() {
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < 250) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
+    void settleScreen() { test_wait::deliverEventsFor(250); }
 
     template <typename T = QWidget>
     T* shown(const QString& name) const {
@@ -593,13 +583,10 @@ TEST_F(TogetherGallery, RendersEveryStateLightAndDarkWideAndNarrow) {
                 layout->addWidget(screen);
                 window.resize(width, 1300);
                 window.show();
-                QElapsedTimer clock;
-                clock.start();
-                while (clock.elapsed() < 400) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+                test_wait::deliverEventsFor(400);
                 if (shot.segment != TogetherSegment::circle) {
                     screen->selectSegment(shot.segment);
-                    clock.restart();
-                    while (clock.elapsed() < 200) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+                    test_wait::deliverEventsFor(200);
                 }
                 const QString file =
                     QDir(dir).filePath(QStringLiteral("%1-%2-%3.png").arg(shot.name, modeName).arg(width));

@@ -4,20 +4,18 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFuture>
 #include <QWidget>
 
 #include "screens/home/tests/shell_fixture.hpp"
+#include "testsupport/wait/event_wait.hpp"
 #include "tv_design_tokens/gallery_stage.hpp"
 
 namespace tarvello::app::testing {
 
 template <class Done>
 bool spinUntil(Done done, int ms = 20'000) {
-    QElapsedTimer waited;
-    waited.start();
-    while (!done() && waited.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    (void)test_wait::waitUntil(done, ms);
     return done();
 }
 

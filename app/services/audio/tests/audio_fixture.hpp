@@ -8,11 +8,11 @@
 #include "channels/method_channel.hpp"
 #include "services/audio/audio_recorder.hpp"
 #include "services/audio/chunk_stream.hpp"
+#include "testsupport/wait/event_wait.hpp"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QFuture>
 #include <QPromise>
 
@@ -24,12 +24,7 @@
 namespace tarvello::app::testing {
 
 inline bool spinUntil(const std::function<bool()>& done, int ms = 5000) {
-    QDeadlineTimer deadline(ms);
-    while (!done()) {
-        if (deadline.hasExpired()) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
+    return test_wait::waitUntil(done, ms);
 }
 
 inline void spin() {

@@ -3,10 +3,10 @@
 // An audio backend the test drives: it records every call, can hold loads and plays until
 // the test lets them finish, and sends position and state events on request.
 
+#include "testsupport/wait/event_wait.hpp"
 #include "widgets/take_review/history_audio_player.hpp"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 
 #include <gtest/gtest.h>
 
@@ -16,12 +16,7 @@
 namespace tarvello::app::testing {
 
 inline bool spinUntil(const std::function<bool()>& done, int ms = 3000) {
-    QDeadlineTimer deadline(ms);
-    while (!done()) {
-        if (deadline.hasExpired()) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
+    return test_wait::waitUntil(done, ms);
 }
 
 inline void spin(int rounds = 8) {

@@ -4,7 +4,6 @@
 // the silent notice and each issue chip; the example controls stacked and in a row; the header for
 // a word and for a long phrase; the My words toggle; the practised mark, dots, bars and summary rows.
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -15,6 +14,7 @@
 #include "engine/client/async.hpp"
 #include "l10n/localization.hpp"
 #include "services/audio/mic_input_status.hpp"
+#include "testsupport/wait/event_wait.hpp"
 #include "tv_design_tokens/gallery_stage.hpp"
 #include "widgets/practice/practice_progress_marks.hpp"
 #include "widgets/take_review/tests/wav_fixtures.hpp"
@@ -64,8 +64,7 @@ void save(PracticeGalleryStage& stage, const QString& name, Brightness b, int wi
     stage.resize(width, height);
     stage.show();
     // The characters finish their entrance first.
-    QDeadlineTimer entrance(700);
-    while (!entrance.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    test_wait::deliverEventsFor(700);
     // Views that relaid out for the window's width may want more height now.
     stage.resize(
         width, std::max(stage.layout_->totalHeightForWidth(width), stage.layout_->totalSizeHint().height()));
@@ -139,9 +138,8 @@ TEST(PracticeWordGallery, ResultCards) {
                 auto* footer = static_cast<PracticeTakeWaveform*>(config.footer);
                 stage.layout_->addWidget(new PracticeWordResult(std::move(config), &stage));
                 // The take's envelope is read off the UI thread.
-                QDeadlineTimer deadline(5000);
-                while (footer->lane()->view().envelope.empty() && !deadline.hasExpired())
-                    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+                (void)test_wait::waitUntil([footer] { return !footer->lane()->view().envelope.empty(); },
+                                           5000);
                 save(stage, QStringLiteral("card-") + QString::fromLatin1(variant), b, width);
             }
         }

@@ -3,12 +3,12 @@
 // its earlier slip, recording, analysing, failed, and comparing one take and three takes.
 #include "engine/client/async.hpp"
 #include "l10n/localization.hpp"
+#include "testsupport/wait/event_wait.hpp"
 #include "tv_design_tokens/gallery_stage.hpp"
 #include "widgets/word_coach/tests/word_clip_pad.hpp"
 #include "widgets/word_repair/tests/repair_test_support.hpp"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -30,8 +30,7 @@ class RepairStage_ final : public tokens::GalleryStage {
 };
 
 void spin(int ms) {
-    QDeadlineTimer t(ms);
-    while (!t.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    test_wait::deliverEventsFor(ms);
 }
 
 void save(QWidget& stage, const QString& name, Brightness b, int width) {
