@@ -56,10 +56,10 @@ KanaPracticeScreen::~KanaPracticeScreen() {
 TrainingTakeController& KanaPracticeScreen::controller() {
     if (!controller_) {
         controller_ = makePracticeTakeController(
-            {alive_,
-             config_.makeRecorder ? config_.makeRecorder() : nullptr,
+            {alive_, config_.makeRecorder ? config_.makeRecorder() : nullptr,
              [this](const SentenceAttemptAnalysis& a) { return takeAnalysed(a); },
-             {},
+             // The microphone would hear the reference clip: it opens once the clip has stopped.
+             [this] { return player_ ? player_->stop() : QtFuture::makeReadyFuture(); },
              [this] {
                  captured_ = chosenSentenceScorer(config_.scorer, config_.language, config_.settings);
              }});
@@ -176,7 +176,6 @@ void KanaPracticeScreen::startTake(bool reset) {
             controller().reset();
             rebuild();
         }
-        if (player_) (void)player_->stop().onFailed([] {});
         (void)controller().start(round().cell.kana).onFailed([] {});
     });
 }

@@ -6,8 +6,8 @@
 // - "Syllable grid" for a Korean learner, light and dark: a peeked cell of the table, every
 //   syllable said, the summary; one production attempt per syllable stored.
 // - "Practice syllables" for a French learner: the starter runs said on the phrase screen.
-// After the grid's first take, the learner records over the syllable's clip, which the App
-// stops before it listens. Screenshots go to screenshots/syllables.
+// After the first take of the grid and of the chart, the learner records over the syllable's
+// clip, which the App stops before it listens. Screenshots go to screenshots/syllables.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -195,7 +195,7 @@ class SyllableDriver : public wholeapp::StepDriver {
                                    if (first) shoot(name);
                                },
                                60'000, 0});
-                sayTake(n, "kana-play-reference", first, "kana-play-reference");
+                sayTake(n, "kana-play-reference", first, "kana-play-reference", first);
                 continue;
             }
             // Tap the right answer of the first of each kind and a wrong one elsewhere.

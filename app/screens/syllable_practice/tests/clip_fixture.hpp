@@ -1,6 +1,7 @@
 #pragma once
 // What both syllable screens' tests share: a clip player that logs the assets it is asked to play
-// and can hold a clip until the test lets it end, and a clearly scored take of one word.
+// and can hold a clip until the test lets it end or a stop until the test settles it, and a
+// clearly scored take of one word.
 
 #include <QDir>
 #include <QStringList>
@@ -12,9 +13,17 @@
 
 namespace tarvello::app::syllable_testing {
 
+// The stops asked of a clip player; while `hold` is set, each waits until the test settles it.
+struct ClipStops {
+    bool hold = false;
+    int count = 0;
+    Completer<void> pending;
+};
+
 class ClipPlayer final : public HistoryAudioPlayer {
   public:
-    ClipPlayer(QStringList* log, bool* hold) : log_(log), hold_(hold) {}
+    ClipPlayer(QStringList* log, bool* hold, ClipStops* stops = nullptr)
+        : log_(log), hold_(hold), stops_(stops) {}
     QFuture<void> play(const QString& path) override { return playAsset(path); }
     QFuture<void> playFrom(const QString& path, std::optional<PlayerMicros>,
                            std::optional<PlayerMicros>) override {
@@ -38,7 +47,10 @@ class ClipPlayer final : public HistoryAudioPlayer {
     QFuture<void> preloadAsset(const QString&) override { return QtFuture::makeReadyFuture(); }
     QFuture<void> stop() override {
         playing_.set(false);
-        return QtFuture::makeReadyFuture();
+        if (stops_) ++stops_->count;
+        if (!stops_ || !stops_->hold) return QtFuture::makeReadyFuture();
+        stops_->pending = Completer<void>();
+        return stops_->pending.future();
     }
     QFuture<void> seek(PlayerMicros) override { return QtFuture::makeReadyFuture(); }
     QFuture<void> setSpeed(double) override { return QtFuture::makeReadyFuture(); }
@@ -48,6 +60,7 @@ class ClipPlayer final : public HistoryAudioPlayer {
   private:
     QStringList* log_;
     bool* hold_;
+    ClipStops* stops_;
     Completer<void> held_;
 };
 
@@ -108,6 +121,7 @@ struct ScreenDriver {
     }
     QStringList clips;
     bool holdClips = false;
+    ClipStops stops;
     std::shared_ptr<practice_testing::FakeTakeRecorder> recorder =
         std::make_shared<practice_testing::FakeTakeRecorder>();
     session_testing::SessionWindow window{nullptr, {900, 1000}};

@@ -66,7 +66,9 @@ struct Harness : syllable_testing::ScreenDriver {
         c.onFinished = [this](int passed, int total) {
             reports << QString("finished %1 of %2").arg(passed).arg(total);
         };
-        c.makePlayer = [this] { return std::make_unique<syllable_testing::ClipPlayer>(&clips, &holdClips); };
+        c.makePlayer = [this] {
+            return std::make_unique<syllable_testing::ClipPlayer>(&clips, &holdClips, &stops);
+        };
         c.makeRecorder = [this] { return recorder; };
         screen = new KanaPracticeScreen(std::move(c));
         (void)window.nav->push(screen);
@@ -200,6 +202,38 @@ TEST(KanaScreen, ARetakeDropsTheRoundsScoreAndLeavingCancelsTheTake) {
     h.frame().onLeave();
     spinUntil([] { return false; }, 30);
     EXPECT_EQ(h.recorder->cancels, 1);
+}
+
+// The say round opens with its clip; recording stops it first and opens the microphone only once
+// the stop has settled, so the clip cannot end up in the take. A stop that fails still lets the
+// learner record.
+TEST(KanaScreen, RecordingStopsTheClipBeforeTheMicrophoneOpens) {
+    const struct {
+        const char* name;
+        bool stopFails;
+    } cases[] = {{"stop settles", false}, {"stop fails", true}};
+    for (const auto& c : cases) {
+        KanaSet set = fourRounds();
+        set.rounds = {set.rounds[3]};
+        Harness h(set);
+        h.holdClips = true;
+        h.stops.hold = true;
+        ASSERT_TRUE(h.press("kana-intro-start")) << c.name;
+        ASSERT_EQ(h.clips, QStringList{"clips/i.wav"}) << c.name;
+        ASSERT_TRUE(h.press("practice-record")) << c.name;
+        ASSERT_TRUE(spinUntil([&] { return h.stops.count == 1; }, 3000)) << c.name;
+        practice_testing::FakeTakeRecorder::spin();
+        EXPECT_TRUE(h.recorder->starts.empty()) << c.name << ": the microphone opened over the clip";
+        if (c.stopFails)
+            h.stops.pending.fail(std::runtime_error("no sound server"));
+        else
+            h.stops.pending.complete();
+        EXPECT_TRUE(spinUntil([&] { return h.recorder->starts.size() == 1; }, 3000)) << c.name;
+        ASSERT_EQ(h.recorder->starts, std::vector<QString>{"い"}) << c.name;
+        h.recorder->opened();
+        EXPECT_NE(h.awaitShown("practice-stop"), nullptr) << c.name;
+        EXPECT_EQ(h.stops.count, 1) << c.name;
+    }
 }
 
 TEST(KanaAttempts, TapsAndTakesCarryTheirPayloads) {
