@@ -201,8 +201,11 @@ void TapedeckHistoryPlayer::after(const QFuture<T>& future, F next) {
 void TapedeckHistoryPlayer::step(const QFuture<void>& future, int epoch, const Completer<void>& done,
                                  const Fail& fail, std::function<void()> next) {
     after(future, [this, epoch, done, fail, next = std::move(next)](QFuture<void> finished) {
+        const std::exception_ptr error = failureOf(finished);
+        // An overtaken request's failure still goes through `fail`: what it played may have
+        // stopped with no state news, and the player's state must follow what really plays.
+        if (error) return fail(error);
         if (!isCurrent(epoch)) return done.complete();
-        if (auto error = failureOf(finished)) return fail(error);
         next();
     });
 }
@@ -452,7 +455,12 @@ QFuture<void> TapedeckHistoryPlayer::playWithProgressWatch(int epoch) {
 }
 
 void TapedeckHistoryPlayer::failPlayback(int epoch, Kind kind, const std::exception_ptr& error) {
-    if (!isCurrent(epoch)) return;
+    if (disposed_) return;
+    if (!isCurrent(epoch)) {
+        // A newer request owns `pending`; `playing` is whatever the backend plays now.
+        playing_.set(backend_->playing() && backend_->processingState() != BackendProcessing::completed);
+        return;
+    }
     loadedSourceKey_.reset();
     pending_.set(false);
     playing_.set(false);

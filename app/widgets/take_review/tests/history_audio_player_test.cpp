@@ -94,6 +94,57 @@ TEST(HistoryAudioPlayer, OverlappingRequestsOnOnePlayerLeaveOnlyTheNewestPlaying
     EXPECT_TRUE(third.isFinished());
 }
 
+// A clip's playback fails after a newer request replaced it. The backend sends no state
+// news with the failure (as a pipeline given up no longer does): the player's state must
+// still be what really plays, never the failed clip's "playing".
+TEST(HistoryAudioPlayer, AnOvertakenClipsFailureLeavesTheStateOfWhatReallyPlays) {
+    enum class Newer { none, loading, playing, ended };
+    struct Case {
+        const char* name;
+        Newer newer;
+        bool playing, pending;
+        int failures;
+    };
+    const Case cases[] = {
+        {"no newer play", Newer::none, false, false, 1},
+        {"the newer play still loads", Newer::loading, false, true, 0},
+        {"the newer play plays", Newer::playing, true, true, 0},
+        {"the newer play has ended", Newer::ended, false, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        auto audio = std::make_shared<FakeAudio>();
+        auto player = rig.player(audio);
+        const QString a = rig.quietStart("a.wav"), b = rig.quietStart("b.wav");
+        player->play(a);
+        ASSERT_TRUE(spinUntil([&] { return audio->count("play") == 1; }));
+        ASSERT_TRUE(player->playing().value());
+
+        if (c.newer != Newer::none) {
+            audio->holdLoads = true;
+            player->play(b);
+            ASSERT_TRUE(spinUntil([&] { return audio->heldLoads.size() == 1; }));
+            if (c.newer != Newer::loading) {
+                audio->releaseLoads();
+                ASSERT_TRUE(spinUntil([&] { return audio->count("play") == 2; }));
+            }
+            if (c.newer == Newer::ended) {
+                audio->plays.back().complete();
+                audio->setPlaying(false);
+                spin();
+            }
+        }
+        // The first clip fails; only a newer clip that plays keeps the backend playing.
+        if (c.newer != Newer::playing) audio->isPlaying = false;
+        audio->plays.front().fail(std::make_exception_ptr(std::runtime_error("device lost")));
+        spin(20);
+        EXPECT_EQ(player->playing().value(), c.playing);
+        EXPECT_EQ(player->pending().value(), c.pending);
+        EXPECT_EQ(rig.failures(), c.failures);
+    }
+}
+
 TEST(HistoryAudioPlayer, TheStageStopsTheFirstPlayerAndRefusesDuringARecording) {
     Rig rig;
     auto audioA = std::make_shared<FakeAudio>(), audioB = std::make_shared<FakeAudio>();
