@@ -13,12 +13,12 @@ double readWaitScale() {
     return ok && scale > 0.0 && scale <= 1.0 ? scale : 1.0;
 }
 
-}  // namespace
-
 double appWaitScale() {
     static const double scale = readWaitScale();
     return scale;
 }
+
+}  // namespace
 
 std::chrono::microseconds scaledWait(std::chrono::microseconds wait) {
     return std::chrono::microseconds(

@@ -9,9 +9,7 @@
 
 namespace tarvello::app {
 
-double appWaitScale();
-
-// `wait` scaled by appWaitScale(), in whole microseconds.
+// `wait` scaled by "TARVELLO_WAIT_SCALE", in whole microseconds.
 std::chrono::microseconds scaledWait(std::chrono::microseconds wait);
 
 }  // namespace tarvello::app
