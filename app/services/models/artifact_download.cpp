@@ -371,6 +371,7 @@ class DownloadRun : public QObject {
         }
         hash_ = resume ? prefixHash_ : std::make_shared<FileDigests>(file());
         count_ = resume ? offset_ : 0;
+        answerFrom_ = count_;
         sniff_ = !resume && !isWebPagePath(file().path);
         return true;
     }
@@ -446,19 +447,35 @@ class DownloadRun : public QObject {
         if (attemptOver_) return;
         const auto code = reply->error();
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (status != 0 && status != 200 && status != 206) {
+        // Codes below 100 are the connection's own failures (refused, closed, time-out,
+        // host not found); the rest are answers of the server.
+        const bool connectionLost =
+            code != QNetworkReply::NoError && code < QNetworkReply::ProxyConnectionRefusedError;
+        // A redirect whose target could not be reached still carries the redirect's status.
+        const bool redirecting = status >= 300 && status < 400;
+        if (status != 0 && status != 200 && status != 206 && !(redirecting && connectionLost)) {
             attemptFailed(
                 QStringLiteral("Download failed (%1) for %2.").arg(status).arg(addresses_[attempt_]), false);
             return;
         }
         if (code != QNetworkReply::NoError) {
-            // Codes below 100 are the connection's own failures (refused, closed, time-out,
-            // host not found); the rest are answers of the server.
             attemptFailed(QStringLiteral("%1 (%2)").arg(reply->errorString(), addresses_[attempt_]),
-                          code < QNetworkReply::ProxyConnectionRefusedError);
+                          connectionLost);
             return;
         }
         if (!acceptStatus()) return;
+        // Qt can finish an answer whose connection was cut as if it were whole (a reset
+        // while it resends): a body short of its own Content-Length is a lost connection,
+        // and the part file keeps what arrived for the next try.
+        const QVariant declared = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (declared.isValid() && count_ - answerFrom_ < declared.toLongLong()) {
+            attemptFailed(QStringLiteral("Connection closed after %1 of %2 bytes (%3)")
+                              .arg(count_ - answerFrom_)
+                              .arg(declared.toLongLong())
+                              .arg(addresses_[attempt_]),
+                          true);
+            return;
+        }
         reply_ = nullptr;
         if (!closePart()) return;
         const RuntimeModelFile& f = file();
@@ -596,6 +613,7 @@ class DownloadRun : public QObject {
     std::shared_ptr<FileDigests> hash_;
     bool sniff_ = false;  // the next chunk is the body's first
     qint64 count_ = 0;
+    qint64 answerFrom_ = 0;  // where this answer's body starts in the file
     bool statusSeen_ = false;
     bool attemptOver_ = false;
 };

@@ -13,6 +13,7 @@
 #include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QToolTip>
 
 #include "engine/dao/error_entry_builders.hpp"
@@ -60,6 +61,15 @@ QStringList takeTitles(QWidget* root) {
             w->accessibleName().contains(QStringLiteral(", score ")))
             out << w->accessibleName().section(QStringLiteral(", score "), 0, 0);
     return out;
+}
+
+// A time `seconds` before now that stays inside today: the dashboard counts practice by the
+// local date, and shortly after midnight there is less of today than the seeds' ages, so the
+// ages shrink in proportion to fit and keep their order.
+QDateTime earlierToday(qint64 seconds, const QDateTime& now = QDateTime::currentDateTime()) {
+    constexpr qint64 kSpan = 3 * 3600;  // longer than every age asked for
+    const qint64 today = now.date().startOfDay().secsTo(now);
+    return now.addSecs(-(today >= kSpan ? seconds : seconds * today / kSpan));
 }
 
 // A practice event of today, stored the way a practice screen stores one.
@@ -244,8 +254,7 @@ class HomeDashboardDriver : public wholeapp::StepDriver {
                        onFailedOn(
                            thenOn(ErrorLibrary::openOn(db, {}), app,
                                   [app, db, failed](std::shared_ptr<ErrorLibrary> library) {
-                                      const LearnerActivity more =
-                                          todaysPractice(120, QDateTime::currentDateTime().addSecs(-30));
+                                      const LearnerActivity more = todaysPractice(120, earlierToday(30));
                                       onFailedOn(
                                           thenOn(library->insertUsageEvent("practice_activity", more.at,
                                                                            "e2e", more.toUsagePayload()),
@@ -290,25 +299,27 @@ bool seedDashboard(const QString& dataHome) {
             }));
     }
     // With today's two takes (a minute) this is 14 of 15 minutes.
-    const LearnerActivity today = todaysPractice(13 * 60 - 30, now.addSecs(-1800));
+    const LearnerActivity today = todaysPractice(13 * 60 - 30, earlierToday(1800, now));
     ok &= e2e::settledResult(
         library->insertUsageEvent("practice_activity", today.at, "e2e", today.toUsagePayload()).then([] {
             return true;
         }));
     struct Seed {
         const char* title;
-        int minutesAgo;
+        int minutesAgo;  // negative: yesterday
         int score;
         const char* word;
         const char* heard;
         const char* expected;
     } seeds[] = {{"Le petit prince", 40, 82, "rouge", "ʀuʒ", "ʁuʒ"},
                  {"Au marché", 120, 74, "rue", "ʀu", "ʁy"},
-                 {"Bonjour Paris", 60 * 26, 68, "tu", "tu", "ty"}};
+                 {"Bonjour Paris", -1, 68, "tu", "tu", "ty"}};
     for (const Seed& s : seeds) {
         Capture take;
         take.title = s.title;
-        take.startedAt = now.toUTC().addSecs(-60 * s.minutesAgo);
+        take.startedAt = (s.minutesAgo < 0 ? QDateTime(now.date().addDays(-1), QTime(12, 0))
+                                           : earlierToday(60 * s.minutesAgo, now))
+                             .toUTC();
         take.durationS = 30;
         take.score = s.score;
         take.transcriptJson = "{}";
@@ -358,6 +369,11 @@ TEST_P(HomeDashboardInTheApp, TheDashboardShowsTheHistoryCelebratesOnceAndDelete
         prefs.setBool(QStringLiteral("onboarding.complete"), true).waitForFinished();
         prefs.setString(QStringLiteral("settings.themeMode"), theme).waitForFinished();
     }
+    // A run that would cross midnight sees today's practice become yesterday's: start it on
+    // the new day instead.
+    const qint64 untilMidnight =
+        QDateTime::currentDateTime().secsTo(QDate::currentDate().addDays(1).startOfDay());
+    if (untilMidnight < 300) QThread::sleep(static_cast<unsigned long>(untilMidnight + 2));
     ASSERT_TRUE(seedDashboard(root.filePath("data")));
 
     const QString shots = qEnvironmentVariable("TARVELLO_E2E_SHOTS_DIR");

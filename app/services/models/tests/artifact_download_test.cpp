@@ -184,31 +184,45 @@ TEST_F(DownloadRig, ResumesFromThePartFileOrRewritesIt) {
 TEST_F(DownloadRig, BrokenTransferKeepsThePartAndTheNextRunResumes) {
     const QByteArray body = content(400'000, 4);
     const auto a = artifact({{"ggml-model.bin", body}});
-    HttpRoute broken;
-    broken.breakAfter = 150'000;
-    serveHub("ggml-model.bin", broken);
-    serveMirror("ggml-model.bin", HttpRoute::answer(404, "gone"));
+    // A lost connection ends the body short of its Content-Length, by a reset or by an
+    // orderly close; the network layer may report either as a finished answer.
+    HttpRoute reset;
+    reset.breakAfter = 150'000;
+    HttpRoute closed;
+    closed.body = body.left(150'000);
+    closed.declaredLength = body.size();
+    const struct {
+        const char* name;
+        HttpRoute route;
+    } cases[] = {{"reset", reset}, {"orderly close", closed}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(dir).removeRecursively();
+        QDir(dir + ".download").removeRecursively();
+        serveHub("ggml-model.bin", c.route);
+        serveMirror("ggml-model.bin", HttpRoute::answer(404, "gone"));
 
-    auto first = run(a);
-    ASSERT_TRUE(testing::settle(first));
-    try {
-        first.waitForFinished();
-        FAIL() << "a broken transfer succeeded";
-    } catch (const ArtifactDownloadException& e) {
-        // The last address decides the message.
-        EXPECT_TRUE(
-            e.message().startsWith("Failed to download tts.test/ggml-model.bin: Download failed (404) for "))
-            << e.message().toStdString();
+        auto first = run(a);
+        ASSERT_TRUE(testing::settle(first));
+        try {
+            first.waitForFinished();
+            FAIL() << "a broken transfer succeeded";
+        } catch (const ArtifactDownloadException& e) {
+            // The last address decides the message.
+            EXPECT_TRUE(e.message().startsWith(
+                "Failed to download tts.test/ggml-model.bin: Download failed (404) for "))
+                << e.message().toStdString();
+        }
+        EXPECT_EQ(QFileInfo(staged("ggml-model.bin.part")).size(), 150'000);
+        EXPECT_FALSE(QFileInfo::exists(dir));
+
+        serveHub("ggml-model.bin");
+        server.clearRequests();
+        ASSERT_EQ(runToEnd(a), "");
+        EXPECT_EQ(readAll(dir + "/ggml-model.bin"), body);
+        ASSERT_EQ(server.requestsFor(hubPath("ggml-model.bin")).size(), 1);
+        EXPECT_EQ(server.requestsFor(hubPath("ggml-model.bin"))[0].range, "bytes=150000-");
     }
-    EXPECT_EQ(QFileInfo(staged("ggml-model.bin.part")).size(), 150'000);
-    EXPECT_FALSE(QFileInfo::exists(dir));
-
-    serveHub("ggml-model.bin");
-    server.clearRequests();
-    ASSERT_EQ(runToEnd(a), "");
-    EXPECT_EQ(readAll(dir + "/ggml-model.bin"), body);
-    ASSERT_EQ(server.requestsFor(hubPath("ggml-model.bin")).size(), 1);
-    EXPECT_EQ(server.requestsFor(hubPath("ggml-model.bin"))[0].range, "bytes=150000-");
 }
 
 TEST_F(DownloadRig, MirrorStandsInForTheHub) {
@@ -231,16 +245,27 @@ TEST_F(DownloadRig, FailuresWithoutASourceOrAFileList) {
 }
 
 TEST_F(DownloadRig, UnreachableServerIsANetworkFailure) {
-    ArtifactModelDownloadService offline(clientFor(QString("http://127.0.0.1:%1").arg(closedPort())));
-    RuntimeModelArtifact a = artifact({{"model.onnx", content(10, 7)}});
-    a.s3Prefix.clear();
-    auto f = offline.download(a, dir);
-    ASSERT_TRUE(testing::settle(f));
-    try {
-        f.waitForFinished();
-        FAIL();
-    } catch (const ArtifactDownloadException& e) {
-        EXPECT_TRUE(e.isNetworkFailure()) << e.message().toStdString();
+    const QString unreachable = QString("http://127.0.0.1:%1").arg(closedPort());
+    // The hub itself, or the content host its redirect names (the way large files are served):
+    // the answer then ends with the redirect's status but no connection.
+    serveHub("model.onnx", HttpRoute::redirect(unreachable + "/content/model.onnx"));
+    const struct {
+        const char* name;
+        QString hub;
+    } cases[] = {{"hub unreachable", unreachable}, {"content host unreachable", server.url("")}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ArtifactModelDownloadService offline(clientFor(c.hub));
+        RuntimeModelArtifact a = artifact({{"model.onnx", content(10, 7)}});
+        a.s3Prefix.clear();
+        auto f = offline.download(a, dir);
+        ASSERT_TRUE(testing::settle(f));
+        try {
+            f.waitForFinished();
+            FAIL();
+        } catch (const ArtifactDownloadException& e) {
+            EXPECT_TRUE(e.isNetworkFailure()) << e.message().toStdString();
+        }
     }
 }
 
