@@ -69,7 +69,7 @@ struct StreamFixture : AppSide {
 // The first run of the script ignores the end of its input and SIGTERM, then, once the test
 // creates "go", prints "late" and exits; every later run says "fresh" and echoes.
 const QString kSlowFirstChild =
-    "if [ ! -e \"$DIR/first\" ]; then : > \"$DIR/first\"; trap '' TERM; cat > /dev/null; "
+    "if [ ! -e \"$DIR/first\" ]; then trap '' TERM; : > \"$DIR/first\"; cat > /dev/null; "
     "while [ ! -e \"$DIR/go\" ]; do sleep 0.02; done; echo late; exit 0; fi; echo fresh; " +
     kEcho;
 
@@ -228,6 +228,9 @@ TEST(StreamSessionHandler, AnOldChildThatEndsLateReachesNoLaterStream) {
         StreamFixture f(c.timings);
         f.listen();
         ASSERT_TRUE(f.control("start").isSuccess());
+        // The first child marks itself before it is stopped: on a slow machine the second
+        // could otherwise start first and take the slow child's part.
+        ASSERT_TRUE(spinUntil([&] { return QFile::exists(fake.dir() + "/first"); }));
         f.stopWithoutWaiting();
         if (c.stopAnswersFirst) {
             ASSERT_TRUE(spinUntil(
