@@ -529,20 +529,27 @@ bool HistoryDetailScreen::ensureReading() {
     QFuture<std::shared_ptr<const StoredTakeReading>> reading =
         env_.readAnalysis ? env_.readAnalysis(std::move(read)) : runOffUiThread(std::move(read));
     thenOn(reading, this, [this, run](QFuture<std::shared_ptr<const StoredTakeReading>> done) {
-        std::shared_ptr<const StoredTakeReading> out;
-        try {
-            if (done.resultCount() > 0) out = done.result();
-        } catch (...) {
-            out.reset();  // an analysis that could not be read shows as a take without one
-        }
-        if (run != readRun_) return;  // the take or its settings changed meanwhile
-        takeReading(run, out ? std::move(out) : std::make_shared<const StoredTakeReading>());
-        // The parts made after a first frame wait for the first frame of the content too.
-        painted_ = false;
-        rebuild();
-        if (autoRefineWaiting_) maybeAutoRefine();
+        // A read that has ended by now would be taken in from inside this call: inside the
+        // constructor, before the widgets exist, or inside a rebuild. It waits for the loop.
+        QMetaObject::invokeMethod(
+            this, [this, run, done] { readingEnded(run, done); }, Qt::QueuedConnection);
     });
     return false;
+}
+
+void HistoryDetailScreen::readingEnded(int run, QFuture<std::shared_ptr<const StoredTakeReading>> done) {
+    std::shared_ptr<const StoredTakeReading> out;
+    try {
+        if (done.resultCount() > 0) out = done.result();
+    } catch (...) {
+        out.reset();  // an analysis that could not be read shows as a take without one
+    }
+    if (run != readRun_) return;  // the take or its settings changed meanwhile
+    takeReading(run, out ? std::move(out) : std::make_shared<const StoredTakeReading>());
+    // The parts made after a first frame wait for the first frame of the content too.
+    painted_ = false;
+    rebuild();
+    if (autoRefineWaiting_) maybeAutoRefine();
 }
 
 void HistoryDetailScreen::takeReading(int run, std::shared_ptr<const StoredTakeReading> reading) {

@@ -185,6 +185,7 @@ class HistoryDetailScreen final : public QWidget {
     void buildPlaceholders(bool narrow);
     // Whether the reading matches the take and settings; if not, starts one (none when it runs).
     bool ensureReading();
+    void readingEnded(int run, QFuture<std::shared_ptr<const StoredTakeReading>> done);
     void takeReading(int run, std::shared_ptr<const StoredTakeReading> reading);
     void reloadCapture();
     void writeDisplay(const std::function<void(ReviewDisplayValues&)>& change,

@@ -1207,28 +1207,36 @@ SettledLook lookOf(QWidget& window, HistoryDetailScreen& screen) {
 TEST_F(HistoryDetailScreenTest, ATakeReadOffTheUiThreadSettlesAsTheOneReadAtOnce) {
     const Capture take = storedTake(kLinkedTake, 2.0);
     for (const QSize size : {QSize(1600, 900), QSize(390, 844)}) {
-        const auto settledLook = [&](bool offUiThread) {
+        enum class Read { atOnce, offUiThread, endedBeforeTheScreenIsBuilt };
+        const auto settledLook = [&](Read how) {
             QWidget window;
             AppScopes scopes(&window, AppLocale::fromTag(u"en"), {.mode = tokens::ThemeMode::dark});
             window.resize(size);
             HistoryDetailEnv e = env();
-            if (offUiThread)
+            if (how == Read::offUiThread)
                 e.readAnalysis = [](StoredTakeRead read) { return runOffUiThread(std::move(read)); };
+            // A busy UI thread finds a reader's work already done when it waits on it: the
+            // screen is still being built then.
+            if (how == Read::endedBeforeTheScreenIsBuilt)
+                e.readAnalysis = [](StoredTakeRead read) { return QtFuture::makeReadyFuture(read()); };
             auto* screen = new HistoryDetailScreen(take, std::move(e), &window);
             screen->setGeometry(window.rect());
             window.show();
-            if (offUiThread) {
+            if (how != Read::atOnce) {
                 EXPECT_TRUE(screen->readingAnalysis());
             }
             EXPECT_TRUE(settledRead(*screen));
             return lookOf(window, *screen);
         };
-        const SettledLook atOnce = settledLook(false);
-        const SettledLook off = settledLook(true);
-        EXPECT_EQ(off.parts, atOnce.parts) << size.width();
-        EXPECT_EQ(off.focusOrder, atOnce.focusOrder) << size.width();
-        EXPECT_FALSE(off.focusOrder.isEmpty());
-        EXPECT_TRUE(off.picture == atOnce.picture) << size.width();
+        const SettledLook atOnce = settledLook(Read::atOnce);
+        for (const Read how : {Read::offUiThread, Read::endedBeforeTheScreenIsBuilt}) {
+            SCOPED_TRACE(int(how));
+            const SettledLook off = settledLook(how);
+            EXPECT_EQ(off.parts, atOnce.parts) << size.width();
+            EXPECT_EQ(off.focusOrder, atOnce.focusOrder) << size.width();
+            EXPECT_FALSE(off.focusOrder.isEmpty());
+            EXPECT_TRUE(off.picture == atOnce.picture) << size.width();
+        }
     }
 }
 
