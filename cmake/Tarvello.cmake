@@ -109,14 +109,21 @@ endfunction()
 # (anonymous namespaces, statics) must therefore differ between the sources of a target.
 # The Qt side, at -O1 and its tests at -O0, costs a sixth less in batches of 16 than of 8;
 # the native code at -O3 costs a fifth more (the optimiser's work grows faster than the
-# batch), so its batches stay at 8 at most.
+# batch), so its batches stay at 8 at most. The sanitizer build compiles it at -O1, where
+# batches of 16 cost a quarter less than of 8 (the engine's objects: 411 s against 560).
 set(TARVELLO_UNITY_BATCH 16 CACHE STRING "Sources of a target compiled as one object")
+if(TARVELLO_SANITIZE)
+  set(tv_native_batch 16)
+else()
+  set(tv_native_batch 8)
+endif()
+set(TARVELLO_NATIVE_UNITY_BATCH ${tv_native_batch} CACHE STRING "At most this many native sources share an object")
 function(tv_unity target)
   if(TARVELLO_UNITY_BATCH GREATER 1)
     set(batch ${TARVELLO_UNITY_BATCH})
     string(FIND "${CMAKE_CURRENT_SOURCE_DIR}/" "${CMAKE_SOURCE_DIR}/native/" native_at)
-    if(native_at EQUAL 0 AND batch GREATER 8)
-      set(batch 8)
+    if(native_at EQUAL 0 AND batch GREATER TARVELLO_NATIVE_UNITY_BATCH)
+      set(batch ${TARVELLO_NATIVE_UNITY_BATCH})
     endif()
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${batch})
     # GCC takes a source included into a batch for a header, and a type of a source's

@@ -322,8 +322,8 @@ TEST_F(AppDatabaseTest, LastHolderMayLetGoInsideAJob) {
     auto done = holder->run<void>([keep = holder](Connection&) {});  // the job holds it too
     holder.reset();
     EXPECT_THROW(await(done), DatabaseClosedError);
-    drainEvents();
-    EXPECT_TRUE(watch.expired());
+    // The worker lets the job, and with it the last reference, go after the job's answer.
+    EXPECT_TRUE(test_wait::waitUntil([&] { return watch.expired(); }, 20000));
 }
 
 namespace {

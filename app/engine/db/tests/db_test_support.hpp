@@ -13,17 +13,14 @@
 
 #include "engine/db/app_database.hpp"
 #include "engine/db/sqlite_database.hpp"
+#include "testsupport/wait/event_wait.hpp"
 
 namespace tarvello::app::testing {
 
 // Runs the event loop until the future is done (at most 20 s), then returns its result or rethrows.
 template <class T>
 T await(QFuture<T> future) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!future.isFinished() && timer.elapsed() < 20000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    if (!future.isFinished()) throw std::runtime_error("timed out waiting for a future");
+    if (!test_wait::waitForFuture(future, 20000)) throw std::runtime_error("timed out waiting for a future");
     future.waitForFinished();  // rethrows the future's exception
     if constexpr (!std::is_void_v<T>) {
         // A future whose promise went away unfulfilled has no result to read.

@@ -1,7 +1,8 @@
 #pragma once
 // Test support: runs the event loop until a future is done, then returns its result or rethrows.
 
-#include <QCoreApplication>
+#include "testsupport/wait/event_wait.hpp"
+
 #include <QFuture>
 
 #include <type_traits>
@@ -10,7 +11,7 @@ namespace tarvello::app::testing {
 
 template <class T>
 T settle(QFuture<T> future) {
-    while (!future.isFinished()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    (void)test_wait::waitForFuture(future, 1 << 30);  // no guard: CTest's limit ends a hung test
     future.waitForFinished();
     if constexpr (!std::is_void_v<T>) return future.result();
 }

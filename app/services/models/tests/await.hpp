@@ -2,9 +2,9 @@
 
 // Waits for a future on the test thread's event loop, so continuations and sockets run.
 
+#include "testsupport/wait/event_wait.hpp"
+
 #include <gtest/gtest.h>
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QFuture>
 
 namespace tarvello::app::testing {
@@ -12,18 +12,13 @@ namespace tarvello::app::testing {
 // Spins until the future finishes; a guard of 30 s stops a hung test instead of timing it.
 template <typename T>
 bool settle(const QFuture<T>& future, int guardMs = 30'000) {
-    QDeadlineTimer guard(guardMs);
-    while (!future.isFinished() && !guard.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return future.isFinished();
+    return test_wait::waitForFuture(future, guardMs);
 }
 
-// Spins while the condition is false.
+// Delivers events while the condition is false.
 template <typename F>
 bool spinUntil(F condition, int guardMs = 30'000) {
-    QDeadlineTimer guard(guardMs);
-    while (!condition() && !guard.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return condition();
+    return test_wait::waitUntil(condition, guardMs) || condition();
 }
 
 // The failure text of a finished future, or "" when it succeeded.

@@ -2,6 +2,7 @@
 // Waiting for futures and a few fakes shared by the sign-in tests.
 
 #include "services/account/signin/secure_kv_store.hpp"
+#include "testsupport/wait/event_wait.hpp"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -23,14 +24,7 @@ inline void PrintTo(const QString& text, std::ostream* os) {
 namespace tarvello::app::signin_test {
 
 inline bool spinUntil(const std::function<bool()>& done, int timeoutMs = 10000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::usleep(200);
-    }
-    return true;
+    return test_wait::waitUntil(done, timeoutMs);
 }
 
 // The future's value once it finished; rethrows its failure.
