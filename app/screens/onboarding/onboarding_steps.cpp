@@ -403,25 +403,25 @@ QFuture<void> choosePracticeLanguage(SettingsStore& store, OnboardingEnvPtr env,
                 return;
             }
             SettingsStore& s = *keep;
-            (void)s.setL2Language(code);
-            (void)s.markL2Chosen();
+            // The choice is made once it is stored: the future ends after every write (and the
+            // voice's reconcile), whether each succeeded or not.
+            QList<QFuture<void>> writes{s.setL2Language(code), s.markL2Chosen()};
             const std::optional<EnhancedVoiceNetworkPolicy> policy = answer.value_or(std::nullopt);
             if (!policy) {
-                (void)s.setReadingVoiceMode(ReadingVoiceMode::system);
-                (void)s.setTtsModelId(QStringLiteral("automatic"));
-                promise->finish();
-                return;
+                writes << s.setReadingVoiceMode(ReadingVoiceMode::system)
+                       << s.setTtsModelId(QStringLiteral("automatic"));
+            } else {
+                writes << s.setReadingVoiceMode(ReadingVoiceMode::enhanced);
+                const QString family = env->enhancedVoiceFamily ? env->enhancedVoiceFamily(code) : QString();
+                const bool known = family == u"supertonic" || family == u"piper" || family == u"kokoro";
+                writes << s.setTtsModelId(known ? family : QStringLiteral("automatic"));
+                if (env->reconcileEnhancedVoice) writes << env->reconcileEnhancedVoice(*policy);
             }
-            (void)s.setReadingVoiceMode(ReadingVoiceMode::enhanced);
-            const QString family = env->enhancedVoiceFamily ? env->enhancedVoiceFamily(code) : QString();
-            const bool known = family == u"supertonic" || family == u"piper" || family == u"kokoro";
-            (void)s.setTtsModelId(known ? family : QStringLiteral("automatic"));
-            if (!env->reconcileEnhancedVoice) {
-                promise->finish();
-                return;
-            }
-            whenFinished(QCoreApplication::instance(), env->reconcileEnhancedVoice(*policy),
-                         [promise](QString) { promise->finish(); });
+            auto left = std::make_shared<qsizetype>(writes.size());
+            for (const QFuture<void>& write : writes)
+                whenFinished(QCoreApplication::instance(), write, [promise, left](QString) {
+                    if (--*left == 0) promise->finish();
+                });
         });
     return promise->future();
 }

@@ -66,7 +66,8 @@ TEST(SetupStep, PracticeLanguageChoiceFollowsTheVoiceAnswer) {
         {"declined", std::nullopt, "kokoro", ReadingVoiceMode::system, "automatic", 0},
         {"accepted", EnhancedVoiceNetworkPolicy::unmeteredOnly, "kokoro", ReadingVoiceMode::enhanced,
          "kokoro", 1},
-        {"unknown family", EnhancedVoiceNetworkPolicy::any, "system", ReadingVoiceMode::enhanced, "automatic",
+        // The store derives the system mode from the model "automatic" once that is written.
+        {"unknown family", EnhancedVoiceNetworkPolicy::any, "system", ReadingVoiceMode::system, "automatic",
          1},
     };
     for (const auto& c : cases) {
