@@ -1,18 +1,15 @@
-#include "services/audio/stage_player.hpp"
+#include "widgets/take_review/clip_reader.hpp"
 #include "widgets/take_review/history_audio_player.hpp"
 
 #include <QAudioDevice>
 #include <QAudioSink>
 #include <QCoreApplication>
 #include <QFile>
-#include <QIODevice>
 #include <QMediaDevices>
 #include <QTimer>
 
 #include <algorithm>
 #include <cmath>
-#include <deque>
-#include <limits>
 #include <variant>
 #include <vector>
 
@@ -46,107 +43,6 @@ QString assetFile(const QString& assetPath) {
     const QString resource = QStringLiteral(":/") + assetPath;
     return QFile::exists(resource) ? resource : assetPath;
 }
-
-// A clip decoded whole, as interleaved float frames.
-struct Clip {
-    QAudioFormat format;
-    QByteArray samples;
-    qint64 frames = 0;
-    int channels = 1;
-
-    const float* data() const { return reinterpret_cast<const float*>(samples.constData()); }
-};
-
-// The clip of a WAV file or resource, or why there is none.
-std::variant<std::shared_ptr<const Clip>, QString> readClip(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return QStringLiteral("The audio could not be opened");
-    std::optional<std::pair<QAudioFormat, QByteArray>> decoded;
-    try {
-        decoded = wavFloatFrames(file.readAll());
-    } catch (const std::exception&) {
-        decoded.reset();
-    }
-    if (!decoded) return QStringLiteral("The audio could not be read");
-    auto clip = std::make_shared<Clip>();
-    clip->format = decoded->first;
-    clip->samples = std::move(decoded->second);
-    clip->channels = clip->format.channelCount();
-    clip->frames = clip->samples.size() / qsizetype(sizeof(float)) / clip->channels;
-    return std::shared_ptr<const Clip>(std::move(clip));
-}
-
-// Feeds one output the clip from a position, at a speed (a faster clip sounds higher, as a
-// tape does), and silence once the clip has run out, so that the output plays all of it
-// out rather than stopping short when its buffer runs dry. It remembers where in the clip
-// each stretch of output began, to tell which part of the clip the output has played.
-class ClipReader final : public QIODevice {
-  public:
-    // `outputRate`: the output's frames a second.
-    ClipReader(std::shared_ptr<const Clip> clip, double frame, double speed, int outputRate, QObject* parent)
-        : QIODevice(parent),
-          clip_(std::move(clip)),
-          frame_(frame),
-          perOutput_(double(clip_->format.sampleRate()) / outputRate),
-          step_(speed * perOutput_) {
-        open(QIODevice::ReadOnly);
-    }
-
-    void setSpeed(double speed) { step_ = speed * perOutput_; }
-    bool isSequential() const override { return true; }
-    qint64 bytesAvailable() const override {
-        return std::numeric_limits<int>::max() + QIODevice::bytesAvailable();
-    }
-
-    // The clip's frame the output is at, having played `playedFrames` of its own.
-    double playedFrame(qint64 playedFrames) {
-        while (marks_.size() > 1 && marks_[1].output <= playedFrames) marks_.pop_front();
-        if (marks_.empty()) return frame_;
-        const Mark& m = marks_.front();
-        const double at = m.frame + double(std::max<qint64>(0, playedFrames - m.output)) * m.speed;
-        return std::min(at, std::min(m.end, double(clip_->frames)));
-    }
-
-  protected:
-    qint64 readData(char* data, qint64 maxSize) override {
-        const int channels = clip_->channels;
-        const qint64 count = maxSize / qint64(sizeof(float) * channels);
-        auto* out = reinterpret_cast<float*>(data);
-        const float* in = clip_->data();
-        const qint64 last = clip_->frames - 1;
-        marks_.push_back({output_, frame_, step_, frame_});
-        for (qint64 i = 0; i < count; ++i) {
-            if (frame_ > double(last)) {
-                std::fill_n(out + i * channels, channels, 0.0F);
-                continue;
-            }
-            const auto at = qint64(frame_);
-            const auto next = std::min(at + 1, last);
-            const auto t = float(frame_ - double(at));
-            for (int ch = 0; ch < channels; ++ch)
-                out[i * channels + ch] = in[at * channels + ch] * (1.0F - t) + in[next * channels + ch] * t;
-            frame_ += step_;
-        }
-        marks_.back().end = frame_;
-        output_ += count;
-        return count * qint64(sizeof(float)) * channels;
-    }
-    qint64 writeData(const char*, qint64) override { return -1; }
-
-  private:
-    struct Mark {
-        qint64 output;  // output frames before this stretch
-        double frame;   // the clip's frame it began at
-        double speed;   // the clip's frames an output frame
-        double end;     // the clip's frame it ended at
-    };
-    std::shared_ptr<const Clip> clip_;
-    double frame_;
-    double perOutput_;  // the clip's frames an output frame at normal speed
-    double step_;
-    qint64 output_ = 0;
-    std::deque<Mark> marks_;
-};
 
 // Plays clips through Qt's own audio output on the sound server, fed from this thread, and
 // never through a media pipeline: a pipeline's stream thread may hold a lock that stopping,
@@ -285,8 +181,8 @@ class QtAudioBackend final : public QObject, public AudioBackend {
         closeOutput();
         completed_ = false;
         frame_ = 0;
-        auto read = readClip(path);
-        if (auto* clip = std::get_if<std::shared_ptr<const Clip>>(&read)) {
+        auto read = readPlayableClip(path);
+        if (auto* clip = std::get_if<std::shared_ptr<const PlayableClip>>(&read)) {
             clip_ = std::move(*clip);
             error_.clear();
         } else {
@@ -368,7 +264,7 @@ class QtAudioBackend final : public QObject, public AudioBackend {
     }
 
   private:
-    std::shared_ptr<const Clip> clip_;
+    std::shared_ptr<const PlayableClip> clip_;
     QString error_;  // why the last clip set could not be read
     QAudioSink* sink_ = nullptr;
     ClipReader* reader_ = nullptr;

@@ -28,8 +28,9 @@ inline QByteArray stacksOfThisProcess() {
     // gdb, a child, attaches to its parent.
     ::prctl(PR_SET_PTRACER, PR_SET_PTRACER_ANY);
     QProcess gdb;
-    gdb.start(QStringLiteral("gdb"), {QStringLiteral("-p"), QString::number(::getpid()), QStringLiteral("-batch"),
-                                      QStringLiteral("-ex"), QStringLiteral("thread apply all bt")});
+    gdb.start(QStringLiteral("gdb"),
+              {QStringLiteral("-p"), QString::number(::getpid()), QStringLiteral("-batch"),
+               QStringLiteral("-ex"), QStringLiteral("thread apply all bt")});
     gdb.waitForFinished(120'000);
     return gdb.readAllStandardOutput();
 }
