@@ -22,7 +22,8 @@ std::shared_ptr<const PlayableClip> rampClip(int frames, int rate = 1000, int ch
     std::vector<float> samples;
     for (int f = 0; f < frames; ++f)
         for (int ch = 0; ch < channels; ++ch) samples.push_back(float(f) + 0.5F * float(ch));
-    clip->samples = QByteArray(reinterpret_cast<const char*>(samples.data()), qsizetype(samples.size() * sizeof(float)));
+    clip->samples =
+        QByteArray(reinterpret_cast<const char*>(samples.data()), qsizetype(samples.size() * sizeof(float)));
     return clip;
 }
 
