@@ -106,7 +106,7 @@ TEST(PulsePlayback, AStalledOutputIsReportedAsAFailedPlayback) {
 // Pages that go while their first clip is still opening: each player is destroyed a few
 // turns of the loop after asking for its clip, at every stage of the clip's opening. None
 // may block the loop or end the program, none may keep sounding, and the next page's
-// clip plays. A teardown that waits on the opening pipeline holds the loop for a second or
+// clip plays. A teardown that waits on the opening clip holds the loop for a second or
 // more a round: so many rounds run the program past its time limit.
 TEST(PulsePlayback, PlayersDestroyedWhileTheirClipOpensLetTheNextClipPlay) {
     TV_REQUIRE_PULSE();
@@ -131,7 +131,7 @@ TEST(PulsePlayback, PlayersDestroyedWhileTheirClipOpensLetTheNextClipPlay) {
 }
 
 // Threads that keep the cores of this program busy, as the other programs of a loaded
-// machine do: the pipelines' stream threads then run late against the UI thread.
+// machine do: the sound threads then run late against the UI thread.
 class BusyCores {
   public:
     explicit BusyCores(int threads) {
@@ -178,7 +178,7 @@ TEST(PulsePlayback, PlayersStoppedSoughtReplacedOrDestroyedWhileTheirClipPlaysNe
     for (int round = 0; round < 144; ++round) {
         const Case c = cases[round % std::size(cases)];
         if (!player) player = rig.player();
-        // A bundled clip is fed by the App, a file is read by the pipeline itself.
+        // A bundled clip, a short file and a long one.
         QFuture<void> played;
         switch (round / int(std::size(cases)) % 3) {
             case 0:

@@ -32,13 +32,15 @@ TEST(UnheardPlayback, EveryPlayFailsAtOnceWithTheReason) {
     for (int round = 0; round < 6; ++round) {
         TapedeckHistoryPlayer player(
             TapedeckOptions{.stage = &stage, .log = &log, .onsetCache = &onset, .lowVolumeCheck = false});
-        QFuture<void> played = round % 2 ? player.play(take) : player.playAsset(QStringLiteral("test_clips/clip.wav"));
+        QFuture<void> played =
+            round % 2 ? player.play(take) : player.playAsset(QStringLiteral("test_clips/clip.wav"));
         ASSERT_TRUE(spinUntil([&] { return played.isFinished(); }, 8000)) << "round " << round;
         EXPECT_FALSE(player.playing().value());
         EXPECT_FALSE(player.pending().value());
         ASSERT_EQ(failures().size(), round + 1);
         EXPECT_FALSE(failures().back().isEmpty());
-        EXPECT_NE(failures().back(), QStringLiteral("Audio playback stopped advancing")) << "it failed at once";
+        EXPECT_NE(failures().back(), QStringLiteral("Audio playback stopped advancing"))
+            << "it failed at once";
     }
 }
 
