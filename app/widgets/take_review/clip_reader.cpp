@@ -73,7 +73,8 @@ qint64 ClipReader::readData(char* data, qint64 maxSize) {
         const auto next = std::min(at + 1, last);
         const auto t = float(frame_ - double(at));
         for (int ch = 0; ch < channels; ++ch)
-            out[i * channels + ch] = in[at * channels + ch] * (1.0F - t) + in[next * channels + ch] * t;
+            out[i * channels + ch] =
+                volume_ * (in[at * channels + ch] * (1.0F - t) + in[next * channels + ch] * t);
         frame_ += step_;
     }
     marks_.back().end = frame_;

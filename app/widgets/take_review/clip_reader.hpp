@@ -28,7 +28,7 @@ struct PlayableClip {
 std::variant<std::shared_ptr<const PlayableClip>, QString> readPlayableClip(const QString& path);
 
 // Feeds one output the clip from a frame on, at a speed (a faster clip sounds higher, as a
-// tape does), and silence once the clip has run out: the output plays all of it out rather
+// tape does) and a volume, and silence once the clip has run out: the output plays all of it out rather
 // than stopping short when its buffer runs dry. It remembers which frame of the clip each
 // stretch of output began at, to tell where in the clip the output has got to.
 class ClipReader final : public QIODevice {
@@ -38,6 +38,8 @@ class ClipReader final : public QIODevice {
                QObject* parent = nullptr);
 
     void setSpeed(double speed);
+    // 0 to 1, of the clip's own loudness.
+    void setVolume(float volume) { volume_ = volume; }
     bool isSequential() const override { return true; }
     qint64 bytesAvailable() const override;
 
@@ -60,6 +62,7 @@ class ClipReader final : public QIODevice {
     double frame_;
     double perOutput_;  // the clip's frames an output frame at normal speed
     double step_;
+    float volume_ = 1.0F;
     qint64 output_ = 0;
     std::deque<Mark> marks_;
 };

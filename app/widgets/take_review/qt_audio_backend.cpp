@@ -119,7 +119,7 @@ class QtAudioBackend final : public QObject, public AudioBackend {
     }
     QFuture<void> setVolume(double volume) override {
         volume_ = float(volume);
-        if (sink_) sink_->setVolume(volume_);
+        if (reader_) reader_->setVolume(volume_);
         return doneFuture();
     }
     void dispose() override {
@@ -197,7 +197,8 @@ class QtAudioBackend final : public QObject, public AudioBackend {
         if (device.isNull()) return failOutput(QStringLiteral("No audio output is available"));
         sink_ = new QAudioSink(device, clip_->format);
         reader_ = new ClipReader(clip_, frame_, speed_, sink_->format().sampleRate(), sink_);
-        sink_->setVolume(volume_);
+        // The reader scales the samples itself, as the output would, where a test can check it.
+        reader_->setVolume(volume_);
         connect(sink_, &QAudioSink::stateChanged, this, [this](QAudio::State state) {
             if (state == QAudio::StoppedState && sink_ && sink_->error() != QAudio::NoError)
                 failOutput(QStringLiteral("Audio playback failed"));

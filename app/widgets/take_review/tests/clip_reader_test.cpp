@@ -70,6 +70,16 @@ TEST(ClipReader, KeepsTheChannelsOfAFrameTogether) {
     EXPECT_EQ(readFrames(reader, 3, 2), (std::vector<float>{1, 1.5F, 2, 2.5F, 0, 0}));
 }
 
+TEST(ClipReader, ScalesWhatItReadsByTheVolumeOfTheMoment) {
+    ClipReader reader(rampClip(10), 2, 1, 1000);
+    reader.setVolume(0.5F);
+    EXPECT_EQ(readFrames(reader, 2), (std::vector<float>{1, 1.5F}));
+    reader.setVolume(0);
+    EXPECT_EQ(readFrames(reader, 2), (std::vector<float>{0, 0}));
+    reader.setVolume(1);
+    EXPECT_EQ(readFrames(reader, 2), (std::vector<float>{6, 7}));
+}
+
 // Where in the clip the output has got to, from how much of its own it has played: the output
 // plays what was read a while before, at the speed it was read at.
 TEST(ClipReader, TellsTheClipsFrameTheOutputHasPlayedTo) {
