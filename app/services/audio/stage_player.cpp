@@ -13,10 +13,7 @@ namespace tarvello::app {
 
 using namespace audio_detail;
 
-namespace {
-
-// Every layout the WAV reader knows, as interleaved 32-bit float frames.
-std::optional<std::pair<QAudioFormat, QByteArray>> floatFrames(const QByteArray& wav) {
+std::optional<std::pair<QAudioFormat, QByteArray>> wavFloatFrames(const QByteArray& wav) {
     const auto l = parseWavLayout(wav);
     if (!l || l->frameCount() == 0 || l->sampleRate > 384000) return std::nullopt;
     QByteArray out;
@@ -35,8 +32,6 @@ std::optional<std::pair<QAudioFormat, QByteArray>> floatFrames(const QByteArray&
     format.setSampleFormat(QAudioFormat::Float);
     return std::pair{format, out};
 }
-
-}  // namespace
 
 StagePlayer::StagePlayer(AudioStage& stage, QObject* parent) : QObject(parent), stage_(&stage) {}
 
@@ -70,7 +65,7 @@ QFuture<bool> StagePlayer::play(const QByteArray& wav) {
 
 bool StagePlayer::startOutput(const QByteArray& wav) {
     endPlayback();
-    const auto frames = floatFrames(wav);
+    const auto frames = wavFloatFrames(wav);
     if (!frames) return false;
     // Not the player's children: the output is deleted on a later turn of the event loop
     // even when the player goes at once (see endPlayback), and the buffer goes with it.

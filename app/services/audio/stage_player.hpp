@@ -7,16 +7,23 @@
 #include "services/audio/audio_stage.hpp"
 #include "util/core/notifier.hpp"
 
+#include <QAudioFormat>
 #include <QByteArray>
 #include <QFuture>
 #include <QObject>
 
 #include <memory>
+#include <optional>
+#include <utility>
 
 class QAudioSink;
 class QBuffer;
 
 namespace tarvello::app {
+
+// Every layout the WAV reader knows, as interleaved 32-bit float frames with their format;
+// nothing for bytes that are no readable WAV or hold no frame.
+std::optional<std::pair<QAudioFormat, QByteArray>> wavFloatFrames(const QByteArray& wav);
 
 class StagePlayer : public QObject {
   public:

@@ -203,14 +203,15 @@ struct Launch {
     int exitCode = -1;   // -1: it did not start, crashed or was killed
     QString log;         // the capture logs of its data folder
     QString stderrText;
-    QString stacks;  // of a launch stopped as wedged: where each of its threads stood
+    QString stacks;      // of a launch stopped as wedged: where each of its threads stood
+    QString stacksFile;  // where those stacks are kept whole
 };
 
 // Where each thread of process `pid` stands now, by gdb when there is one; empty without it.
 inline QString threadStacksOf(qint64 pid) {
     QProcess gdb;
     gdb.start(QStringLiteral("gdb"), {QStringLiteral("-p"), QString::number(pid), QStringLiteral("-batch"),
-                                      QStringLiteral("-ex"), QStringLiteral("thread apply all bt 25")});
+                                      QStringLiteral("-ex"), QStringLiteral("thread apply all bt")});
     if (!gdb.waitForStarted(5000) || !gdb.waitForFinished(60'000)) return {};
     return QString::fromUtf8(gdb.readAllStandardOutput());
 }
@@ -243,6 +244,11 @@ inline Launch launchSelf(const QProcessEnvironment& env, const QString& resultFi
         if (echo()) quiet.restart();
         if (quiet.elapsed() > waitMs) {
             l.stacks = threadStacksOf(child.processId());
+            // Kept past the test's own folders, which go with it.
+            l.stacksFile =
+                QDir::temp().filePath(QStringLiteral("tarvello-wedged-%1.txt").arg(child.processId()));
+            QFile kept(l.stacksFile);
+            if (!kept.open(QIODevice::WriteOnly) || kept.write(l.stacks.toUtf8()) < 0) l.stacksFile.clear();
             child.kill();
             child.waitForFinished(5000);
             break;
@@ -257,14 +263,27 @@ inline Launch launchSelf(const QProcessEnvironment& env, const QString& resultFi
     return l;
 }
 
-// A failed launch explained: its exit, result, the end of its log and of its stderr.
+// gdb's stacks with the main (UI) thread's first: gdb lists it last, and the text may be cut.
+inline QString mainThreadFirst(const QString& stacks) {
+    const qsizetype main = stacks.indexOf(QStringLiteral("\nThread 1 ("));
+    if (main < 0) return stacks;
+    const qsizetype end = stacks.indexOf(QStringLiteral("\n\n"), main + 1);
+    const QString block = stacks.mid(main + 1, end < 0 ? -1 : end - main - 1);
+    return block + QStringLiteral("\n\n") + stacks.left(main + 1) +
+           (end < 0 ? QString() : stacks.mid(end + 2));
+}
+
+// A failed launch explained: its exit, result, the end of its log and of its stderr, and where
+// its threads stood when it was stopped as wedged.
 inline std::string why(const Launch& l) {
     return (QStringLiteral("exit ") + QString::number(l.exitCode) + QStringLiteral("\nresult: ") +
             QString::fromUtf8(QJsonDocument(l.result).toJson()) + QStringLiteral("\nlog:\n") +
             l.log.right(4000) + QStringLiteral("\nstderr:\n") + l.stderrText.right(6000) +
             (l.stacks.isEmpty()
                  ? QString()
-                 : QStringLiteral("\nstopped as wedged, its threads:\n") + l.stacks.right(12000)))
+                 : QStringLiteral("\nstopped as wedged, its threads (all of them in %1):\n")
+                           .arg(l.stacksFile.isEmpty() ? QStringLiteral("no file") : l.stacksFile) +
+                       mainThreadFirst(l.stacks).left(24000)))
         .toStdString();
 }
 

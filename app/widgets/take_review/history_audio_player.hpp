@@ -72,11 +72,9 @@ class PlaybackStalledError : public std::runtime_error {
     PlaybackStalledError() : std::runtime_error("Audio playback stopped advancing") {}
 };
 
-// Qt Multimedia (QMediaPlayer on the default output). Assets are Qt resources when
-// ":/<path>" exists, else files of that path.
+// Qt Multimedia's audio output on the default device, playing WAV clips read whole. Assets
+// are Qt resources when ":/<path>" exists, else files of that path.
 std::unique_ptr<AudioBackend> makeQtAudioBackend();
-// Pipelines given up while their source was opening, not yet closed.
-int mediaPipelinesStillClosing();
 
 // File path to the path actually played (the file itself, or a copy with lead silence),
 // shared by all players. Least recently used entries beyond the capacity are dropped, and

@@ -1,13 +1,16 @@
+#include "widgets/take_review/clip_reader.hpp"
 #include "widgets/take_review/history_audio_player.hpp"
 
-#include <QAudioOutput>
+#include <QAudioDevice>
+#include <QAudioSink>
 #include <QCoreApplication>
 #include <QFile>
-#include <QMediaPlayer>
-#include <QPointer>
+#include <QMediaDevices>
 #include <QTimer>
-#include <QUrl>
 
+#include <algorithm>
+#include <cmath>
+#include <variant>
 #include <vector>
 
 namespace tarvello::app {
@@ -35,157 +38,128 @@ class Listeners {
         std::make_shared<std::vector<std::shared_ptr<std::function<void(T)>>>>();
 };
 
-QUrl assetUrl(const QString& assetPath) {
+// A resource when ":/<path>" exists, else the file of that path.
+QString assetFile(const QString& assetPath) {
     const QString resource = QStringLiteral(":/") + assetPath;
-    if (QFile::exists(resource)) return QUrl(QStringLiteral("qrc:/") + assetPath);
-    return QUrl::fromLocalFile(assetPath);
+    return QFile::exists(resource) ? resource : assetPath;
 }
 
-// One QMediaPlayer on the default output. While GStreamer still opens a source, whatever
-// stops the pipeline (stop, a new source, the player's destructor) waits on the calling
-// thread for a state change that the opening holds up, for a second or more each time, and
-// a resource's bytes are fed from this same thread. So a pipeline given up mid-load is
-// muted and kept until its load has ended, and only then stopped and deleted.
-class MediaPipeline final : public QObject {
-  public:
-    MediaPipeline() { player.setAudioOutput(&output); }
-
-    bool opening() const { return player.mediaStatus() == QMediaPlayer::LoadingMedia; }
-
-    // Gives the pipeline up, leaving `owner` unreached: it deletes itself, at once or once
-    // its source has opened.
-    void release(const QObject* owner) {
-        player.disconnect(owner);
-        output.setMuted(true);
-        if (!opening()) return close();
-        ++stillClosing();
-        auto opened = std::make_shared<QMetaObject::Connection>();
-        *opened = connect(&player, &QMediaPlayer::mediaStatusChanged, this, [this, opened] {
-            if (opening()) return;
-            disconnect(*opened);
-            --stillClosing();
-            close();
-        });
-    }
-
-    static int& stillClosing() {
-        static int count = 0;
-        return count;
-    }
-
-    QAudioOutput output;  // before the player, which keeps a pointer to it
-    QMediaPlayer player;
-
-  private:
-    void close() {
-        player.stop();
-        player.setSource(QUrl());
-        deleteLater();
-    }
-};
-
-// A playlist is played one source after the other, and only the last source's end
-// completes it.
+// Plays clips through Qt's own audio output on the sound server, fed from this thread, and
+// never through a media pipeline: a pipeline's stream thread may hold a lock that stopping,
+// seeking in or destroying the pipeline from this thread waits on, and when that thread
+// waits in turn, the loop stands still for good. A clip is read whole when it is set, so
+// its errors show before it plays. An output is stopped at once and deleted on a later
+// turn of the loop (deleted at once, it could run the loop inside its destructor). A
+// playlist is played one clip after the other, and only the last clip's end completes it.
 class QtAudioBackend final : public QObject, public AudioBackend {
   public:
     QtAudioBackend() {
-        attach(new MediaPipeline);
+        ticks_.setInterval(25);
+        connect(&ticks_, &QTimer::timeout, this, [this] { tick(); });
         // A player that outlives the event loop (held by a continuation that never runs) would
-        // tear its pipeline and sound-server connection down during the process's exit, beside
-        // Qt's own audio teardown: its pipeline is closed while the loop still runs.
+        // close its sound-server stream during the process's exit, beside Qt's own audio
+        // teardown: its output is closed while the loop still runs.
         if (QCoreApplication* app = QCoreApplication::instance())
             connect(app, &QCoreApplication::aboutToQuit, this, [this] { dispose(); });
     }
-    ~QtAudioBackend() override { pipe_->release(this); }
+    ~QtAudioBackend() override { closeOutput(); }
 
     QFuture<void> play() override {
-        QMediaPlayer& player = pipe_->player;
-        if (player.mediaStatus() == QMediaPlayer::InvalidMedia || player.error() != QMediaPlayer::NoError) {
-            const QString text = player.errorString();
+        if (!clip_) {
             return failedFuture<void>(std::make_exception_ptr(std::runtime_error(
-                (text.isEmpty() ? QStringLiteral("The audio could not be read") : text).toStdString())));
+                (error_.isEmpty() ? QStringLiteral("The audio could not be read") : error_).toStdString())));
         }
         Completer<void> waiter;
         waiters_.push_back(waiter);
-        player.play();
+        if (!sink_) {
+            if (completed_) {
+                completed_ = false;
+                frame_ = 0;
+            }
+            openOutput();
+        }
         return waiter.future();
     }
     QFuture<void> pause() override {
-        pipe_->player.pause();
+        if (sink_) frame_ = playedFrame();
+        closeOutput();
+        changed();
         return doneFuture();
     }
     QFuture<void> stop() override {
-        if (pipe_->opening()) {
-            // Nothing sounds yet: a fresh pipeline opens the same source, stopped.
-            const QUrl source = pipe_->player.source();
-            replacePipeline();
-            pipe_->player.setSource(source);
-        } else {
-            pipe_->player.stop();
-        }
+        closeOutput();
         if (!playlist_.isEmpty()) playlistIndex_ = int(playlist_.size()) - 1;  // no advance after a stop
-        settleSoon();
+        if (clip_) {
+            completed_ = false;
+            frame_ = 0;
+            positions_.send(PlayerMicros{0});
+        }
+        changed();
         return doneFuture();
     }
     QFuture<void> seek(PlayerMicros position) override {
-        pipe_->player.setPosition(std::chrono::duration_cast<std::chrono::milliseconds>(position).count());
+        if (!clip_) return doneFuture();
+        const double rate = clip_->format.sampleRate();
+        frame_ = std::clamp(double(position.count()) * rate / 1e6, 0.0, double(clip_->frames));
+        completed_ = false;
+        positions_.send(micros(frame_));
+        // What the output holds already is dropped: it starts again where asked.
+        if (sink_) {
+            closeOutput();
+            openOutput();
+        }
         return doneFuture();
     }
     QFuture<void> setSpeed(double factor) override {
-        rate_ = factor;
-        pipe_->player.setPlaybackRate(factor);
+        if (std::isfinite(factor) && factor > 0) {
+            speed_ = std::clamp(factor, 0.25, 4.0);
+            if (reader_) reader_->setSpeed(speed_);
+        }
         return doneFuture();
     }
     QFuture<void> setVolume(double volume) override {
         volume_ = float(volume);
-        pipe_->output.setVolume(volume_);
+        if (reader_) reader_->setVolume(volume_);
         return doneFuture();
     }
     void dispose() override {
-        if (pipe_->opening()) {
-            replacePipeline();
-        } else {
-            pipe_->player.stop();
-            pipe_->player.setSource(QUrl());
-        }
+        closeOutput();
+        clip_.reset();
+        error_.clear();
+        playlist_.clear();
+        playlistIndex_ = -1;
         failWaiters({});
     }
     QFuture<void> setFilePath(const QString& path) override {
         playlist_.clear();
         playlistIndex_ = -1;
-        open(QUrl::fromLocalFile(path));
+        load(path);
         return doneFuture();
     }
     QFuture<void> setAsset(const QString& assetPath) override {
         playlist_.clear();
         playlistIndex_ = -1;
-        open(assetUrl(assetPath));
+        load(assetFile(assetPath));
         return doneFuture();
     }
     QFuture<void> setAssetPlaylist(const QStringList& assetPaths) override {
         playlist_ = assetPaths;
         playlistIndex_ = 0;
-        open(assetPaths.isEmpty() ? QUrl() : assetUrl(assetPaths.front()));
-        pipe_->player.setPosition(0);
+        if (assetPaths.isEmpty()) {
+            closeOutput();
+            clip_.reset();
+            error_.clear();
+            changed();
+        } else {
+            load(assetFile(assetPaths.front()));
+        }
         return doneFuture();
     }
     BackendProcessing processingState() const override {
-        switch (pipe_->player.mediaStatus()) {
-            case QMediaPlayer::LoadingMedia:
-                return BackendProcessing::loading;
-            case QMediaPlayer::StalledMedia:
-            case QMediaPlayer::BufferingMedia:
-                return BackendProcessing::buffering;
-            case QMediaPlayer::LoadedMedia:
-            case QMediaPlayer::BufferedMedia:
-                return BackendProcessing::ready;
-            case QMediaPlayer::EndOfMedia:
-                return BackendProcessing::completed;
-            default:
-                return BackendProcessing::idle;
-        }
+        if (!clip_) return BackendProcessing::idle;
+        return completed_ ? BackendProcessing::completed : BackendProcessing::ready;
     }
-    bool playing() const override { return pipe_->player.playbackState() == QMediaPlayer::PlayingState; }
+    bool playing() const override { return sink_ != nullptr; }
     Subscription listenPosition(std::function<void(PlayerMicros)> listener) override {
         return positions_.add(std::move(listener));
     }
@@ -194,45 +168,86 @@ class QtAudioBackend final : public QObject, public AudioBackend {
     }
 
   private:
-    BackendPlayerState current() const { return {playing(), processingState()}; }
+    PlayerMicros micros(double frame) const {
+        return PlayerMicros(qint64(frame * 1e6 / clip_->format.sampleRate()));
+    }
+    double playedFrame() const {
+        const qint64 played = sink_->processedUSecs() * sink_->format().sampleRate() / 1'000'000;
+        return reader_->playedFrame(played);
+    }
+    void changed() { states_.send({playing(), processingState()}); }
 
-    void attach(MediaPipeline* pipe) {
-        pipe_ = pipe;
-        QMediaPlayer* player = &pipe->player;
-        pipe->output.setVolume(volume_);
-        player->setPlaybackRate(rate_);
-        connect(player, &QMediaPlayer::positionChanged, this,
-                [this](qint64 ms) { positions_.send(std::chrono::milliseconds(ms)); });
-        connect(player, &QMediaPlayer::playbackStateChanged, this, [this](QMediaPlayer::PlaybackState s) {
-            states_.send(current());
-            if (s != QMediaPlayer::PlayingState) settleSoon();
+    void load(const QString& path) {
+        closeOutput();
+        completed_ = false;
+        frame_ = 0;
+        auto read = readPlayableClip(path);
+        if (auto* clip = std::get_if<std::shared_ptr<const PlayableClip>>(&read)) {
+            clip_ = std::move(*clip);
+            error_.clear();
+        } else {
+            clip_.reset();
+            error_ = std::get<QString>(read);
+        }
+        changed();
+    }
+
+    void openOutput() {
+        const QAudioDevice device = QMediaDevices::defaultAudioOutput();
+        if (device.isNull()) return failOutput(QStringLiteral("No audio output is available"));
+        sink_ = new QAudioSink(device, clip_->format);
+        reader_ = new ClipReader(clip_, frame_, speed_, sink_->format().sampleRate(), sink_);
+        // The reader scales the samples itself, as the output would, where a test can check it.
+        reader_->setVolume(volume_);
+        connect(sink_, &QAudioSink::stateChanged, this, [this](QAudio::State state) {
+            if (state == QAudio::StoppedState && sink_ && sink_->error() != QAudio::NoError)
+                failOutput(QStringLiteral("Audio playback failed"));
         });
-        connect(player, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
-            if (status == QMediaPlayer::EndOfMedia && playlistIndex_ + 1 < playlist_.size()) {
-                ++playlistIndex_;
-                open(assetUrl(playlist_[playlistIndex_]));
-                pipe_->player.play();
-                return;
+        sink_->start(reader_);
+        if (sink_ && sink_->error() != QAudio::NoError)
+            return failOutput(QStringLiteral("The audio output could not be opened"));
+        ticks_.start();
+        changed();
+    }
+    void failOutput(const QString& text) {
+        closeOutput();
+        changed();
+        failWaiters(text);
+    }
+    void closeOutput() {
+        ticks_.stop();
+        reader_ = nullptr;  // the output's child
+        QAudioSink* sink = std::exchange(sink_, nullptr);
+        if (!sink) return;
+        sink->disconnect(this);
+        sink->stop();
+        sink->deleteLater();
+        settleSoon();
+    }
+
+    void tick() {
+        if (!sink_) return;
+        const double at = playedFrame();
+        positions_.send(micros(at));
+        if (at < double(clip_->frames)) return;
+        if (playlistIndex_ >= 0 && playlistIndex_ + 1 < playlist_.size()) {
+            ++playlistIndex_;
+            load(assetFile(playlist_[playlistIndex_]));
+            if (clip_) {
+                openOutput();
+            } else {
+                failWaiters(error_);
             }
-            states_.send(current());
-        });
-        connect(player, &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error, const QString& text) {
-            failWaiters(text.isEmpty() ? QStringLiteral("Audio playback failed") : text);
-        });
-    }
-    // The old pipeline closes on its own once its opening ends.
-    void replacePipeline() {
-        MediaPipeline* old = pipe_;
-        attach(new MediaPipeline);
-        old->release(this);
-    }
-    void open(const QUrl& source) {
-        if (pipe_->opening()) replacePipeline();
-        pipe_->player.setSource(source);
+            return;
+        }
+        closeOutput();
+        completed_ = true;
+        frame_ = double(clip_->frames);
+        changed();
     }
 
-    // The play ends once the player has left the playing state for good (a playlist's
-    // next source starts it again in the same turn of the loop).
+    // The play ends once the output has gone for good (a playlist's next clip opens another
+    // in the same turn of the loop).
     void settleSoon() {
         QTimer::singleShot(0, this, [this] {
             if (playing()) return;
@@ -249,9 +264,16 @@ class QtAudioBackend final : public QObject, public AudioBackend {
         }
     }
 
-    MediaPipeline* pipe_ = nullptr;  // released, never deleted, by this backend
+  private:
+    std::shared_ptr<const PlayableClip> clip_;
+    QString error_;  // why the last clip set could not be read
+    QAudioSink* sink_ = nullptr;
+    ClipReader* reader_ = nullptr;
+    QTimer ticks_;      // position news while the output plays
+    double frame_ = 0;  // where the next output starts
+    bool completed_ = false;
     float volume_ = 1.0F;
-    double rate_ = 1.0;
+    double speed_ = 1.0;
     Listeners<PlayerMicros> positions_;
     Listeners<BackendPlayerState> states_;
     std::vector<Completer<void>> waiters_;
@@ -263,10 +285,6 @@ class QtAudioBackend final : public QObject, public AudioBackend {
 
 std::unique_ptr<AudioBackend> makeQtAudioBackend() {
     return std::make_unique<QtAudioBackend>();
-}
-
-int mediaPipelinesStillClosing() {
-    return MediaPipeline::stillClosing();
 }
 
 }  // namespace tarvello::app

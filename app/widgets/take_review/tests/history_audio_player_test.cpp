@@ -95,7 +95,7 @@ TEST(HistoryAudioPlayer, OverlappingRequestsOnOnePlayerLeaveOnlyTheNewestPlaying
 }
 
 // A clip's playback fails after a newer request replaced it. The backend sends no state
-// news with the failure (as a pipeline given up no longer does): the player's state must
+// news with the failure (as an output given up no longer does): the player's state must
 // still be what really plays, never the failed clip's "playing".
 TEST(HistoryAudioPlayer, AnOvertakenClipsFailureLeavesTheStateOfWhatReallyPlays) {
     enum class Newer { none, loading, playing, ended };
