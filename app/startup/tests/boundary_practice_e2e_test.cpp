@@ -94,7 +94,9 @@ class BoundaryDriver : public wholeapp::StepDriver {
     bool settled() const {
         if (!recording()) recordingSeen_.invalidate();
         if (summaryDone_ || shown("session-debrief") || shown("boundary-correction-start")) return true;
-        if (shown("boundary-summary-done")) return true;
+        // The summary counts once its headline shows too: a busy machine's step can see the
+        // done button first.
+        if (shown("boundary-summary-done")) return !shownText(window_, "practice-summary-headline").isEmpty();
         if (shown("boundary-notice-prompt")) return true;
         if (shown("boundary-say-result") && shown("practice-next")) return true;
         if (recording()) {
@@ -120,6 +122,7 @@ class BoundaryDriver : public wholeapp::StepDriver {
     void pictureSummary() {
         if (!summary_.isEmpty() || !shown("boundary-summary-done")) return;
         summary_ = shownText(window_, "practice-summary-headline");
+        if (summary_.isEmpty()) return;  // not shown yet: a later step pictures it
         once("summary-1280");
         window_->resize(600, 900);
         for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
