@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -56,6 +57,9 @@ class BoundaryDriver : public wholeapp::StepDriver {
   public:
     explicit BoundaryDriver(QWidget* window) : StepDriver(window, QStringLiteral("boundary")) {
         window_->resize(1280, 900);
+        // The session's debrief follows the summary on its own: on a loaded machine both can
+        // show between two steps, so the headline is read as it shows.
+        qApp->installEventFilter(this);
         steps_ = {
             {"home",
              [this] { return visibleNamed(window_, "home-shell") && visibleNamed(window_, "nav-library"); },
@@ -82,6 +86,13 @@ class BoundaryDriver : public wholeapp::StepDriver {
                            finish({});
                        },
                        60'000});
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show && headlineShown_.isEmpty() &&
+            watched->objectName() == QStringLiteral("practice-summary-headline"))
+            headlineShown_ = static_cast<QWidget*>(watched)->accessibleName();
+        return StepDriver::eventFilter(watched, event);
     }
 
   private:
@@ -206,14 +217,14 @@ class BoundaryDriver : public wholeapp::StepDriver {
                 {"said", said_},
                 {"correctionCount", correctionCount_},
                 {"missed", missed_},
-                {"summary", summary_}};
+                {"summary", summary_.isEmpty() ? headlineShown_ : summary_}};
     }
     QProcess speaker_;
     bool speaking_ = false, inCorrection_ = false, summaryDone_ = false, narrowShot_ = false;
     mutable QElapsedTimer recordingSeen_;
     QSet<QString> shotNames_;
     QStringList verdicts_;
-    QString correctionCount_, summary_;
+    QString correctionCount_, summary_, headlineShown_;
     int missed_ = 0;  // choose trials missed before the correction round
     int said_ = 0;
 };
