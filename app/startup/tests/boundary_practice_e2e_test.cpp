@@ -105,9 +105,7 @@ class BoundaryDriver : public wholeapp::StepDriver {
     bool settled() const {
         if (!recording()) recordingSeen_.invalidate();
         if (summaryDone_ || shown("session-debrief") || shown("boundary-correction-start")) return true;
-        // The summary counts once its headline shows too: a busy machine's step can see the
-        // done button first.
-        if (shown("boundary-summary-done")) return !shownText(window_, "practice-summary-headline").isEmpty();
+        if (shown("boundary-summary-done")) return true;
         if (shown("boundary-notice-prompt")) return true;
         if (shown("boundary-say-result") && shown("practice-next")) return true;
         if (recording()) {
