@@ -118,12 +118,19 @@ else()
   set(tv_native_batch 8)
 endif()
 set(TARVELLO_NATIVE_UNITY_BATCH ${tv_native_batch} CACHE STRING "At most this many native sources share an object")
+# A Qt-side library's sources share more of their instantiations than a test target's (the
+# records, queries and futures of one module): in batches of 32 its objects cost about an
+# eighth less than in batches of 16, where a test target's grew by a fifth.
+set(TARVELLO_LIBRARY_UNITY_BATCH 32 CACHE STRING "Sources of a Qt-side library compiled as one object")
 function(tv_unity target)
+  cmake_parse_arguments(U "LIBRARY" "" "" ${ARGN})
   if(TARVELLO_UNITY_BATCH GREATER 1)
     set(batch ${TARVELLO_UNITY_BATCH})
     string(FIND "${CMAKE_CURRENT_SOURCE_DIR}/" "${CMAKE_SOURCE_DIR}/native/" native_at)
     if(native_at EQUAL 0 AND batch GREATER TARVELLO_NATIVE_UNITY_BATCH)
       set(batch ${TARVELLO_NATIVE_UNITY_BATCH})
+    elseif(NOT native_at EQUAL 0 AND U_LIBRARY)
+      set(batch ${TARVELLO_LIBRARY_UNITY_BATCH})
     endif()
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${batch})
     # GCC takes a source included into a batch for a header, and a type of a source's
@@ -176,7 +183,7 @@ function(tv_library name)
   target_include_directories(${name} PUBLIC "${A_INCLUDE}")
   target_link_libraries(${name} PUBLIC ${A_PUBLIC_LIBS} PRIVATE ${A_PRIVATE_LIBS})
   tv_warnings(${name})
-  tv_unity(${name})
+  tv_unity(${name} LIBRARY)
   tv_automoc_if_needed(${name})
   tv_qt_precompiled_headers(${name})
 endfunction()
@@ -238,6 +245,28 @@ function(tv_test_optimization target)
   endif()
 endfunction()
 
+# Test code is compiled by Clang where it is installed: unoptimised, Clang builds our test
+# objects in about four fifths of GCC's time (the 250 of a whole build on 13 cores: 2,454 s
+# against 3,159; two heavy batches alone, each from its precompiled header: 21 and 28 s against
+# 29 and 36), and test objects are nearly half of a cold build. A braced list of one JSON value
+# is that value to Clang but an array of it to GCC, so test helpers take lists as vectors. The libraries and programs under test stay GCC's, as the product is built; both
+# compilers use the same standard library and ABI. cmake/clang_test_compiler runs each such
+# compile with Clang, leaving out GCC's own options. Not in the sanitizer and fuzz builds:
+# one build, one compiler's runtime there.
+option(TARVELLO_TEST_CLANG "Compile the test targets with Clang where installed" ON)
+if(TARVELLO_TEST_CLANG AND NOT TARVELLO_SANITIZE AND NOT TARVELLO_FUZZ AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  find_program(TV_TEST_CLANG NAMES clang++ clang++-14)
+endif()
+function(tv_test_compiler target)
+  if(TV_TEST_CLANG)
+    set(launcher "${CMAKE_SOURCE_DIR}/cmake/clang_test_compiler" "${TV_TEST_CLANG}")
+    if(CCACHE_PROGRAM)
+      list(APPEND launcher "${CCACHE_PROGRAM}")
+    endif()
+    set_target_properties(${target} PROPERTIES CXX_COMPILER_LAUNCHER "${launcher};--")
+  endif()
+endfunction()
+
 # Test sources spend most of their compile time parsing GoogleTest, the standard
 # library, JSON and Qt: a precompiled header cuts that by about a third. Each header
 # image is some 190 MB, so the test targets share two of them, one for the native
@@ -273,6 +302,7 @@ function(tv_test_precompiled_headers target)
     endif()
     tv_warnings(${host})
     tv_test_optimization(${host})
+    tv_test_compiler(${host})
     target_precompile_headers(${host} PRIVATE ${headers})
   endif()
   target_precompile_headers(${target} REUSE_FROM ${host})
@@ -286,6 +316,7 @@ function(tv_test name)
   target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   tv_warnings(${name})
   tv_test_optimization(${name})
+  tv_test_compiler(${name})
   tv_test_precompiled_headers(${name})
   tv_unity(${name})
   tv_automoc_if_needed(${name})

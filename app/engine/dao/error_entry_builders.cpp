@@ -3,8 +3,6 @@
 namespace tarvello::app {
 namespace {
 
-constexpr const char* kArrow = " \u2192 ";
-
 ErrorEntry entryBase(ErrorKind kind, const QDateTime& createdAt, std::optional<std::int64_t> captureId,
                      const PersistedCaptureContext& context) {
     ErrorEntry e;
@@ -33,7 +31,7 @@ ErrorEntry accentMarkerToEntry(const engine::AccentMarker& marker, const QDateTi
     ErrorEntry e = entryBase(ErrorKind::accent, createdAt, captureId, context);
     e.token = marker.word;
     e.severity = accentSeverity(marker.editDistance);
-    e.summary = marker.expectedIpa + kArrow + marker.actualIpa;
+    e.summary = marker.expectedIpa + kErrorSummaryArrow + marker.actualIpa;
     e.targetNotationStamp = context.targetNotationStamp;
     e.details = {{"word_index", marker.wordIndex},
                  {"expected_ipa", marker.expectedIpa},
@@ -48,7 +46,8 @@ ErrorEntry grammarErrorToEntry(const engine::GrammarError& error, const QDateTim
     ErrorEntry e = entryBase(ErrorKind::grammar, createdAt, captureId, context);
     e.token = error.original.empty() ? error.span : error.original;
     e.severity = std::string(engine::rawValue(error.severity));
-    e.summary = error.corrected.empty() ? error.explanation : error.original + kArrow + error.corrected;
+    e.summary =
+        error.corrected.empty() ? error.explanation : error.original + kErrorSummaryArrow + error.corrected;
     e.details = {{"span", error.span},
                  {"original", error.original},
                  {"corrected", error.corrected},

@@ -11,6 +11,9 @@
 
 namespace tarvello::app {
 
+// Between the expected and the heard form in an entry's summary ("θ → s").
+inline constexpr const char* kErrorSummaryArrow = " \u2192 ";
+
 // The error entry of one accent marker of a take's analysis.
 ErrorEntry accentMarkerToEntry(const engine::AccentMarker& marker, const QDateTime& createdAt,
                                std::optional<std::int64_t> captureId, const PersistedCaptureContext& context);

@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/dao/dao_support.hpp"
+#include "engine/dao/error_entry_builders.hpp"
 #include "engine/dao/errors_dao.hpp"
 #include "engine/dao/prefs_dao.hpp"
 #include "engine/dao/workspace_keys.hpp"
@@ -21,8 +22,6 @@
 
 namespace tarvello::app {
 namespace {
-
-constexpr const char* kArrow = " \u2192 ";
 
 struct StaleRow {
     std::int64_t id;
@@ -94,7 +93,7 @@ Renames rewriteRows(Connection& c, RekeyRun& run, std::int64_t now) {
         const ErrorEntriesRow& row = current.front();
         const nlohmann::ordered_json details = ErrorsDao::decodeDetails(row.details);
         const std::string oldIpa = textOf(details, "expected_ipa");
-        const std::string summary = ipa->second + kArrow + textOf(details, "actual_ipa");
+        const std::string summary = ipa->second + kErrorSummaryArrow + textOf(details, "actual_ipa");
 
         std::vector<ErrorEntriesRow> group{row};
         for (ErrorEntriesRow& other : c.selectRows(

@@ -80,7 +80,7 @@ class PitchDriver : public wholeapp::StepDriver {
                  QWidget* dialog = openWindow("pitch-editor-dialog");
                  return dialog && visibleNamed(dialog, "pitch-editor-text");
              },
-             [this] {
+             [] {
                  QWidget* dialog = openWindow("pitch-editor-dialog");
                  QTest::keyClicks(qobject_cast<QLineEdit*>(visibleNamed(dialog, "pitch-editor-title")),
                                   kTitle);

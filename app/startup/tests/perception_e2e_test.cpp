@@ -61,7 +61,7 @@ class PerceptionDriver : public wholeapp::StepDriver {
         for (int i = 0; i < kItems; ++i) {
             const QString n = QString::number(i);
             steps_.append({"item-" + n,
-                           [this, i] {
+                           [this] {
                                // The answer buttons are back once Next has moved on.
                                return visibleNamed(window_, "perception-choice-0") &&
                                       !visibleNamed(window_, "perception-next") &&

@@ -298,7 +298,7 @@ class PracticeSettingsDriver : public wholeapp::StepDriver {
              }},
             {"recording", [this] { return statusText().startsWith(QLatin1String("Recording")); },
              [this] { QTimer::singleShot(1500, window_, [this] { shoot("audio-recording"); }); }},
-            {"playing", [this, log] { return log().contains(QLatin1String("mic.check.play.invoked")); },
+            {"playing", [log] { return log().contains(QLatin1String("mic.check.play.invoked")); },
              [this, log] {
                  shoot("audio-playing");
                  const QString text = log();
@@ -344,7 +344,7 @@ class PracticeSettingsDriver : public wholeapp::StepDriver {
                  shoot("review");
                  QTest::mouseClick(dailySegment(4), Qt::LeftButton);
              }},
-            {"goal", [this] { return storedDailyTarget() == 30; },
+            {"goal", [] { return storedDailyTarget() == 30; },
              [this] {
                  shoot("review-daily-30");
                  finish({});

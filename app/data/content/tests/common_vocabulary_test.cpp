@@ -107,7 +107,8 @@ TEST_F(CommonVocabularyBundles, RankedOrderMixesFrequencyAndDifficulty) {
 TEST_F(CommonVocabularyBundles, AMalformedBundleFailsAndStaysFailed) {
     const QByteArray cases[] = {
         "[]",
-        bundleText({row("a", "a", 1)}).replace("\"sourceRankLimit\":3", "\"sourceRankLimit\":3.5"),
+        bundleText(nlohmann::json::array({row("a", "a", 1)}))
+            .replace("\"sourceRankLimit\":3", "\"sourceRankLimit\":3.5"),
         bundleText({{{"word", "a"}, {"ipa", "a"}, {"sourceRank", 1}}}),
         bundleText({{{"word", "a"}, {"ipa", nullptr}, {"frequencyCount", 0}, {"sourceRank", 1}}}),
         bundleText({"a"}),

@@ -25,7 +25,8 @@ json set(const char* id, json pairs, json extra = json::object()) {
     return s;
 }
 
-json catalog(json sets) {
+// A list of sets, never one JSON value: a braced list of one value is that value to Clang.
+json catalog(std::vector<json> sets) {
     return {{"version", 1}, {"language", "en-US"}, {"sets", sets}};
 }
 
@@ -68,9 +69,9 @@ TEST_F(MinimalPairs, EachBrokenRuleFailsWithItsMessage) {
          }()}),
          "Invalid minimal-pair set \"s\"."},
         {"item not an object", catalog({set("s", {"ship"})}), "Minimal-pair item must be an object."},
-        {"item missing IPA", catalog({set("s", {pair("ship", "sheep", "", "ʃiːp")})}),
+        {"item missing IPA", catalog({set("s", json::array({pair("ship", "sheep", "", "ʃiːp")}))}),
          "Minimal-pair item is missing text or IPA."},
-        {"item IPA not English", catalog({set("s", {pair("ship", "sheep", "ʃɪp", "ʃяp")})}),
+        {"item IPA not English", catalog({set("s", json::array({pair("ship", "sheep", "ʃɪp", "ʃяp")}))}),
          "Unsupported minimal-pair IPA for \"ship/sheep\"."},
         {"group not an object", catalog({set("s", json::array(), {{"groups", {"x"}}})}),
          "Minimal-pair group must be an object."},

@@ -18,7 +18,8 @@ json entry(const char* id, const char* group, int accent, int morae, const char*
             {"status", status}};
 }
 
-QByteArray pack(json entries) {
+// A list of entries, never one JSON value: a braced list of one value is that value to Clang.
+QByteArray pack(std::vector<json> entries) {
     return QByteArray::fromStdString(json{{"version", 1}, {"entries", entries}}.dump());
 }
 

@@ -169,9 +169,9 @@ TEST_F(HistoryScreenTest, DeletingADayReportsItsCountThenAlreadyDeleted) {
     ASSERT_TRUE(spin([&] { return messages_.size() == 2; }));
     EXPECT_EQ(messages_[1], QStringLiteral("Recording was already deleted."));
 
-    ASSERT_TRUE(spin([&] {
-        return screen.list() && screen.list()->page({.filterKey = "all"}).total == 3 - int(takes.size());
-    }));
+    const int remaining = 3 - int(takes.size());
+    ASSERT_TRUE(
+        spin([&] { return screen.list() && screen.list()->page({.filterKey = "all"}).total == remaining; }));
     if (screen.list()->page({.filterKey = "all"}).total > 0) {
         const Capture left = screen.list()->days().front().second.front();
         screen.deleteCapture(left);

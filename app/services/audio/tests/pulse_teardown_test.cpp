@@ -75,8 +75,9 @@ TEST(AudioStreamTeardown, ARecorderStoppedOrDeletedWhileStreamingRunsNoEventsAnd
         {"dispose", [](std::unique_ptr<AudioRecorder>& r) { (void)r->dispose(); }},
         {"delete", [](std::unique_ptr<AudioRecorder>& r) { r.reset(); }},
     };
-    for (const auto& [name, end] : cases) {
+    for (const auto& [name, ending] : cases) {
         SCOPED_TRACE(name);
+        const auto& end = ending;  // Clang 14 captures no structured binding
         std::unique_ptr<AudioRecorder> recorder = AudioRecorder::create();
         QFuture<ChunkStream> opened = recorder->startStream(RecordConfig{});
         ASSERT_TRUE(spinUntil([&] { return opened.isFinished(); }));

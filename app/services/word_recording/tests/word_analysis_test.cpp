@@ -38,7 +38,10 @@ json timelineWord(int index, const char* word, const char* expected, const char*
     return w;
 }
 
-AnalyzeResponse withTimeline(json words, json phonemes, const char* transcript = "") {
+// Lists of words and phonemes, never one JSON value: a braced list of one value is that value to
+// Clang.
+AnalyzeResponse withTimeline(std::vector<json> words, std::vector<json> phonemes,
+                             const char* transcript = "") {
     AnalyzeResponse r;
     r.transcript.text = QString::fromUtf8(transcript);
     r.transcript.actualIpa = QStringLiteral(" h ɛ l oʊ ");
@@ -85,8 +88,8 @@ TEST(WordAnalysis, TheTargetIsFoundByItsNormalisedAndFoldedSpelling) {
 }
 
 TEST(WordAnalysis, ATimelineWithoutTheTargetIsNotSearchedForInTheTranscript) {
-    const AnalyzeResponse r = withTimeline({timelineWord(0, "bonjour", "b ɔ̃ ʒ u ʁ", "b ɔ̃ ʒ u ʁ", 90)},
-                                           json::array(), "merci bonjour");
+    const AnalyzeResponse r =
+        withTimeline({timelineWord(0, "bonjour", "b ɔ̃ ʒ u ʁ", "b ɔ̃ ʒ u ʁ", 90)}, {}, "merci bonjour");
     const WordAttemptAnalysis a = analyse(r, "merci");
     EXPECT_FALSE(a.scoreable);
     EXPECT_FALSE(a.score);
@@ -105,7 +108,7 @@ TEST(WordAnalysis, ATimelineWithoutTheTargetIsNotSearchedForInTheTranscript) {
 TEST(WordAnalysis, PhonemeScoresPairExpectedTokensWithTheWordsPhonemesOverTheirCommonPrefix) {
     const struct {
         const char* name;
-        json phonemes;
+        std::vector<json> phonemes;
         std::optional<int> wordScore;
         std::map<std::string, int> scores;
         std::optional<int> score;

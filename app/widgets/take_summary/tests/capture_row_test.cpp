@@ -23,7 +23,8 @@ json marker(const char* expected, const char* actual, int distance) {
     return {{"expected_ipa", expected}, {"actual_ipa", actual}, {"edit_distance", distance}};
 }
 
-json word(const char* text, json markers = json::array()) {
+// A list of markers, never one JSON value: a braced list of one value is that value to Clang.
+json word(const char* text, std::vector<json> markers = {}) {
     return {{"text", text}, {"accent_markers", std::move(markers)}};
 }
 

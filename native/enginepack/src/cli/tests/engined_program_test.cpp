@@ -153,7 +153,7 @@ TEST_F(EnginedSynthesisTest, SpeaksThroughESpeakAndAnswersARepeatFromTheCache) {
     ASSERT_EQ(second.status, 0) << second.err;
     const auto again = nlohmann::json::parse(second.out);
     EXPECT_EQ(again["wav_path"], wav.string());
-    EXPECT_EQ(again["duration_ms"], reply["duration_ms"]);
+    EXPECT_EQ(again["duration_ms"].dump(), reply["duration_ms"].dump());
     struct stat after {};
     ASSERT_EQ(::stat(wav.c_str(), &after), 0);
     EXPECT_EQ(after.st_ino, before.st_ino);
