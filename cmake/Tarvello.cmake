@@ -273,8 +273,12 @@ endfunction()
 # tests (which never see Qt) and one for the rest, built by small host targets of
 # their own; a header per target filled 19 GB of build tree.
 option(TARVELLO_TEST_PCH "Precompile the common headers of test targets" ON)
+# Clang writes the checkout's absolute paths into its header image, and the compiler cache
+# hashes the image: with one, a clone at another path would miss every test object. Clang
+# without an image is still quicker than GCC with one (the capture screen's test batch: 31 s
+# against 33-40 s), so targets that Clang compiles precompile nothing.
 function(tv_test_precompiled_headers target)
-  if(NOT TARVELLO_TEST_PCH)
+  if(NOT TARVELLO_TEST_PCH OR TV_TEST_CLANG)
     return()
   endif()
   set(headers <algorithm> <filesystem> <functional> <map> <memory> <optional> <string> <vector>

@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QScrollArea>
+#include <QVBoxLayout>
 
 #include "curriculum_fixture.hpp"
 #include "data/language_registry.hpp"

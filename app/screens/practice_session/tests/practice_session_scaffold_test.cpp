@@ -3,6 +3,7 @@
 // progress dots, the focus layout, the shell's navigation held while a page shows, and the
 // last result that finishes the session into its debrief.
 #include <QAbstractButton>
+#include <QLabel>
 #include <QTest>
 
 #include <gtest/gtest.h>
