@@ -247,12 +247,12 @@ endfunction()
 
 # Test code is compiled by Clang where it is installed: unoptimised, Clang builds our test
 # objects in about four fifths of GCC's time (the 250 of a whole build on 13 cores: 2,454 s
-# against 3,159; two heavy batches alone, each from its precompiled header: 21 and 28 s against
-# 29 and 36), and test objects are nearly half of a cold build. A braced list of one JSON value
-# is that value to Clang but an array of it to GCC, so test helpers take lists as vectors. The libraries and programs under test stay GCC's, as the product is built; both
-# compilers use the same standard library and ABI. cmake/clang_test_compiler runs each such
-# compile with Clang, leaving out GCC's own options. Not in the sanitizer and fuzz builds:
-# one build, one compiler's runtime there.
+# against 3,159), and test objects are nearly half of a cold build. The libraries and programs
+# under test stay GCC's, as the product is built; both compilers use the same standard library
+# and ABI. cmake/clang_test_compiler runs each such compile with Clang, leaving out GCC's own
+# options. A braced list of one JSON value is that value to Clang but an array of it to GCC, so
+# test helpers take lists as vectors. Not in the sanitizer and fuzz builds: one build, one
+# compiler's runtime there.
 option(TARVELLO_TEST_CLANG "Compile the test targets with Clang where installed" ON)
 if(TARVELLO_TEST_CLANG AND NOT TARVELLO_SANITIZE AND NOT TARVELLO_FUZZ AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   find_program(TV_TEST_CLANG NAMES clang++ clang++-14)
