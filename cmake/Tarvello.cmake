@@ -132,7 +132,10 @@ function(tv_unity target)
     elseif(NOT native_at EQUAL 0 AND U_LIBRARY)
       set(batch ${TARVELLO_LIBRARY_UNITY_BATCH})
     endif()
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${batch})
+    # The batches are written once the folder's sources are all known (target_sources may
+    # come later in the same file).
+    set_property(TARGET ${target} PROPERTY TV_UNITY_BATCH ${batch})
+    cmake_language(EVAL CODE "cmake_language(DEFER CALL tv_write_unity_batches [[${target}]])")
     # GCC takes a source included into a batch for a header, and a type of a source's
     # anonymous namespace used in one of its own classes for a header's mistake.
     # GCC 12 also reports string concatenation inlined into a large batch as out of
@@ -144,6 +147,86 @@ function(tv_unity target)
       endif()
     endif()
   endif()
+endfunction()
+
+# A batch names its sources relative to itself, where CMake's own unity build names them by
+# absolute path: with the build folder in the checkout, every clone writes the same batch, so
+# the compiler cache's direct and depend modes find objects another clone built. The sources
+# stay in the target (AUTOMOC reads them and the headers beside them) but compile only in
+# their batch. A source that a target of the folder without batches also compiles stays out.
+function(tv_write_unity_batches target)
+  get_target_property(batch ${target} TV_UNITY_BATCH)
+  get_target_property(sources ${target} SOURCES)
+  get_property(folder_targets DIRECTORY PROPERTY BUILDSYSTEM_TARGETS)
+  set(elsewhere)
+  foreach(other IN LISTS folder_targets)
+    get_target_property(other_batch ${other} TV_UNITY_BATCH)
+    get_target_property(other_type ${other} TYPE)
+    if(NOT other_batch AND NOT other_type STREQUAL "INTERFACE_LIBRARY" AND NOT other_type STREQUAL "UTILITY")
+      get_target_property(other_sources ${other} SOURCES)
+      foreach(source IN LISTS other_sources)
+        get_filename_component(path "${source}" ABSOLUTE)
+        list(APPEND elsewhere "${path}")
+      endforeach()
+    endif()
+  endforeach()
+  set(members)
+  foreach(source IN LISTS sources)
+    if(source MATCHES "\\$<" OR NOT source MATCHES "\\.(cpp|cc|cxx)$")
+      continue()
+    endif()
+    get_filename_component(path "${source}" ABSOLUTE)
+    # Another target's batches may already have marked a source that both compile.
+    get_source_file_property(batched "${path}" TV_IN_BATCH)
+    if(batched)
+      list(APPEND members "${path}")
+      continue()
+    endif()
+    get_source_file_property(header_only "${path}" HEADER_FILE_ONLY)
+    get_source_file_property(generated "${path}" GENERATED)
+    if(header_only OR generated OR path IN_LIST elsewhere)
+      continue()
+    endif()
+    # A source with flags of its own compiles alone, as in CMake's unity build.
+    set(own_flags FALSE)
+    foreach(property IN ITEMS COMPILE_DEFINITIONS COMPILE_OPTIONS COMPILE_FLAGS INCLUDE_DIRECTORIES)
+      get_source_file_property(value "${path}" ${property})
+      if(value)
+        set(own_flags TRUE)
+      endif()
+    endforeach()
+    if(own_flags)
+      continue()
+    endif()
+    list(APPEND members "${path}")
+  endforeach()
+  list(LENGTH members count)
+  if(count LESS 2)
+    return()
+  endif()
+  set(dir "${CMAKE_CURRENT_BINARY_DIR}/${target}_batches")
+  set(batches)
+  set(text "")
+  set(in_batch 0)
+  foreach(path IN LISTS members)
+    file(RELATIVE_PATH relative "${dir}" "${path}")
+    string(APPEND text "#include \"${relative}\"\n")
+    math(EXPR in_batch "${in_batch} + 1")
+    if(in_batch EQUAL batch)
+      list(LENGTH batches n)
+      file(CONFIGURE OUTPUT "${dir}/batch_${n}.cpp" CONTENT "${text}" @ONLY)
+      list(APPEND batches "${dir}/batch_${n}.cpp")
+      set(text "")
+      set(in_batch 0)
+    endif()
+  endforeach()
+  if(in_batch GREATER 0)
+    list(LENGTH batches n)
+    file(CONFIGURE OUTPUT "${dir}/batch_${n}.cpp" CONTENT "${text}" @ONLY)
+    list(APPEND batches "${dir}/batch_${n}.cpp")
+  endif()
+  set_source_files_properties(${members} PROPERTIES HEADER_FILE_ONLY ON TV_IN_BATCH ON)
+  target_sources(${target} PRIVATE ${batches})
 endfunction()
 
 # AUTOMOC gives every target an object of generated meta-object code, even an empty one;
@@ -188,6 +271,31 @@ function(tv_library name)
   tv_qt_precompiled_headers(${name})
 endfunction()
 
+# A header image names the checkout's absolute paths (of the listed header, the literals'
+# header, the build folder), so each clone's image differs though it holds the same, and the
+# compiler cache hashes the image of every object that uses it. cmake/header_image makes the
+# image without the cache and writes a checksum of its inputs beside it, which the cache
+# hashes instead (scripts/build-env); the header lists name the literals' header by its
+# folder, so the generated header that objects include is the same in every clone too.
+function(tv_header_image_host host)
+  target_include_directories(${host} PRIVATE "${CMAKE_SOURCE_DIR}/cmake/pch")
+  get_target_property(launcher ${host} CXX_COMPILER_LAUNCHER)
+  if(launcher MATCHES "clang_test_compiler")
+    # The test compiler's launcher hands header images to cmake/header_image itself.
+    return()
+  endif()
+  set(launcher "${CMAKE_SOURCE_DIR}/cmake/header_image")
+  if(CCACHE_PROGRAM)
+    list(APPEND launcher "${CCACHE_PROGRAM}")
+  endif()
+  set_target_properties(${host} PROPERTIES CXX_COMPILER_LAUNCHER "${launcher};--")
+endfunction()
+
+function(tv_reuse_header_image target host)
+  target_include_directories(${target} PRIVATE "${CMAKE_SOURCE_DIR}/cmake/pch")
+  target_precompile_headers(${target} REUSE_FROM ${host})
+endfunction()
+
 # The Qt side's libraries and benchmarks share a precompiled header of Qt Widgets, JSON and
 # the standard library: parsing those is some 4 s of every object (its moc object too),
 # loading the image 1.5 s. GCC uses an image only with the same optimisation, position
@@ -196,7 +304,7 @@ endfunction()
 # macros), taking the other Qt modules' include folders without their macros.
 option(TARVELLO_QT_PCH "Precompile the common headers of the Qt side's libraries" ON)
 set(TV_QT_PCH_HEADERS <algorithm> <chrono> <functional> <map> <memory> <optional> <string> <vector>
-    "${TV_JSON_LITERALS}" <nlohmann/json.hpp> <QByteArray> <QColor> <QDateTime> <QFont> <QFuture> <QHBoxLayout> <QLabel>
+    <json_literals.hpp> <nlohmann/json.hpp> <QByteArray> <QColor> <QDateTime> <QFont> <QFuture> <QHBoxLayout> <QLabel>
     <QList> <QObject> <QPainter> <QPointer> <QPushButton> <QScrollArea> <QString> <QStringList>
     <QTimer> <QVBoxLayout> <QVariant> <QWidget>)
 function(tv_qt_pch_host host kind)
@@ -211,6 +319,7 @@ function(tv_qt_pch_host host kind)
   target_link_libraries(${host} PRIVATE Qt6::Core nlohmann_json::nlohmann_json)
   target_include_directories(${host} PRIVATE $<TARGET_PROPERTY:Qt6::Widgets,INTERFACE_INCLUDE_DIRECTORIES>)
   tv_warnings(${host})
+  tv_header_image_host(${host})
   target_precompile_headers(${host} PRIVATE ${TV_QT_PCH_HEADERS})
 endfunction()
 
@@ -230,7 +339,7 @@ function(tv_qt_precompiled_headers target)
     set(host tv_qt_pch_program)
     tv_qt_pch_host(${host} program)
   endif()
-  target_precompile_headers(${target} REUSE_FROM ${host})
+  tv_reuse_header_image(${target} ${host})
 endfunction()
 
 # Test code is assertions around calls into the libraries, which keep the build's own
@@ -251,8 +360,9 @@ endfunction()
 # under test stay GCC's, as the product is built; both compilers use the same standard library
 # and ABI. cmake/clang_test_compiler runs each such compile with Clang, leaving out GCC's own
 # options. A braced list of one JSON value is that value to Clang but an array of it to GCC, so
-# test helpers take lists as vectors. Not in the sanitizer and fuzz builds: one build, one
-# compiler's runtime there.
+# test helpers take lists as vectors. Its header image instantiates the templates it uses
+# once, for every object that reads it (a small test batch: 4.8 s against 6.6). Not in the
+# sanitizer and fuzz builds: one build, one compiler's runtime there.
 option(TARVELLO_TEST_CLANG "Compile the test targets with Clang where installed" ON)
 if(TARVELLO_TEST_CLANG AND NOT TARVELLO_SANITIZE AND NOT TARVELLO_FUZZ AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   find_program(TV_TEST_CLANG NAMES clang++ clang++-14)
@@ -273,16 +383,12 @@ endfunction()
 # tests (which never see Qt) and one for the rest, built by small host targets of
 # their own; a header per target filled 19 GB of build tree.
 option(TARVELLO_TEST_PCH "Precompile the common headers of test targets" ON)
-# Clang writes the checkout's absolute paths into its header image, and the compiler cache
-# hashes the image: with one, a clone at another path would miss every test object. Clang
-# without an image is still quicker than GCC with one (the capture screen's test batch: 31 s
-# against 33-40 s), so targets that Clang compiles precompile nothing.
 function(tv_test_precompiled_headers target)
-  if(NOT TARVELLO_TEST_PCH OR TV_TEST_CLANG)
+  if(NOT TARVELLO_TEST_PCH)
     return()
   endif()
   set(headers <algorithm> <filesystem> <functional> <map> <memory> <optional> <string> <vector>
-              <gtest/gtest.h> <gmock/gmock.h> "${TV_JSON_LITERALS}" <nlohmann/json.hpp>)
+              <gtest/gtest.h> <gmock/gmock.h> <json_literals.hpp> <nlohmann/json.hpp>)
   string(FIND "${CMAKE_CURRENT_SOURCE_DIR}/" "${CMAKE_SOURCE_DIR}/native/" native_at)
   if(native_at EQUAL 0)
     set(host tv_test_pch_native)
@@ -306,9 +412,11 @@ function(tv_test_precompiled_headers target)
     endif()
     tv_warnings(${host})
     tv_test_optimization(${host})
+    tv_test_compiler(${host})
+    tv_header_image_host(${host})
     target_precompile_headers(${host} PRIVATE ${headers})
   endif()
-  target_precompile_headers(${target} REUSE_FROM ${host})
+  tv_reuse_header_image(${target} ${host})
 endfunction()
 
 # tv_test(name SOURCES ... [LIBS ...] [ENV VAR=value ...] [LABELS ...] [TIMEOUT s])

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QFuture>
 #include <QTemporaryDir>
 
 #include <functional>
