@@ -63,6 +63,7 @@ constexpr int kHeardMs = 300;
 // One flow of the run: the catalogue's kind, the picker's text (none for free speech), what is said.
 struct Flow {
     QString name, kind, scriptId, text, wav;
+    QString cutWav;  // its first seconds, ending inside a word: the take the learner stops early
 };
 
 QWidget* shownNamed(const QString& name) {
@@ -132,7 +133,8 @@ class ReadingDriver : public wholeapp::StepDriver {
                         click(shownNamed("script-picker-card-" + scriptId));
                     },
                     30'000);
-            if (name == qEnvironmentVariable("E2E_CUT")) addCutTake(name, wav);
+            if (name == qEnvironmentVariable("E2E_CUT"))
+                addCutTake(name, qEnvironmentVariable("E2E_CUT_WAV"));
             if (first) addSilentTake(name);
             add(
                 "ready-" + name,
@@ -332,8 +334,10 @@ class ReadingDriver : public wholeapp::StepDriver {
         return b ? b->text() : QString();
     }
 
-    // A first take stopped a few seconds in, reviewed, and thrown away by a retake.
-    void addCutTake(const QString& name, const QString& wav) {
+    // A first take stopped a few seconds in, reviewed, and thrown away by a retake. The learner
+    // speaks only the start of the text, which ends inside a word, and stops once it is heard:
+    // what the take holds does not depend on how quickly a loaded machine starts the speaker.
+    void addCutTake(const QString& name, const QString& cutWav) {
         add(
             "cut-ready-" + name,
             [] {
@@ -343,18 +347,13 @@ class ReadingDriver : public wholeapp::StepDriver {
             [] { click(shownNamed("live-take-record")); }, 180'000);
         add(
             "cut-recording-" + name, [] { return shownNamed("capture-recording-bottom-stop"); },
-            [this, wav] {
-                speaker_.start("paplay", {"--device", qEnvironmentVariable("E2E_SINK"), wav});
+            [this, cutWav] {
+                speaker_.start("paplay", {"--device", qEnvironmentVariable("E2E_SINK"), cutWav});
             },
             30'000, 300);
         add(
-            "cut-stop-" + name, [] { return true; },
-            [this] {
-                speaker_.kill();
-                speaker_.waitForFinished(5'000);
-                click(shownNamed("capture-recording-bottom-stop"));
-            },
-            10'000, 4000);
+            "cut-stop-" + name, [this] { return speaker_.state() == QProcess::NotRunning; },
+            [] { click(shownNamed("capture-recording-bottom-stop")); }, 60'000, kHeardMs);
         add(
             "cut-review-" + name, [] { return shownNamed("live-take-retake"); },
             [this, name] {
@@ -475,7 +474,7 @@ bool writeFile(const QString& path, const QByteArray& bytes) {
 // The takes of all flows laid end to end, 3 s of silence around each, as the plan the stand-ins
 // hear: each flow's WAV is exactly its stretch of the plan.
 QString buildPlan(const QString& engined, const QString& folder, QList<Flow>& flows) {
-    constexpr int kBytesPerMs = 32, kSilenceMs = 3'000;
+    constexpr int kBytesPerMs = 32, kSilenceMs = 3'000, kCutAtMs = 4'000;
     QByteArray plan(kSilenceMs * kBytesPerMs, '\0');
     QJsonArray words;
     for (Flow& f : flows) {
@@ -493,6 +492,18 @@ QString buildPlan(const QString& engined, const QString& folder, QList<Flow>& fl
         plan.append(take.pcm);
         f.wav = part + ".wav";
         if (!writeFile(f.wav, wrapPcmAsWav(take.pcm))) return {};
+        // The early stop falls in the middle of the word that is spoken 4 s in (or of the last).
+        if (!take.words.empty()) {
+            const e2e::PhoneExactWord* cut = &take.words.back();
+            for (const e2e::PhoneExactWord& w : take.words)
+                if (w.endMs > kCutAtMs) {
+                    cut = &w;
+                    break;
+                }
+            f.cutWav = part + "-cut.wav";
+            const qsizetype cutBytes = qsizetype((cut->startMs + cut->endMs) / 2) * kBytesPerMs;
+            if (!writeFile(f.cutWav, wrapPcmAsWav(take.pcm.left(cutBytes)))) return {};
+        }
     }
     const QString pcmPath = QDir(folder).filePath("plan.pcm"), planPath = QDir(folder).filePath("plan.json");
     if (!writeFile(pcmPath, plan) ||
@@ -634,7 +645,11 @@ TEST_P(ReadingPracticeInTheApp, ATakeIsReadScoredStoredSummarisedAndDebriefed) {
     env.insert("E2E_SINK", PrivatePulse::kSink);
     // The light run then takes today's workout, whose reading block reads the passage again.
     if (allFlows) env.insert("E2E_WORKOUT_WAV", flows.front().wav);
-    if (allFlows) env.insert("E2E_CUT", "passage");
+    if (allFlows) {
+        env.insert("E2E_CUT", "passage");
+        for (const Flow& f : flows)
+            if (f.name == "passage") env.insert("E2E_CUT_WAV", f.cutWav);
+    }
     const wholeapp::Launch l = wholeapp::launchSelf(env, root.filePath("reading.json"), root.filePath("data"),
                                                     allFlows ? 720'000 : 300'000);
     (void)pulse.pactl({"unload-module", "module-remap-source"});
