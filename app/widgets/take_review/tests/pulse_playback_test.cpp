@@ -13,7 +13,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
+#include <algorithm>
 #include <atomic>
+#include <cmath>
+#include <cstdlib>
 #include <thread>
 
 using namespace std::chrono_literals;
@@ -131,10 +136,18 @@ TEST(PulsePlayback, PlayersDestroyedWhileTheirClipOpensLetTheNextClipPlay) {
 }
 
 // Threads that keep the cores of this program busy, as the other programs of a loaded
-// machine do: the sound threads then run late against the UI thread.
+// machine do: the sound threads then run late against the UI thread. Where other programs
+// already keep the cores busy (a test run beside a build), only the cores they leave idle
+// are taken: more would slow those programs and load this one no further.
 class BusyCores {
   public:
     explicit BusyCores(int threads) {
+        double load = 0;
+        cpu_set_t allowed;
+        CPU_ZERO(&allowed);
+        const int cores = sched_getaffinity(0, sizeof allowed, &allowed) == 0 ? CPU_COUNT(&allowed) : 0;
+        if (cores > 0 && getloadavg(&load, 1) == 1)
+            threads = std::clamp(cores - int(std::lround(load)), 0, threads);
         for (int i = 0; i < threads; ++i)
             threads_.emplace_back([this] {
                 while (!stop_.load(std::memory_order_relaxed)) {
