@@ -1,10 +1,15 @@
 #include "engine/db/database_worker.hpp"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QObject>
+#include <QPointer>
 #include <QThread>
+#include <condition_variable>
+#include <mutex>
+#include <set>
 
 #include "engine/db/connection.hpp"
 #include "engine/db/private_files.hpp"
@@ -14,6 +19,24 @@ namespace tarvello::app {
 
 namespace {
 constexpr int kQueuedQuitGraceMs = 3000;
+// How long the application's end waits for queued writes: a few small writes take
+// milliseconds; a long read ahead of them should not hold a quitting program for long.
+constexpr int kAtExitWaitMs = 5000;
+
+struct LiveWorkers {
+    std::mutex mutex;
+    std::set<DatabaseWorker*> workers;
+    QPointer<QCoreApplication> watchedApp;  // the application whose end waits for them
+};
+
+LiveWorkers& liveWorkers() {
+    static auto* live = new LiveWorkers;  // never destroyed: workers may outlive static teardown
+    return *live;
+}
+
+void finishPostedJobsAtExit() {
+    (void)DatabaseWorker::finishPostedJobs(kAtExitWaitMs);
+}
 }  // namespace
 
 // Touched only on the worker thread.
@@ -53,9 +76,23 @@ DatabaseWorker::DatabaseWorker(std::string path)
     thread_->setObjectName(QStringLiteral("tarvello-db"));
     receiver_->moveToThread(thread_);
     thread_->start();
+    LiveWorkers& live = liveWorkers();
+    const std::lock_guard lock(live.mutex);
+    live.workers.insert(this);
+    // Once per application object: its post routines run as it is destroyed, after the
+    // window's teardown has queued what the pages write as they go.
+    if (QCoreApplication* app = QCoreApplication::instance(); app && live.watchedApp != app) {
+        live.watchedApp = app;
+        qAddPostRoutine(finishPostedJobsAtExit);
+    }
 }
 
 DatabaseWorker::~DatabaseWorker() {
+    {
+        LiveWorkers& live = liveWorkers();
+        const std::lock_guard lock(live.mutex);
+        live.workers.erase(this);
+    }
     close({});
     QThread* thread = thread_;
     QMetaObject::invokeMethod(
@@ -80,6 +117,37 @@ DatabaseWorker::~DatabaseWorker() {
 void DatabaseWorker::post(Job job) {
     QMetaObject::invokeMethod(
         receiver_, [state = state_, job = std::move(job)] { state->run(job); }, Qt::QueuedConnection);
+}
+
+bool DatabaseWorker::finishPostedJobs(int timeoutMs) {
+    struct Marks {
+        std::mutex mutex;
+        std::condition_variable reached;
+        std::size_t left = 0;
+    };
+    auto marks = std::make_shared<Marks>();
+    {
+        LiveWorkers& live = liveWorkers();
+        const std::lock_guard lock(live.mutex);
+        for (DatabaseWorker* worker : live.workers) {
+            if (QThread::currentThread() == worker->thread_) continue;  // cannot wait for itself
+            {
+                const std::lock_guard count(marks->mutex);
+                ++marks->left;
+            }
+            // Runs after every job posted before it: jobs run in arrival order.
+            QMetaObject::invokeMethod(
+                worker->receiver_,
+                [marks] {
+                    const std::lock_guard count(marks->mutex);
+                    if (--marks->left == 0) marks->reached.notify_all();
+                },
+                Qt::QueuedConnection);
+        }
+    }
+    std::unique_lock lock(marks->mutex);
+    return marks->reached.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                                   [&] { return marks->left == 0; });
 }
 
 void DatabaseWorker::close(std::function<void()> done) {

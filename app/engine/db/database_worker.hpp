@@ -30,6 +30,12 @@ class DatabaseWorker {
     // Closes the connection after the jobs before it; later jobs fail with DatabaseClosedError.
     void close(std::function<void()> done);
 
+    // Blocks until every live worker has run the jobs posted before the call, or until the
+    // time is up; false when some had not. The application's end calls it (the host ends its
+    // process without running static destructors), so writes queued as the last pages went
+    // are on disk, not lost with the threads.
+    static bool finishPostedJobs(int timeoutMs);
+
     struct State;
 
   private:

@@ -6,6 +6,7 @@
 #include <QThread>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <mutex>
@@ -393,4 +394,45 @@ TEST(AppDatabaseAtExit, AnAnswerTheApplicationNeverDeliveredEndsTheProcessCleanl
     ASSERT_TRUE(child.waitForFinished(60'000));
     EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << child.readAllStandardError().toStdString();
     EXPECT_EQ(child.exitCode(), 0);
+}
+
+// The child run of the test below: writes are queued behind a slow job, then the application
+// object goes and the process ends without static destructors, as the host program ends.
+int writesLeftAtExit(int argc, char** argv) {
+    const QString path = QString::fromLocal8Bit(argv[2]);
+    auto* app = new QCoreApplication(argc, argv);
+    {
+        std::shared_ptr<AppDatabase> db = await(AppDatabase::openAt(path));
+        (void)db->run<int>([](Connection&) {
+            QThread::msleep(300);
+            return 0;
+        });
+        for (const char* syncId : {"last-a", "last-b", "last-c"})
+            (void)db->run<std::int64_t>([syncId](Connection& c) {
+                return c.insert(Captures(), CapturesCompanion{.syncId = syncId,
+                                                              .title = "Take",
+                                                              .startedAt = 1,
+                                                              .durationS = 1.0,
+                                                              .transcriptJson = "{}",
+                                                              .createdAt = 1,
+                                                              .updatedAt = 1});
+            });
+    }
+    delete app;
+    std::fflush(nullptr);
+    ::_exit(0);
+}
+
+TEST(AppDatabaseAtExit, WritesQueuedAsTheApplicationEndsAreOnDiskAfterTheProcess) {
+    const QTemporaryDir dir{tempRoot()};
+    const QString path = dir.filePath(QStringLiteral("quindle.sqlite"));
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--writes-left-at-exit"), path});
+    ASSERT_TRUE(child.waitForFinished(60'000));
+    ASSERT_EQ(child.exitCode(), 0) << child.readAllStandardError().toStdString();
+    std::shared_ptr<AppDatabase> db = openDb(path);
+    EXPECT_EQ(await(db->run<std::int64_t>(
+                  [](Connection& c) { return std::int64_t(c.select("SELECT * FROM captures").size()); })),
+              3);
+    await(AppDatabase::closeAllShared());
 }
