@@ -414,6 +414,17 @@ function(tv_test_precompiled_headers target)
   tv_reuse_header_image(${target} ${host})
 endfunction()
 
+# What each long test program took on two cores (scripts/test-costs writes the table): CTest
+# starts the costliest first, so that in a fresh clone, which has no timings of its own yet, the
+# longest programs do not start last and run on alone at the end.
+file(STRINGS "${CMAKE_CURRENT_LIST_DIR}/test_costs.txt" tv_test_cost_lines REGEX "^[a-z]")
+foreach(line IN LISTS tv_test_cost_lines)
+  string(REPLACE " " ";" fields "${line}")
+  list(GET fields 0 cost_name)
+  list(GET fields 1 cost_seconds)
+  set(TV_TEST_COST_${cost_name} ${cost_seconds})
+endforeach()
+
 # tv_test(name SOURCES ... [LIBS ...] [ENV VAR=value ...] [LABELS ...] [TIMEOUT s])
 # One GoogleTest executable per module, registered with CTest under its name.
 function(tv_test name)
@@ -443,6 +454,9 @@ function(tv_test name)
   # Whole-program tests (label e2e) run beside the others: each has its own display (Xvfb
   # picks a free one), sound server, session bus, folders and local ports, and waits on the
   # window's own states, with a guard only against a run that stopped moving.
+  if(DEFINED TV_TEST_COST_${name})
+    set_tests_properties(${name} PROPERTIES COST ${TV_TEST_COST_${name}})
+  endif()
   if(A_TIMEOUT)
     set_tests_properties(${name} PROPERTIES TIMEOUT ${A_TIMEOUT})
   else()

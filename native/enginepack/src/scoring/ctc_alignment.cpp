@@ -166,9 +166,11 @@ void slideRunsToWordEnds(std::vector<Scoring::AlignmentPair>& pairs, const std::
     };
     const auto matched = [&](std::size_t at) { return pairs[at].expectedIndex && pairs[at].actualIndex; };
     const auto heard = [&](std::size_t at) { return static_cast<std::size_t>(*pairs[at].actualIndex); };
+    // A neighbour that no target token took is part of the run, not a word's edge (and has no
+    // expected index to look up).
     const auto between = [&](std::size_t r0, std::size_t r1) {
-        return (r0 == 0 || lastOfWord[expectedAt(r0 - 1)]) &&
-               (r1 == pairs.size() || firstOfWord[expectedAt(r1)]);
+        return (r0 == 0 || (pairs[r0 - 1].expectedIndex && lastOfWord[expectedAt(r0 - 1)])) &&
+               (r1 == pairs.size() || (pairs[r1].expectedIndex && firstOfWord[expectedAt(r1)]));
     };
     for (std::size_t r0 = 0; r0 < pairs.size(); ++r0) {
         if (pairs[r0].expectedIndex) continue;
@@ -367,7 +369,9 @@ class Trellis {
 #endif
             const std::size_t rest = s;
             for (; s < end; ++s) {
-                const double stay = from[s], advance = from[s - 1], skip = from[s - 2] + skipBarrier_[s];
+                // From the state's own score back: s - 1 and s - 2 would wrap below state 2.
+                const double* here = from + s;
+                const double stay = here[0], advance = here[-1], skip = here[-2] + skipBarrier_[s];
                 const bool advances = stay < advance;
                 const double one = advances ? advance : stay;
                 const bool skips = one < skip;
