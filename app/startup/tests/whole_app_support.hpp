@@ -25,6 +25,7 @@
 
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 
 #include "services/models/model_distribution.hpp"
 #include "services/models/model_source.hpp"
@@ -203,8 +204,9 @@ struct Launch {
     int exitCode = -1;   // -1: it did not start, crashed or was killed
     QString log;         // the capture logs of its data folder
     QString stderrText;
-    QString stacks;      // of a launch stopped as wedged: where each of its threads stood
+    QString stacks;      // of a launch stopped as wedged or crashed: where each of its threads stood
     QString stacksFile;  // where those stacks are kept whole
+    bool crashed = false;
 };
 
 // Where each thread of process `pid` stands now, by gdb when there is one; empty without it.
@@ -214,6 +216,22 @@ inline QString threadStacksOf(qint64 pid) {
                                       QStringLiteral("-ex"), QStringLiteral("thread apply all bt")});
     if (!gdb.waitForStarted(5000) || !gdb.waitForFinished(60'000)) return {};
     return QString::fromUtf8(gdb.readAllStandardOutput());
+}
+
+// Where each thread of a crashed run stood, from the core it left; empty without gdb or core.
+inline QString threadStacksOfCore(const QString& program, const QString& core) {
+    QProcess gdb;
+    gdb.start(QStringLiteral("gdb"), {QStringLiteral("-batch"), QStringLiteral("-ex"),
+                                      QStringLiteral("thread apply all bt"), program, core});
+    if (!gdb.waitForStarted(5000) || !gdb.waitForFinished(120'000)) return {};
+    return QString::fromUtf8(gdb.readAllStandardOutput());
+}
+
+// Kept past the test's own folders, which go with it; empty when it could not be written.
+inline QString keptStacks(const char* kind, qint64 pid, const QString& stacks) {
+    QFile kept(QDir::temp().filePath(QStringLiteral("tarvello-%1-%2.txt").arg(QLatin1String(kind)).arg(pid)));
+    if (!kept.open(QIODevice::WriteOnly) || kept.write(stacks.toUtf8()) < 0) return {};
+    return kept.fileName();
 }
 
 // Runs this program again with "--host-run" in `env`, waits for it to end, and reads the result
@@ -226,10 +244,22 @@ inline Launch launchSelf(const QProcessEnvironment& env, const QString& resultFi
     QProcess child;
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::SeparateChannels);
-    child.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+    // In the launch's own folder, where a crash leaves its core (with the kernel's plain "core"
+    // pattern) for the stacks below; the soft limit is raised to what the hard one allows.
+    const QString folder = QFileInfo(dataHome).absolutePath();
+    child.setWorkingDirectory(folder);
+    child.setChildProcessModifier([] {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        rlimit core{};
+        if (::getrlimit(RLIMIT_CORE, &core) == 0) {
+            core.rlim_cur = core.rlim_max;
+            (void)::setrlimit(RLIMIT_CORE, &core);
+        }
+    });
     child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--host-run")});
     Launch l;
     if (!child.waitForStarted(10'000)) return l;
+    const qint64 pid = child.processId();
     QElapsedTimer quiet;
     quiet.start();
     // The launched side's step lines go to this side's output, which the test run shows when a
@@ -243,12 +273,8 @@ inline Launch launchSelf(const QProcessEnvironment& env, const QString& resultFi
     while (!child.waitForFinished(1000)) {
         if (echo()) quiet.restart();
         if (quiet.elapsed() > waitMs) {
-            l.stacks = threadStacksOf(child.processId());
-            // Kept past the test's own folders, which go with it.
-            l.stacksFile =
-                QDir::temp().filePath(QStringLiteral("tarvello-wedged-%1.txt").arg(child.processId()));
-            QFile kept(l.stacksFile);
-            if (!kept.open(QIODevice::WriteOnly) || kept.write(l.stacks.toUtf8()) < 0) l.stacksFile.clear();
+            l.stacks = threadStacksOf(pid);
+            l.stacksFile = keptStacks("wedged", pid, l.stacks);
             child.kill();
             child.waitForFinished(5000);
             break;
@@ -256,6 +282,13 @@ inline Launch launchSelf(const QProcessEnvironment& env, const QString& resultFi
     }
     echo();
     l.exitCode = child.exitStatus() == QProcess::NormalExit ? child.exitCode() : -1;
+    const QString core = QDir(folder).filePath(QStringLiteral("core"));
+    if (l.stacks.isEmpty() && child.exitStatus() == QProcess::CrashExit && QFileInfo::exists(core)) {
+        l.crashed = true;
+        l.stacks = threadStacksOfCore(QCoreApplication::applicationFilePath(), core);
+        l.stacksFile = keptStacks("crashed", pid, l.stacks);
+    }
+    QFile::remove(core);
     l.stderrText = QString::fromUtf8(child.readAllStandardError());
     QFile r(resultFile);
     if (r.open(QIODevice::ReadOnly)) l.result = QJsonDocument::fromJson(r.readAll()).object();
@@ -281,8 +314,9 @@ inline std::string why(const Launch& l) {
             l.log.right(4000) + QStringLiteral("\nstderr:\n") + l.stderrText.right(6000) +
             (l.stacks.isEmpty()
                  ? QString()
-                 : QStringLiteral("\nstopped as wedged, its threads (all of them in %1):\n")
-                           .arg(l.stacksFile.isEmpty() ? QStringLiteral("no file") : l.stacksFile) +
+                 : QStringLiteral("\n%1, its threads (all of them in %2):\n")
+                           .arg(l.crashed ? QStringLiteral("crashed") : QStringLiteral("stopped as wedged"),
+                                l.stacksFile.isEmpty() ? QStringLiteral("no file") : l.stacksFile) +
                        mainThreadFirst(l.stacks).left(24000)))
         .toStdString();
 }
