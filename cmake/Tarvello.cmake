@@ -451,12 +451,12 @@ function(tv_test name)
   if(A_LABELS)
     set_tests_properties(${name} PROPERTIES LABELS "${A_LABELS}")
   endif()
-  # Whole-program tests (label e2e) run beside the others: each has its own display (Xvfb
-  # picks a free one), sound server, session bus, folders and local ports, and waits on the
-  # window's own states, with a guard only against a run that stopped moving.
   if(DEFINED TV_TEST_COST_${name})
     set_tests_properties(${name} PROPERTIES COST ${TV_TEST_COST_${name}})
   endif()
+  # Whole-program tests (label e2e) run beside the others: each has its own display (Xvfb
+  # picks a free one), sound server, session bus, folders and local ports, and waits on the
+  # window's own states, with a guard only against a run that stopped moving.
   if(A_TIMEOUT)
     set_tests_properties(${name} PROPERTIES TIMEOUT ${A_TIMEOUT})
   else()
