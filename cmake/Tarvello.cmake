@@ -294,9 +294,9 @@ endfunction()
 # The Qt side's libraries and benchmarks share a precompiled header of Qt Widgets, JSON and
 # the standard library: parsing those is some 4 s of every object (its moc object too),
 # loading the image 1.5 s. GCC uses an image only with the same optimisation, position
-# independence and macros, so libraries and executables have a host each, built with the
-# Qt side's flags; the hosts define only what every Qt-side target defines (Qt Core's
-# macros), taking the other Qt modules' include folders without their macros.
+# independence and macros, so libraries (static or shared) and executables have a host each,
+# built with the Qt side's flags; the hosts define only what every Qt-side target defines (Qt
+# Core's macros), taking the other Qt modules' include folders without their macros.
 option(TARVELLO_QT_PCH "Precompile the common headers of the Qt side's libraries" ON)
 set(TV_QT_PCH_HEADERS <algorithm> <chrono> <functional> <map> <memory> <optional> <string> <vector>
     <json_literals.hpp> <nlohmann/json.hpp> <QByteArray> <QColor> <QDateTime> <QFont> <QFuture> <QHBoxLayout> <QLabel>
@@ -327,7 +327,7 @@ function(tv_qt_precompiled_headers target)
     return()
   endif()
   get_target_property(type ${target} TYPE)
-  if(type STREQUAL "STATIC_LIBRARY")
+  if(type MATCHES "^(STATIC|SHARED|MODULE)_LIBRARY$")
     set(host tv_qt_pch_library)
     tv_qt_pch_host(${host} library)
   else()

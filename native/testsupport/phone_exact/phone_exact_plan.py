@@ -5,8 +5,10 @@
 # words and phones spoken there.
 import array
 import json
-import math
 import os
+
+import numpy
+from numpy.lib.stride_tricks import sliding_window_view
 
 HOP = 160  # 10 ms at 16 kHz
 
@@ -17,66 +19,68 @@ def load():
     pcm = array.array("h")
     with open(plan["pcm_path"], "rb") as f:
         pcm.frombytes(f.read())
-    plan["samples"] = pcm
-    plan["envelope"] = envelope(pcm)
+    plan["samples"] = numpy.asarray(pcm, dtype=numpy.float64)
+    plan["envelope"] = envelope(plan["samples"])
     for word in plan["words"]:
         word["phones"] = [p for p in word["ipa"].split(" ") if p]
     return plan
 
 
 def envelope(samples):
-    out = []
-    for at in range(0, len(samples) - HOP + 1, HOP):
-        block = samples[at:at + HOP]
-        out.append(math.sqrt(sum(float(x) * x for x in block) / HOP))
-    return out
+    """The RMS of each whole 10 ms hop."""
+    samples = numpy.asarray(samples, dtype=numpy.float64)
+    hops = len(samples) // HOP
+    blocks = samples[:hops * HOP].reshape(hops, HOP)
+    return numpy.sqrt((blocks * blocks).sum(axis=1) / HOP)
 
 
-def _ncc(reference, query, offset):
-    n = len(query)
-    ref = reference[offset:offset + n]
-    mr = sum(ref) / n
-    mq = sum(query) / n
-    num = 0.0
-    dr = 0.0
-    dq = 0.0
-    for a, b in zip(ref, query):
-        num += (a - mr) * (b - mq)
-        dr += (a - mr) * (a - mr)
-        dq += (b - mq) * (b - mq)
-    if dr <= 0 or dq <= 0:
-        return -1.0
-    return num / math.sqrt(dr * dq)
+def _best_ncc(windows, query):
+    """Index of the first window (a row) best correlated with `query`, and its score; each
+    window and the query centred on their own means, as a normalised cross-correlation. In
+    slices of rows, so that a long take never needs all its windows copied at once."""
+    q = query - query.mean()
+    dq = float(q @ q)
+    best, best_at = -2.0, 0
+    rows = max(1, 1_000_000 // max(1, windows.shape[1]))
+    for first in range(0, windows.shape[0], rows):
+        w = windows[first:first + rows]
+        w = w - w.mean(axis=1, keepdims=True)
+        dr = numpy.einsum("ij,ij->i", w, w)
+        num = w @ q
+        ok = (dr > 0) & (dq > 0)
+        score = numpy.full(len(w), -1.0)
+        score[ok] = num[ok] / numpy.sqrt(dr[ok] * dq)
+        at = int(numpy.argmax(score))
+        if score[at] > best:
+            best, best_at = float(score[at]), first + at
+    return best_at, best
 
 
 def locate_ms(plan, samples):
     """Where `samples` (any scale) begin in the take, in ms; None for silence."""
+    samples = numpy.asarray(samples, dtype=numpy.float64)
     query = envelope(samples)
     reference = plan["envelope"]
-    if not query or max(query) <= 1e-6 * (max(reference) or 1.0):
+    if not len(query) or query.max() <= 1e-6 * (float(reference.max()) or 1.0):
         return None
     if len(query) >= len(reference):
         return 0
-    best, best_offset = -2.0, 0
-    for offset in range(0, len(reference) - len(query) + 1):
-        score = _ncc(reference, query, offset)
-        if score > best:
-            best, best_offset = score, offset
+    best_offset, _ = _best_ncc(sliding_window_view(reference, len(query)), query)
     # To the sample, on the loudest stretch of the request.
-    loudest = max(range(len(query)), key=lambda i: query[i])
+    loudest = int(numpy.argmax(query))
     start = max(0, min(len(samples) - 4000, loudest * HOP - 2000))
-    piece = [samples[i] for i in range(start, start + 4000, 4)]
+    piece = samples[start:start + 4000:4]
     take = plan["samples"]
-    best, fine = -2.0, best_offset * HOP
-    for shift in range(-HOP, HOP + 1):
-        at = best_offset * HOP + shift
-        if at < 0 or at + start + 4000 > len(take):
-            continue
-        ref = [float(take[i]) for i in range(at + start, at + start + 4000, 4)]
-        score = _ncc(ref, piece, 0)
-        if score > best:
-            best, fine = score, at
-    return fine // 16
+    # Every shift of the piece within a hop either side whose stretch lies in the take.
+    first = max(-HOP, -best_offset * HOP)
+    last = min(HOP, len(take) - 4000 - start - best_offset * HOP)
+    if last < first:
+        return (best_offset * HOP) // 16
+    origin = best_offset * HOP + start + first
+    stretch = take[origin:origin + (last - first) + 4000]
+    candidates = sliding_window_view(stretch, 4000)[:, ::4]
+    at, _ = _best_ncc(candidates, piece)
+    return (best_offset * HOP + first + at) // 16
 
 
 def phone_spans(plan):
