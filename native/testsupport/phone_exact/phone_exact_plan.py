@@ -35,11 +35,13 @@ def envelope(samples):
 
 
 def _best_ncc(windows, query):
-    """Index of the first window (a row) best correlated with `query`, and its score; each
-    window and the query centred on their own means, as a normalised cross-correlation. In
-    slices of rows, so that a long take never needs all its windows copied at once."""
+    """Index of the first window (a row) best correlated with `query`: each window and the
+    query centred on their own means, as a normalised cross-correlation. In slices of rows, so
+    that a long take never needs all its windows copied at once."""
     q = query - query.mean()
     dq = float(q @ q)
+    if dq <= 0:
+        return 0  # a flat query correlates with nothing: every window scores alike
     best, best_at = -2.0, 0
     rows = max(1, 1_000_000 // max(1, windows.shape[1]))
     for first in range(0, windows.shape[0], rows):
@@ -47,13 +49,13 @@ def _best_ncc(windows, query):
         w = w - w.mean(axis=1, keepdims=True)
         dr = numpy.einsum("ij,ij->i", w, w)
         num = w @ q
-        ok = (dr > 0) & (dq > 0)
         score = numpy.full(len(w), -1.0)
+        ok = dr > 0
         score[ok] = num[ok] / numpy.sqrt(dr[ok] * dq)
         at = int(numpy.argmax(score))
         if score[at] > best:
             best, best_at = float(score[at]), first + at
-    return best_at, best
+    return best_at
 
 
 def locate_ms(plan, samples):
@@ -65,7 +67,7 @@ def locate_ms(plan, samples):
         return None
     if len(query) >= len(reference):
         return 0
-    best_offset, _ = _best_ncc(sliding_window_view(reference, len(query)), query)
+    best_offset = _best_ncc(sliding_window_view(reference, len(query)), query)
     # To the sample, on the loudest stretch of the request.
     loudest = int(numpy.argmax(query))
     start = max(0, min(len(samples) - 4000, loudest * HOP - 2000))
@@ -79,8 +81,7 @@ def locate_ms(plan, samples):
     origin = best_offset * HOP + start + first
     stretch = take[origin:origin + (last - first) + 4000]
     candidates = sliding_window_view(stretch, 4000)[:, ::4]
-    at, _ = _best_ncc(candidates, piece)
-    return (best_offset * HOP + first + at) // 16
+    return (best_offset * HOP + first + _best_ncc(candidates, piece)) // 16
 
 
 def phone_spans(plan):
