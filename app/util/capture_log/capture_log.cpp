@@ -148,7 +148,14 @@ struct CaptureLog::Sink {
 };
 
 CaptureLog& CaptureLog::instance() {
-    static CaptureLog* log = new CaptureLog();  // never torn down: logging may happen during exit
+    static CaptureLog* log = [] {
+        auto* made = new CaptureLog();  // never torn down: logging may happen during exit
+        // The host ends its process at once after the application object goes: the lines still
+        // queued then (the quit's own among them) are written first. A test's data folder,
+        // removed as its main returns, is thereby not made again by a late line.
+        qAddPostRoutine([] { instance().writer_.waitForDone(); });
+        return made;
+    }();
     return *log;
 }
 

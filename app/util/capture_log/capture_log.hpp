@@ -53,7 +53,8 @@ class CaptureLog {
     // Microseconds since the epoch, local wall-clock time.
     using Now = std::function<std::int64_t()>;
 
-    // The process-wide log, created on first use and never torn down.
+    // The process-wide log, created on first use and never torn down; as the application
+    // object goes, the lines still queued are written out.
     static CaptureLog& instance();
 
     // A log of its own (tests); `account` may be attached later.

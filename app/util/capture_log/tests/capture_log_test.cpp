@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -137,6 +139,26 @@ TEST_F(CaptureLogFiles, LaunchesAppendWithTheirOwnHeader) {
         << "no microseconds when they are zero";
     EXPECT_TRUE(lines[3].endsWith("launch=1"));
     EXPECT_FALSE(QFileInfo(guestLog()).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup));
+}
+
+// The host ends its process as soon as the application object is gone: the process-wide log's
+// queue is written out before, the last lines of a session with it.
+TEST_F(CaptureLogFiles, TheProcessLogsQueueReachesTheFileBeforeTheProcessEnds) {
+    constexpr int kLines = 100;
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_DATA_HOME", dir.path());
+    env.insert("QT_LOGGING_RULES", "capture.debug=false");  // the console would take the long line too
+    child.setProcessEnvironment(env);
+    child.start(QFileInfo("/proc/self/exe").symLinkTarget(), {"--log-then-quit", QString::number(kLines)});
+    ASSERT_TRUE(child.waitForFinished(60'000));
+    ASSERT_EQ(child.exitCode(), 0) << child.readAllStandardError().right(2000).toStdString();
+    const QStringList lines = fileLines(guestLog());
+    ASSERT_EQ(lines.size(), 1 + kLines);
+    EXPECT_TRUE(lines[kLines - 1].endsWith(QStringLiteral(" quit.line n=%1").arg(kLines - 2)));
+    const qsizetype text = lines.last().indexOf(" quit.last text=");
+    ASSERT_GE(text, 0);
+    EXPECT_EQ(lines.last().size() - text - qsizetype(sizeof(" quit.last text=") - 1), 4 << 20) << "whole";
 }
 
 TEST_F(CaptureLogFiles, ResetOriginWritesOnlyItsMarker) {
