@@ -430,7 +430,13 @@ endforeach()
 function(tv_test name)
   cmake_parse_arguments(A "" "TIMEOUT" "SOURCES;LIBS;ENV;LABELS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
-  target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  # Each test ends with the user folders it began with (an object, so its registration links).
+  if(NOT TARGET tv_test_environment)
+    add_library(tv_test_environment OBJECT "${CMAKE_SOURCE_DIR}/cmake/test_environment.cpp")
+    target_link_libraries(tv_test_environment PRIVATE GTest::gtest)
+    tv_warnings(tv_test_environment)
+  endif()
+  target_link_libraries(${name} PRIVATE ${A_LIBS} tv_test_environment GTest::gtest GTest::gmock GTest::gtest_main)
   tv_warnings(${name})
   tv_test_optimization(${name})
   tv_test_compiler(${name})
@@ -442,8 +448,15 @@ function(tv_test name)
   # The checkout's folders reach the tests at run time (build_tree.hpp in native/testsupport and
   # app/testsupport/e2e): compiled in, they would make each clone's objects differ for the
   # compiler cache.
+  # Each program has user folders of its own in the build tree, so that no test writes into the
+  # machine user's Tarvello folders (the capture log the App shows, the audio caches), nor
+  # leaves a sound client's runtime folder in /tmp; a test that needs fresh ones makes its own.
+  # ENV may set them otherwise: it comes last.
+  set(home "${CMAKE_CURRENT_BINARY_DIR}/${name}.home")
   set(env "TARVELLO_PYTHON=${TARVELLO_PYTHON}" "QT_QPA_PLATFORM=offscreen" "TARVELLO_UI_THREAD_CHECKS=1"
-          "TARVELLO_SOURCE_ROOT=${CMAKE_SOURCE_DIR}" "TARVELLO_BUILD_ROOT=${CMAKE_BINARY_DIR}" ${A_ENV})
+          "TARVELLO_SOURCE_ROOT=${CMAKE_SOURCE_DIR}" "TARVELLO_BUILD_ROOT=${CMAKE_BINARY_DIR}"
+          "XDG_DATA_HOME=${home}/data" "XDG_CONFIG_HOME=${home}/config" "XDG_CACHE_HOME=${home}/cache"
+          "XDG_STATE_HOME=${home}/state" "PULSE_RUNTIME_PATH=${home}/pulse" ${A_ENV})
   if(TARVELLO_SANITIZE)
     list(APPEND env "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0" "UBSAN_OPTIONS=print_stacktrace=1")
   endif()

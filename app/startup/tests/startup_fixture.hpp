@@ -40,7 +40,12 @@ struct Accounts {
         qputenv("XDG_DATA_HOME", dir.path().toUtf8());
         prefs = std::make_unique<PreferenceStore>(ActiveAccount::preferencesPath());
     }
-    ~Accounts() { await(AppDatabase::closeAllShared()); }
+    // The process-wide log opens its file on a thread of its own: its lines land before the
+    // folder goes, or that thread would make the folder again.
+    ~Accounts() {
+        await(AppDatabase::closeAllShared());
+        await(CaptureLog::instance().flush());
+    }
     std::shared_ptr<SettingsStore> load(const QString& key) {
         account.setKey(key);
         return await(SettingsStore::load(*prefs, account,

@@ -228,8 +228,11 @@ inline QString threadStacksOfCore(const QString& program, const QString& core) {
 }
 
 // Kept past the test's own folders, which go with it; empty when it could not be written.
-inline QString keptStacks(const char* kind, qint64 pid, const QString& stacks) {
-    QFile kept(QDir::temp().filePath(QStringLiteral("tarvello-%1-%2.txt").arg(QLatin1String(kind)).arg(pid)));
+inline QString keptStacks(const char* kind, const QString& stacks) {
+    // In the test's working folder (its build folder under CTest), the last of each kind: a
+    // test that crashes the App on purpose leaves no file behind in /tmp on every run.
+    QFile kept(QDir::current().absoluteFilePath(
+        QStringLiteral("%1-%2-stacks.txt").arg(QCoreApplication::applicationName(), QLatin1String(kind))));
     if (!kept.open(QIODevice::WriteOnly) || kept.write(stacks.toUtf8()) < 0) return {};
     return kept.fileName();
 }
@@ -274,7 +277,7 @@ inline Launch launchSelf(const QProcessEnvironment& env, const QString& resultFi
         if (echo()) quiet.restart();
         if (quiet.elapsed() > waitMs) {
             l.stacks = threadStacksOf(pid);
-            l.stacksFile = keptStacks("wedged", pid, l.stacks);
+            l.stacksFile = keptStacks("wedged", l.stacks);
             child.kill();
             child.waitForFinished(5000);
             break;
@@ -286,7 +289,7 @@ inline Launch launchSelf(const QProcessEnvironment& env, const QString& resultFi
     if (l.stacks.isEmpty() && child.exitStatus() == QProcess::CrashExit && QFileInfo::exists(core)) {
         l.crashed = true;
         l.stacks = threadStacksOfCore(QCoreApplication::applicationFilePath(), core);
-        l.stacksFile = keptStacks("crashed", pid, l.stacks);
+        l.stacksFile = keptStacks("crashed", l.stacks);
     }
     QFile::remove(core);
     l.stderrText = QString::fromUtf8(child.readAllStandardError());

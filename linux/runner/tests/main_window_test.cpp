@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <cstdlib>
+
 using namespace tarvello;
 using namespace tarvello::host;
 
@@ -105,7 +107,8 @@ TEST(MainWindow, StaysEmptyWithoutTheAppLibrary) {
 TEST(MainWindow, LoadsTheBuiltAppLibrary) {
     if (!qEnvironmentVariableIsSet("TARVELLO_TEST_REAL_APP"))
         GTEST_SKIP() << "runs as host_app_library_test, in a process of its own";
-    static auto* f = new WindowFixture;  // the App's channels outlive the test
+    static auto* f = new WindowFixture;    // the App's channels outlive the test
+    std::atexit([] { f->dir.remove(); });  // its folder does not
     auto* window = new MainWindow(f->settings, f->registry);
     HostLayout layout;
     layout.prefix = f->dir.path();
