@@ -425,6 +425,16 @@ foreach(line IN LISTS tv_test_cost_lines)
   set(TV_TEST_COST_${cost_name} ${cost_seconds})
 endforeach()
 
+# The environment that gives a test or benchmark program user folders of its own in the build
+# tree (<name>.home/), so that none writes into the machine user's Tarvello folders (the capture
+# log the App shows, the audio caches) nor leaves a sound client's runtime folder in /tmp; a
+# test that needs fresh ones makes its own.
+function(tv_own_user_folders name out)
+  set(home "${CMAKE_CURRENT_BINARY_DIR}/${name}.home")
+  set(${out} "XDG_DATA_HOME=${home}/data" "XDG_CONFIG_HOME=${home}/config" "XDG_CACHE_HOME=${home}/cache"
+             "XDG_STATE_HOME=${home}/state" "PULSE_RUNTIME_PATH=${home}/pulse" PARENT_SCOPE)
+endfunction()
+
 # tv_test(name SOURCES ... [LIBS ...] [ENV VAR=value ...] [LABELS ...] [TIMEOUT s])
 # One GoogleTest executable per module, registered with CTest under its name.
 function(tv_test name)
@@ -448,15 +458,10 @@ function(tv_test name)
   # The checkout's folders reach the tests at run time (build_tree.hpp in native/testsupport and
   # app/testsupport/e2e): compiled in, they would make each clone's objects differ for the
   # compiler cache.
-  # Each program has user folders of its own in the build tree, so that no test writes into the
-  # machine user's Tarvello folders (the capture log the App shows, the audio caches), nor
-  # leaves a sound client's runtime folder in /tmp; a test that needs fresh ones makes its own.
-  # ENV may set them otherwise: it comes last.
-  set(home "${CMAKE_CURRENT_BINARY_DIR}/${name}.home")
+  # ENV may set the user folders otherwise: it comes last.
+  tv_own_user_folders(${name} folders)
   set(env "TARVELLO_PYTHON=${TARVELLO_PYTHON}" "QT_QPA_PLATFORM=offscreen" "TARVELLO_UI_THREAD_CHECKS=1"
-          "TARVELLO_SOURCE_ROOT=${CMAKE_SOURCE_DIR}" "TARVELLO_BUILD_ROOT=${CMAKE_BINARY_DIR}"
-          "XDG_DATA_HOME=${home}/data" "XDG_CONFIG_HOME=${home}/config" "XDG_CACHE_HOME=${home}/cache"
-          "XDG_STATE_HOME=${home}/state" "PULSE_RUNTIME_PATH=${home}/pulse" ${A_ENV})
+          "TARVELLO_SOURCE_ROOT=${CMAKE_SOURCE_DIR}" "TARVELLO_BUILD_ROOT=${CMAKE_BINARY_DIR}" ${folders} ${A_ENV})
   if(TARVELLO_SANITIZE)
     list(APPEND env "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0" "UBSAN_OPTIONS=print_stacktrace=1")
   endif()
@@ -534,9 +539,12 @@ function(tv_bench_program name)
     add_custom_target(all-bench)
   endif()
   add_dependencies(all-bench ${name})
-  # The roots as tv_test gives them: benchmarks share the tests' fixtures, which read them at run time.
+  # The roots and user folders as tv_test gives them: benchmarks share the tests' fixtures, which
+  # read them at run time.
+  tv_own_user_folders(${name} folders)
+  list(JOIN folders "\t" folders)
   list(JOIN ARGN "\t" env)
-  set(env "TARVELLO_SOURCE_ROOT=${CMAKE_SOURCE_DIR}\tTARVELLO_BUILD_ROOT=${CMAKE_BINARY_DIR}\t${env}")
+  set(env "TARVELLO_SOURCE_ROOT=${CMAKE_SOURCE_DIR}\tTARVELLO_BUILD_ROOT=${CMAKE_BINARY_DIR}\t${folders}\t${env}")
   set_property(GLOBAL APPEND PROPERTY TV_BENCH_PROGRAMS "${name}\t$<TARGET_FILE:${name}>\t${env}")
 endfunction()
 

@@ -18,6 +18,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
+
 using namespace tarvello::app;
 
 namespace {
@@ -67,7 +69,11 @@ struct World {
 };
 
 World& world() {
-    static World* w = new World;
+    static World* w = [] {
+        auto* made = new World;
+        std::atexit([] { world().dir.remove(); });  // left open to the end, not left behind
+        return made;
+    }();
     return *w;
 }
 

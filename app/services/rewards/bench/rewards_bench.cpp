@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include <cstdlib>
+
 #include "engine/dao/error_library.hpp"
 #include "engine/dao/practice_activity.hpp"
 #include "engine/dao/reward_dao.hpp"
@@ -93,7 +95,11 @@ struct RewardsBenchFile {
 };
 
 RewardsBenchFile& rewardsBenchFile() {
-    static auto* file = new RewardsBenchFile;
+    static auto* file = [] {
+        auto* made = new RewardsBenchFile;
+        std::atexit([] { rewardsBenchFile().dir.remove(); });  // left open to the end, not left behind
+        return made;
+    }();
     return *file;
 }
 
