@@ -19,11 +19,14 @@ class UserFoldersKept : public testing::EmptyTestEventListener {
             before_[i] = value ? std::optional<std::string>(value) : std::nullopt;
         }
     }
+    // Only what a test changed is written back: threads of the test's may still read the
+    // environment, and most tests change nothing.
     void OnTestEnd(const testing::TestInfo&) override {
         for (std::size_t i = 0; i < kFolders.size(); ++i) {
-            if (before_[i])
+            const char* now = std::getenv(kFolders[i]);
+            if (before_[i] && (!now || *before_[i] != now))
                 ::setenv(kFolders[i], before_[i]->c_str(), 1);
-            else
+            else if (!before_[i] && now)
                 ::unsetenv(kFolders[i]);
         }
     }
