@@ -457,8 +457,8 @@ function(tv_test name)
   # Widgets built or shown off the UI thread end a test at once, in release builds too.
   # The checkout's folders reach the tests at run time (build_tree.hpp in native/testsupport and
   # app/testsupport/e2e): compiled in, they would make each clone's objects differ for the
-  # compiler cache.
-  # ENV may set the user folders otherwise: it comes last.
+  # compiler cache. Each program has user folders of its own, which ENV, coming last, may set
+  # otherwise.
   tv_own_user_folders(${name} folders)
   set(env "TARVELLO_PYTHON=${TARVELLO_PYTHON}" "QT_QPA_PLATFORM=offscreen" "TARVELLO_UI_THREAD_CHECKS=1"
           "TARVELLO_SOURCE_ROOT=${CMAKE_SOURCE_DIR}" "TARVELLO_BUILD_ROOT=${CMAKE_BINARY_DIR}" ${folders} ${A_ENV})
