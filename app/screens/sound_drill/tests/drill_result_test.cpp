@@ -139,8 +139,13 @@ TEST_F(StoredDrill, ADrillLeftWithoutAScoreRecordsOneAbandonedSession) {
         }
         for (auto& shown : rig.pushed) delete shown.data();
         delete drill.data();
-        session_testing::spinUntil([] { return false; }, 400);
+        if (scored) session_testing::spinUntil([] { return false; }, 400);  // what it would store
     }
+    // The left drill's session is closed on the database thread: waited for, not timed.
+    session_testing::spinUntil([&] {
+        const auto stored = learner.sessions();
+        return stored.size() == 1 && stored[0].status != ExerciseSessionStatus::inProgress;
+    });
     const auto sessions = learner.sessions();
     ASSERT_EQ(sessions.size(), 1u);
     EXPECT_EQ(sessions[0].status, ExerciseSessionStatus::abandoned);
