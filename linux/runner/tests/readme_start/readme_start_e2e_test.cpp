@@ -3,6 +3,8 @@
 // or a folder of the App's (no QUINDLE_*, PHONEMIZER_*, TARVELLO_* or XDG_* variable): only a
 // private HOME, an Xvfb display and a private PulseAudio whose microphone hears espeak-ng speech.
 // The host's own lookup has to find engined, asrd, phonemed and ONNX Runtime in the build tree.
+// The same walk runs from an installed layout: this build installed into a temporary prefix,
+// its bin/tarvello started from the learner's home, so everything comes from the prefix.
 // Small models the test generates lie where the App keeps downloaded ones, under the manifest's
 // file names and sizes (see placeModels), so the App passes its provisioning gate without a
 // network. A Qt input plugin of this test, named to the program through Qt's own
@@ -199,8 +201,25 @@ StoredTake storedTakes(const QString& home) {
     return take;
 }
 
-TEST(ReadmeStart, TheProgramFindsItsEngineAndAFirstTakeIsAnalysedAndStored) {
+// Installs this build into `prefix` as a package would lay it out; a developer build installs only
+// when asked to, and its installed files then win over the build tree's.
+bool installInto(const QString& prefix, QString* why) {
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("TARVELLO_INSTALL_DEVELOPER_BUILD", "1");
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(QStringLiteral(TV_CMAKE_COMMAND), {"--install", e2e::buildPath(QString()), "--prefix", prefix});
+    const bool ok = p.waitForFinished(120'000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    if (!ok) *why = QStringLiteral("cmake --install: ") + QString::fromUtf8(p.readAll());
+    return ok;
+}
+
+class ReadmeStart : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(ReadmeStart, TheProgramFindsItsEngineAndAFirstTakeIsAnalysedAndStored) {
     TV_REQUIRE_PULSE();
+    const bool installed = QLatin1String(GetParam()) == QLatin1String("installed");
     tarvello::app::wholeapp::PrivateDisplay display;
     ASSERT_FALSE(display.display().isEmpty()) << "Xvfb did not start";
     QTemporaryDir root(QDir::tempPath() + QStringLiteral("/tarvello-readme-start-XXXXXX"));
@@ -222,9 +241,10 @@ TEST(ReadmeStart, TheProgramFindsItsEngineAndAFirstTakeIsAnalysedAndStored) {
     auto* pulse = tarvello::host::testing::privatePulse();
     ASSERT_TRUE(pulse->addSinkMicrophone(QStringLiteral("tv_readme_mic")));
 
-    const QString shots = qEnvironmentVariable("TARVELLO_E2E_SHOTS_DIR").isEmpty()
-                              ? root.filePath("shots")
-                              : qEnvironmentVariable("TARVELLO_E2E_SHOTS_DIR");
+    const QString shots = (qEnvironmentVariable("TARVELLO_E2E_SHOTS_DIR").isEmpty()
+                               ? root.filePath("shots")
+                               : qEnvironmentVariable("TARVELLO_E2E_SHOTS_DIR")) +
+                          QLatin1Char('/') + QLatin1String(GetParam());
     const QString resultFile = root.filePath("result.json");
     {
         QFile spec(root.filePath("driver.json"));
@@ -247,9 +267,16 @@ TEST(ReadmeStart, TheProgramFindsItsEngineAndAFirstTakeIsAnalysedAndStored) {
     QProcess app;
     app.setProcessEnvironment(env);
     app.setProcessChannelMode(QProcess::MergedChannels);
+    QString program = e2e::buildPath(QStringLiteral("/linux/runner/tarvello"));
     app.setWorkingDirectory(e2e::sourcePath(QString()));  // scripts/run starts it from the checkout
+    if (installed) {
+        const QString prefix = root.filePath("prefix");
+        ASSERT_TRUE(installInto(prefix, &why)) << why.toStdString();
+        program = prefix + QStringLiteral("/bin/tarvello");
+        app.setWorkingDirectory(home);  // a desktop starts an installed program anywhere
+    }
     app.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
-    app.start(e2e::buildPath(QStringLiteral("/linux/runner/tarvello")), {});
+    app.start(program, {});
     ASSERT_TRUE(app.waitForStarted(10'000));
     QByteArray output;
     QElapsedTimer waited;
@@ -291,6 +318,11 @@ TEST(ReadmeStart, TheProgramFindsItsEngineAndAFirstTakeIsAnalysedAndStored) {
     EXPECT_EQ(take.mode.toStdString(), "free_speech") << context;
     EXPECT_FALSE(take.transcript.isEmpty()) << context;
 }
+
+INSTANTIATE_TEST_SUITE_P(Layouts, ReadmeStart, ::testing::Values("checkout", "installed"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param);
+                         });
 
 }  // namespace
 
