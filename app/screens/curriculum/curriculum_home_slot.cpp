@@ -39,6 +39,7 @@ Notifier<std::int64_t>& CurriculumContinueSlot::revision() const {
 }
 
 void CurriculumContinueSlot::showPath(const CurriculumPath& path) {
+    path_ = path;
     if (card_) {
         card_->setPath(path);
         return;
@@ -46,12 +47,12 @@ void CurriculumContinueSlot::showPath(const CurriculumPath& path) {
     QPointer<CurriculumContinueSlot> self(this);
     CurriculumContinueCard::Config config{.path = path, .interactive = true, .previews = env_.previews};
     if (env_.launchStep)
-        config.onOpenStep = [self](const CurriculumUnit& unit, const CurriculumStep& step) {
+        config.onOpenStep = [self](const CurriculumUnit&, const CurriculumStep& step) {
             if (!self) return;
             // Whatever the step's outcome, its sessions are in the library now: every listening
             // view reloads once, this card too (also when the learner left the home meanwhile).
             Notifier<std::int64_t>* revision = &self->revision();
-            thenOn(self->env_.launchStep(unit, step), QCoreApplication::instance(),
+            thenOn(self->env_.launchStep(self->path_, step), QCoreApplication::instance(),
                    [revision](QFuture<bool>) { revision->set(revision->value() + 1); });
         };
     card_ = new CurriculumContinueCard(std::move(config), this);

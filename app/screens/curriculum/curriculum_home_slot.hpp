@@ -19,8 +19,9 @@ class CurriculumContinueSlot final : public QWidget, private LibraryRevisionList
     struct Env {
         SettingsStore* settings = nullptr;
         OpenCurriculumLibrary openLibrary;
-        // Answers true when the step's lesson was recorded as completed; none: the card opens the path.
-        std::function<QFuture<bool>(const CurriculumUnit&, const CurriculumStep&)> launchStep;
+        // Runs a step of the path shown; answers true when its lesson was recorded as completed.
+        // None: the card opens the path.
+        std::function<QFuture<bool>(const CurriculumPath&, const CurriculumStep&)> launchStep;
         ResolveExercisePreview previews;
         Notifier<std::int64_t>* libraryRevision = nullptr;  // the App's when null
     };
@@ -37,6 +38,7 @@ class CurriculumContinueSlot final : public QWidget, private LibraryRevisionList
     Notifier<std::int64_t>& revision() const;
     Env env_;
     CurriculumContinueCard* card_ = nullptr;
+    CurriculumPath path_;  // the one the card shows
     int loads_ = 0;
     int answered_ = 0;
     int generation_ = 0;

@@ -558,7 +558,14 @@ void CurriculumScreen::startStep(const CurriculumUnit& unit, const CurriculumSte
     if (!env_.launchStep) return;
     const Track t = track();
     QPointer<CurriculumScreen> self(this);
-    thenOn(env_.launchStep(unit, step), this, [self, t](QFuture<bool> f) {
+    // The step runs in the path shown, which it hands on along when it cannot run.
+    CurriculumPath path;
+    if (shown_) {
+        path = *shown_;
+    } else {
+        path.units = {unit};
+    }
+    thenOn(env_.launchStep(path, step), this, [self, t](QFuture<bool> f) {
         if (!self) return;
         bool completed = false;
         try {

@@ -74,8 +74,8 @@ class CurriculumScreen final : public QWidget, private LibraryRevisionListener {
         SettingsStore* settings = nullptr;  // none: "en-US" at "B1"
         OpenCurriculumLibrary openLibrary;
         RecordUsageEvent recordEvent;
-        // Answers true when the step's lesson was recorded as completed.
-        std::function<QFuture<bool>(const CurriculumUnit&, const CurriculumStep&)> launchStep;
+        // Runs a step of the path shown; answers true when its lesson was recorded as completed.
+        std::function<QFuture<bool>(const CurriculumPath&, const CurriculumStep&)> launchStep;
         // Answers whether anything was launched.
         std::function<QFuture<bool>(const ExerciseKind&)> launchExercise;
         std::function<QFuture<ExerciseAvailability>(const QString& language)> resolveAvailability;

@@ -44,11 +44,49 @@ WorkoutBlock curriculumStepBlock(const CurriculumStep& step) {
     return b;
 }
 
+namespace {
+
+// Says why the step cannot run over `where`: words are practised from the learner's recorded
+// slips, sounds from the banks that hold them.
+void sayWhyStepCannotRun(QWidget* where, const CurriculumStep& step, const QString& language) {
+    const AppLocalizations& texts = AppLocalizations::of(where);
+    const std::optional<QString> kindId =
+        step.kindId ? std::optional(mapLegacyExerciseKindId(*step.kindId)) : std::nullopt;
+    const std::optional<ExerciseKind> kind = kindId ? exerciseKindById(*kindId) : std::nullopt;
+    const QString label = kind ? exerciseKindLabel(texts, *kind, language) : QString();
+    QString why = texts.exerciseCatalogNoContent();
+    if (kind && kind->contentNeed == ExerciseContentNeed::errorHistory) {
+        why = texts.curriculumStepNoRecordedWords();
+    } else if (kind && !step.targetPhonemes.isEmpty() && soundsCoveredFor(language, kind->contentNeed)) {
+        QStringList sounds;
+        for (const QString& t : step.targetPhonemes) sounds << QLatin1Char('/') + t + QLatin1Char('/');
+        why = texts.curriculumStepNoSoundPractice(sounds.join(QLatin1Char(' ')));
+    }
+    TvSnackBar::show(where, (label.isEmpty() ? QString() : label + QStringLiteral(" · ")) + why);
+    CaptureLog::instance().log(QStringLiteral("curriculum.step.unavailable"),
+                               {{"step", step.id}, {"reason", why}});
+}
+
+PathStepPractice pathStepPractice(CurriculumStepKind kind) {
+    switch (kind) {
+        case CurriculumStepKind::sounds:
+            return PathStepPractice::sounds;
+        case CurriculumStepKind::minimalPairs:
+            return PathStepPractice::minimalPairs;
+        case CurriculumStepKind::passage:
+        case CurriculumStepKind::checkpoint:
+            break;
+    }
+    return PathStepPractice::reading;
+}
+
+}  // namespace
+
 // Runs the step's next session above `context` through the exercise kinds' launchers; when the
 // learner finished it, the lesson is measured from what it stored and, when it shows real work,
 // the step is marked completed. True only then.
 QFuture<bool> runCurriculumStep(SharedServices& s, SettingsStore* store, QWidget* context,
-                                const CurriculumUnit& unit, const CurriculumStep& step) {
+                                const CurriculumPath& path, const CurriculumStep& step) {
     const QList<ExerciseSpec> sessions = step.pendingSessions();
     if (!context || sessions.isEmpty()) return QtFuture::makeReadyFuture(false);
     const QDateTime started = QDateTime::currentDateTimeUtc();
@@ -64,110 +102,76 @@ QFuture<bool> runCurriculumStep(SharedServices& s, SettingsStore* store, QWidget
         promise->addResult(yes);
         promise->finish();
     };
+    const auto outcomeOf = [](const QFuture<ExerciseOutcome>& f) {
+        try {
+            if (!f.isCanceled()) return f.result();
+        } catch (...) {
+        }
+        return ExerciseOutcome::abandoned;
+    };
+    const auto recordLesson = [&s, workspace, block, started, answer] {
+        auto recorded = std::make_shared<bool>(false);
+        QFuture<void> lesson = withLibrary(
+            s, [&s, workspace, block, started, recorded](const std::shared_ptr<ErrorLibrary>& library) {
+                WorkoutService service(library, workspace.key, workspace.targetLanguage);
+                service.setAccountKey(s.account.key());
+                return service.completePathLesson(block, QDateTime::currentDateTimeUtc(), started)
+                    .then([recorded](bool done) { *recorded = done; });
+            });
+        thenOn(lesson, QCoreApplication::instance(), [answer, recorded](QFuture<void> f) {
+            try {
+                f.waitForFinished();
+            } catch (const std::exception& e) {
+                CaptureLog::instance().log(QStringLiteral("curriculum.step.record_failed"),
+                                           {{"error", QString::fromUtf8(e.what())}});
+                return answer(false);
+            }
+            answer(*recorded);
+        });
+    };
     QPointer<QWidget> where(context);
+    // A step that cannot run says why and hands on to the path's next step that is not
+    // completed, in its unit or the next ones, rather than leaving the learner where they were;
+    // the answer is that step's. It stays open itself: only real work completes a step.
+    const auto handOn = [&s, store, where, path, step, workspace, answer] {
+        if (!where) return answer(false);
+        sayWhyStepCannotRun(where, step, workspace.targetLanguage);
+        const std::optional<CurriculumStepPosition> next = path.openStepAfter(step.id);
+        if (!next) return answer(false);
+        CaptureLog::instance().log(QStringLiteral("curriculum.step.skipped"),
+                                   {{"step", step.id}, {"next", next->step->id}});
+        thenOn(runCurriculumStep(s, store, where, path, *next->step), QCoreApplication::instance(),
+               [answer](QFuture<bool> done) {
+                   bool yes = false;
+                   try {
+                       yes = !done.isCanceled() && done.result();
+                   } catch (...) {
+                   }
+                   answer(yes);
+               });
+    };
     thenOn(
         launchExerciseSpec(context, sessions.first(), appExerciseLaunchers(), options), loop,
-        [&s, store, where, unit, step, workspace, block, started, answer](QFuture<ExerciseOutcome> outcome) {
-            bool completed = false;
-            bool unavailable = false;
-            try {
-                completed = !outcome.isCanceled() && outcome.result() == ExerciseOutcome::completed;
-                unavailable = !outcome.isCanceled() && outcome.result() == ExerciseOutcome::unavailable;
-            } catch (...) {
-            }
-            CaptureLog::instance().log(
-                QStringLiteral("curriculum.step.finished"),
-                {{"step", block.curriculumStepId.value_or(QString())}, {"completed", completed}});
-            const auto recordLesson = [&s, workspace, block, started, answer] {
-                auto recorded = std::make_shared<bool>(false);
-                QFuture<void> lesson = withLibrary(s, [&s, workspace, block, started, recorded](
-                                                          const std::shared_ptr<ErrorLibrary>& library) {
-                    WorkoutService service(library, workspace.key, workspace.targetLanguage);
-                    service.setAccountKey(s.account.key());
-                    return service.completePathLesson(block, QDateTime::currentDateTimeUtc(), started)
-                        .then([recorded](bool done) { *recorded = done; });
-                });
-                thenOn(lesson, QCoreApplication::instance(), [answer, recorded](QFuture<void> f) {
-                    try {
-                        f.waitForFinished();
-                    } catch (const std::exception& e) {
-                        CaptureLog::instance().log(QStringLiteral("curriculum.step.record_failed"),
-                                                   {{"error", QString::fromUtf8(e.what())}});
-                        return answer(false);
-                    }
-                    answer(*recorded);
-                });
-            };
+        [&s, where, step, workspace, block, answer, outcomeOf, recordLesson,
+         handOn](QFuture<ExerciseOutcome> launched) {
+            const ExerciseOutcome outcome = outcomeOf(launched);
+            CaptureLog::instance().log(QStringLiteral("curriculum.step.finished"),
+                                       {{"step", block.curriculumStepId.value_or(QString())},
+                                        {"completed", outcome == ExerciseOutcome::completed}});
+            if (outcome == ExerciseOutcome::completed) return recordLesson();
+            if (outcome != ExerciseOutcome::unavailable || !where) return answer(false);
+            // The kind could not run: a sound or pair step still practises its targets on the
+            // sound drill or the pair screen, and what the learner did there is measured as a
+            // lesson.
             const std::optional<QString> kindId =
                 step.kindId ? std::optional(mapLegacyExerciseKindId(*step.kindId)) : std::nullopt;
-            const QString language = workspace.targetLanguage;
-            if (unavailable && where) {
-                // The kind could not run: a sound or pair step still practises its targets on the
-                // sound drill (its first target) or the pair screen; what the learner did there is
-                // measured as a lesson. Only where that bank holds the target: else it would only
-                // say there is nothing to practise, and the step would stay where it is.
-                const PathStepPractice practice =
-                    step.kind == CurriculumStepKind::sounds         ? PathStepPractice::sounds
-                    : step.kind == CurriculumStepKind::minimalPairs ? PathStepPractice::minimalPairs
-                                                                    : PathStepPractice::reading;
-                const bool onPairs = !kindId && practice == PathStepPractice::minimalPairs;
-                const std::optional<QSet<QString>> covered = soundsCoveredFor(
-                    language, onPairs ? ExerciseContentNeed::minimalPairs : ExerciseContentNeed::soundDrills);
-                const bool practisable =
-                    covered && !step.targetPhonemes.isEmpty() &&
-                    (onPairs ? std::any_of(step.targetPhonemes.begin(), step.targetPhonemes.end(),
-                                           [&](const QString& t) { return covered->contains(t); })
-                             : covered->contains(step.targetPhonemes.first()));
-                std::optional<QFuture<void>> fallback;
-                if (practisable)
-                    fallback = appPracticeLauncher(s).launchPathStepFallback(where, kindId, practice,
-                                                                             step.targetPhonemes, language);
-                if (fallback) {
-                    thenOn(*fallback, QCoreApplication::instance(),
-                           [recordLesson](QFuture<void>) { recordLesson(); });
-                    return;
-                }
-            }
-            if (unavailable && where) {
-                // A step with nothing to practise says why and hands over to the next step of its
-                // unit, rather than leaving the learner where they were: words are practised from
-                // the learner's recorded slips, sounds from the banks that hold them.
-                const AppLocalizations& texts = AppLocalizations::of(where);
-                const std::optional<ExerciseKind> kind = kindId ? exerciseKindById(*kindId) : std::nullopt;
-                const QString label = kind ? exerciseKindLabel(texts, *kind, language) : QString();
-                QString why = texts.exerciseCatalogNoContent();
-                if (kind && kind->contentNeed == ExerciseContentNeed::errorHistory) {
-                    why = texts.curriculumStepNoRecordedWords();
-                } else if (kind && !step.targetPhonemes.isEmpty() &&
-                           soundsCoveredFor(language, kind->contentNeed)) {
-                    QStringList sounds;
-                    for (const QString& t : step.targetPhonemes)
-                        sounds << QLatin1Char('/') + t + QLatin1Char('/');
-                    why = texts.curriculumStepNoSoundPractice(sounds.join(QLatin1Char(' ')));
-                }
-                TvSnackBar::show(where, (label.isEmpty() ? QString() : label + QStringLiteral(" · ")) + why);
-                CaptureLog::instance().log(QStringLiteral("curriculum.step.unavailable"),
-                                           {{"step", step.id}, {"reason", why}});
-                qsizetype at = 0;
-                while (at < unit.steps.size() && unit.steps[at].id != step.id) ++at;
-                for (qsizetype i = at + 1; i < unit.steps.size(); ++i) {
-                    if (unit.steps[i].state == CurriculumStepState::completed) continue;
-                    CaptureLog::instance().log(QStringLiteral("curriculum.step.skipped"),
-                                               {{"step", step.id}, {"next", unit.steps[i].id}});
-                    thenOn(runCurriculumStep(s, store, where, unit, unit.steps[i]),
-                           QCoreApplication::instance(), [answer](QFuture<bool> next) {
-                               bool done = false;
-                               try {
-                                   done = !next.isCanceled() && next.result();
-                               } catch (...) {
-                               }
-                               answer(done);
-                           });
-                    return;
-                }
-            }
-            if (!completed) return answer(false);
-            recordLesson();
+            thenOn(
+                appPracticeLauncher(s).launchPathStepFallback(where, kindId, pathStepPractice(step.kind),
+                                                              step.targetPhonemes, workspace.targetLanguage),
+                QCoreApplication::instance(), [outcomeOf, recordLesson, handOn](QFuture<ExerciseOutcome> f) {
+                    if (outcomeOf(f) == ExerciseOutcome::unavailable) return handOn();
+                    recordLesson();
+                });
         });
     return promise->future();
 }
@@ -179,9 +183,9 @@ QWidget* makeHomeContinueSlot(SharedServices& s, SettingsStore* store, QWidget* 
     CurriculumContinueSlot::Env c;
     c.settings = store;
     c.openLibrary = [&s] { return ErrorLibrary::open(s.account, *s.messenger); };
-    c.launchStep = [&s, store, slot, onStart](const CurriculumUnit& unit, const CurriculumStep& step) {
+    c.launchStep = [&s, store, slot, onStart](const CurriculumPath& path, const CurriculumStep& step) {
         if (onStart) onStart();
-        return runCurriculumStep(s, store, *slot, unit, step);
+        return runCurriculumStep(s, store, *slot, path, step);
     };
     auto* made = new CurriculumContinueSlot(std::move(c), parent);
     *slot = made;
@@ -194,7 +198,10 @@ void wireCurriculum(SharedServices& s, SettingsStore* store, ShellEnv& e) {
     e.curriculumAvailable = [](const QString& language) { return curriculumAvailableForLanguage(language); };
     e.launchCurriculumStep = [&s, store](QWidget* context, const CurriculumUnit& unit,
                                          const CurriculumStep& step) {
-        return runCurriculumStep(s, store, context, unit, step);
+        // Knowing only the unit, a step that cannot run hands on within it.
+        CurriculumPath path;
+        path.units = {unit};
+        return runCurriculumStep(s, store, context, path, step);
     };
     e.curriculumScreen = [&s, store](QWidget* parent) -> QWidget* {
         auto screen = std::make_shared<QPointer<QWidget>>();
@@ -204,8 +211,8 @@ void wireCurriculum(SharedServices& s, SettingsStore* store, ShellEnv& e) {
         c.recordEvent = [&s](const QString& kind, const nlohmann::ordered_json& payload) {
             return storeUsageEvent(s, kind, payload);
         };
-        c.launchStep = [&s, store, screen](const CurriculumUnit& unit, const CurriculumStep& step) {
-            return runCurriculumStep(s, store, *screen, unit, step);
+        c.launchStep = [&s, store, screen](const CurriculumPath& path, const CurriculumStep& step) {
+            return runCurriculumStep(s, store, *screen, path, step);
         };
         c.launchExercise = [&s, screen](const ExerciseKind& kind) {
             return launchExerciseSpec(*screen, ExerciseSpec::standalone(kind), appExerciseLaunchers())

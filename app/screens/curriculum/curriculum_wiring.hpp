@@ -12,6 +12,7 @@ class QWidget;
 
 namespace tarvello::app {
 
+struct CurriculumPath;
 struct CurriculumStep;
 struct CurriculumUnit;
 class SettingsStore;
@@ -25,10 +26,10 @@ WorkoutBlock curriculumStepBlock(const CurriculumStep& step);
 // Runs the step's next session above `context` through the exercise kinds' launchers; when the
 // learner finished it, the lesson is measured from what it stored and, when it shows real work,
 // the step is marked completed. True only then. A kind that cannot run falls back to the sound
-// drill or the pair screen on the step's targets, else says why and hands over to the unit's
-// next step.
+// drill or the pair screen on the step's targets, else says why and hands on to the next step of
+// `path` (the step's own) that is not completed, past the end of the step's unit too.
 QFuture<bool> runCurriculumStep(SharedServices& s, SettingsStore* store, QWidget* context,
-                                const CurriculumUnit& unit, const CurriculumStep& step);
+                                const CurriculumPath& path, const CurriculumStep& step);
 
 // The home destination's curriculum continue card; `onStart` runs as a step starts.
 QWidget* makeHomeContinueSlot(SharedServices& s, SettingsStore* store, QWidget* parent,

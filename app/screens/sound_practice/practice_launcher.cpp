@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QPointer>
 
+#include <algorithm>
+
 #include "data/content/minimal_pairs.hpp"
 #include "data/ipa_validation.hpp"
 #include "engine/dao/error_library.hpp"
@@ -11,6 +13,7 @@
 #include "screens/home/routed_shell.hpp"
 #include "screens/sound_practice/minimal_pair_practice_screen.hpp"
 #include "screens/sound_practice/training_set_screen.hpp"
+#include "services/exercises/exercise_availability.hpp"
 #include "services/exercises/exercise_kind.hpp"
 #include "services/exercises/problem_sounds.hpp"
 #include "services/settings/settings_store.hpp"
@@ -262,29 +265,37 @@ QFuture<void> PracticeLauncher::launchMinimalPairs(QWidget* context, const QStri
         .unwrap();
 }
 
-std::optional<QFuture<void>> PracticeLauncher::launchPathStepFallback(QWidget* context,
-                                                                      const std::optional<QString>& kindId,
-                                                                      PathStepPractice step,
-                                                                      const QStringList& targets,
-                                                                      const QString& language) const {
+OutcomeFuture PracticeLauncher::launchPathStepFallback(QWidget* context, const std::optional<QString>& kindId,
+                                                       PathStepPractice step, const QStringList& targets,
+                                                       const QString& language) const {
     static const QStringList soundKinds{"sound.perception", "pinyin.chart", "length.contrast",
                                         "syllable.grid"};
     static const QStringList readingKinds{"phrase.chunk", "read.warmup", "checkpoint.mixed"};
-    const auto drillFirst = [&]() -> std::optional<QFuture<void>> {
-        if (targets.isEmpty()) return std::nullopt;
-        return launchForSound(context, targets.first()).then(QtFuture::Launch::Sync, [](ExerciseOutcome) {});
+    const auto nothing = [] { return QtFuture::makeReadyFuture(ExerciseOutcome::unavailable); };
+    const auto covers = [&](ExerciseContentNeed need, const QStringList& sounds) {
+        const std::optional<QSet<QString>> covered = soundsCoveredFor(language, need);
+        return covered && std::any_of(sounds.begin(), sounds.end(),
+                                      [&](const QString& sound) { return covered->contains(sound); });
+    };
+    // Only the first target is drilled: the drill must hold that one.
+    const auto drillFirst = [&]() -> OutcomeFuture {
+        if (targets.isEmpty() || !covers(ExerciseContentNeed::soundDrills, targets.mid(0, 1)))
+            return nothing();
+        return launchForSound(context, targets.first());
     };
     if (kindId && soundKinds.contains(*kindId)) return drillFirst();
-    if (kindId && readingKinds.contains(*kindId)) return std::nullopt;
+    if (kindId && readingKinds.contains(*kindId)) return nothing();
     switch (step) {
         case PathStepPractice::sounds:
             return drillFirst();
         case PathStepPractice::minimalPairs:
-            return launchMinimalPairs(context, targets, language);
+            if (!covers(ExerciseContentNeed::minimalPairs, targets)) return nothing();
+            return launchMinimalPairs(context, targets, language)
+                .then(QtFuture::Launch::Sync, [](QFuture<void>) { return ExerciseOutcome::unreported; });
         case PathStepPractice::reading:
             break;
     }
-    return std::nullopt;
+    return nothing();
 }
 
 QFuture<void> PracticeLauncher::launchSet(QWidget* context, const TrainingSet& set) const {

@@ -77,12 +77,13 @@ class PracticeLauncher {
     QFuture<void> launchMinimalPairs(QWidget* context, const QStringList& focusSounds,
                                      const QString& language) const;
     // What a path step opens when its exercise kind could not run: the sound drill of its first
-    // target for the sound kinds and sound steps, minimal-pair practice for a pair step. None when
-    // the step is a reading one or has no target; the caller then hands over.
-    std::optional<QFuture<void>> launchPathStepFallback(QWidget* context,
-                                                        const std::optional<QString>& kindId,
-                                                        PathStepPractice step, const QStringList& targets,
-                                                        const QString& language) const;
+    // target for the sound kinds and sound steps, minimal-pair practice for a pair step, when the
+    // language's bank holds that target. `unavailable` at once and nothing shown when there is
+    // nothing to open (a reading step, no target, a bank without it): the caller says why. Else
+    // the drill's outcome, or `unreported` once the pair screen closes.
+    OutcomeFuture launchPathStepFallback(QWidget* context, const std::optional<QString>& kindId,
+                                         PathStepPractice step, const QStringList& targets,
+                                         const QString& language) const;
     QFuture<void> launchSet(QWidget* context, const TrainingSet& set) const;
     QFuture<void> launchItem(QWidget* context, const TrainingSetItem& item, const QString& language) const;
 

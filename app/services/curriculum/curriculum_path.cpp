@@ -154,6 +154,20 @@ std::optional<CurriculumStepPosition> CurriculumPath::currentStep() const {
     return unlocked;
 }
 
+std::optional<CurriculumStepPosition> CurriculumPath::openStepAfter(const QString& stepId) const {
+    bool passed = false;
+    int number = 0;
+    for (const CurriculumUnit& unit : units) {
+        for (const CurriculumStep& step : unit.steps) {
+            ++number;
+            if (passed && step.state != CurriculumStepState::completed)
+                return CurriculumStepPosition{&step, number, &unit};
+            passed = passed || step.id == stepId;
+        }
+    }
+    return std::nullopt;
+}
+
 CurriculumPath resolvedCurriculumForGenerated(const CurriculumPath& path, const QSet<QString>& completedIds) {
     CurriculumPath resolved = path;
     bool currentGiven = false;

@@ -64,6 +64,9 @@ struct CurriculumPath {
     // The step marked current, else the first unlocked one; none when every step is done.
     // The pointers are into this path.
     std::optional<CurriculumStepPosition> currentStep() const;
+    // The first step after the one with `stepId` that is not completed, in path order: the rest
+    // of its unit, then the next units'. None when the id is not in the path or nothing is left.
+    std::optional<CurriculumStepPosition> openStepAfter(const QString& stepId) const;
 };
 
 // The path rebuilt with states and completed-session counts: completed steps stay completed

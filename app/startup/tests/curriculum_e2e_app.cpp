@@ -23,6 +23,7 @@
 #include "services/workout/workout_measure.hpp"
 #include "startup/app_boot.hpp"
 #include "startup/tests/whole_app_steps.hpp"
+#include "util/capture_log/capture_log.hpp"
 #include "widgets/notice/snack_bar.hpp"
 #include "widgets/tv_text.hpp"
 
@@ -288,8 +289,9 @@ class CurriculumDriver final : public wholeapp::StepDriver {
 
 // Walks the first twenty steps of the learner's path with the App's own exercise launchers:
 // each step is started from the curriculum screen as its bubble starts it, and either its
-// exercise page opens or it shows why it cannot start and hands over to the next step of its
-// unit (whose page then opens: it is left again too). What each step did is the result.
+// exercise page opens or it shows why it cannot start and hands over to the path's next open
+// step, in its unit or the next (whose page then opens: it is left again too). What each step
+// did is the result.
 class PathWalkDriver final : public wholeapp::StepDriver {
   public:
     static constexpr int kSteps = 20;
@@ -340,13 +342,16 @@ class PathWalkDriver final : public wholeapp::StepDriver {
                          const QString kind = step.kindId.value_or(QString());
                          const bool lastOfUnit =
                              walk_[i].first.steps.isEmpty() || walk_[i].first.steps.last().id == step.id;
+                         const QList<Walked> all = stepsOf();
+                         const bool lastOfPath = all.isEmpty() || all.last().second.id == step.id;
                          // A step that showed a notice did not start: a page open by then is the
                          // next step's, handed over to.
                          QJsonObject walked{{"step", step.id},
                                             {"kind", kind},
                                             {"page", top && notice.isEmpty() ? top->objectName() : QString()},
                                             {"notice", notice},
-                                            {"lastOfUnit", lastOfUnit}};
+                                            {"lastOfUnit", lastOfUnit},
+                                            {"lastOfPath", lastOfPath}};
                          if (top && !notice.isEmpty()) walked.insert("handedTo", top->objectName());
                          opened_.append(walked);
                          shoot(QStringLiteral("step-%1-%2").arg(i + 1).arg(QString(kind).replace('.', '-')));
@@ -415,6 +420,95 @@ class PathWalkDriver final : public wholeapp::StepDriver {
     QStringList notices_;  // shown since the step started
 };
 
+// Starts the path's current step from its bubble, as the learner does, for a step that cannot
+// run and ends what is open of its unit: it says why and hands on to the next unit, whose step's
+// page opens (and is left). What the step showed and which step it handed on to is the result.
+class HandOnDriver final : public wholeapp::StepDriver {
+  public:
+    static constexpr qint64 kHandOnMs = 10'000;
+
+    explicit HandOnDriver(QWidget* window) : StepDriver(window, QStringLiteral("hand-on")) {
+        window_->resize(1280, 860);
+        auto* watch = new QTimer(this);
+        connect(watch, &QTimer::timeout, this, [this] {
+            const TvSnackBar* bar = window_ ? TvSnackBar::shownIn(window_) : nullptr;
+            if (bar && bar->isVisible() && !notices_.contains(bar->text())) {
+                notices_.append(bar->text());
+                if (noticeAt_ == 0) noticeAt_ = QDateTime::currentMSecsSinceEpoch();
+            }
+        });
+        watch->start(20);
+        steps_.append(Step{"home", [this] { return navigator() && shown("home-shell"); },
+                           [this] { click(shown("nav-curriculum")); }, 90'000});
+        steps_.append(Step{"path",
+                           [this] {
+                               return screen() && screen()->shownPath() &&
+                                      screen()->shownPath()->currentStep() && screen()->pathView() &&
+                                      !chip().isEmpty() && !chip().startsWith(QStringLiteral("0 of "));
+                           },
+                           [this] {
+                               CurriculumPathView* view = screen()->pathView();
+                               view->popIn()->setCurrentTime(view->popIn()->duration());
+                               const CurriculumStep* current = screen()->shownPath()->currentStep()->step;
+                               stepId_ = current->id;
+                               kind_ = current->kindId.value_or(QString());
+                               pages_ = navigator()->pageCount();
+                               shoot("path-1280");
+                               click(view->nodeFor(stepId_)->circle());
+                           },
+                           30'000, 900});
+        steps_.append(Step{"bubble", [this] { return shown("curriculum-bubble-start-" + stepId_); },
+                           [this] { click(shown("curriculum-bubble-start-" + stepId_)); }, 20'000, 600});
+        steps_.append(
+            Step{"hand-on",
+                 [this] {
+                     return navigator()->pageCount() > pages_ ||
+                            (noticeAt_ > 0 && QDateTime::currentMSecsSinceEpoch() - noticeAt_ > kHandOnMs);
+                 },
+                 [this] {
+                     QWidget* top = navigator()->pageCount() > pages_ ? navigator()->topPage() : nullptr;
+                     handedTo_ = top ? top->objectName() : QString();
+                     const auto field = [](const CaptureLogEntry& e, const char* name) {
+                         for (const auto& [key, value] : e.data)
+                             if (key == QLatin1String(name)) return value.toString();
+                         return QString();
+                     };
+                     for (const CaptureLogEntry& e : CaptureLog::instance().snapshot())
+                         if (e.event == u"curriculum.step.skipped" && field(e, "step") == stepId_)
+                             next_ = field(e, "next");
+                     shoot("handed-on-1280");
+                     if (top) navigator()->pop();
+                 },
+                 kHandOnMs + 60'000});
+        steps_.append(Step{"end", [this] { return screen() && navigator()->pageCount() == pages_; },
+                           [this] { finish({}); }, 30'000});
+    }
+
+  private:
+    QJsonObject result() const override {
+        return {{"step", stepId_},
+                {"kind", kind_},
+                {"notice", notices_.join(QStringLiteral(" | "))},
+                {"handedTo", handedTo_},
+                {"next", next_}};
+    }
+    ShellNavigator* navigator() const { return window_ ? window_->findChild<ShellNavigator*>() : nullptr; }
+    QWidget* shown(const QString& name) const { return shownNamed(window_, name); }
+    CurriculumScreen* screen() const { return dynamic_cast<CurriculumScreen*>(shown("curriculum-screen")); }
+    QString chip() const {
+        auto* pill = dynamic_cast<PathPill*>(shown("curriculum-progress-chip"));
+        return pill ? pill->text() : QString();
+    }
+    static void click(QWidget* target) {
+        if (target) QTest::mouseClick(target, Qt::LeftButton, {}, target->rect().center());
+    }
+
+    QString stepId_, kind_, handedTo_, next_;
+    QStringList notices_;
+    qint64 noticeAt_ = 0;
+    int pages_ = 0;
+};
+
 }  // namespace
 
 QObject* attachWorkoutDriver(QWidget* window);
@@ -422,12 +516,17 @@ QObject* attachWorkoutDriver(QWidget* window);
 }  // namespace tarvello::app
 
 extern "C" __attribute__((visibility("default"))) int tarvello_app_main(void* messenger, QWidget* content) {
-    // The path walk starts the App's own exercises; the other drivers run the stand-in.
-    if (qEnvironmentVariable("E2E_DRIVER") == u"walk") {
+    // The path walk and the hand-on start the App's own exercises; the other drivers run the
+    // stand-in.
+    if (qEnvironmentVariable("E2E_DRIVER") == u"walk" || qEnvironmentVariable("E2E_DRIVER") == u"hand-on") {
         tarvello::app::startTarvelloApp(static_cast<tarvello::channels::BinaryMessenger*>(messenger),
                                         content);
-        auto* walker = new tarvello::app::PathWalkDriver(content->window());
-        walker->setParent(content->window());
+        QObject* driver = nullptr;
+        if (qEnvironmentVariable("E2E_DRIVER") == u"walk")
+            driver = new tarvello::app::PathWalkDriver(content->window());
+        else
+            driver = new tarvello::app::HandOnDriver(content->window());
+        driver->setParent(content->window());
         return 0;
     }
     tarvello::app::installStandIns(tarvello::app::appExerciseLaunchers());

@@ -9,13 +9,16 @@
 #include <algorithm>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
 
+#include "data/language_registry.hpp"
 #include "engine/dao/error_library.hpp"
 #include "engine/db/app_database.hpp"
+#include "services/curriculum/curriculum_path.hpp"
 #include "services/curriculum/curriculum_progress.hpp"
 #include "services/curriculum/curriculum_scenarios.hpp"
 #include "services/prefs/preference_store.hpp"
@@ -37,15 +40,15 @@ struct StoredPath {
     size_t sessions = 0;
 };
 
-StoredPath readStoredPath(const QString& dataHome) {
+StoredPath readStoredPath(const QString& dataHome, const QString& language = QStringLiteral("en-US")) {
     StoredPath out;
     const QString file = QDir(dataHome).filePath(QStringLiteral("tarvello/") + AppDatabase::fileName());
     std::shared_ptr<AppDatabase> db = e2e::settledResult(AppDatabase::openAt(file));
     if (!db) return out;
     std::shared_ptr<ErrorLibrary> library = e2e::settledResult(ErrorLibrary::openOn(db, {}));
     (void)e2e::settledResult(CurriculumScenarioRepository::ensureLoaded(curriculumAssetLoader()));
-    out.completed =
-        e2e::settledResult(CurriculumProgressStore(*library).completedStepIds("en-US", QStringLiteral("B1")));
+    out.completed = e2e::settledResult(
+        CurriculumProgressStore(*library).completedStepIds(language, QStringLiteral("B1")));
     out.sessions = e2e::settledResult(library->queryExerciseSessions(
                                           {"read_warmup", "drill", "phrase_practice", "sound_starter",
                                            "perception_practice", "syllable_grid", "read_passage"},
@@ -103,10 +106,24 @@ TEST_P(CurriculumInTheApp, TheCurrentStepStartsFromItsBubbleAndThePathComesBackW
 
 INSTANTIATE_TEST_SUITE_P(Themes, CurriculumInTheApp, ::testing::Values("light", "dark"));
 
+// A learner of `language` past onboarding, in the light theme and an English interface.
+void setNewLearnerOf(const QString& root, const QString& language) {
+    PreferenceStore prefs(QDir(root).filePath("data/tarvello/preferences.json"));
+    prefs.setBool(QStringLiteral("onboarding.complete"), true).waitForFinished();
+    prefs.setString(QStringLiteral("settings.themeMode"), QStringLiteral("light")).waitForFinished();
+    prefs.setString(QStringLiteral("settings.uiLanguage"), QStringLiteral("en")).waitForFinished();
+    // A first language other than the one learnt: the settings refuse learning one's own.
+    const QString first =
+        language.startsWith(QLatin1String("de")) ? QStringLiteral("en") : QStringLiteral("de");
+    prefs.setString(QStringLiteral("settings.l1Language"), first).waitForFinished();
+    prefs.setString(QStringLiteral("settings.l2Language"), language).waitForFinished();
+}
+
 // A new learner of the language walks the first twenty steps of their path with the App's own
 // exercises: every step opens its exercise page, or says why it cannot start (a reason that
-// holds: no recorded words yet, no practice of its sounds) and hands over to the next step of
-// its unit. None only says there is nothing to practise, or that the language has no content.
+// holds: no recorded words yet, no practice of its sounds) and hands over to the path's next
+// open step, the next unit's when it ends its own. None only says there is nothing to practise,
+// or that the language has no content.
 class PathWalkInTheApp : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(PathWalkInTheApp, EachOfTheFirstTwentyStepsOpensItsExerciseOrHandsOverWithItsReason) {
@@ -119,17 +136,7 @@ TEST_P(PathWalkInTheApp, EachOfTheFirstTwentyStepsOpensItsExerciseOrHandsOverWit
     ASSERT_TRUE(wholeapp::seedLocalModels(
         root.path(), tarvello::app::e2e::sourcePath(QStringLiteral("/assets/model_distribution.json"))));
     const QString language = QString::fromLatin1(GetParam());
-    {
-        PreferenceStore prefs(root.filePath("data/tarvello/preferences.json"));
-        prefs.setBool(QStringLiteral("onboarding.complete"), true).waitForFinished();
-        prefs.setString(QStringLiteral("settings.themeMode"), QStringLiteral("light")).waitForFinished();
-        prefs.setString(QStringLiteral("settings.uiLanguage"), QStringLiteral("en")).waitForFinished();
-        // A first language other than the one learnt: the settings refuse learning one's own.
-        const QString first =
-            language.startsWith(QLatin1String("de")) ? QStringLiteral("en") : QStringLiteral("de");
-        prefs.setString(QStringLiteral("settings.l1Language"), first).waitForFinished();
-        prefs.setString(QStringLiteral("settings.l2Language"), language).waitForFinished();
-    }
+    setNewLearnerOf(root.path(), language);
     const QString shots = qEnvironmentVariable("TARVELLO_E2E_SHOTS_DIR");
     env.insert("E2E_PREFIX", root.filePath("prefix"));
     env.insert("E2E_SHOTS", (shots.isEmpty() ? root.filePath("shots") : shots) + QLatin1Char('/') + language);
@@ -158,13 +165,93 @@ TEST_P(PathWalkInTheApp, EachOfTheFirstTwentyStepsOpensItsExerciseOrHandsOverWit
         EXPECT_TRUE(std::any_of(trueReasons.begin(), trueReasons.end(),
                                 [&](const QString& reason) { return notice.contains(reason); }))
             << what << " opened nothing and said \"" << notice.toStdString() << "\"";
-        EXPECT_TRUE(!o.value("handedTo").toString().isEmpty() || o.value("lastOfUnit").toBool())
-            << what << " did not hand over to the next step";
+        // The last step of a unit hands over to the next unit's first open step.
+        EXPECT_TRUE(!o.value("handedTo").toString().isEmpty() || o.value("lastOfPath").toBool())
+            << what << " did not hand over to the next step"
+            << (o.value("lastOfUnit").toBool() ? " (the last of its unit)" : "");
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Learners, PathWalkInTheApp,
                          ::testing::Values("en-US", "fr-FR", "de-DE", "es-ES", "ru-RU", "ja-JP"));
+
+// A learner of Spanish who did every step of the path up to the end of the first unit that holds
+// "Practice your words" but that step, which cannot run before a take has recorded words: it is
+// all that is open of its unit.
+struct SeededPath {
+    QString wordsStep;      // left open
+    QString nextUnitFirst;  // the first step of the unit after it
+    qsizetype completed = 0;
+};
+
+SeededPath seedUpToTheWordStep(const QString& dataHome, const QString& language) {
+    SeededPath out;
+    (void)e2e::settledResult(LanguageRegistry::ensureLoaded().then([] { return true; }));
+    // The progress key names the language's default scenario.
+    (void)e2e::settledResult(CurriculumScenarioRepository::ensureLoaded(curriculumAssetLoader()));
+    const std::optional<CurriculumPath> path = previewCurriculumFor(language);
+    if (!path) return out;
+    QStringList done;
+    for (qsizetype u = 0; u + 1 < path->units.size() && out.wordsStep.isEmpty(); ++u) {
+        for (const CurriculumStep& step : path->units[u].steps) {
+            if (step.kindId == QStringLiteral("word.repair")) {
+                out.wordsStep = step.id;
+            } else {
+                done << step.id;
+            }
+        }
+        out.nextUnitFirst = path->units[u + 1].steps.value(0).id;
+    }
+    const QString file = QDir(dataHome).filePath(QStringLiteral("tarvello/") + AppDatabase::fileName());
+    QDir().mkpath(QFileInfo(file).path());
+    std::shared_ptr<AppDatabase> db = e2e::settledResult(AppDatabase::openAt(file));
+    std::shared_ptr<ErrorLibrary> library = e2e::settledResult(ErrorLibrary::openOn(db, {}));
+    for (const QString& id : done)
+        out.completed +=
+            e2e::settledResult(CurriculumProgressStore(*library).markStepCompleted(language, id));
+    e2e::settledResult(library->close().then([] { return true; }));
+    library.reset();
+    QFuture<void> closing = AppDatabase::closeAllShared();
+    db.reset();
+    e2e::settle(closing, 60'000);
+    return out;
+}
+
+// Started from its bubble, the step says why it cannot run and hands on to the next unit's first
+// step, whose page opens: the path does not stop at the end of a unit.
+TEST(PathHandOnInTheApp, AStepThatCannotRunAtTheEndOfWhatIsOpenOfItsUnitHandsOnToTheNextUnit) {
+    wholeapp::PrivateDisplay display;
+    ASSERT_FALSE(display.display().isEmpty()) << "Xvfb did not start";
+    QTemporaryDir root(QDir::tempPath() + QStringLiteral("/tarvello-hand-on-XXXXXX"));
+    ASSERT_TRUE(root.isValid());
+    QProcessEnvironment env = wholeapp::launchEnvironment(
+        root.path(), display.display(), qEnvironmentVariable("TV_ENGINED_PROGRAM"), QString());
+    ASSERT_TRUE(wholeapp::seedLocalModels(
+        root.path(), tarvello::app::e2e::sourcePath(QStringLiteral("/assets/model_distribution.json"))));
+    setNewLearnerOf(root.path(), QStringLiteral("es-ES"));
+    const SeededPath seeded = seedUpToTheWordStep(root.filePath("data"), QStringLiteral("es-ES"));
+    ASSERT_FALSE(seeded.wordsStep.isEmpty()) << "a unit of the Spanish path has a word step";
+    ASSERT_GT(seeded.completed, 0);
+    const QString shots = qEnvironmentVariable("TARVELLO_E2E_SHOTS_DIR");
+    env.insert("E2E_PREFIX", root.filePath("prefix"));
+    env.insert("E2E_SHOTS", shots.isEmpty() ? root.filePath("shots") : shots);
+    env.insert("E2E_RESULT", root.filePath("hand-on.json"));
+    env.insert("E2E_THEME", QStringLiteral("light"));
+    env.insert("E2E_DRIVER", QStringLiteral("hand-on"));
+    wholeapp::Launch l =
+        wholeapp::launchSelf(env, root.filePath("hand-on.json"), root.filePath("data"), 240'000);
+    ASSERT_EQ(l.exitCode, 0) << wholeapp::why(l);
+    ASSERT_EQ(l.result.value("failedAt").toString(), QString()) << wholeapp::why(l);
+    EXPECT_EQ(l.result.value("step").toString(), seeded.wordsStep) << "the word step is the current one";
+    EXPECT_TRUE(l.result.value("notice").toString().contains(QStringLiteral("No recorded words yet")))
+        << l.result.value("notice").toString().toStdString();
+    EXPECT_EQ(l.result.value("next").toString(), seeded.nextUnitFirst) << wholeapp::why(l);
+    EXPECT_FALSE(l.result.value("handedTo").toString().isEmpty())
+        << "the next unit's step opened no page: " << wholeapp::why(l);
+    // The step that cannot run stays open; the one handed on to was left unfinished.
+    EXPECT_EQ(readStoredPath(root.filePath("data"), QStringLiteral("es-ES")).completed.size(),
+              static_cast<size_t>(seeded.completed));
+}
 
 }  // namespace
 

@@ -72,8 +72,13 @@ class CurriculumScreenTest : public ::testing::Test {
             events.append({kind, QString::fromStdString(payload.dump())});
             return QtFuture::makeReadyFuture();
         };
-        env.launchStep = [this](const CurriculumUnit& unit, const CurriculumStep& step) {
-            launched.append(unit.id + '/' + step.id);
+        env.launchStep = [this](const CurriculumPath& path, const CurriculumStep& step) {
+            // The unit of the path handed over that holds the step.
+            QString unitId;
+            for (const CurriculumUnit& unit : path.units)
+                for (const CurriculumStep& s : unit.steps)
+                    if (s.id == step.id) unitId = unit.id;
+            launched.append(unitId + '/' + step.id);
             if (launcherAnswer) complete(learner->store->l2Language.value(), QStringLiteral("B1"), {step.id});
             return QtFuture::makeReadyFuture(launcherAnswer);
         };
@@ -349,8 +354,10 @@ TEST_F(CurriculumScreenTest, TheHomeCardFollowsTheLibraryAndStartsTheCurrentStep
     env.previews = [](const ExerciseSpec&, const QString&) {
         return QtFuture::makeReadyFuture(ExercisePreview::empty());
     };
-    env.launchStep = [&](const CurriculumUnit&, const CurriculumStep& step) {
+    qsizetype units = 0;
+    env.launchStep = [&](const CurriculumPath& path, const CurriculumStep& step) {
         launches.append(step.id);
+        units = path.units.size();  // the whole path, which a step that cannot run hands on along
         // The first step is completed; the second is left before its end.
         if (launches.size() == 1) complete("en-US", "B1", {step.id});
         return QtFuture::makeReadyFuture(launches.size() == 1);
@@ -362,6 +369,7 @@ TEST_F(CurriculumScreenTest, TheHomeCardFollowsTheLibraryAndStartsTheCurrentStep
     const QString first = stepIds("en-US", "B1", 1).value(0);
     ASSERT_TRUE(clickNamed(window.get(), "curriculum-start-step"));
     EXPECT_EQ(launches, QStringList{first});
+    EXPECT_GT(units, 1);
     const auto stepLine = [&] {
         auto* line = dynamic_cast<TvText*>(named(window.get(), "curriculum-continue-step-line"));
         return line ? line->shownText() : QString();

@@ -22,33 +22,74 @@ struct LaunchersRestored {
 };
 
 // A step whose kind cannot run and that has no target to practise on the sound drill says why
-// and hands over to the next step of its unit that is not completed; its answer is that step's.
-TEST(CurriculumStepRun, AStepThatCannotRunSaysWhyAndHandsOverToTheUnitsNextOpenStep) {
+// and hands on to the path's next step that is not completed: in its unit, else in the next
+// units; a step that cannot run either hands on in turn. Its answer is the last step's.
+TEST(CurriculumStepRun, AStepThatCannotRunSaysWhyAndHandsOnToThePathsNextOpenStep) {
     LaunchersRestored restored;
-    QStringList launched;
-    appExerciseLaunchers().stress = [&launched](QWidget*, int, const ExerciseSpec& spec) {
-        launched << spec.id;
-        return QtFuture::makeReadyFuture(launched.size() == 1 ? ExerciseOutcome::unavailable
-                                                              : ExerciseOutcome::abandoned);
+    using S = CurriculumStepState;
+    struct Case {
+        const char* name;
+        QList<CurriculumUnit> units;
+        QString started;
+        QSet<QString> cannotRun;
+        QStringList launched;  // session ids, in order
     };
-    Window window(QSize(800, 600));
-    QWidget* host = window.hold(new QWidget);
-    const CurriculumUnit unit =
-        unitOf(QStringLiteral("u1"), {stepOf(QStringLiteral("s1"), CurriculumStepState::completed, kStress),
-                                      stepOf(QStringLiteral("s2"), CurriculumStepState::current, kStress),
-                                      stepOf(QStringLiteral("s3"), CurriculumStepState::completed, kStress),
-                                      stepOf(QStringLiteral("s4"), CurriculumStepState::unlocked, kStress)});
-    SharedServices services;
+    const auto step = [](const char* id, S state) { return stepOf(QString::fromLatin1(id), state, kStress); };
+    const QList<Case> cases{
+        {"the rest of its unit, past completed steps",
+         {unitOf("u1", {step("s1", S::completed), step("s2", S::current), step("s3", S::completed),
+                        step("s4", S::unlocked)}),
+          unitOf("u2", {step("s5", S::locked)})},
+         "s2",
+         {"s2-s1"},
+         {"s2-s1", "s4-s1"}},
+        {"the last step of its unit: the next unit's first open step",
+         {unitOf("u1", {step("s1", S::completed), step("s2", S::current)}),
+          unitOf("u2", {step("s3", S::completed), step("s4", S::unlocked), step("s5", S::locked)})},
+         "s2",
+         {"s2-s1"},
+         {"s2-s1", "s4-s1"}},
+        {"all that is left of its unit cannot run, nor the next unit's first",
+         {unitOf("u1", {step("s1", S::current), step("s2", S::unlocked), step("s3", S::completed)}),
+          unitOf("u2", {step("s4", S::locked)}), unitOf("u3", {step("s5", S::locked)})},
+         "s1",
+         {"s1-s1", "s2-s1", "s4-s1"},
+         {"s1-s1", "s2-s1", "s4-s1", "s5-s1"}},
+        {"the path's last step: nothing to hand on to",
+         {unitOf("u1", {step("s1", S::completed)}), unitOf("u2", {step("s2", S::current)})},
+         "s2",
+         {"s2-s1"},
+         {"s2-s1"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList launched;
+        appExerciseLaunchers().stress = [&launched, &c](QWidget*, int, const ExerciseSpec& spec) {
+            launched << spec.id;
+            return QtFuture::makeReadyFuture(c.cannotRun.contains(spec.id) ? ExerciseOutcome::unavailable
+                                                                           : ExerciseOutcome::abandoned);
+        };
+        Window window(QSize(800, 600));
+        QWidget* host = window.hold(new QWidget);
+        const CurriculumPath path = pathOf(c.units);
+        const CurriculumStep* started = nullptr;
+        for (const CurriculumUnit& unit : path.units)
+            for (const CurriculumStep& s : unit.steps)
+                if (s.id == c.started) started = &s;
+        ASSERT_NE(started, nullptr);
+        SharedServices services;
 
-    const QFuture<bool> done = runCurriculumStep(services, nullptr, host, unit, unit.steps[1]);
+        const QFuture<bool> done = runCurriculumStep(services, nullptr, host, path, *started);
 
-    ASSERT_TRUE(settleUntil([&] { return done.isFinished(); }));
-    EXPECT_FALSE(done.result());  // the next step was left unfinished
-    EXPECT_EQ(launched, (QStringList{QStringLiteral("s2-s1"), QStringLiteral("s4-s1")}));
-    const TvSnackBar* bar = TvSnackBar::shownIn(host);
-    ASSERT_NE(bar, nullptr);
-    EXPECT_TRUE(bar->text().contains(AppLocalizations::of(host).exerciseCatalogNoContent()))
-        << bar->text().toStdString();
+        ASSERT_TRUE(settleUntil([&] { return done.isFinished(); }));
+        EXPECT_FALSE(done.result());  // a step that cannot run, or one left unfinished
+        EXPECT_EQ(launched.join(QLatin1Char(' ')).toStdString(),
+                  c.launched.join(QLatin1Char(' ')).toStdString());
+        const TvSnackBar* bar = TvSnackBar::shownIn(host);
+        ASSERT_NE(bar, nullptr);
+        EXPECT_TRUE(bar->text().contains(AppLocalizations::of(host).exerciseCatalogNoContent()))
+            << bar->text().toStdString();
+    }
 }
 
 // A step with no place to show it runs nothing and is not completed.
@@ -63,7 +104,7 @@ TEST(CurriculumStepRun, AStepWithoutAContextRunsNothing) {
     SharedServices services;
 
     const QFuture<bool> done =
-        runCurriculumStep(services, nullptr, nullptr, unitOf(QStringLiteral("u1"), {step}), step);
+        runCurriculumStep(services, nullptr, nullptr, pathOf({unitOf(QStringLiteral("u1"), {step})}), step);
 
     ASSERT_TRUE(done.isFinished());
     EXPECT_FALSE(done.result());

@@ -292,6 +292,8 @@ TEST_F(PracticeLauncherTest, MinimalPairsOpenTheSetHoldingEveryFocusSound) {
     EXPECT_EQ(notice(window.root), kNothing);
 }
 
+// A path step whose kind cannot run practises its targets where the language's bank holds them;
+// otherwise it answers `unavailable` at once and shows nothing, for the caller to say why.
 TEST_F(PracticeLauncherTest, APathStepWhoseKindCannotRunFallsBackOnItsTargets) {
     PracticeWindow window(learner.store.get());
     const PracticeLauncher launcher(env());
@@ -301,21 +303,37 @@ TEST_F(PracticeLauncherTest, APathStepWhoseKindCannotRunFallsBackOnItsTargets) {
         QStringList targets;
         std::optional<QStringList> drilled;  // none: no sound drill
         bool pairs;                          // the pair screen opens
+        ExerciseOutcome outcome;
     };
+    using O = ExerciseOutcome;
     const std::vector<Case> cases{
-        {QString("sound.perception"), PathStepPractice::reading, {"ʒ", "ʃ"}, QStringList{"ʒ"}, false},
-        {QString("length.contrast"), PathStepPractice::minimalPairs, {}, std::nullopt, false},
-        {QString("read.warmup"), PathStepPractice::sounds, {"ʒ"}, std::nullopt, false},
-        {QString("some.other.kind"), PathStepPractice::sounds, {"ʃ"}, QStringList{"ʃ"}, false},
-        {std::nullopt, PathStepPractice::minimalPairs, {"ɪ", "i"}, std::nullopt, true},
-        {std::nullopt, PathStepPractice::reading, {"ɪ"}, std::nullopt, false},
+        {QString("sound.perception"),
+         PathStepPractice::reading,
+         {"ʒ", "ʃ"},
+         QStringList{"ʒ"},
+         false,
+         O::completed},
+        {QString("length.contrast"), PathStepPractice::minimalPairs, {}, std::nullopt, false, O::unavailable},
+        {QString("read.warmup"), PathStepPractice::sounds, {"ʒ"}, std::nullopt, false, O::unavailable},
+        {QString("some.other.kind"), PathStepPractice::sounds, {"ʃ"}, QStringList{"ʃ"}, false, O::completed},
+        {std::nullopt, PathStepPractice::minimalPairs, {"ɪ", "i"}, std::nullopt, true, O::unreported},
+        {std::nullopt, PathStepPractice::reading, {"ɪ"}, std::nullopt, false, O::unavailable},
+        // Banks without the target: the drill holds no /ʘ/, and only the first target is drilled.
+        {QString("sound.perception"),
+         PathStepPractice::sounds,
+         {"ʘ", "ʃ"},
+         std::nullopt,
+         false,
+         O::unavailable},
+        {std::nullopt, PathStepPractice::minimalPairs, {"ʘ"}, std::nullopt, false, O::unavailable},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.kindId.value_or("(no kind)").toStdString());
+        SCOPED_TRACE(c.kindId.value_or("(no kind)").toStdString() + " " + c.targets.join(' ').toStdString());
         drilled.clear();
-        const std::optional<QFuture<void>> opened =
+        TvSnackBar::hideIn(window.root);
+        const OutcomeFuture opened =
             launcher.launchPathStepFallback(window.root, c.kindId, c.step, c.targets, "en-US");
-        EXPECT_EQ(opened.has_value(), c.drilled.has_value() || c.pairs);
+        if (c.outcome == O::unavailable) EXPECT_TRUE(opened.isFinished()) << "at once";
         if (c.drilled) {
             ASSERT_EQ(drilled.size(), 1u);
             EXPECT_EQ(drilled.front().sounds, *c.drilled);
@@ -328,7 +346,8 @@ TEST_F(PracticeLauncherTest, APathStepWhoseKindCannotRunFallsBackOnItsTargets) {
             window.nav->pop();
             spinUntil([&] { return window.nav->pageCount() == 0; });
         }
-        if (opened) settled(*opened);
+        EXPECT_EQ(settled(opened), c.outcome);
+        if (c.outcome == O::unavailable) EXPECT_EQ(notice(window.root), QString());
     }
 }
 
