@@ -196,13 +196,6 @@ void wireCurriculum(SharedServices& s, SettingsStore* store, ShellEnv& e) {
     // The guided path: the curriculum destination and the home's continue card, whose
     // steps run through the exercise kinds' launchers and are recorded as lessons.
     e.curriculumAvailable = [](const QString& language) { return curriculumAvailableForLanguage(language); };
-    e.launchCurriculumStep = [&s, store](QWidget* context, const CurriculumUnit& unit,
-                                         const CurriculumStep& step) {
-        // Knowing only the unit, a step that cannot run hands on within it.
-        CurriculumPath path;
-        path.units = {unit};
-        return runCurriculumStep(s, store, context, path, step);
-    };
     e.curriculumScreen = [&s, store](QWidget* parent) -> QWidget* {
         auto screen = std::make_shared<QPointer<QWidget>>();
         CurriculumScreen::Env c;

@@ -139,10 +139,6 @@ struct ShellEnv {
     WidgetFactory curriculumScreen;
     // The curriculum's continue card on the home destination's page; absent: none.
     WidgetFactory homeContinueCard;
-    // Runs one curriculum step above `context` and records its lesson; true when it was
-    // recorded as completed. Absent: steps cannot be started.
-    std::function<QFuture<bool>(QWidget* context, const CurriculumUnit&, const CurriculumStep&)>
-        launchCurriculumStep;
     // Launchers: today's workout and its page.
     std::function<QFuture<std::shared_ptr<ErrorLibrary>>()> openLibrary;
     std::function<QFuture<void>(const std::shared_ptr<ErrorLibrary>&)> closeLibrary;
