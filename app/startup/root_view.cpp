@@ -216,7 +216,7 @@ AuthForm::Config RootView::signInForm() {
         return [auth, open, log, apple] {
             const QUrl start = apple ? auth->beginDesktopAppleSignIn() : auth->beginDesktopGoogleSignIn();
             if (!open) return;
-            open(start.toString(QUrl::FullyEncoded)).then([log](QFuture<bool> opened) {
+            thenOn(open(start.toString(QUrl::FullyEncoded)), nullptr, [log](QFuture<bool> opened) {
                 bool ok = false;
                 try {
                     ok = opened.result();

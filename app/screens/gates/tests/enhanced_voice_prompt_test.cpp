@@ -39,7 +39,8 @@ struct Machine {
 OptionalVoicePolicy settled(QFuture<OptionalVoicePolicy> f) {
     for (int i = 0; i < 50 && !f.isFinished(); ++i) settle();
     EXPECT_TRUE(f.isFinished());
-    return f.isFinished() ? f.result() : OptionalVoicePolicy{};
+    EXPECT_EQ(f.resultCount(), 1) << "answered once, never cancelled";
+    return f.isFinished() && f.resultCount() > 0 ? f.result() : OptionalVoicePolicy{};
 }
 
 TEST(EnhancedVoicePrompt, AnswersWithoutAskingWhenNothingNeedsAsking) {
@@ -142,7 +143,6 @@ TEST(EnhancedVoicePrompt, AViewNoLongerShownStartsNoDownload) {
             m.pendingNetwork->finish();
         }
         EXPECT_EQ(settled(f), std::nullopt);
-        EXPECT_EQ(f.resultCount(), 1);
         for (QWidget* top : QApplication::topLevelWidgets())
             EXPECT_EQ(top->findChild<QWidget*>("enhanced-voice-dialog"), nullptr);
     }
