@@ -6,9 +6,9 @@
 #include "screens/home/routed_shell.hpp"
 #include "shortcuts/app_shortcuts.hpp"
 #include "util/core/clock.hpp"
+#include "util/core/then_on.hpp"
 
 #include <QApplication>
-#include <QFutureWatcher>
 #include <QPainter>
 #include <QPromise>
 #include <QShortcut>
@@ -17,28 +17,6 @@
 namespace tarvello::app {
 
 namespace {
-
-// Calls `done(result or none)` once `future` finished, on `context`.
-template <typename T>
-void onFinished(QObject* context, QFuture<T> future, std::function<void(std::optional<T>, QString)> done) {
-    auto* watcher = new QFutureWatcher<T>(context);
-    QObject::connect(watcher, &QFutureWatcher<T>::finished, context, [watcher, done] {
-        std::optional<T> value;
-        QString error;
-        try {
-            QFuture<T> f = watcher->future();
-            f.waitForFinished();  // rethrows a stored failure
-            if (f.resultCount() > 0) value = f.result();
-        } catch (const std::exception& e) {
-            error = QString::fromUtf8(e.what());
-        } catch (...) {
-            error = QStringLiteral("unknown error");
-        }
-        watcher->deleteLater();
-        done(std::move(value), error);
-    });
-    watcher->setFuture(future);
-}
 
 // A circular progress indicator: a quarter arc going round, one turn a second, on the
 // process clock.
@@ -238,7 +216,7 @@ AuthForm::Config RootView::signInForm() {
         return [auth, open, log, apple] {
             const QUrl start = apple ? auth->beginDesktopAppleSignIn() : auth->beginDesktopGoogleSignIn();
             if (!open) return;
-            open(start.toString(QUrl::FullyEncoded)).then([log](QFuture<bool> opened) {
+            thenOn(open(start.toString(QUrl::FullyEncoded)), nullptr, [log](QFuture<bool> opened) {
                 bool ok = false;
                 try {
                     ok = opened.result();
@@ -327,8 +305,8 @@ QFuture<void> RootView::switchAccount(std::optional<QString> userId) {
         if (!self) return finish();
         self->env_.account->setKey(key);
         if (!self->env_.reloadSettings) return finish();
-        onFinished<std::shared_ptr<SettingsStore>>(
-            self, self->env_.reloadSettings(),
+        onOutcomeOn(
+            self->env_.reloadSettings(), self.data(),
             [self, finish](std::optional<std::shared_ptr<SettingsStore>> store, QString error) {
                 if (!self) return finish();
                 if (!error.isEmpty() || !store || !*store) {
@@ -342,8 +320,7 @@ QFuture<void> RootView::switchAccount(std::optional<QString> userId) {
             });
     };
     if (userId && env_.adoptGuest) {
-        onFinished<bool>(this, env_.adoptGuest(key).then([] { return true; }),
-                         [reload](std::optional<bool>, QString) { reload(); });
+        onOutcomeOn(env_.adoptGuest(key), this, [reload](QString) { reload(); });
     } else {
         reload();
     }

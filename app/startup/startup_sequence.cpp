@@ -2,7 +2,6 @@
 
 #include <QDateTime>
 #include <QFile>
-#include <QFutureWatcher>
 #include <QPromise>
 
 #include "data/content/training_manifest.hpp"
@@ -28,8 +27,7 @@ QString errorText(std::exception_ptr e) {
 // Calls `done` with the failure (or none) once `future` has finished, on `context`'s thread;
 // a cancelled or never-started future counts as finished without failure.
 void whenFinished(QObject* context, QFuture<void> future, std::function<void(std::exception_ptr)> done) {
-    // A cancellation becomes a success first: the step runs for every outcome.
-    thenOn(onCanceledOn(std::move(future), context, [] {}), context, [done](QFuture<void> finished) {
+    onFinishedOn(std::move(future), context, [done](QFuture<void> finished) {
         std::exception_ptr failure;
         try {
             finished.waitForFinished();  // rethrows a stored failure
@@ -71,43 +69,38 @@ QFuture<std::shared_ptr<SettingsStore>> reloadAccountSettings(AccountReloadHooks
         promise->finish();
         return result;
     }
-    auto* watcher = new QFutureWatcher<StorePtr>(context);
-    QObject::connect(
-        watcher, &QFutureWatcher<StorePtr>::finished, context, [watcher, hooks, promise, context, &log] {
-            watcher->deleteLater();
-            StorePtr store;
-            try {
-                QFuture<StorePtr> f = watcher->future();
-                f.waitForFinished();  // rethrows a stored failure
-                if (f.resultCount() > 0) store = f.result();
-                if (!store) throw std::runtime_error("the settings did not load");
-            } catch (...) {
-                promise->setException(std::current_exception());
-                promise->finish();
-                return;
-            }
-            // The store is in hand: what follows only decides the composition.
-            const auto answer = [promise, store, &log](std::exception_ptr failure) {
-                if (failure)
-                    log.log(QStringLiteral("account.switch.reload.failed"), {{"err", errorText(failure)}});
-                promise->addResult(store);
-                promise->finish();
-            };
-            const std::optional<QString> packId = store->modelPackId.value();
-            whenFinished(context, guarded([hooks, packId] {
-                             return hooks.loadModelCatalog ? hooks.loadModelCatalog(packId)
-                                                           : QtFuture::makeReadyFuture();
-                         }),
-                         [hooks, store, context, answer](std::exception_ptr failure) {
-                             if (failure) return answer(failure);
-                             whenFinished(context, guarded([hooks, store] {
-                                              return hooks.applyComposition ? hooks.applyComposition(*store)
-                                                                            : QtFuture::makeReadyFuture();
-                                          }),
-                                          answer);
-                         });
-        });
-    watcher->setFuture(loading);
+    onFinishedOn(loading, context, [hooks, promise, context, &log](QFuture<StorePtr> loaded) {
+        StorePtr store;
+        try {
+            loaded.waitForFinished();  // rethrows a stored failure
+            if (loaded.resultCount() > 0) store = loaded.result();
+            if (!store) throw std::runtime_error("the settings did not load");
+        } catch (...) {
+            promise->setException(std::current_exception());
+            promise->finish();
+            return;
+        }
+        // The store is in hand: what follows only decides the composition.
+        const auto answer = [promise, store, &log](std::exception_ptr failure) {
+            if (failure)
+                log.log(QStringLiteral("account.switch.reload.failed"), {{"err", errorText(failure)}});
+            promise->addResult(store);
+            promise->finish();
+        };
+        const std::optional<QString> packId = store->modelPackId.value();
+        whenFinished(context, guarded([hooks, packId] {
+                         return hooks.loadModelCatalog ? hooks.loadModelCatalog(packId)
+                                                       : QtFuture::makeReadyFuture();
+                     }),
+                     [hooks, store, context, answer](std::exception_ptr failure) {
+                         if (failure) return answer(failure);
+                         whenFinished(context, guarded([hooks, store] {
+                                          return hooks.applyComposition ? hooks.applyComposition(*store)
+                                                                        : QtFuture::makeReadyFuture();
+                                      }),
+                                      answer);
+                     });
+    });
     return result;
 }
 
@@ -185,20 +178,10 @@ QFuture<StartupOutcome> StartupSequence::run() {
         {"textgen.offer",
          [this] {
              if (!h_.resolveTextOffer) return QtFuture::makeReadyFuture();
-             QFuture<bool> offer = h_.resolveTextOffer();
-             auto* watcher = new QFutureWatcher<bool>(context_.get());
-             QObject::connect(watcher, &QFutureWatcher<bool>::finished, context_.get(), [this, watcher] {
-                 bool offered = true;  // a failed decision offers the entry points
-                 try {
-                     QFuture<bool> f = watcher->future();
-                     f.waitForFinished();
-                     if (f.resultCount() > 0) offered = f.result();
-                 } catch (...) {
-                 }
-                 watcher->deleteLater();
-                 log_->log(QStringLiteral("app.textgen.offered"), {{"offered", offered}});
+             // A failed decision offers the entry points.
+             onOutcomeOn(h_.resolveTextOffer(), context_.get(), [this](std::optional<bool> offered, QString) {
+                 log_->log(QStringLiteral("app.textgen.offered"), {{"offered", offered.value_or(true)}});
              });
-             watcher->setFuture(offer);
              return QtFuture::makeReadyFuture();
          }},
         {"training.manifest", [this] { return guarded(h_.loadTrainingManifest); }, true},
@@ -217,19 +200,11 @@ QFuture<StartupOutcome> StartupSequence::run() {
              }
              auto promise = std::make_shared<QPromise<void>>();
              promise->start();
-             auto* watcher = new QFutureWatcher<std::shared_ptr<SettingsStore>>(context_.get());
-             QObject::connect(watcher, &QFutureWatcher<std::shared_ptr<SettingsStore>>::finished,
-                              context_.get(), [this, watcher, promise] {
-                                  try {
-                                      QFuture<std::shared_ptr<SettingsStore>> f = watcher->future();
-                                      f.waitForFinished();
-                                      if (f.resultCount() > 0) settings_->set(f.result());
-                                  } catch (...) {
-                                  }
-                                  watcher->deleteLater();
-                                  promise->finish();
-                              });
-             watcher->setFuture(load);
+             onOutcomeOn(load, context_.get(),
+                         [this, promise](std::optional<std::shared_ptr<SettingsStore>> store, QString) {
+                             if (store) settings_->set(*store);
+                             promise->finish();
+                         });
              return promise->future();
          }},
         {"model.catalog",

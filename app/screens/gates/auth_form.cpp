@@ -2,10 +2,10 @@
 
 #include "l10n/localization.hpp"
 #include "screens/gates/first_launch_labels.hpp"
+#include "util/core/then_on.hpp"
 #include "widgets/tv_button.hpp"
 #include "widgets/tv_text.hpp"
 
-#include <QFutureWatcher>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPointer>
@@ -113,31 +113,21 @@ void AuthForm::submitNow() {
     const QString email = email_.trimmed();
     const QString password = password_;
     rebuild();
-    QPointer<AuthForm> self(this);
-    auto* watcher = new QFutureWatcher<AuthOutcome>(this);
-    connect(watcher, &QFutureWatcher<AuthOutcome>::finished, this, [self, watcher, email] {
-        watcher->deleteLater();
-        if (!self) return;
-        AuthOutcome outcome;
-        try {
-            QFuture<AuthOutcome> f = watcher->future();
-            f.waitForFinished();
-            if (f.resultCount() > 0) outcome = f.result();
-        } catch (const std::exception& e) {
-            outcome.error = QString::fromUtf8(e.what());
-        }
-        self->busy_ = false;
-        if (!outcome.user) {
-            if (outcome.verificationPending) {
-                self->verify_ = email;
-                self->signIn_ = true;
-            } else {
-                self->error_ = outcome.error.value_or(QString());
-            }
-        }
-        self->rebuild();
-    });
-    watcher->setFuture(config_.submit(signIn_, email, password));
+    onOutcomeOn(config_.submit(signIn_, email, password), this,
+                [this, email](std::optional<AuthOutcome> answer, QString failure) {
+                    AuthOutcome outcome = answer.value_or(AuthOutcome{});
+                    if (!failure.isEmpty()) outcome.error = failure;
+                    busy_ = false;
+                    if (!outcome.user) {
+                        if (outcome.verificationPending) {
+                            verify_ = email;
+                            signIn_ = true;
+                        } else {
+                            error_ = outcome.error.value_or(QString());
+                        }
+                    }
+                    rebuild();
+                });
 }
 
 void AuthForm::recoverPassword() {
@@ -151,24 +141,11 @@ void AuthForm::recoverPassword() {
     } catch (...) {
         opened = QtFuture::makeReadyFuture(false);
     }
-    QPointer<AuthForm> self(this);
-    auto* watcher = new QFutureWatcher<bool>(this);
-    connect(watcher, &QFutureWatcher<bool>::finished, this, [self, watcher] {
-        watcher->deleteLater();
-        if (!self) return;
-        bool ok = false;
-        try {
-            QFuture<bool> f = watcher->future();
-            f.waitForFinished();
-            ok = f.resultCount() > 0 && f.result();
-        } catch (...) {
-            ok = false;
-        }
-        self->busy_ = false;
-        if (!ok) self->error_ = AppLocalizations::of(self).authRecoveryOpenFailed();
-        self->rebuild();
+    onOutcomeOn(opened, this, [this](std::optional<bool> ok, QString) {
+        busy_ = false;
+        if (!ok.value_or(false)) error_ = AppLocalizations::of(this).authRecoveryOpenFailed();
+        rebuild();
     });
-    watcher->setFuture(opened);
 }
 
 void AuthForm::rebuild() {

@@ -1,11 +1,11 @@
 #include "screens/gates/enhanced_voice_prompt.hpp"
 
 #include "l10n/localization.hpp"
+#include "util/core/then_on.hpp"
 #include "widgets/tv_button.hpp"
 #include "widgets/tv_dialog.hpp"
 #include "widgets/tv_text.hpp"
 
-#include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QPromise>
@@ -139,32 +139,25 @@ QFuture<OptionalVoicePolicy> chooseEnhancedVoiceDownloadPolicy(QWidget* context,
     QPointer<QWidget> view(context);
     const QString language = languageLabel.value_or(locale);
     const QString size = env.sizeLabel ? env.sizeLabel(locale) : QString();
-    auto* watcher = new QFutureWatcher<VoiceNetworkEligibility>();
-    QObject::connect(watcher, &QFutureWatcher<VoiceNetworkEligibility>::finished, watcher,
-                     [watcher, view, promise, language, size] {
-                         watcher->deleteLater();
-                         VoiceNetworkEligibility eligibility = VoiceNetworkEligibility::unknown;
-                         try {
-                             QFuture<VoiceNetworkEligibility> f = watcher->future();
-                             f.waitForFinished();
-                             if (f.resultCount() > 0) eligibility = f.result();
-                         } catch (...) {
-                             // An unreadable network counts as metered: the learner is asked.
-                         }
-                         if (eligibility == VoiceNetworkEligibility::unmetered) {
-                             promise->addResult(EnhancedVoiceNetworkPolicy::any);
-                             promise->finish();
-                             return;
-                         }
-                         if (!view || !view->isVisible()) {
-                             promise->addResult(std::nullopt);
-                             promise->finish();
-                             return;
-                         }
-                         askInDialog(view, language, size, eligibility == VoiceNetworkEligibility::offline,
-                                     promise);
-                     });
-    watcher->setFuture(reading);
+    // Owned by no widget: the answer is owed even when the view went meanwhile (no download
+    // then), so the step runs on the application's thread and looks at the view itself.
+    onOutcomeOn(
+        reading, nullptr,
+        [view, promise, language, size](std::optional<VoiceNetworkEligibility> read, QString) {
+            // An unreadable network counts as metered: the learner is asked.
+            const VoiceNetworkEligibility eligibility = read.value_or(VoiceNetworkEligibility::unknown);
+            if (eligibility == VoiceNetworkEligibility::unmetered) {
+                promise->addResult(EnhancedVoiceNetworkPolicy::any);
+                promise->finish();
+                return;
+            }
+            if (!view || !view->isVisible()) {
+                promise->addResult(std::nullopt);
+                promise->finish();
+                return;
+            }
+            askInDialog(view, language, size, eligibility == VoiceNetworkEligibility::offline, promise);
+        });
     return result;
 }
 

@@ -2,11 +2,11 @@
 
 #include "l10n/localization.hpp"
 #include "tv_design_tokens/theme_scope.hpp"
+#include "util/core/then_on.hpp"
 #include "widgets/tv_button.hpp"
 #include "widgets/tv_dialog.hpp"
 #include "widgets/tv_text.hpp"
 
-#include <QFutureWatcher>
 #include <QGuiApplication>
 #include <QTimer>
 #include <QUrl>
@@ -49,32 +49,6 @@ QString statusMessage(const AppLocalizations& t, DesktopUpdateStatus s) {
             return t.updateStatusUnavailable();
     }
     return t.updateStatusUnavailable();
-}
-
-// Runs `done` with the outcome (or its failure's text) on `context`; nothing escapes.
-template <typename T>
-void caught(QObject* context, QFuture<T> f, std::function<void(std::optional<T>, QString)> done) {
-    auto* w = new QFutureWatcher<T>(context);
-    QObject::connect(w, &QFutureWatcher<T>::finished, context, [w, done] {
-        w->deleteLater();
-        std::optional<T> value;
-        QString error;
-        try {
-            QFuture<T> r = w->future();
-            r.waitForFinished();
-            if constexpr (!std::is_void_v<T>) {
-                if (r.resultCount() > 0) value = r.result();
-            } else {
-                value = T{};
-            }
-        } catch (const std::exception& e) {
-            error = QString::fromUtf8(e.what());
-        } catch (...) {
-            error = QStringLiteral("unknown error");
-        }
-        done(value, error);
-    });
-    w->setFuture(f);
 }
 
 }  // namespace
@@ -123,31 +97,30 @@ void DesktopUpdateGate::checkAndPrompt() {
     if (checking_ || prompted_ || !env_.check) return;
     checking_ = true;
     ++checks_;
-    caught<DesktopUpdateResult>(
-        this, env_.check(), [this](std::optional<DesktopUpdateResult> r, QString error) {
-            checking_ = false;
-            if (!r) {
-                // The check reports network failures as results; anything else is logged, never thrown.
-                if (env_.log) env_.log->log(QStringLiteral("desktop.update.check.failed"), {{"err", error}});
-                return;
-            }
-            const bool shouldPrompt = r->required || r->status == DesktopUpdateStatus::updateAvailable;
-            if (env_.log)
-                env_.log->log(QStringLiteral("desktop.update.check"), {{"status", statusName(r->status)},
-                                                                       {"required", r->required},
-                                                                       {"shouldPrompt", shouldPrompt},
-                                                                       {"current", env_.currentLabel},
-                                                                       {"latest", latestLabel(*r)}});
-            if (shouldPrompt) {
-                prompted_ = true;
-                prompt(*r);
-                return;
-            }
-            if (r->status == DesktopUpdateStatus::unavailable && retries_ < 2 && env_.clock) {
-                ++retries_;
-                retry_ = env_.clock->startTimer(6000, [this] { checkAndPrompt(); });
-            }
-        });
+    onOutcomeOn(env_.check(), this, [this](std::optional<DesktopUpdateResult> r, QString error) {
+        checking_ = false;
+        if (!r) {
+            // The check reports network failures as results; anything else is logged, never thrown.
+            if (env_.log) env_.log->log(QStringLiteral("desktop.update.check.failed"), {{"err", error}});
+            return;
+        }
+        const bool shouldPrompt = r->required || r->status == DesktopUpdateStatus::updateAvailable;
+        if (env_.log)
+            env_.log->log(QStringLiteral("desktop.update.check"), {{"status", statusName(r->status)},
+                                                                   {"required", r->required},
+                                                                   {"shouldPrompt", shouldPrompt},
+                                                                   {"current", env_.currentLabel},
+                                                                   {"latest", latestLabel(*r)}});
+        if (shouldPrompt) {
+            prompted_ = true;
+            prompt(*r);
+            return;
+        }
+        if (r->status == DesktopUpdateStatus::unavailable && retries_ < 2 && env_.clock) {
+            ++retries_;
+            retry_ = env_.clock->startTimer(6000, [this] { checkAndPrompt(); });
+        }
+    });
 }
 
 void DesktopUpdateGate::openDownload(const std::optional<QString>& url) {
@@ -160,14 +133,14 @@ void DesktopUpdateGate::openDownload(const std::optional<QString>& url) {
     QPointer<TvDialogHost> dialog = dialog_;
     std::shared_ptr<bool> alive = alive_;
     const QString address = *url;
-    caught<bool>(this, env_.openUrl(address),
-                 [this, alive, dialog, address](std::optional<bool> opened, QString) {
-                     if (!*alive) return;
-                     // Without a browser the learner can still copy the address.
-                     if (!opened.value_or(false))
-                         showNotice(AppLocalizations::of(this).updateOpenUrl(address));
-                     if (dialog) dialog->deleteLater();
-                 });
+    onOutcomeOn(env_.openUrl(address), this,
+                [this, alive, dialog, address](std::optional<bool> opened, QString) {
+                    if (!*alive) return;
+                    // Without a browser the learner can still copy the address.
+                    if (!opened.value_or(false))
+                        showNotice(AppLocalizations::of(this).updateOpenUrl(address));
+                    if (dialog) dialog->deleteLater();
+                });
 }
 
 void DesktopUpdateGate::showNotice(const QString& text) {
@@ -196,13 +169,11 @@ void DesktopUpdateGate::update(const DesktopUpdateResult& result) {
         // A failed in-app update falls back to the download page; its failure is only logged.
         std::shared_ptr<bool> alive = alive_;
         const std::optional<QString> url = result.downloadUrl;
-        caught<bool>(this, env_.runInAppUpdate(env_.feedUrl).then([] { return true; }),
-                     [this, alive, url](std::optional<bool>, QString error) {
-                         if (!*alive || error.isEmpty()) return;
-                         if (env_.log)
-                             env_.log->log(QStringLiteral("desktop.update.inapp.failed"), {{"err", error}});
-                         openDownload(url);
-                     });
+        onOutcomeOn(env_.runInAppUpdate(env_.feedUrl), this, [this, alive, url](QString error) {
+            if (!*alive || error.isEmpty()) return;
+            if (env_.log) env_.log->log(QStringLiteral("desktop.update.inapp.failed"), {{"err", error}});
+            openDownload(url);
+        });
         return;
     }
     openDownload(result.downloadUrl);

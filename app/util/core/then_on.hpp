@@ -16,19 +16,25 @@
 // passes on). As with Qt, no step runs after a cancellation, which passes on. The owner is
 // checked on its own thread, where it can not vanish midway: once it is gone `f` never runs and
 // the returned future is cancelled. `onFailedOn` and `onCanceledOn` are the same for Qt's
-// `onFailed(context, …)` and `onCanceled(context, …)`.
+// `onFailed(context, …)` and `onCanceled(context, …)`. `onFinishedOn` runs its step for every
+// outcome, a cancellation included (what a `QFutureWatcher`'s `finished` did by hand), and
+// `onOutcomeOn` hands that step the value and the failure's text.
 
 #include <QCoreApplication>
 #include <QFuture>
 #include <QObject>
 #include <QPromise>
+#include <QString>
 #include <QThreadPool>
 
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <type_traits>
 #include <utility>
+
+#include "util/core/exception_text.hpp"
 
 namespace tarvello::app {
 
@@ -124,6 +130,50 @@ auto thenOn(QFuture<T> future, QObject* context, F fn) {
             then_on_detail::run<R>(*promise, fn, future);
         });
     return out;
+}
+
+// `fn(finished)` once `future` has finished, whatever its outcome (value, failure or
+// cancellation), on `context`'s thread in a turn of its own. Once `context` is gone `fn` never
+// runs and the returned future is cancelled; a failure thrown by `fn` fails it.
+template <typename T, typename F>
+auto onFinishedOn(QFuture<T> future, QObject* context, F fn) {
+    using R = std::invoke_result_t<F, QFuture<T>>;
+    auto promise = std::make_shared<QPromise<R>>();
+    promise->start();
+    QFuture<R> out = promise->future();
+    then_on_detail::afterAnyOutcome(QFuture<void>(future), context,
+                                    [promise, fn = std::move(fn), future](bool ownerAlive) mutable {
+                                        if (!ownerAlive) return then_on_detail::cancel(*promise);
+                                        then_on_detail::run<R>(*promise, fn, future);
+                                    });
+    return out;
+}
+
+// `done(value, failure)` for every outcome, as `onFinishedOn` runs it: the value is none after
+// a failure or a cancellation, and `failure` the failure's text (empty unless it failed). For
+// a `QFuture<void>` it is `done(failure)`.
+template <typename T, typename F>
+void onOutcomeOn(QFuture<T> future, QObject* context, F done) {
+    onFinishedOn(future, context, [done = std::move(done)](QFuture<T> finished) mutable {
+        QString failure;
+        if constexpr (std::is_void_v<T>) {
+            try {
+                finished.waitForFinished();  // rethrows a stored failure
+            } catch (...) {
+                failure = exceptionText(std::current_exception());
+            }
+            done(failure);
+        } else {
+            std::optional<T> value;
+            try {
+                finished.waitForFinished();  // rethrows a stored failure
+                if (finished.resultCount() > 0) value = finished.result();
+            } catch (...) {
+                failure = exceptionText(std::current_exception());
+            }
+            done(std::move(value), failure);
+        }
+    });
 }
 
 // The same outcome as `future` (value, failure or cancellation), finished on the UI thread.

@@ -3,6 +3,7 @@
 #include "gates_fixture.hpp"
 
 #include <QAbstractButton>
+#include <QApplication>
 
 namespace tarvello::app {
 namespace {
@@ -15,6 +16,8 @@ struct Machine {
     bool hasVoice = true, downloaded = false;
     VoiceNetworkEligibility network = VoiceNetworkEligibility::metered;
     int networkReads = 0;
+    // When set, the network is read through it: answered when the test says.
+    std::shared_ptr<QPromise<VoiceNetworkEligibility>> pendingNetwork;
     EnhancedVoicePromptEnv env() {
         EnhancedVoicePromptEnv e;
         e.hasCoordinator = coordinator;
@@ -26,7 +29,7 @@ struct Machine {
         e.isReadyForLocale = [this](const QString&) { return downloaded; };
         e.networkEligibility = [this] {
             ++networkReads;
-            return QtFuture::makeReadyFuture(network);
+            return pendingNetwork ? pendingNetwork->future() : QtFuture::makeReadyFuture(network);
         };
         e.sizeLabel = [](const QString&) { return QStringLiteral("63 MB"); };
         return e;
@@ -36,7 +39,8 @@ struct Machine {
 OptionalVoicePolicy settled(QFuture<OptionalVoicePolicy> f) {
     for (int i = 0; i < 50 && !f.isFinished(); ++i) settle();
     EXPECT_TRUE(f.isFinished());
-    return f.isFinished() ? f.result() : OptionalVoicePolicy{};
+    EXPECT_EQ(f.resultCount(), 1) << "answered once, never cancelled";
+    return f.isFinished() && f.resultCount() > 0 ? f.result() : OptionalVoicePolicy{};
 }
 
 TEST(EnhancedVoicePrompt, AnswersWithoutAskingWhenNothingNeedsAsking) {
@@ -117,13 +121,31 @@ TEST(EnhancedVoicePrompt, MeteredOrOfflineAsksAndTheChoiceIsTheAnswer) {
     }
 }
 
+// A view hidden, or gone while the network is read, asks nothing and starts no download: the
+// answer still comes, once, and no dialog is left behind.
 TEST(EnhancedVoicePrompt, AViewNoLongerShownStartsNoDownload) {
-    GateWindow window({800, 600});
-    window.hide();
-    Machine m;
-    EXPECT_EQ(settled(chooseEnhancedVoiceDownloadPolicy(&window, "de-DE", QString("German"), m.env())),
-              std::nullopt);
-    EXPECT_EQ(window.findChild<QWidget*>("enhanced-voice-dialog"), nullptr);
+    for (const bool destroyedWhileReading : {false, true}) {
+        SCOPED_TRACE(destroyedWhileReading ? "destroyed while the network is read" : "hidden");
+        auto window = std::make_unique<GateWindow>(QSize(800, 600));
+        if (destroyedWhileReading) window->show();
+        Machine m;
+        if (destroyedWhileReading) {
+            m.pendingNetwork = std::make_shared<QPromise<VoiceNetworkEligibility>>();
+            m.pendingNetwork->start();
+        }
+        QFuture<OptionalVoicePolicy> f =
+            chooseEnhancedVoiceDownloadPolicy(window.get(), "de-DE", QString("German"), m.env());
+        if (destroyedWhileReading) {
+            settle();
+            EXPECT_FALSE(f.isFinished());
+            window.reset();
+            m.pendingNetwork->addResult(VoiceNetworkEligibility::metered);
+            m.pendingNetwork->finish();
+        }
+        EXPECT_EQ(settled(f), std::nullopt);
+        for (QWidget* top : QApplication::topLevelWidgets())
+            EXPECT_EQ(top->findChild<QWidget*>("enhanced-voice-dialog"), nullptr);
+    }
 }
 
 }  // namespace

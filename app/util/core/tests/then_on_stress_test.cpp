@@ -8,6 +8,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -120,6 +121,21 @@ std::vector<EntryPoint> entryPoints() {
          [](Outcome o) { return o == Outcome::Value     ? kValue * 2
                                 : o == Outcome::Failure ? -1
                                                         : -2; }},
+        {"onOutcomeOn", true,
+         [](QFuture<int> f, QObject* owner, Round& r) {
+             auto told = std::make_shared<QPromise<int>>();
+             told->start();
+             onOutcomeOn(f, owner, [&r, told](std::optional<int> v, QString failure) {
+                 r.stepped();
+                 told->addResult(v ? *v : !failure.isEmpty() ? 500 : 501);
+                 told->finish();
+             });
+             return told->future();  // cancelled when the step goes unrun with its owner
+         },
+         [](Outcome) { return true; },
+         [](Outcome o) { return o == Outcome::Value     ? kValue
+                                : o == Outcome::Failure ? 500
+                                                        : 501; }},
         {"deliverOnUiThread, then a plain step", false,
          [](QFuture<int> f, QObject*, Round& r) {
              return deliverOnUiThread(f).then([&r](QFuture<int> done) {

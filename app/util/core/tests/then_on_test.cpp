@@ -2,12 +2,14 @@
 
 #include <QCoreApplication>
 #include <QPromise>
+#include <QStringList>
 #include <QThread>
 #include <QThreadPool>
 
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -259,5 +261,83 @@ TEST(DeliverOnUiThread, PlainContinuationsOfWorkerFuturesRunOnTheUiThread) {
         else
             EXPECT_EQ(next.result(), c.value);
     }
+    QThreadPool::globalInstance()->waitForDone();
+}
+
+// A step for every outcome, as a hand-made QFutureWatcher gave: it runs after a value, a failure
+// (told its text) and a cancellation alike, also for a promise that went away unfinished, on the
+// owner's thread and never inside the call that attached it; a gone owner runs nothing.
+TEST(OnFinishedOn, EveryOutcomeReachesTheStepWithItsValueOrFailureText) {
+    int argc = 0;
+    QCoreApplication app(argc, nullptr);
+    struct Case {
+        const char* name;
+        std::function<QFuture<int>()> source;
+        std::optional<int> value;
+        QString failure;
+    };
+    const std::vector<Case> cases = {
+        {"value", [] { return QtFuture::makeReadyFuture(5); }, 5, {}},
+        {"standard failure", failedInt, std::nullopt, "boom"},
+        {"other failure", [] { return QtFuture::makeExceptionalFuture<int>(std::make_exception_ptr(42)); },
+         std::nullopt, "unknown error"},
+        {"cancellation", cancelledInt, std::nullopt, {}},
+        {"promise gone unfinished",
+         [] {
+             QPromise<int> p;
+             p.start();
+             return p.future();
+         },
+         std::nullopt,
+         {}},
+        {"worker's value", [] { return runOffUiThread([] { return 9; }); }, 9, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QObject owner;
+        int runs = 0;
+        std::optional<int> seen;
+        QString failure = "untouched";
+        QThread* ranOn = nullptr;
+        onOutcomeOn(c.source(), &owner, [&](std::optional<int> v, QString f) {
+            ++runs;
+            seen = v;
+            failure = f;
+            ranOn = QThread::currentThread();
+        });
+        EXPECT_EQ(runs, 0) << "ran inside the call that attached it";
+        for (int i = 0; i < 100000 && runs == 0; ++i) QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(runs, 1);
+        EXPECT_EQ(seen, c.value);
+        EXPECT_EQ(failure, c.failure);
+        EXPECT_EQ(ranOn, app.thread());
+    }
+
+    // The void form is told the failure's text only.
+    QObject owner;
+    QStringList told;
+    for (QFuture<void> f :
+         {QtFuture::makeReadyFuture(), QFuture<void>(failedInt()), QFuture<void>(cancelledInt())})
+        onOutcomeOn(f, &owner, [&told](QString failure) { told << failure; });
+    settleOf(onFinishedOn(QtFuture::makeReadyFuture(), &owner, [](QFuture<void>) {}));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(told, QStringList({"", "boom", ""}));
+
+    // A gone owner: the step never runs and its future is cancelled. A step that throws fails it.
+    auto gone = std::make_unique<QObject>();
+    bool ran = false;
+    QFuture<int> unanswered = onFinishedOn(cancelledInt(), gone.get(), [&ran](QFuture<int>) {
+        ran = true;
+        return 1;
+    });
+    gone.reset();
+    settleOf(unanswered);
+    EXPECT_FALSE(ran);
+    EXPECT_TRUE(unanswered.isCanceled());
+    QFuture<void> threw =
+        onFinishedOn(cancelledInt(), &owner, [](QFuture<int>) { throw std::logic_error("step"); });
+    settleOf(threw);
+    EXPECT_THROW(threw.waitForFinished(), std::logic_error);
     QThreadPool::globalInstance()->waitForDone();
 }
