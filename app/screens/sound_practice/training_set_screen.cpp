@@ -65,6 +65,9 @@ class ItemCard final : public QAbstractButton {
         setObjectName(QStringLiteral("training-set-item-") + item.id);
         setAccessibleName(item.title);
         setCursor(Qt::PointingHandCursor);
+        // A button keeps at least its size hint across; the card gives way to the list's width
+        // and its title wraps instead (its height follows from its width).
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(16, 12, 16, 12);
         row->setSpacing(14);

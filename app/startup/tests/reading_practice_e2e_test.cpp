@@ -10,7 +10,8 @@
 // real reading block, read aloud the same way, to its summary and close. The dark run shows the
 // interface in German, and no run may build a widget off the UI thread or outside the window's
 // texts. Screenshots of the take,
-// the review (wide and narrow) and the debrief go to screenshots/reading_practice.
+// the review (wide and narrow) and the debrief (the first flow's also at 1600 and 390 px) go to
+// screenshots/reading_practice.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -33,6 +34,7 @@
 #include "engine/dao/workspace_keys.hpp"
 #include "engine/db/app_database.hpp"
 #include "l10n/app_localizations.hpp"
+#include "screens/practice_session/session_debrief_flow.hpp"
 #include "services/exercises/reading_scripts.hpp"
 #include "services/prefs/preference_store.hpp"
 #include "startup/tests/whole_app_host.hpp"
@@ -203,15 +205,42 @@ class ReadingDriver : public wholeapp::StepDriver {
                                 summaryScores_[name] = score->shownText();
                 },
                 20'000);
+            // Its first page once the learner sees all of it: pushed pages fade in, and the page's
+            // graphics count up to their numbers. The first flow's is seen wide and narrow too.
             add(
-                "debrief-" + name, [] { return shownNamed("debrief-primary"); },
-                [this, name] {
+                "debrief-" + name, [this] { return debriefWhole(1280); },
+                [this, name, first] {
                     ++debriefs_;
                     noteRewardPage(name);
+                    noteDebrief(name, 1280);
                     shoot(name + "-debrief-1280");
-                    nextDebriefPage();
+                    if (first)
+                        wholeapp::resizeOnScreen(window_, 1600, 1000);
+                    else
+                        nextDebriefPage();
                 },
                 60'000);
+            if (first) {
+                add(
+                    "debrief-1600-" + name, [this] { return debriefWhole(1600); },
+                    [this, name] {
+                        noteDebrief(name, 1600);
+                        shoot(name + "-debrief-1600");
+                        wholeapp::resizeOnScreen(window_, 390, 844);
+                    },
+                    20'000);
+                add(
+                    "debrief-390-" + name, [this] { return debriefWhole(390); },
+                    [this, name] {
+                        noteDebrief(name, 390);
+                        shoot(name + "-debrief-390");
+                        window_->resize(1280, 860);
+                    },
+                    20'000);
+                add(
+                    "debrief-back-" + name, [this] { return debriefWhole(1280); }, [] { nextDebriefPage(); },
+                    20'000);
+            }
             for (int page = 2; page <= 6; ++page)
                 add(
                     "debrief-" + name + "-" + QString::number(page),
@@ -301,7 +330,7 @@ class ReadingDriver : public wholeapp::StepDriver {
             180'000);
         // The debrief is closed at once; the workout screen comes back.
         add(
-            "workout-debrief", [] { return shownNamed("debrief-close"); },
+            "workout-debrief", [this] { return shownNamed("debrief-close") && debriefWhole(1280); },
             [this] {
                 shoot("workout-debrief-1280");
                 click(shownNamed("debrief-close"));
@@ -460,6 +489,33 @@ class ReadingDriver : public wholeapp::StepDriver {
             // while first.
             60'000, 1500);
     }
+    // The debrief's first page as the learner sees it at `width`: the window whole on the screen, no
+    // fade left on the page or on any widget above it, and its entrance played to the end.
+    bool debriefWhole(int width) const {
+        if (!wholeapp::wholeOnScreenAt(window_, width)) return false;
+        auto* flow = dynamic_cast<SessionDebriefFlow*>(shownNamed("session-debrief"));
+        if (!flow || flow->index() != 0 || !flow->currentPage() || !shownNamed("debrief-primary"))
+            return false;
+        for (QWidget* w = flow; w; w = w->parentWidget())
+            if (w->graphicsEffect()) return false;
+        return wholeapp::debriefPageStill(flow) && flow->currentPage()->progress() >= 1.0;
+    }
+    // What the debrief's first page shows at `width`, and whether each of its texts lies whole
+    // inside the window.
+    void noteDebrief(const QString& name, int width) {
+        auto* flow = dynamic_cast<SessionDebriefFlow*>(shownNamed("session-debrief"));
+        DebriefPage* page = flow ? flow->currentPage() : nullptr;
+        if (!page) return;
+        QJsonArray outside;
+        for (QWidget* w : page->findChildren<QWidget*>())
+            if (w->isVisibleTo(page) && !w->accessibleName().isEmpty() &&
+                !window_->rect().contains(QRect(w->mapTo(window_, QPoint()), w->size())))
+                outside.append(w->accessibleName());
+        QJsonObject seen = debriefPages_.value(name).toObject();
+        seen[QString::number(width)] = QJsonObject{
+            {"texts", QJsonArray::fromStringList(wholeapp::textsUnder(page))}, {"outside", outside}};
+        debriefPages_[name] = seen;
+    }
     void noteRewardPage(const QString& name) {
         if (shownNamed("debrief-xp-burst") && !rewardPages_.contains(name)) rewardPages_.append(name);
     }
@@ -479,7 +535,8 @@ class ReadingDriver : public wholeapp::StepDriver {
                 {"summaryScores", summaryScores_},
                 {"rewardPages", QJsonArray::fromStringList(rewardPages_)},
                 {"silentMessages", silentMessages_},
-                {"silentReviews", silentReviews_}};
+                {"silentReviews", silentReviews_},
+                {"debriefPages", debriefPages_}};
     }
 
     QProcess speaker_;
@@ -492,6 +549,7 @@ class ReadingDriver : public wholeapp::StepDriver {
     QJsonObject cards_, summaryScores_;  // by flow: the take card's and the summary row's number
     QJsonObject historyRows_;            // by take id: the History row's accessible name
     QJsonObject reviewCoach_;            // by width: the coach opened from the first take's review
+    QJsonObject debriefPages_;           // by flow, then width: the debrief's first page
     QString reviewWords_;
 };
 
@@ -726,6 +784,31 @@ TEST_P(ReadingPracticeInTheApp, ATakeIsReadScoredStoredSummarisedAndDebriefed) {
         EXPECT_TRUE(coach.value("route").toBool()) << width << ": " << wholeapp::why(l);
         EXPECT_TRUE(coach.value("fillsWindow").toBool()) << width;
         EXPECT_EQ(wholeapp::coachMissesTappedWord(coach), QString()) << width;
+    }
+
+    // Each debrief's first page, once the learner sees all of it, shows its texts whole in the
+    // window and names the take's number as its best take; the first flow's page shows the same
+    // at 1600 and 390 px.
+    const QJsonObject debriefPages = l.result.value("debriefPages").toObject();
+    const QString bestTake =
+        allFlows ? AppLocalizationsEn().debriefStatBestTake() : AppLocalizationsDe().debriefStatBestTake();
+    for (const Flow& f : flows) {
+        const QJsonObject byWidth = debriefPages.value(f.name).toObject();
+        const QStringList widths =
+            f.name == flows.front().name ? QStringList{"1280", "1600", "390"} : QStringList{"1280"};
+        const QJsonArray texts = byWidth.value("1280").toObject().value("texts").toArray();
+        QString best;
+        for (const QJsonValue& text : texts)
+            if (text.toString().startsWith(bestTake + QLatin1Char(' ')))
+                best = text.toString().mid(bestTake.size() + 1).section(QLatin1Char(' '), 0, 0);
+        EXPECT_EQ(best, l.result.value("cards").toObject().value(f.name).toString())
+            << f.name.toStdString() << ": " << QJsonDocument(texts).toJson().toStdString();
+        for (const QString& width : widths) {
+            const QJsonObject page = byWidth.value(width).toObject();
+            SCOPED_TRACE((f.name + QLatin1Char(' ') + width).toStdString());
+            EXPECT_EQ(page.value("texts").toArray(), texts) << wholeapp::why(l);
+            EXPECT_EQ(page.value("outside").toArray(), QJsonArray());
+        }
     }
 
     // The passage's take of silence ended on the no-speech message, unreviewed; it stored no

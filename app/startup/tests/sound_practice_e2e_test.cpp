@@ -208,13 +208,13 @@ class SoundPracticeDriver : public wholeapp::StepDriver {
     bool playedWord_ = false;
 };
 
-// A learner who slipped on t thirty times pastes a text and trains its t: the kit weighs the
-// drill and the pair sets of t by those slips, above the scripts, and the pair card opens the
-// minimal-pair screen, wide and narrow.
+// A learner who slipped on t thirty times pastes a text and trains its t: the kit (1600 and 390 px
+// wide) weighs the drill and the pair sets of t by those slips, above the scripts, and the pair
+// card opens the minimal-pair screen, wide and narrow.
 class PairRoadDriver : public wholeapp::StepDriver {
   public:
     explicit PairRoadDriver(QWidget* window) : StepDriver(window, QStringLiteral("pairs")) {
-        window_->resize(1600, 1000);
+        wholeapp::resizeOnScreen(window_, 1600, 1000);
         steps_ = {
             {"home",
              [this] { return visibleNamed(window_, "home-shell") && visibleNamed(window_, "nav-library"); },
@@ -225,18 +225,47 @@ class PairRoadDriver : public wholeapp::StepDriver {
         };
         steps_ += pasteAndPractise(window_, kPairText, QStringLiteral("t"));
         steps_ += QList<Step>{
-            {"set", [this] { return visiblePrefixed(window_, QStringLiteral("training-set-item-minimal-")); },
+            {"set",
              [this] {
+                 return wholeapp::wholeOnScreenAt(window_, 1600) &&
+                        visiblePrefixed(window_, QStringLiteral("training-set-item-minimal-"));
+             },
+             [this] {
+                 items_ = kitItems();
+                 shoot("kit-1600");
+                 wholeapp::resizeOnScreen(window_, 390, 844);
+             },
+             30'000, 1500},
+            // The same kit narrow: its cards in the same order, each as wide as the window allows.
+            {"kit-narrow",
+             [this] {
+                 return wholeapp::wholeOnScreenAt(window_, 390) &&
+                        visiblePrefixed(window_, QStringLiteral("training-set-item-minimal-"));
+             },
+             [this] {
+                 narrowItems_ = kitItems();
                  for (QWidget* w : window_->findChildren<QWidget*>())
                      if (w->isVisible() && w->objectName().startsWith(QLatin1String("training-set-item-")) &&
-                         !kCardParts.contains(w->objectName().mid(18)))
-                         items_ << w->objectName().mid(18);
-                 shoot("kit-1600");
+                         !kCardParts.contains(w->objectName().mid(18))) {
+                         const int left = w->mapTo(window_, QPoint()).x();
+                         if (left < 0 || left + w->width() > window_->width())
+                             narrowOutside_ << w->objectName();
+                     }
+                 shoot("kit-390");
+                 wholeapp::resizeOnScreen(window_, 1600, 1000);
+             },
+             10'000, 1200},
+            {"kit-wide-again",
+             [this] {
+                 return wholeapp::wholeOnScreenAt(window_, 1600) &&
+                        visiblePrefixed(window_, QStringLiteral("training-set-item-minimal-"));
+             },
+             [this] {
                  QWidget* card = visiblePrefixed(window_, QStringLiteral("training-set-item-minimal-"));
                  pairCard_ = card->objectName();
                  QTest::mouseClick(card, Qt::LeftButton);
              },
-             30'000, 1500},
+             10'000, 600},
             {"pairs",
              [this] {
                  return visibleNamed(window_, "minimal-pair-screen") &&
@@ -262,12 +291,23 @@ class PairRoadDriver : public wholeapp::StepDriver {
         "Tom told Tina it was time to take the train at ten, but the tickets cost two dollars.");
 
   private:
+    // The kit's cards from the top, by their item ids.
+    QStringList kitItems() const {
+        QStringList out;
+        for (QWidget* w : window_->findChildren<QWidget*>())
+            if (w->isVisible() && w->objectName().startsWith(QLatin1String("training-set-item-")) &&
+                !kCardParts.contains(w->objectName().mid(18)))
+                out << w->objectName().mid(18);
+        return out;
+    }
     QJsonObject result() const override {
         return {{"items", QJsonArray::fromStringList(items_)},
+                {"narrowItems", QJsonArray::fromStringList(narrowItems_)},
+                {"narrowOutside", QJsonArray::fromStringList(narrowOutside_)},
                 {"pairCard", pairCard_},
                 {"pairTexts", QJsonArray::fromStringList(pairTexts_)}};
     }
-    QStringList items_, pairTexts_;
+    QStringList items_, narrowItems_, narrowOutside_, pairTexts_;
     QString pairCard_;
 };
 
@@ -453,6 +493,9 @@ TEST(SoundPracticeInTheApp, APastedTextsKitWeighsTheLearnersSlipsAndItsPairCardO
               (QStringList{QStringLiteral("drill-t"), QStringLiteral("minimal-en-4"),
                            QStringLiteral("minimal-en-6")}))
         << items.join(", ").toStdString();
+    // At 390 px the kit lists the same cards in the same order, none reaching past the window.
+    EXPECT_EQ(l.result.value("narrowItems").toArray(), l.result.value("items").toArray());
+    EXPECT_EQ(l.result.value("narrowOutside").toArray(), QJsonArray());
     EXPECT_EQ(l.result.value("pairCard").toString(), QStringLiteral("training-set-item-minimal-en-4"));
     const QJsonArray screen = l.result.value("pairTexts").toArray();
     EXPECT_TRUE(std::any_of(screen.begin(), screen.end(), [](const QJsonValue& v) {

@@ -3,9 +3,10 @@
 // engined with the scripted recogniser stand-ins. The launched side drives the window as a
 // learner would, by object names: capture from the shell, Record, eight seconds of speech,
 // Pause, a word of the paused review opened in the word coach 1600 and 390 wide, Stop; the
-// take's review; then History, the take's row under today, and its detail. It
-// reads what each screen shows (accessible names, the metric labels) and saves a
-// screenshot of each into the build tree; the test side checks what it saw.
+// take's review; then History, the take's row under today, and its detail, where Re-analyze
+// shows its progress at 1600 and at 390 px (the engine held meanwhile) until the refined take
+// replaces it. It reads what each screen shows (accessible names, the metric labels) and saves
+// a screenshot of each into the build tree; the test side checks what it saw.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -31,6 +32,9 @@
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
+
+#include <signal.h>
+#include <unistd.h>
 
 #include "engine/db/app_database.hpp"
 #include "services/prefs/preference_store.hpp"
@@ -133,6 +137,27 @@ QString labelText(QWidget* root, const QString& name) {
 
 void press(QWidget* w) {
     QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
+}
+
+// The engined processes this App started (its children, and theirs).
+QList<pid_t> engineProcesses() {
+    QList<pid_t> out, open{getpid()};
+    while (!open.isEmpty()) {
+        const pid_t pid = open.takeFirst();
+        for (const QString& task :
+             QDir(QStringLiteral("/proc/%1/task").arg(pid)).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            QFile children(QStringLiteral("/proc/%1/task/%2/children").arg(pid).arg(task));
+            if (!children.open(QIODevice::ReadOnly)) continue;
+            for (const QByteArray& child : children.readAll().split(' ')) {
+                const pid_t c = static_cast<pid_t>(child.trimmed().toLongLong());
+                if (c <= 0) continue;
+                open << c;
+                QFile comm(QStringLiteral("/proc/%1/comm").arg(c));
+                if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == "engined") out << c;
+            }
+        }
+    }
+    return out;
 }
 
 // Drives one take along the road, one step at a time: a step waits for its screen (with a
@@ -345,36 +370,72 @@ class RoadDriver : public QObject {
                  press(shown(dialog, "word-coach-close"));
              },
              20'000, 800},
-            // Re-analyze: its progress over the detail until the refined take replaces it.
+            // Re-analyze, pressed at 1600 and again at 390 px: its progress over the detail until
+            // the refined take replaces it.
             {"reanalyze",
              [this] {
                  QWidget* again = shown(shown(window_, "history-detail-screen"), "history-detail-reanalyze");
                  return detailShown() && !shown(window_, "word-coach-dialog") && again && again->isEnabled();
              },
-             [this] { press(shown(shown(window_, "history-detail-screen"), "history-detail-reanalyze")); },
-             20'000, 800},
-            {"reanalyzing", [this] { return shown(window_, "history-detail-reanalyzing") != nullptr; },
+             [this] { wholeapp::resizeOnScreen(window_, 1600, 1000); }, 20'000, 800},
+        };
+        for (const QSize size : {QSize(1600, 1000), QSize(390, 844)}) {
+            const QString w = QString::number(size.width());
+            steps_ << Step{"reanalyze-" + w,
+                           [this, size] {
+                               QWidget* again =
+                                   shown(shown(window_, "history-detail-screen"), "history-detail-reanalyze");
+                               return wholeapp::wholeOnScreenAt(window_, size.width()) && detailShown() &&
+                                      again && again->isEnabled();
+                           },
+                           [this] {
+                               // The engine is held while the learner looks at the progress, as a
+                               // slow machine keeps it: the stand-ins answer in about 0.1 s.
+                               holdEngine(true);
+                               press(shown(shown(window_, "history-detail-screen"),
+                                           "history-detail-reanalyze"));
+                           },
+                           20'000, 800}
+                   << Step{"reanalyzing-" + w,
+                           [this] { return shown(window_, "history-detail-reanalyzing") != nullptr; },
+                           [this, w] {
+                               QWidget* card = shown(shown(window_, "history-detail-reanalyzing"),
+                                                     "analyzing-progress-card");
+                               QJsonObject at{{"title", spokenName(card)}};
+                               if (card)
+                                   at["inWindow"] = window_->rect().contains(
+                                       QRect(card->mapTo(window_, QPoint()), card->size()));
+                               reanalysis_[w] = at;
+                               shoot("reanalyzing-" + w);
+                               holdEngine(false);
+                           },
+                           20'000, 800}
+                   << Step{"reanalyzed-" + w,
+                           [this] {
+                               QWidget* again =
+                                   shown(shown(window_, "history-detail-screen"), "history-detail-reanalyze");
+                               return !shown(window_, "history-detail-reanalyzing") && detailShown() &&
+                                      again && again->isEnabled();
+                           },
+                           [this, w, size] {
+                               auto* again = qobject_cast<QAbstractButton*>(shown(
+                                   shown(window_, "history-detail-screen"), "history-detail-reanalyze"));
+                               QJsonObject at = reanalysis_.value(w).toObject();
+                               at["pill"] = again ? again->text() : QString();
+                               reanalysis_[w] = at;
+                               shoot("reanalyzed-" + w);
+                               if (size.width() == 1600)
+                                   wholeapp::resizeOnScreen(window_, 390, 844);
+                               else
+                                   window_->resize(takeSize_);
+                           },
+                           200'000, 800};
+        }
+        steps_ << QList<Step>{
+            {"detail-again",
              [this] {
-                 QWidget* card =
-                     shown(shown(window_, "history-detail-reanalyzing"), "analyzing-progress-card");
-                 reanalysis_["title"] = spokenName(card);
-                 shoot("reanalyzing");
+                 return window_->size() == takeSize_ && detailShown() && !shown(window_, "word-coach-dialog");
              },
-             20'000, 0},
-            {"reanalyzed",
-             [this] {
-                 QWidget* again = shown(shown(window_, "history-detail-screen"), "history-detail-reanalyze");
-                 return !shown(window_, "history-detail-reanalyzing") && detailShown() && again &&
-                        again->isEnabled();
-             },
-             [this] {
-                 auto* again = qobject_cast<QAbstractButton*>(
-                     shown(shown(window_, "history-detail-screen"), "history-detail-reanalyze"));
-                 reanalysis_["pill"] = again ? again->text() : QString();
-                 shoot("reanalyzed");
-             },
-             200'000, 800},
-            {"detail-again", [this] { return detailShown() && !shown(window_, "word-coach-dialog"); },
              [this] {
                  // Played with the output muted: the window's overlay warns before the take plays.
                  pactl({"set-sink-mute", "@DEFAULT_SINK@", "1"});
@@ -551,9 +612,17 @@ class RoadDriver : public QObject {
         speech_.waitForFinished(3000);
     }
 
+    // Stops (or lets go on) every engined the App runs.
+    void holdEngine(bool hold) {
+        if (hold) held_ = engineProcesses();
+        for (const pid_t pid : std::as_const(held_)) ::kill(pid, hold ? SIGSTOP : SIGCONT);
+        if (!hold) held_.clear();
+    }
+
     void finish(const QString& failedAt) {
         finishing_ = true;
         if (!failedAt.isEmpty()) shoot(QStringLiteral("timeout-") + failedAt);
+        holdEngine(false);
         stopSpeech();
         QJsonObject screens;
         for (auto it = screen_.cbegin(); it != screen_.cend(); ++it)
@@ -591,6 +660,7 @@ class RoadDriver : public QObject {
     QJsonObject review_, history_, detail_, wordTake_, lowVolume_, liveCoach_, reanalysis_;
     QSize takeSize_;
     QString pausedWords_;
+    QList<pid_t> held_;
 };
 
 // A driver that looks at the window every `everyMs` and ends the host run with its result.
@@ -960,15 +1030,21 @@ TEST(TakeRoad, ATakeRecordedInTheAppIsReviewedThenFoundInHistoryWithTheSameWords
     EXPECT_TRUE(l.log.contains(QStringLiteral("live.final_comparison json="))) << wholeapp::why(l);
     EXPECT_TRUE(l.log.contains(QStringLiteral("\"matched_positions\""))) << wholeapp::why(l);
 
-    // Re-analyze showed its progress until the refined take replaced it, and did not fail.
-    const QJsonObject reanalysis = l.result.value("reanalysis").toObject();
-    EXPECT_EQ(reanalysis.value("title").toString(), QStringLiteral("Re-analyzing your take"))
-        << wholeapp::why(l);
-    EXPECT_EQ(reanalysis.value("pill").toString(), QStringLiteral("Re-analyze")) << wholeapp::why(l);
+    // Re-analyze showed its progress until the refined take replaced it, and did not fail, at
+    // 1600 and at 390 px, its card whole in the window.
+    for (const char* width : {"1600", "390"}) {
+        const QJsonObject reanalysis =
+            l.result.value("reanalysis").toObject().value(QLatin1String(width)).toObject();
+        EXPECT_EQ(reanalysis.value("title").toString(), QStringLiteral("Re-analyzing your take"))
+            << width << ": " << wholeapp::why(l);
+        EXPECT_TRUE(reanalysis.value("inWindow").toBool()) << width;
+        EXPECT_EQ(reanalysis.value("pill").toString(), QStringLiteral("Re-analyze")) << width;
+    }
 
-    for (const char* name : {"ready", "recording", "paused-1600", "live-coach-1600", "paused-390",
-                             "live-coach-390", "review", "history", "detail", "word-coach", "reanalyzing",
-                             "reanalyzed", "low-volume", "script", "script-review", "script-coach"})
+    for (const char* name :
+         {"ready", "recording", "paused-1600", "live-coach-1600", "paused-390", "live-coach-390", "review",
+          "history", "detail", "word-coach", "reanalyzing-1600", "reanalyzed-1600", "reanalyzing-390",
+          "reanalyzed-390", "low-volume", "script", "script-review", "script-coach"})
         EXPECT_TRUE(shotNames.contains(QLatin1String(name))) << name << ": " << wholeapp::why(l);
 
     // Each stored take was announced once: its usage event, and the practice activity the

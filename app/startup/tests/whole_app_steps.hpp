@@ -31,6 +31,22 @@ inline bool saveScreenshot(const QString& file) {
     return QApplication::primaryScreen()->grabWindow(0).save(file);
 }
 
+// Gives the window `width` × `height`, moved to the screen's corner when it would reach past the
+// screen's edge there (the window opens centred, so a 1600-wide one on a 1600-wide screen would
+// lose its right edge in the screenshot).
+inline void resizeOnScreen(QWidget* window, int width, int height) {
+    const QRect screen = QApplication::primaryScreen()->geometry();
+    if (window->x() + width > screen.right() + 1 || window->y() + height > screen.bottom() + 1)
+        window->move(screen.topLeft());
+    window->resize(width, height);
+}
+
+// Whether the window is `width` wide and lies whole on the screen: a screenshot then shows it all.
+inline bool wholeOnScreenAt(const QWidget* window, int width) {
+    return window && window->width() == width &&
+           QApplication::primaryScreen()->geometry().contains(window->frameGeometry());
+}
+
 // Whether the session debrief's page under `root` stands still: a page fades in, and its fade is
 // taken off once it has.
 inline bool debriefPageStill(QWidget* root) {

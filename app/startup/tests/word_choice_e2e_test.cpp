@@ -2,7 +2,8 @@
 // learner opens Training, presses "Train words" and gets the plan dialog, switches to their own
 // words, pastes a list with a repeat and a number, reviews the cleaned-up list and starts the
 // session; they leave it, open the exercise history from the hub, find the session they just
-// left above one stored yesterday, and open its review (wide and narrow); back on Training,
+// left above one stored yesterday (its tab row at 1600 and 390 px: the words counted, the
+// others "soon"), and open its review (wide and narrow); back on Training,
 // "Practice your words" of the catalogue asks for the same plan. The test side reads
 // the learner's SQLite file for the stored session.
 #include <gtest/gtest.h>
@@ -22,6 +23,7 @@
 #include "engine/dao/error_library.hpp"
 #include "engine/dao/workspace_keys.hpp"
 #include "engine/db/app_database.hpp"
+#include "screens/training_history/training_history_tab_button.hpp"
 #include "services/prefs/preference_store.hpp"
 #include "startup/tests/whole_app_host.hpp"
 #include "startup/tests/whole_app_main.hpp"
@@ -138,9 +140,32 @@ class ChoiceDriver : public wholeapp::StepDriver {
                      if (w->isVisible() && w->objectName().endsWith("-preview"))
                          if (auto* l = qobject_cast<QLabel*>(w)) history_ << l->text();
                  shoot("history");
-                 QTest::mouseClick(firstShownPrefixed(window_, "training-history-session-"), Qt::LeftButton);
+                 wholeapp::resizeOnScreen(window_, 1600, 1000);
              },
              30'000, 1000},
+            // Its tabs, wide and narrow: the words tab with its count, the others "soon".
+            {"history-1600", [this] { return historyTabsAt(1600); },
+             [this] {
+                 readTabs("1600");
+                 shoot("history-1600");
+                 wholeapp::resizeOnScreen(window_, 390, 844);
+             },
+             10'000, 1000},
+            {"history-390", [this] { return historyTabsAt(390); },
+             [this] {
+                 readTabs("390");
+                 shoot("history-390");
+                 window_->resize(1280, 900);
+             },
+             10'000, 1000},
+            {"history-again",
+             [this] {
+                 return window_->width() == 1280 && firstShownPrefixed(window_, "training-history-session-");
+             },
+             [this] {
+                 QTest::mouseClick(firstShownPrefixed(window_, "training-history-session-"), Qt::LeftButton);
+             },
+             10'000, 600},
             {"exercise-review",
              [this] {
                  return shownNamed(window_, "training-exercise-review-screen") &&
@@ -195,11 +220,49 @@ class ChoiceDriver : public wholeapp::StepDriver {
                 {"history", QJsonArray::fromStringList(history_)},
                 {"progress", progress_},
                 {"outcome", outcome_},
-                {"cataloguePlan", QJsonArray::fromStringList(cataloguePlan_)}};
+                {"cataloguePlan", QJsonArray::fromStringList(cataloguePlan_)},
+                {"tabs", tabs_}};
     }
 
   private:
+    QList<TrainingHistoryTabButton*> historyTabs() const {
+        QList<TrainingHistoryTabButton*> out;
+        for (const char* key :
+             {"training-history-tab-words", "training-history-tab-sounds", "training-history-tab-phrases"})
+            if (auto* tab = dynamic_cast<TrainingHistoryTabButton*>(shownNamed(window_, key))) out << tab;
+        return out;
+    }
+    bool historyTabsAt(int width) const {
+        return wholeapp::wholeOnScreenAt(window_, width) && shownNamed(window_, "training-history-screen") &&
+               historyTabs().size() == 3 && firstShownPrefixed(window_, "training-history-session-");
+    }
+    // What each tab shows and where it lies in the window, as the learner sees the row.
+    void readTabs(const QString& width) {
+        QJsonArray tabs;
+        int sessions = 0;
+        for (QWidget* w : window_->findChildren<QWidget*>())
+            if (w->isVisible() && w->objectName().startsWith(QLatin1String("training-history-session-")) &&
+                !w->objectName().endsWith("-preview") && !w->objectName().endsWith("-status") &&
+                w->objectName().mid(25).toLongLong() > 0)
+                ++sessions;
+        for (TrainingHistoryTabButton* tab : historyTabs()) {
+            const TrainingHistoryTabButton::Config& c = tab->config();
+            const QRect at(tab->mapTo(window_, QPoint()), tab->size());
+            tabs.append(QJsonObject{{"label", c.label},
+                                    {"count", c.count ? QJsonValue(*c.count) : QJsonValue()},
+                                    {"soon", c.soon},
+                                    {"selected", c.selected},
+                                    {"left", at.left()},
+                                    {"right", at.right()},
+                                    {"top", at.top()},
+                                    {"fits", at.width() >= tab->sizeHint().width()},
+                                    {"inWindow", window_->rect().contains(at)}});
+        }
+        tabs_[width] = QJsonObject{{"tabs", tabs}, {"sessions", sessions}};
+    }
+
     QStringList plan_, review_, session_, history_;
+    QJsonObject tabs_;
     QString hint_, counter_, progress_, outcome_;
     QStringList cataloguePlan_;
 };
@@ -317,11 +380,37 @@ TEST_P(WordChoiceInTheApp, PastedWordsArePlannedPractisedAndFoundInTheHistory) {
     ASSERT_GE(history.size(), 2) << history.join('|').toStdString();
     EXPECT_EQ(history[0], QString::fromUtf8("weather · thought · café"));
     EXPECT_EQ(history[1], QString::fromUtf8("squirrel · rural · world"));
+    // Its tab row at both widths: "Words" selected with the count of the sessions listed, the
+    // others with their "soon" pill and no count, left to right on one line, each whole in the window.
+    for (const char* width : {"1600", "390"}) {
+        const QJsonObject at = l.result.value("tabs").toObject().value(QLatin1String(width)).toObject();
+        const QJsonArray tabs = at.value("tabs").toArray();
+        ASSERT_EQ(tabs.size(), 3) << width << ": " << wholeapp::why(l);
+        const struct {
+            const char* label;
+            bool counted, soon, selected;
+        } expected[] = {
+            {"Words", true, false, true}, {"Sounds", false, true, false}, {"Phrases", false, true, false}};
+        for (int i = 0; i < 3; ++i) {
+            const QJsonObject tab = tabs.at(i).toObject();
+            SCOPED_TRACE(std::string(width) + " " + expected[i].label);
+            EXPECT_EQ(tab.value("label").toString(), QLatin1String(expected[i].label));
+            EXPECT_EQ(tab.value("count").isDouble(), expected[i].counted);
+            EXPECT_EQ(tab.value("soon").toBool(), expected[i].soon);
+            EXPECT_EQ(tab.value("selected").toBool(), expected[i].selected);
+            EXPECT_TRUE(tab.value("fits").toBool());
+            EXPECT_TRUE(tab.value("inWindow").toBool());
+            EXPECT_EQ(tab.value("top").toInt(), tabs.at(0).toObject().value("top").toInt());
+            if (i > 0) EXPECT_GT(tab.value("left").toInt(), tabs.at(i - 1).toObject().value("right").toInt());
+        }
+        EXPECT_EQ(tabs.at(0).toObject().value("count").toInt(), at.value("sessions").toInt());
+        EXPECT_EQ(at.value("sessions").toInt(), 2) << width;
+    }
     EXPECT_EQ(l.result.value("outcome").toString(), QStringLiteral("Stopped early"));
     EXPECT_EQ(l.result.value("progress").toString(), QStringLiteral("0 of 3 words"));
     EXPECT_EQ(l.result.value("cataloguePlan").toVariant().toStringList(),
               l.result.value("plan").toVariant().toStringList());
-    EXPECT_EQ(l.result.value("shots").toArray().size(), 8) << wholeapp::why(l);
+    EXPECT_EQ(l.result.value("shots").toArray().size(), 10) << wholeapp::why(l);
     const QStringList stored = storedSessions(root.filePath("data"));
     ASSERT_EQ(stored.size(), 2) << stored.join(' ').toStdString();
     EXPECT_EQ(stored[0], QString::fromUtf8("abandoned|weather thought café"));

@@ -3,6 +3,7 @@
 // card into today's workout, every block run through the stand-in and its debrief, the summary,
 // and "Done for today" back to the home screen. Everything else is the App's. Test-only code.
 #include <QJsonArray>
+#include <QJsonObject>
 #include <QTest>
 #include <QTimer>
 
@@ -55,12 +56,23 @@ class WorkoutDriver final : public wholeapp::StepDriver {
                                        if (w->isVisibleTo(summary) && !w->accessibleName().isEmpty())
                                            summaryTexts_ << w->accessibleName();
                                shoot("summary-1280");
-                               window_->resize(420, 860);
+                               wholeapp::resizeOnScreen(window_, 1600, 1000);
                            },
                            120'000, 1500});
-        steps_.append(Step{"summary-narrow", [this] { return window_->width() <= 430; },
+        // The summary wide and narrow: the same lines, each whole in the window.
+        steps_.append(Step{"summary-1600",
+                           [this] { return wholeapp::wholeOnScreenAt(window_, 1600) && screen(); },
                            [this] {
-                               shoot("summary-420");
+                               noteSummaryAt(1600);
+                               shoot("summary-1600");
+                               wholeapp::resizeOnScreen(window_, 390, 844);
+                           },
+                           20'000, 1200});
+        steps_.append(Step{"summary-390",
+                           [this] { return wholeapp::wholeOnScreenAt(window_, 390) && screen(); },
+                           [this] {
+                               noteSummaryAt(390);
+                               shoot("summary-390");
                                window_->resize(1280, 860);
                                click(shown("workout-summary-done"));
                            },
@@ -80,6 +92,7 @@ class WorkoutDriver final : public wholeapp::StepDriver {
                 {"started", starts_},
                 {"outcomes", outcomes_},
                 {"summaryTexts", QJsonArray::fromStringList(summaryTexts_)},
+                {"summaryAt", summaryAt_},
                 {"planRowId", static_cast<qint64>(planRowId_)}};
     }
     QWidget* shown(const char* name) const { return shownNamed(window_, QString::fromLatin1(name)); }
@@ -96,6 +109,20 @@ class WorkoutDriver final : public wholeapp::StepDriver {
             if (w->isVisible() && !flow->finished()) return flow;
         }
         return nullptr;
+    }
+
+    // The summary's texts at `width`, and those of them that reach past the window's sides (the
+    // summary scrolls up and down).
+    void noteSummaryAt(int width) {
+        QWidget* summary = screen();
+        QJsonArray texts, outside;
+        for (QWidget* w : summary->findChildren<QWidget*>())
+            if (w->isVisibleTo(summary) && !w->accessibleName().isEmpty()) {
+                texts.append(w->accessibleName());
+                const int left = w->mapTo(window_, QPoint()).x();
+                if (left < 0 || left + w->width() > window_->width()) outside.append(w->accessibleName());
+            }
+        summaryAt_[QString::number(width)] = QJsonObject{{"texts", texts}, {"outside", outside}};
     }
 
     // One move of the learner: on through the debrief, through the lesson, or the next block's start.
@@ -129,6 +156,7 @@ class WorkoutDriver final : public wholeapp::StepDriver {
     int blocks_ = 0, starts_ = 0, outcomes_ = 0;
     qint64 planRowId_ = 0;
     QStringList kinds_, summaryTexts_;
+    QJsonObject summaryAt_;  // by width
     bool halfShot_ = false;
 };
 

@@ -1,10 +1,10 @@
 // Today's workout in the running application under Xvfb over a real learner database: the home
 // screen's hero card opens the workout screen, every block runs through the stand-in exercise
 // screen of the curriculum test's App build (its sessions and attempts are real rows) and is
-// measured and completed by the workout service, the summary shows, and "Done for today" goes
-// back home. The test side reads the finished plan row the App stored. A second run of the App
-// with its clock a day ahead (libfaketime) does the next day's workout over the same database:
-// its own plan row, and the skill evidence of both days.
+// measured and completed by the workout service, the summary shows (also at 1600 and 390 px),
+// and "Done for today" goes back home. The test side reads the finished plan row the App stored.
+// A second run of the App with its clock a day ahead (libfaketime) does the next day's workout
+// over the same database: its own plan row, and the skill evidence of both days.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -183,10 +183,17 @@ TEST(WorkoutInTheApp, TheHeroCardStartsTodaysWorkoutAndItsBlocksRunToTheSummary)
     ASSERT_GE(blocks, 2) << wholeapp::why(l);
     EXPECT_EQ(l.result.value("started").toInt(), blocks) << "every block counted at its first run";
     EXPECT_EQ(l.result.value("outcomes").toInt(), blocks) << wholeapp::why(l);
-    EXPECT_EQ(l.result.value("shots").toArray().size(), 6) << wholeapp::why(l);
-    // The path block completed the path's first step, and the summary names its unit.
+    EXPECT_EQ(l.result.value("shots").toArray().size(), 7) << wholeapp::why(l);
+    // The path block completed the path's first step, and the summary names its unit, also at
+    // 1600 and 390 px, where no line of it reaches past the window's sides.
     EXPECT_TRUE(l.result.value("summaryTexts").toArray().contains(QStringLiteral("Unit 1 — step complete")))
         << wholeapp::why(l);
+    for (const char* width : {"1600", "390"}) {
+        const QJsonObject at = l.result.value("summaryAt").toObject().value(QLatin1String(width)).toObject();
+        EXPECT_TRUE(at.value("texts").toArray().contains(QStringLiteral("Unit 1 — step complete")))
+            << width << ": " << wholeapp::why(l);
+        EXPECT_EQ(at.value("outside").toArray(), QJsonArray()) << width << ": " << wholeapp::why(l);
+    }
 
     const std::optional<WorkoutPlanRow> row =
         readPlan(root.filePath("data"), l.result.value("planRowId").toInteger());

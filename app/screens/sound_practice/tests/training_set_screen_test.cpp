@@ -1,6 +1,9 @@
 // The training set screen: its header, cards and footer, and which item each control starts.
 #include "screens/sound_practice/training_set_screen.hpp"
 
+#include <QScrollArea>
+#include <QScrollBar>
+
 #include "screens/home/desktop_header.hpp"
 #include "screens/sound_practice/tests/sound_practice_fixture.hpp"
 #include "widgets/tv_button.hpp"
@@ -110,6 +113,41 @@ TEST(TrainingSetScreenTest, CardsAndTheHeaderStartTheirItemsAndAnEmptySetStartsN
     EXPECT_EQ(started, 0);
     EXPECT_TRUE(empty->findChildren<QWidget*>("training-set-badge").isEmpty());
     EXPECT_EQ(textOf(empty->findChild<QWidget*>("training-set-footer-text")), "0 items · targets /r/");
+}
+
+// A card fits the list's width, phone-wide too: its title wraps, its hits stay whole at the
+// right, and the card is tall enough for every line its title takes.
+TEST(TrainingSetScreenTest, EveryCardFitsTheListAndShowsItsWholeTitleAtEveryWidth) {
+    TrainingSetItem script = item("script-long", TrainingSetItemKind::scriptReading, {{"t", 20}}, 60);
+    script.title = "Many enraged psychiatrists are inciting a wave of unrest across the northern provinces";
+    TrainingSetItem paste = item("paste-own", TrainingSetItemKind::pastedText, {{"t", 16}, {"θ", 4}}, 60);
+    paste.title = "Tom told Tina it was time to take the train at ten";
+    const TrainingSet set = setOf({paste, script});
+    for (const QSize size : {QSize(390, 844), QSize(1600, 1000)}) {
+        SCOPED_TRACE(size.width());
+        PracticeWindow window(nullptr, size);
+        (void)window.nav->push(new TrainingSetScreen({.set = set}));
+        window.top();
+        testing::settle();
+        auto* list = window.shown<QScrollArea>("training-set-list");
+        ASSERT_TRUE(list);
+        EXPECT_FALSE(list->horizontalScrollBar()->isVisible());
+        const int right = list->viewport()->width();
+        for (const char* id : {"training-set-item-paste-own", "training-set-item-script-long"}) {
+            SCOPED_TRACE(id);
+            QWidget* card = window.shown<QWidget>(id);
+            ASSERT_TRUE(card);
+            EXPECT_LE(card->mapTo(list->viewport(), QPoint(card->width(), 0)).x(), right);
+            QWidget* hits = card->findChild<QWidget*>("training-set-item-hits");
+            ASSERT_TRUE(hits);
+            EXPECT_LE(hits->geometry().right(), card->width()) << "the hits show whole";
+            QWidget* title = card->findChild<QWidget*>("training-set-item-title");
+            ASSERT_TRUE(title);
+            EXPECT_GE(title->height(), title->heightForWidth(title->width()))
+                << "no line of the title is cut";
+            EXPECT_LE(title->geometry().bottom(), card->height());
+        }
+    }
 }
 
 }  // namespace
