@@ -68,19 +68,21 @@ def locate_ms(plan, samples):
     if len(query) >= len(reference):
         return 0
     best_offset = _best_ncc(sliding_window_view(reference, len(query)), query)
-    # To the sample, on the loudest stretch of the request.
+    # To the sample, on the loudest stretch of the request: 250 ms of it, or all of a shorter
+    # request (a take's last piece can be), the take's candidates cut to the same length.
+    span = min(4000, len(samples))
     loudest = int(numpy.argmax(query))
-    start = max(0, min(len(samples) - 4000, loudest * HOP - 2000))
-    piece = samples[start:start + 4000:4]
+    start = max(0, min(len(samples) - span, loudest * HOP - span // 2))
+    piece = samples[start:start + span:4]
     take = plan["samples"]
     # Every shift of the piece within a hop either side whose stretch lies in the take.
     first = max(-HOP, -best_offset * HOP)
-    last = min(HOP, len(take) - 4000 - start - best_offset * HOP)
+    last = min(HOP, len(take) - span - start - best_offset * HOP)
     if last < first:
         return (best_offset * HOP) // 16
     origin = best_offset * HOP + start + first
-    stretch = take[origin:origin + (last - first) + 4000]
-    candidates = sliding_window_view(stretch, 4000)[:, ::4]
+    stretch = take[origin:origin + (last - first) + span]
+    candidates = sliding_window_view(stretch, span)[:, ::4]
     return (best_offset * HOP + first + _best_ncc(candidates, piece)) // 16
 
 
