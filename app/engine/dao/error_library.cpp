@@ -484,30 +484,25 @@ QFuture<std::shared_ptr<ErrorLibrary>> OwnedErrorLibrary::ensure() {
     waiters_.push_back(promise);
     if (!opening_) {
         opening_ = true;
+        // Settled on a turn of its own, never inside ensure() (an open may be complete already):
+        // a dispose right after ensure() still finds the open pending.
         thenOn(opener_(), &context_, [this](QFuture<std::shared_ptr<ErrorLibrary>> done) {
-            // Settled from the event loop, never inside ensure() (an open may be complete already):
-            // a dispose right after ensure() still finds the open pending.
-            QMetaObject::invokeMethod(
-                &context_,
-                [this, done]() mutable {
-                    std::shared_ptr<ErrorLibrary> opened;
-                    try {
-                        opened = done.result();
-                    } catch (...) {
-                        settle(nullptr, std::current_exception());
-                        return;
-                    }
-                    if (disposed_) {
-                        opened->close();
-                        opened.reset();
-                    } else if (!library_) {
-                        library_ = opened;
-                    } else if (library_ != opened) {
-                        opened->close();
-                    }
-                    settle(disposed_ ? nullptr : library_, nullptr);
-                },
-                Qt::QueuedConnection);
+            std::shared_ptr<ErrorLibrary> opened;
+            try {
+                opened = done.result();
+            } catch (...) {
+                settle(nullptr, std::current_exception());
+                return;
+            }
+            if (disposed_) {
+                opened->close();
+                opened.reset();
+            } else if (!library_) {
+                library_ = opened;
+            } else if (library_ != opened) {
+                opened->close();
+            }
+            settle(disposed_ ? nullptr : library_, nullptr);
         });
     }
     return promise->future();

@@ -116,14 +116,15 @@ void AuthForm::submitNow() {
     onOutcomeOn(config_.submit(signIn_, email, password), this,
                 [this, email](std::optional<AuthOutcome> answer, QString failure) {
                     AuthOutcome outcome = answer.value_or(AuthOutcome{});
-                    if (!failure.isEmpty()) outcome.error = failure;
+                    // A thrown failure carries a developer's text: the learner reads the catalogue's.
+                    if (!failure.isEmpty()) outcome.error = AppLocalizations::of(this).authSubmitFailed();
                     busy_ = false;
                     if (!outcome.user) {
                         if (outcome.verificationPending) {
                             verify_ = email;
                             signIn_ = true;
                         } else {
-                            error_ = outcome.error.value_or(QString());
+                            error_ = outcome.error.value_or(AppLocalizations::of(this).authSubmitFailed());
                         }
                     }
                     rebuild();

@@ -854,11 +854,10 @@ bool HistoryDetailScreen::ensureReading() {
     pendingKey_ = std::move(key);
     QFuture<std::shared_ptr<const StoredTakeReading>> reading =
         env_.readAnalysis ? env_.readAnalysis(std::move(read)) : runOffUiThread(std::move(read));
+    // Taken in on a turn of its own, also for a read that has ended by now: never inside the
+    // constructor, before the widgets exist, or inside a rebuild.
     thenOn(reading, this, [this, run](QFuture<std::shared_ptr<const StoredTakeReading>> done) {
-        // A read that has ended by now would be taken in from inside this call: inside the
-        // constructor, before the widgets exist, or inside a rebuild. It waits for the loop.
-        QMetaObject::invokeMethod(
-            this, [this, run, done] { readingEnded(run, done); }, Qt::QueuedConnection);
+        readingEnded(run, done);
     });
     return false;
 }

@@ -162,14 +162,10 @@ QFuture<bool> selectShellNav(QWidget* context, NavItem item) {
 }
 
 void openShellSettings(QWidget* context, SettingsPanel panel) {
-    QFuture<bool> selected = selectShellNav(context, NavItem::settings);
-    const auto apply = [panel](bool ok) {
+    // Without an owner: the request outlives the widget that asked, as the shell state does.
+    thenOn(selectShellNav(context, NavItem::settings), nullptr, [panel](bool ok) {
         if (ok) ShellState::instance().settingsPanelRequest.set(panel);
-    };
-    if (selected.isFinished())
-        apply(selected.result());
-    else
-        (void)selected.then(apply);
+    });
 }
 
 void handleShellLanguagePairChanged(QWidget* context, NavItem item) {

@@ -2,9 +2,9 @@
 
 #include "l10n/localization.hpp"
 #include "tv_design_tokens/theme_scope.hpp"
+#include "util/core/then_on.hpp"
 #include "widgets/library/library_look.hpp"
 
-#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTimer>
@@ -117,15 +117,13 @@ QFuture<std::optional<QString>> askPitchMoveTarget(
                                  if (auto r = again.lock()) (*r)();
                                  return;
                              }
-                             if (!newFolder) return;
+                             if (!newFolder || !alive) return;
                              // The folder dialog answers after this menu has closed.
-                             newFolder().then([state, alive, again](std::optional<QString> name) {
-                                 QMetaObject::invokeMethod(qApp, [state, alive, again, name] {
-                                     if (!alive || !name || name->trimmed().isEmpty()) return;
-                                     state->options = sortedFolderNames(state->options << name->trimmed());
-                                     state->selection = name->trimmed();
-                                     if (auto r = again.lock()) (*r)();
-                                 });
+                             thenOn(newFolder(), alive.data(), [state, again](std::optional<QString> name) {
+                                 if (!name || name->trimmed().isEmpty()) return;
+                                 state->options = sortedFolderNames(state->options << name->trimmed());
+                                 state->selection = name->trimmed();
+                                 if (auto r = again.lock()) (*r)();
                              });
                          },
                      .label = label,

@@ -244,19 +244,15 @@ void PitchEditorDialog::chooseFolder(const QString& value) {
         return;
     }
     if (!config_.onCreateFolder) return;
-    QPointer<PitchEditorDialog> self(this);
-    config_
-        .onCreateFolder(AppLocalizations::of(this).myPitchNewFolder(),
-                        AppLocalizations::of(this).myPitchCreate(), QString())
-        .then([self](std::optional<QString> name) {
-            QMetaObject::invokeMethod(qApp, [self, name] {
-                const auto chosen = nonEmptyFolder(name);
-                if (!self || !chosen) return;
-                self->folders_ = sortedFolderNames(self->folders_ << *chosen);
-                self->folder_ = chosen;
-                self->rebuildFolders();
-            });
-        });
+    const AppLocalizations& t = AppLocalizations::of(this);
+    thenOn(config_.onCreateFolder(t.myPitchNewFolder(), t.myPitchCreate(), QString()), this,
+           [this](std::optional<QString> name) {
+               const auto chosen = nonEmptyFolder(name);
+               if (!chosen) return;
+               folders_ = sortedFolderNames(folders_ << *chosen);
+               folder_ = chosen;
+               rebuildFolders();
+           });
 }
 
 void PitchEditorDialog::addTag() {

@@ -689,20 +689,16 @@ QFuture<Script> ScriptShelfScreen::saveImported(const TextFinderImport& import) 
         return QtFuture::makeExceptionalFuture<Script>(
             std::make_exception_ptr(std::runtime_error("no store")));
     const PastedPassage passage = importedPassage(import, language_, targetLevel(), now());
-    QPointer<ScriptShelfScreen> self(this);
     const QString title = import.proposal.title;
-    return env_.sources.ownTexts->save(passage).then([self, passage, title] {
-        const Script script = toBundledScript(passage).script;
-        if (self)
-            QMetaObject::invokeMethod(self.data(), [self, title] {
-                if (!self) return;
-                self->filter_.category = shelf_category::imported;
-                self->rebuildChips();
-                self->reload();
-                TvSnackBar::show(self, self->texts().findTextImportedSnack(title), 4000);
-            });
-        return script;
+    QFuture<void> saved = env_.sources.ownTexts->save(passage);
+    thenOn(saved, this, [this, title] {
+        filter_.category = shelf_category::imported;
+        rebuildChips();
+        reload();
+        TvSnackBar::show(this, texts().findTextImportedSnack(title), 4000);
     });
+    // The saved text is the caller's even when the shelf has gone meanwhile.
+    return thenOn(saved, nullptr, [passage] { return toBundledScript(passage).script; });
 }
 
 QFuture<Script> ScriptShelfScreen::saveGeneratedText(const QString& title, const QString& text) {

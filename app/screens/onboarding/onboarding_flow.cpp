@@ -10,6 +10,7 @@
 #include "services/settings/settings_store.hpp"
 #include "tv_design_tokens/brand.hpp"
 #include "tv_design_tokens/theme_scope.hpp"
+#include "util/core/then_on.hpp"
 #include "widgets/states/states.hpp"
 #include "widgets/tv_button.hpp"
 
@@ -451,17 +452,11 @@ void OnboardingFlow::finish() {
     SettingsStore* store = store_;
     const int minutes = store->dailyLoopTargetMinutes.value();
     const QString goal = store->learningGoal.value();
-    QFuture<void> done = controller_->complete();
-    auto after = [env, minutes, goal] {
+    thenOn(controller_->complete(), nullptr, [env, minutes, goal] {
         if (env->signedInUser && !env->accountServerOrigin.trimmed().isEmpty() && env->sendOnboardingComplete)
             env->sendOnboardingComplete(minutes, goal);
         ShellState::instance().activeNavItem.set(NavItem::home);
-    };
-    if (done.isFinished()) {
-        after();
-        return;
-    }
-    done.then(after);
+    });
 }
 
 // --- Gate

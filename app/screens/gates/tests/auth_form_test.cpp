@@ -5,6 +5,9 @@
 #include <QAbstractButton>
 #include <QLineEdit>
 
+#include <functional>
+#include <stdexcept>
+
 #include "widgets/tv_text.hpp"
 
 namespace tarvello::app {
@@ -144,6 +147,33 @@ TEST(AuthForm, PasswordRecoveryOpensThePageInTheInterfaceLanguageOrEnglish) {
     config.accountOrigin.clear();
     auto* offline = window.hold(new AuthForm(config, &window));
     EXPECT_FALSE(find<QAbstractButton>(offline, "auth-forgot-password")->isEnabled());
+}
+
+TEST(AuthForm, ASubmitThatFailsWithoutAnAnswerSaysSoInTheLearnersLanguage) {
+    GateWindow window({420, 600});
+    window.setLocale("de");
+    std::function<QFuture<AuthOutcome>()> answer;
+    auto* form = window.hold(new AuthForm(
+        {.startInSignIn = true, .submit = [&](bool, const QString&, const QString&) { return answer(); }},
+        &window));
+    const struct {
+        const char* name;
+        std::function<QFuture<AuthOutcome>()> answer;
+    } cases[] = {
+        {"the service threw", [] {
+             return QtFuture::makeExceptionalFuture<AuthOutcome>(
+                 std::make_exception_ptr(std::runtime_error("socket closed")));
+         }},
+        {"no user, no reason", [] { return QtFuture::makeReadyFuture(AuthOutcome{}); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        answer = c.answer;
+        find<QAbstractButton>(form, "auth-submit")->click();
+        settle();
+        EXPECT_EQ(form->error(), "Etwas ist schiefgelaufen. Bitte versuche es erneut.");
+        EXPECT_FALSE(form->busy());
+    }
 }
 
 TEST(AuthForm, ProviderButtonsShowWhenAskedAndOnlyTheLastMethodCarriesTheBadge) {

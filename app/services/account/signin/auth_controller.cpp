@@ -6,7 +6,6 @@
 #include "util/core/exception_text.hpp"
 #include "util/core/then_on.hpp"
 
-#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QPointer>
 #include <QRandomGenerator>
@@ -22,7 +21,7 @@ namespace {
 template <typename T>
 void whenDone(QFuture<T> future, QObject* context,
               std::function<void(std::optional<T>, std::exception_ptr)> done) {
-    thenOn(future, context, [done](QFuture<T> f) {
+    onFinishedOn(future, context, [done](QFuture<T> f) {
         try {
             f.waitForFinished();
             if (f.resultCount() == 0) throw std::runtime_error("The operation was cancelled");
@@ -33,10 +32,12 @@ void whenDone(QFuture<T> future, QObject* context,
     });
 }
 
+// A cancellation is handed over as a failure: whoever waits on the step is always answered.
 void whenDoneVoid(QFuture<void> future, QObject* context, std::function<void(std::exception_ptr)> done) {
-    thenOn(future, context, [done](QFuture<void> f) {
+    onFinishedOn(future, context, [done](QFuture<void> f) {
         try {
             f.waitForFinished();
+            if (f.isCanceled()) throw std::runtime_error("The operation was cancelled");
             done(nullptr);
         } catch (...) {
             done(std::current_exception());
@@ -125,20 +126,15 @@ QFuture<void> AuthController::clearLocal() {
     client_->restoreSession(std::nullopt);
     QPointer<AuthController> self(this);
     auto waiters = clearWaiters_;
-    whenDoneVoid(env_.store->clear(), this, [self, waiters](std::exception_ptr error) {
-        // Ends on a later turn of the event loop even when the store answered at once, so
-        // reports that arrive together always share this clear.
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, waiters, error] {
-                if (self) {
-                    if (error) self->log("account.clear.failed", exceptionText(error));
-                    self->clearWaiters_.reset();
-                    self->notify();
-                }
-                for (const auto& w : *waiters) w->finish();
-            },
-            Qt::QueuedConnection);
+    // Ends on a turn of its own even when the store answered at once, so reports that arrive
+    // together share this clear; without an owner, so its waiters are answered whatever happens.
+    whenDoneVoid(env_.store->clear(), nullptr, [self, waiters](std::exception_ptr error) {
+        if (self) {
+            if (error) self->log("account.clear.failed", exceptionText(error));
+            self->clearWaiters_.reset();
+            self->notify();
+        }
+        for (const auto& w : *waiters) w->finish();
     });
     return future;
 }

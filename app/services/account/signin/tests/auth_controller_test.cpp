@@ -324,6 +324,37 @@ TEST_F(Controller, TheServersOnboardingFlagIsReadAfterSignIn) {
     EXPECT_EQ(next->serverOnboardingComplete(), true);
 }
 
+TEST_F(Controller, AClearTheSecretStoreDidNotCompleteStillAnswersEveryoneWaitingOnIt) {
+    const struct {
+        const char* name;
+        bool MemorySecrets::*flag;
+    } cases[] = {
+        {"the write failed", &MemorySecrets::failWrites},
+        {"the write was cancelled", &MemorySecrets::cancelWrites},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        const auto failures = [&] { return events().count("account.clear.failed"); };
+        const auto failedBefore = failures();
+        auto c = make();
+        ASSERT_TRUE(await(c->signIn("ann@example.org", "pw-ann")).user);
+        secrets.*k.flag = true;
+        // Two waiters on one clear, and the sign-out's own.
+        QFuture<void> rejected = c->clearRejectedSession();
+        QFuture<void> again = c->clearRejectedSession();
+        QFuture<void> signedOut = c->signOut();
+        EXPECT_NO_THROW(await(rejected));
+        EXPECT_NO_THROW(await(again));
+        EXPECT_NO_THROW(await(signedOut));
+        EXPECT_FALSE(c->user());
+        EXPECT_GT(failures(), failedBefore);
+        // The clear is over: the next one is a clear of its own and ends too.
+        secrets.*k.flag = false;
+        EXPECT_NO_THROW(await(c->clearRejectedSession()));
+        EXPECT_FALSE(secrets.items.contains("account.session"));
+    }
+}
+
 TEST_F(Controller, NoTokenReachesTheLog) {
     auto c = make();
     await(c->signIn("ann@example.org", "pw-ann"));

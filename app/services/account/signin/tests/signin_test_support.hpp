@@ -61,6 +61,7 @@ class MemorySecrets final : public SecureKvStore {
     QFuture<void> write(const QString& key, const std::optional<QString>& value) override {
         ++writes;
         if (failWrites) return failed<void>();
+        if (cancelWrites) return cancelled();
         if (value)
             items.insert(key, *value);
         else
@@ -71,8 +72,16 @@ class MemorySecrets final : public SecureKvStore {
     int writes = 0;
     bool failReads = false;
     bool failWrites = false;
+    bool cancelWrites = false;  // a write whose work was dropped before it ran
 
   private:
+    static QFuture<void> cancelled() {
+        QPromise<void> p;
+        p.start();
+        p.future().cancel();
+        p.finish();
+        return p.future();
+    }
     template <typename T>
     static QFuture<T> failed() {
         QPromise<T> p;
