@@ -67,36 +67,38 @@ class PhrasePracticeDriver final : public wholeapp::StepDriver {
                     return screen() && screen()->currentIndex() == take && recordButton() &&
                            screen()->controller().phase() == PracticeRecordPhase::prompt;
                 },
-                [this, n, take] {
+                [this, n, phrases] {
                     shoot("prompt" + n + "-1280");
                     prompted_ << screen()->controller().item()->text;
-                    if (take == 0)
+                    sizingPrompt_ = prompted_.last() == phrases.value(0);
+                    if (sizingPrompt_)
                         window_->resize(390, 844);
                     else
                         click(recordButton());
                 },
                 30'000, 1500);
-            // The first prompt at a phone's and a desktop's width: its stops and commas drawn
-            // against their words.
-            if (take == 0) {
-                const QList<QSize> promptSizes{{390, 844}, {1600, 900}, {1280, 860}};
-                for (int i = 0; i < promptSizes.size(); ++i) {
-                    const QSize size = promptSizes[i];
-                    const bool last = i + 1 == promptSizes.size();
-                    const QSize next = last ? size : promptSizes[i + 1];
-                    add(
-                        QStringLiteral("prompt-%1-1").arg(size.width()),
-                        [this, size] { return window_->size() == size && recordButton(); },
-                        [this, size, next, last] {
-                            if (last) return click(recordButton());
-                            marks_.append(
-                                QJsonObject{{"where", QStringLiteral("prompt-%1").arg(size.width())},
-                                            {"marks", punctuationGaps("phrase-live-karaoke")}});
-                            shoot(QStringLiteral("prompt1-%1").arg(size.width()));
-                            window_->resize(next);
-                        },
-                        20'000, 300);
-                }
+            // The run's first phrase (the one with a comma) prompted at a phone's and a desktop's
+            // width: its stops and commas drawn against their words.
+            const QList<QSize> promptSizes{{390, 844}, {1600, 900}, {1280, 860}};
+            for (int i = 0; i < promptSizes.size(); ++i) {
+                const QSize size = promptSizes[i];
+                const bool last = i + 1 == promptSizes.size();
+                const QSize next = last ? size : promptSizes[i + 1];
+                add(
+                    QStringLiteral("prompt-%1-%2").arg(size.width()).arg(n),
+                    [this, size] { return !sizingPrompt_ || (window_->size() == size && recordButton()); },
+                    [this, size, next, last] {
+                        if (!sizingPrompt_) return;
+                        if (last) {
+                            sizingPrompt_ = false;
+                            return click(recordButton());
+                        }
+                        marks_.append(QJsonObject{{"where", QStringLiteral("prompt-%1").arg(size.width())},
+                                                  {"marks", punctuationGaps("phrase-live-karaoke")}});
+                        shoot(QStringLiteral("prompt-%1").arg(size.width()));
+                        window_->resize(next);
+                    },
+                    20'000, 300);
             }
             add(
                 "recording-" + n,
@@ -285,7 +287,8 @@ class PhrasePracticeDriver final : public wholeapp::StepDriver {
     QVariantList narrowIpaRight_;
     int narrowCoverage_ = 0;
     QStringList layoutFaults_;
-    QJsonArray marks_;  // per prompt or result shown: its punctuation and its dock's verdicts
+    QJsonArray marks_;           // per prompt or result shown: its punctuation and its dock's verdicts
+    bool sizingPrompt_ = false;  // the prompt shown is being shot at other widths
     QProcess speaker_;
 };
 

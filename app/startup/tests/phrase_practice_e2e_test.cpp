@@ -207,8 +207,8 @@ TEST_P(PhrasePracticeInTheApp, TwoSpokenPhrasesAreFollowedScoredStoredAndSummari
     EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();
     EXPECT_GE(l.result.value("shots").toArray().size(), 15) << wholeapp::why(l);
 
-    // The first prompt and both results at 390 and 1600 wide: every stop and comma touches the
-    // word it ends. The take dock's waveform is painted in its words' verdicts: green and red
+    // The prompt of the phrase with the comma and both results at 390 and 1600 wide: every stop and comma
+    // touches the word it ends. The take dock's waveform is painted in its words' verdicts: green and red
     // where a word was said wrong, as the phrase with the slipped word was.
     const QJsonArray marks = l.result.value("marks").toArray();
     const std::string seen = QJsonDocument(marks).toJson(QJsonDocument::Compact).toStdString();
@@ -225,7 +225,11 @@ TEST_P(PhrasePracticeInTheApp, TwoSpokenPhrasesAreFollowedScoredStoredAndSummari
             EXPECT_GE(g["gap"].toDouble(), 0) << seen;
             EXPECT_LE(g["gap"].toDouble(), 1) << "the mark stands apart from its word: " << seen;
         }
-        if (!shown.contains("dock")) continue;
+        // The prompt shot is the phrase with the comma.
+        if (!shown.contains("dock")) {
+            EXPECT_TRUE(marked.contains(spoken.slipped)) << seen;
+            continue;
+        }
         const QJsonObject dock = shown.value("dock").toObject();
         if (shown.value("text").toString() == spoken.texts[0]) {
             ++slippedResults;
