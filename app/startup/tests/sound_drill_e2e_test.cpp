@@ -24,6 +24,8 @@
 #include <QPointer>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -379,6 +381,12 @@ class SoundDrillDriver : public wholeapp::StepDriver {
                  // The headline's first line: the eyebrow with the word's score.
                  const auto labels = visibleNamed(window_, "drill-zoom-headline")->findChildren<QLabel*>();
                  spaceTake_.insert("zoomEyebrow", labels.isEmpty() ? QString() : labels.first()->text());
+                 // Its page fits the window: no sideways scroll bar.
+                 bool sideways = false;
+                 for (QScrollArea* scroll :
+                      visibleNamed(window_, "drill-zoom-screen")->findChildren<QScrollArea*>())
+                     sideways = sideways || scroll->horizontalScrollBar()->isVisible();
+                 spaceTake_.insert("zoomScrollsSideways", sideways);
                  spaceTakes_.append(spaceTake_);
                  shoot("zoom-" + w);
                  QTest::mouseClick(enabledButton(window_, "drill-back-to-result"), Qt::LeftButton);
@@ -686,6 +694,7 @@ TEST(SoundDrillInTheApp, ACaughtErrorOpensTheDrillWhoseTakeIsScoredAndStored) {
         const QString zoom = take.value("zoomEyebrow").toString();
         const QRegularExpressionMatch m = eyebrow.match(zoom);
         EXPECT_TRUE(m.hasMatch()) << zoom.toStdString();
+        EXPECT_FALSE(take.value("zoomScrollsSideways").toBool()) << "the zoom is wider than the window";
         EXPECT_TRUE(take.value("zoomedRow").toString().contains(QString::number(m.captured(1).toInt())))
             << take.value("zoomedRow").toString().toStdString() << " / " << zoom.toStdString();
         const qint64 sourceMs = takes[spokenTakes + i].second;
