@@ -352,6 +352,7 @@ class SoundDrillDriver : public wholeapp::StepDriver {
                        [this, w] {
                            spaceTake_.insert("recordingAfterRepeats",
                                              visibleNamed(window_, "drill-stop") != nullptr);
+                           spaceTake_.insert("pastThePage", QJsonArray::fromStringList(pastThePage()));
                            shoot("space-recording-" + w);
                        },
                        10'000, 0});
@@ -399,6 +400,17 @@ class SoundDrillDriver : public wholeapp::StepDriver {
              },
              [this] { QTest::mouseClick(enabledButton(window_, "drill-result-next"), Qt::LeftButton); },
              20'000, 300}};
+    }
+    // What the drill's page shows past its right edge (its scroller never scrolls sideways).
+    QStringList pastThePage() const {
+        QStringList out;
+        auto* scroll = qobject_cast<QScrollArea*>(visibleNamed(window_, "exercise-player-scroll"));
+        if (!scroll) return {QStringLiteral("no page")};
+        for (QWidget* w : scroll->widget()->findChildren<QWidget*>())
+            if (w->isVisible() && !w->objectName().isEmpty() &&
+                w->mapTo(scroll->viewport(), QPoint(w->width(), 0)).x() > scroll->viewport()->width())
+                out << w->objectName();
+        return out;
     }
     // The drill on a prompt before a take, its header offering Skip: below 980 wide its Record
     // button is in the folded side panel, and Space still starts a take.
@@ -687,6 +699,9 @@ TEST(SoundDrillInTheApp, ACaughtErrorOpensTheDrillWhoseTakeIsScoredAndStored) {
         const QJsonObject take = spaceTakes[i].toObject();
         SCOPED_TRACE(take.value("width").toString().toStdString());
         EXPECT_TRUE(take.value("recordingAfterRepeats").toBool()) << "a held Space's repeat stopped the take";
+        QStringList past;
+        for (const QJsonValue& name : take.value("pastThePage").toArray()) past << name.toString();
+        EXPECT_EQ(past.join(' ').toStdString(), "") << "the recording drill is wider than its page";
         EXPECT_TRUE(take.value("resultTexts").toArray().contains(QStringLiteral("Next drill →")));
         // The zoom on the first sound's word: its headline's eyebrow gives the word's score as
         // if a time, "WORD · 0.42S".
