@@ -16,10 +16,14 @@
 #include "widgets/tv_button.hpp"
 #include "widgets/word_coach/reference_word_wave.hpp"
 
+#include <QBoxLayout>
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QRegularExpression>
+#include <QResizeEvent>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -28,6 +32,12 @@ namespace tarvello::app {
 namespace {
 
 constexpr viz::Micros kNominalTake = std::chrono::seconds(3);
+// Below this width the zoom lays itself out for a phone.
+constexpr int kZoomNarrowWidth = 600;
+// The headline's large type, the least it shrinks to, and the score column beside it.
+constexpr int kZoomWordPx = 52;
+constexpr int kZoomMinWordPx = 24;
+constexpr int kZoomScoreColumn = 90;
 
 bool ofWord(const viz::PhoSeg& s, const QString& word) {
     return s.word && s.word->compare(word, Qt::CaseInsensitive) == 0;
@@ -125,11 +135,11 @@ void ZoomDiffScreen::build() {
                                 this);
     layout->addWidget(header_);
 
-    auto* scroll = new QScrollArea(this);
+    auto* scroll = scroll_ = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto* content = new QWidget(scroll);
-    auto* column = new QVBoxLayout(content);
+    auto* column = column_ = new QVBoxLayout(content);
     column->setContentsMargins(32, 16, 32, 32);
     column->setSpacing(18);
 
@@ -139,7 +149,7 @@ void ZoomDiffScreen::build() {
     headline->setAttribute(Qt::WA_StyledBackground);
     headline->setStyleSheet(QStringLiteral("#drill-zoom-headline{background:%1;border-radius:16px;}")
                                 .arg(drill_parts::cssAlpha(accent_.rgba(), 0.12)));
-    auto* hl = new QHBoxLayout(headline);
+    auto* hl = headlineLayout_ = new QBoxLayout(QBoxLayout::LeftToRight, headline);
     hl->setContentsMargins(22, 18, 22, 18);
     auto* left = new QVBoxLayout;
     left->addWidget(text(
@@ -148,13 +158,14 @@ void ZoomDiffScreen::build() {
         headline));
     const QString note = drillNoteText(t, row);
     const QString first = note.section(QLatin1Char(' '), 0, 0);
-    left->addWidget(text(
-        QStringLiteral("<span style='text-decoration:line-through;color:%1'>%2</span>"
-                       "<span style='font-size:28px;color:%1'>  →  </span>%3")
-            .arg(drill_parts::cssAlpha(scheme.onSurface, 0.45), first.toHtmlEscaped(),
-                 row.word.toHtmlEscaped()),
-        QStringLiteral("font-size:52px;font-weight:800;color:%1;").arg(drill_parts::css(scheme.onSurface)),
-        headline));
+    wordLine_ = text(QStringLiteral("<span style='text-decoration:line-through;color:%1'>%2</span>"
+                                    "<span style='font-size:28px;color:%1'>  →  </span>%3")
+                         .arg(drill_parts::cssAlpha(scheme.onSurface, 0.45), first.toHtmlEscaped(),
+                              row.word.toHtmlEscaped()),
+                     {}, headline);
+    wordLine_->setObjectName(QStringLiteral("drill-zoom-word"));
+    wordLineTokens_ = {first, row.word};
+    left->addWidget(wordLine_);
     hl->addLayout(left, 1);
     auto* scoreBox = new QVBoxLayout;
     scoreBox->addWidget(
@@ -223,7 +234,7 @@ void ZoomDiffScreen::build() {
     grid->setAttribute(Qt::WA_StyledBackground);
     grid->setStyleSheet(QStringLiteral("#drill-zoom-fix{background:%1;border-radius:16px;}")
                             .arg(drill_parts::cssAlpha(scheme.primary, 0.08)));
-    auto* gl = new QHBoxLayout(grid);
+    auto* gl = fixLayout_ = new QBoxLayout(QBoxLayout::LeftToRight, grid);
     gl->setContentsMargins(14, 14, 14, 14);
     gl->setSpacing(12);
     const struct {
@@ -255,6 +266,40 @@ void ZoomDiffScreen::build() {
     column->addStretch(1);
     scroll->setWidget(content);
     layout->addWidget(scroll, 1);
+    fitTo(width());
+}
+
+void ZoomDiffScreen::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    fitTo(event->size().width());
+}
+
+void ZoomDiffScreen::fitTo(int width) {
+    if (!scroll_) return;
+    // On a phone the page keeps the narrow insets, the score goes under the word and the fix cells
+    // stack: side by side, the headline's large type and three cells are wider than the page.
+    const bool narrow = width < kZoomNarrowWidth;
+    const int inset = narrow ? 20 : 32;
+    column_->setContentsMargins(inset, 16, inset, 32);
+    headlineLayout_->setDirection(narrow ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+    fixLayout_->setDirection(narrow ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+    // The large line at 52 px, smaller when a token of it would not fit the headline at all.
+    const QMargins card = headlineLayout_->contentsMargins();
+    const int scrollBar = scroll_->verticalScrollBar()->sizeHint().width();
+    double room = width - 2 * inset - card.left() - card.right() - scrollBar;
+    if (!narrow) room -= headlineLayout_->spacing() + kZoomScoreColumn;
+    QFont font = wordLine_->font();
+    font.setPixelSize(kZoomWordPx);
+    font.setWeight(QFont::ExtraBold);
+    const QFontMetricsF metrics(font);
+    double widest = 1;
+    for (const QString& token : wordLineTokens_) widest = std::max(widest, metrics.horizontalAdvance(token));
+    const int px = std::clamp(int(kZoomWordPx * room / widest), kZoomMinWordPx, kZoomWordPx);
+    if (px == wordLinePx_) return;
+    wordLinePx_ = px;
+    wordLine_->setStyleSheet(QStringLiteral("font-size:%1px;font-weight:800;color:%2;")
+                                 .arg(px)
+                                 .arg(drill_parts::css(tokens::schemeOf(this).onSurface)));
 }
 
 ZoomDiffScreen::~ZoomDiffScreen() {

@@ -6,7 +6,13 @@
 #include "screens/sound_drill/drill_screen.hpp"
 #include "tv_viz/viz/waveform_source.hpp"
 
+#include <QStringList>
 #include <QWidget>
+
+class QBoxLayout;
+class QLabel;
+class QScrollArea;
+class QVBoxLayout;
 
 namespace tarvello::app {
 
@@ -47,9 +53,11 @@ class ZoomDiffScreen final : public QWidget {
 
   protected:
     void showEvent(QShowEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
 
   private:
     void build();
+    void fitTo(int width);
     void popSelf();
 
     Config config_;
@@ -58,6 +66,13 @@ class ZoomDiffScreen final : public QWidget {
     std::optional<viz::FractionRange> window_;
     QColor accent_;
     DesktopHeader* header_ = nullptr;
+    QScrollArea* scroll_ = nullptr;
+    QVBoxLayout* column_ = nullptr;
+    QBoxLayout* headlineLayout_ = nullptr;
+    QBoxLayout* fixLayout_ = nullptr;
+    QLabel* wordLine_ = nullptr;
+    QStringList wordLineTokens_;  // what the large line can break between
+    int wordLinePx_ = 0;
     bool built_ = false;
 };
 

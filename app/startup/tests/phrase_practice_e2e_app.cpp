@@ -15,6 +15,8 @@
 #include "startup/tests/whole_app_steps.hpp"
 #include "tv_viz/atoms/score_chip.hpp"
 #include "widgets/exercises/exercise_catalog_page.hpp"
+#include "widgets/review/transcript_block.hpp"
+#include "widgets/word_coach/practice_take_views.hpp"
 
 namespace tarvello::app {
 namespace {
@@ -65,12 +67,39 @@ class PhrasePracticeDriver final : public wholeapp::StepDriver {
                     return screen() && screen()->currentIndex() == take && recordButton() &&
                            screen()->controller().phase() == PracticeRecordPhase::prompt;
                 },
-                [this, n] {
+                [this, n, phrases] {
                     shoot("prompt" + n + "-1280");
                     prompted_ << screen()->controller().item()->text;
-                    click(recordButton());
+                    sizingPrompt_ = prompted_.last() == phrases.value(0);
+                    if (sizingPrompt_)
+                        window_->resize(390, 844);
+                    else
+                        click(recordButton());
                 },
                 30'000, 1500);
+            // The run's first phrase (the one with a comma) prompted at a phone's and a desktop's
+            // width: its stops and commas drawn against their words.
+            const QList<QSize> promptSizes{{390, 844}, {1600, 900}, {1280, 860}};
+            for (int i = 0; i < promptSizes.size(); ++i) {
+                const QSize size = promptSizes[i];
+                const bool last = i + 1 == promptSizes.size();
+                const QSize next = last ? size : promptSizes[i + 1];
+                add(
+                    QStringLiteral("prompt-%1-%2").arg(size.width()).arg(n),
+                    [this, size] { return !sizingPrompt_ || (window_->size() == size && recordButton()); },
+                    [this, size, next, last] {
+                        if (!sizingPrompt_) return;
+                        if (last) {
+                            sizingPrompt_ = false;
+                            return click(recordButton());
+                        }
+                        marks_.append(QJsonObject{{"where", QStringLiteral("prompt-%1").arg(size.width())},
+                                                  {"marks", punctuationGaps("phrase-live-karaoke")}});
+                        shoot(QStringLiteral("prompt-%1").arg(size.width()));
+                        window_->resize(next);
+                    },
+                    20'000, 300);
+            }
             add(
                 "recording-" + n,
                 [this] {
@@ -109,6 +138,13 @@ class PhrasePracticeDriver final : public wholeapp::StepDriver {
                     [this, n, size, next] {
                         for (const QString& f : wholeapp::layoutFaults(window_))
                             layoutFaults_ << QStringLiteral("result %1 at %2: ").arg(n).arg(size.width()) + f;
+                        if (size.width() != 650) {
+                            const QString where = QStringLiteral("result%1-%2").arg(n).arg(size.width());
+                            marks_.append(QJsonObject{{"where", where},
+                                                      {"text", screen()->controller().item()->text},
+                                                      {"marks", punctuationGaps("phrase-transcript")},
+                                                      {"dock", dockVerdicts()}});
+                        }
                         if (size.width() == 390) {
                             if (QWidget* line = shown("practice-expected-ipa"))
                                 narrowIpaRight_ << line->mapTo(window_, QPoint(line->width(), 0)).x();
@@ -165,7 +201,57 @@ class PhrasePracticeDriver final : public wholeapp::StepDriver {
                 {"narrowIpaRight", QJsonArray::fromVariantList(narrowIpaRight_)},
                 {"narrowCoverage", narrowCoverage_},
                 {"layoutFaults", QJsonArray::fromStringList(layoutFaults_)},
+                {"marks", marks_},
                 {"items", screen() ? int(screen()->scores().size()) : -1}};
+    }
+    // Each shown word of the transcript `name` that ends in punctuation, with the space between
+    // its last letter and the mark.
+    QJsonArray punctuationGaps(const QString& name) const {
+        QJsonArray out;
+        auto* block = dynamic_cast<TranscriptBlock*>(shown(name));
+        if (!block) return out;
+        for (int i = 0; i < block->wordCount(); ++i)
+            if (const double gap = block->punctuationGap(i); gap >= 0)
+                out.append(QJsonObject{{"word", block->config().words.value(i).text}, {"gap", gap}});
+        return out;
+    }
+    // The verdicts the take dock's shown waveform is coloured by, as the window paints them:
+    // the bars' colours, each as red, amber or green, with the segments it was given.
+    QJsonObject dockVerdicts() const {
+        QJsonObject out;
+        QStringList kinds;
+        QSet<QString> painted;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            for (QWidget* w : top->findChildren<QWidget*>()) {
+                // Not a QObject of its own: cast by its type.
+                auto* wave = dynamic_cast<PracticeTakeWaveform*>(w);
+                if (!wave || !wave->isVisible()) continue;
+                for (const viz::PhoSeg& seg : wave->config().segments) {
+                    const QString kind = seg.kind == viz::PhoSegKind::ok     ? QStringLiteral("ok")
+                                         : seg.kind == viz::PhoSegKind::near ? QStringLiteral("near")
+                                         : seg.kind == viz::PhoSegKind::off  ? QStringLiteral("off")
+                                                                             : QStringLiteral("muted");
+                    if (!kinds.contains(kind)) kinds << kind;
+                }
+                const QImage image = wave->grab().toImage();
+                QHash<QString, int> counts;
+                for (int y = 0; y < image.height(); ++y)
+                    for (int x = 0; x < image.width(); ++x) {
+                        const QColor c = image.pixelColor(x, y);
+                        if (c.hsvSaturation() < 90 || c.value() < 90) continue;
+                        const int hue = c.hsvHue();
+                        const QString family = hue < 20 || hue >= 340    ? QStringLiteral("red")
+                                               : hue >= 30 && hue < 60   ? QStringLiteral("amber")
+                                               : hue >= 120 && hue < 175 ? QStringLiteral("green")
+                                                                         : QString();
+                        if (!family.isEmpty() && ++counts[family] == 20) painted.insert(family);
+                    }
+            }
+        QStringList colours(painted.begin(), painted.end());
+        colours.sort();
+        out.insert("kinds", QJsonArray::fromStringList(kinds));
+        out.insert("colours", QJsonArray::fromStringList(colours));
+        return out;
     }
     PhrasePracticeScreen* screen() const {
         return dynamic_cast<PhrasePracticeScreen*>(shown("phrase-practice-screen"));
@@ -201,6 +287,8 @@ class PhrasePracticeDriver final : public wholeapp::StepDriver {
     QVariantList narrowIpaRight_;
     int narrowCoverage_ = 0;
     QStringList layoutFaults_;
+    QJsonArray marks_;           // per prompt or result shown: its punctuation and its dock's verdicts
+    bool sizingPrompt_ = false;  // the prompt shown is being shot at other widths
     QProcess speaker_;
 };
 

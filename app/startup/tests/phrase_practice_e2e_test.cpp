@@ -7,6 +7,8 @@
 // Screenshots go to screenshots/phrase_practice.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -60,16 +62,33 @@ struct SpokenPhrases {
     QStringList texts;
     QStringList wavs;
     QString planPath;
+    QString slipped;  // the word of the first phrase said with every sound wrong
 };
 
+// Every phone of a word said wrong.
+QString stumbledPhones(const QString& ipa) {
+    QStringList phones;
+    for (const QString& phone : ipa.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        phones << (phone == QStringLiteral("ʒ") ? QStringLiteral("θ") : QStringLiteral("ʒ"));
+    return phones.join(QLatin1Char(' '));
+}
+
 // One phone-exact take per phrase, each between stretches of 3 s of silence, laid end to end as the plan
-// the stand-ins hear: each phrase's WAV is exactly its stretch of the plan.
+// the stand-ins hear: each phrase's WAV is exactly its stretch of the plan. A focus whose phrases hold
+// a comma goes first (a mark inside the line as well as its stop); in the first phrase the word
+// before its first mark is said with every sound wrong, so that phrase's words differ.
 SpokenPhrases buildSpokenPhrases(const QString& engined, const QString& folder) {
     constexpr int kBytesPerMs = 32, kSilenceMs = 3'000;
-    const QMap<QString, QStringList> focuses = twoPhraseFocuses();
-    for (auto it = focuses.begin(); it != focuses.end(); ++it) {
-        const QString dir = QDir(folder).filePath(QString::number(std::distance(focuses.begin(), it)));
-        SpokenPhrases out{it.key(), it.value(), {}, dir + "/plan.json"};
+    const QMap<QString, QStringList> byFocus = twoPhraseFocuses();
+    QList<std::pair<QString, QStringList>> focuses;
+    for (auto it = byFocus.begin(); it != byFocus.end(); ++it)
+        focuses.insert(it.value().join(' ').contains(',') ? 0 : focuses.size(), {it.key(), it.value()});
+    for (int n = 0; n < focuses.size(); ++n) {
+        const auto& [focus, phrases] = focuses[n];
+        QStringList texts = phrases;
+        if (texts[1].contains(',')) texts.swapItemsAt(0, 1);
+        const QString dir = QDir(folder).filePath(QString::number(n));
+        SpokenPhrases out{focus, texts, {}, dir + "/plan.json", {}};
         // Silence before the first phrase too: the microphone hears some before each phrase.
         QByteArray plan(kSilenceMs * kBytesPerMs, '\0');
         QJsonArray words;
@@ -81,11 +100,15 @@ SpokenPhrases buildSpokenPhrases(const QString& engined, const QString& folder) 
             built = !take.pcm.isEmpty();
             take.pcm.append(QByteArray(kSilenceMs * kBytesPerMs, '\0'));
             const int offsetMs = int(plan.size() / kBytesPerMs);
-            for (const e2e::PhoneExactWord& w : take.words)
+            for (const e2e::PhoneExactWord& w : take.words) {
+                const bool slip =
+                    i == 0 && out.slipped.isEmpty() && (w.word.back().isPunct() || &w == &take.words.back());
+                if (slip) out.slipped = w.word;
                 words.append(QJsonObject{{"word", w.word},
-                                         {"ipa", w.ipa},
+                                         {"ipa", slip ? stumbledPhones(w.ipa) : w.ipa},
                                          {"start_ms", w.startMs + offsetMs},
                                          {"end_ms", w.endMs + offsetMs}});
+            }
             plan.append(take.pcm);
             out.wavs << part + ".wav";
             built = built && writeFile(out.wavs.last(), wrapPcmAsWav(take.pcm));
@@ -182,7 +205,46 @@ TEST_P(PhrasePracticeInTheApp, TwoSpokenPhrasesAreFollowedScoredStoredAndSummari
     QStringList faults;
     for (const QJsonValue& f : l.result.value("layoutFaults").toArray()) faults << f.toString();
     EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();
-    EXPECT_GE(l.result.value("shots").toArray().size(), 13) << wholeapp::why(l);
+    EXPECT_GE(l.result.value("shots").toArray().size(), 15) << wholeapp::why(l);
+
+    // The prompt of the phrase with the comma and both results at 390 and 1600 wide: every stop and comma
+    // touches the word it ends. The take dock's waveform is painted in its words' verdicts: green and red
+    // where a word was said wrong, as the phrase with the slipped word was.
+    const QJsonArray marks = l.result.value("marks").toArray();
+    const std::string seen = QJsonDocument(marks).toJson(QJsonDocument::Compact).toStdString();
+    ASSERT_EQ(marks.size(), 6) << seen;
+    int slippedResults = 0;
+    for (const QJsonValue& v : marks) {
+        const QJsonObject shown = v.toObject();
+        SCOPED_TRACE(shown.value("where").toString().toStdString());
+        const QJsonArray gaps = shown.value("marks").toArray();
+        EXPECT_FALSE(gaps.isEmpty()) << "no word ends in its mark: " << seen;
+        QStringList marked;
+        for (const QJsonValue& g : gaps) {
+            marked << g["word"].toString();
+            EXPECT_GE(g["gap"].toDouble(), 0) << seen;
+            EXPECT_LE(g["gap"].toDouble(), 1) << "the mark stands apart from its word: " << seen;
+        }
+        // The prompt shot is the phrase with the comma.
+        if (!shown.contains("dock")) {
+            EXPECT_TRUE(marked.contains(spoken.slipped)) << seen;
+            continue;
+        }
+        const QJsonObject dock = shown.value("dock").toObject();
+        if (shown.value("text").toString() == spoken.texts[0]) {
+            ++slippedResults;
+            EXPECT_TRUE(marked.contains(spoken.slipped)) << seen;
+            EXPECT_GE(dock.value("kinds").toArray().size(), 2) << seen;
+            EXPECT_TRUE(dock.value("colours").toArray().contains(QStringLiteral("red")) &&
+                        dock.value("colours").toArray().contains(QStringLiteral("green")))
+                << seen;
+        } else {
+            EXPECT_EQ(dock.value("kinds").toArray(), QJsonArray{QStringLiteral("ok")}) << seen;
+            EXPECT_FALSE(dock.value("colours").toArray().contains(QStringLiteral("red"))) << seen;
+        }
+    }
+    EXPECT_EQ(slippedResults, 2) << seen;
+    std::printf("punctuation and dock verdicts seen: %s\n", seen.c_str());
 
     std::vector<ExerciseSessionRow> sessions;
     const std::vector<ExerciseAttemptRow> attempts = storedAttempts(root.filePath("data"), sessions);

@@ -2,9 +2,10 @@
 // in which the learner says "sink" for "think" (the phone-exact recogniser stand-ins hear s where
 // θ belongs), the caught errors' drill button, the drill of that sound, takes of the drill
 // sentence spoken into a private PulseAudio's microphone that stop by themselves, the real
-// engined's analysis and the result screen, then a take of silence that ends on the no-speech
-// message; the takes' WAVs and their stored drill attempts are checked in the learner's database
-// afterwards. Screenshots go to screenshots/sound_drill.
+// engined's analysis and the result screen, a take at 1600 and one at 390 wide started and
+// stopped with Space on the window, then a take of silence that ends on the no-speech message; the takes'
+// WAVs and their stored drill attempts are checked in the learner's database afterwards. Screenshots go to
+// screenshots/sound_drill.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -23,6 +24,8 @@
 #include <QPointer>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -157,8 +160,9 @@ class SoundDrillDriver : public wholeapp::StepDriver {
              [this] {
                  next_ = wholeapp::textsUnder(visibleNamed(window_, "drill-screen")).value(0);
                  shoot("next");
-                 if (qEnvironmentVariableIntValue("E2E_DRILL_TAKES") <= 1) muteRoom(true);
-                 QTest::mouseClick(enabledButton(window_, "drill-record"), Qt::LeftButton);
+                 // The takes started with Space follow the last spoken one.
+                 if (qEnvironmentVariableIntValue("E2E_DRILL_TAKES") > 1)
+                     QTest::mouseClick(enabledButton(window_, "drill-record"), Qt::LeftButton);
              },
              30'000, 1500},
         };
@@ -178,12 +182,24 @@ class SoundDrillDriver : public wholeapp::StepDriver {
                            120'000, 300});
             steps_.append({"again-" + n, [this] { return drillReady(); },
                            [this, n, takes] {
-                               if (n.toInt() == takes) muteRoom(true);
-                               QTest::mouseClick(enabledButton(window_, "drill-record"), Qt::LeftButton);
+                               if (n.toInt() < takes)
+                                   QTest::mouseClick(enabledButton(window_, "drill-record"), Qt::LeftButton);
                            },
                            30'000, 300});
         }
+        // A take at each width started with Space pressed on the window and held, its repeats
+        // coming in as a held key's do, and stopped by a new press before the take would stop
+        // by itself.
+        for (const int width : {1600, 390}) addSpaceTake(width);
         steps_ += QList<Step>{
+            {"silent-size", [this] { return drillIdle(); }, [this] { window_->resize(1280, 900); }, 30'000,
+             300},
+            {"silent-start", [this] { return drillReady(); },
+             [this] {
+                 muteRoom(true);
+                 QTest::mouseClick(enabledButton(window_, "drill-record"), Qt::LeftButton);
+             },
+             30'000, 300},
             // A take the microphone hears nothing in: nothing is scored or stored, and the drill
             // says so with the way to record again.
             {"silent-recording", [this] { return visibleNamed(window_, "drill-stop") != nullptr; }, [] {},
@@ -292,6 +308,116 @@ class SoundDrillDriver : public wholeapp::StepDriver {
     ~SoundDrillDriver() override { stopSpeech(); }
 
   private:
+    // A key of the keyboard as the window system hands it to the window: through the shortcuts
+    // to the widget with focus.
+    void windowKey(QEvent::Type type, bool autoRepeat) {
+        qt_handleKeyEvent(window_->windowHandle(), type, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "),
+                          autoRepeat);
+    }
+    void addSpaceTake(int width) {
+        const QString w = QString::number(width);
+        const QSize size = width == 1600 ? QSize(1600, 900) : QSize(390, 844);
+        // The window has the keyboard, as a learner's does: Xvfb runs no window manager to give it.
+        steps_.append({"space-size-" + w, [this] { return drillIdle(); },
+                       [this, size] {
+                           window_->resize(size);
+                           window_->activateWindow();
+                       },
+                       30'000, 300});
+        steps_.append({"space-press-" + w,
+                       [this, size] {
+                           return window_->size() == size && drillIdle() &&
+                                  QApplication::activeWindow() == window_->window();
+                       },
+                       [this, w] {
+                           shoot("space-idle-" + w);
+                           spaceFrom_.start();
+                           windowKey(QEvent::KeyPress, false);
+                       },
+                       20'000, 1000});
+        // Held: X repeats a key as a release and a press, both marked as repeats, every ~100 ms.
+        steps_.append({"space-held-" + w, [this] { return visibleNamed(window_, "drill-stop") != nullptr; },
+                       [this, w] {
+                           spaceTake_ = {{"width", w}, {"startedAfterMs", spaceFrom_.elapsed()}};
+                           heldFrom_.start();
+                           speak();
+                           for (int i = 1; i <= 6; ++i)
+                               QTimer::singleShot(i * 120, this, [this, i] {
+                                   windowKey(QEvent::KeyRelease, true);
+                                   if (i < 6) windowKey(QEvent::KeyPress, true);
+                               });
+                       },
+                       10'000, 0});
+        steps_.append({"space-released-" + w, [this] { return heldFrom_.elapsed() >= 1000; },
+                       [this, w] {
+                           spaceTake_.insert("recordingAfterRepeats",
+                                             visibleNamed(window_, "drill-stop") != nullptr);
+                           spaceTake_.insert("pastThePage", QJsonArray::fromStringList(pastThePage()));
+                           shoot("space-recording-" + w);
+                       },
+                       10'000, 0});
+        steps_.append({"space-stop-" + w, [this] { return heldFrom_.elapsed() >= 2000; },
+                       [this] {
+                           spaceTake_.insert("stoppedAfterMs", spaceFrom_.elapsed());
+                           spaceTake_.insert("recordedForMs", heldFrom_.elapsed());
+                           windowKey(QEvent::KeyPress, false);
+                           windowKey(QEvent::KeyRelease, false);
+                       },
+                       10'000, 0});
+        steps_ += QList<Step>{
+            {"space-result-" + w, [this] { return visibleNamed(window_, "drill-result-screen") != nullptr; },
+             [this, w] {
+                 stopSpeech();
+                 spaceTake_.insert("resultTexts", QJsonArray::fromStringList(wholeapp::textsUnder(
+                                                      visibleNamed(window_, "drill-result-screen"))));
+                 shoot("space-result-" + w);
+                 // The first sound's row opens the zoom on its word.
+                 QWidget* row = visibleNamed(window_, "per-phoneme-row-0");
+                 spaceTake_.insert("zoomedRow", row ? row->accessibleName() : QString());
+                 if (auto* button = qobject_cast<QAbstractButton*>(row)) button->click();
+             },
+             120'000, 1500},
+            {"zoom-" + w, [this] { return visibleNamed(window_, "drill-zoom-headline") != nullptr; },
+             [this, w] {
+                 // The headline's first line: the eyebrow with the word's score.
+                 const auto labels = visibleNamed(window_, "drill-zoom-headline")->findChildren<QLabel*>();
+                 spaceTake_.insert("zoomEyebrow", labels.isEmpty() ? QString() : labels.first()->text());
+                 // Its page fits the window: no sideways scroll bar.
+                 bool sideways = false;
+                 for (QScrollArea* scroll :
+                      visibleNamed(window_, "drill-zoom-screen")->findChildren<QScrollArea*>())
+                     sideways = sideways || scroll->horizontalScrollBar()->isVisible();
+                 spaceTake_.insert("zoomScrollsSideways", sideways);
+                 spaceTakes_.append(spaceTake_);
+                 shoot("zoom-" + w);
+                 QTest::mouseClick(enabledButton(window_, "drill-back-to-result"), Qt::LeftButton);
+             },
+             20'000, 800},
+            {"zoom-back-" + w,
+             [this] {
+                 return !visibleNamed(window_, "drill-zoom-screen") &&
+                        enabledButton(window_, "drill-result-next");
+             },
+             [this] { QTest::mouseClick(enabledButton(window_, "drill-result-next"), Qt::LeftButton); },
+             20'000, 300}};
+    }
+    // What the drill's page shows past its right edge (its scroller never scrolls sideways).
+    QStringList pastThePage() const {
+        QStringList out;
+        auto* scroll = qobject_cast<QScrollArea*>(visibleNamed(window_, "exercise-player-scroll"));
+        if (!scroll) return {QStringLiteral("no page")};
+        for (QWidget* w : scroll->widget()->findChildren<QWidget*>())
+            if (w->isVisible() && !w->objectName().isEmpty() &&
+                w->mapTo(scroll->viewport(), QPoint(w->width(), 0)).x() > scroll->viewport()->width())
+                out << w->objectName();
+        return out;
+    }
+    // The drill on a prompt before a take, its header offering Skip: below 980 wide its Record
+    // button is in the folded side panel, and Space still starts a take.
+    bool drillIdle() const {
+        return visibleNamed(window_, "drill-screen") && !visibleNamed(window_, "drill-result-screen") &&
+               enabledButton(window_, "drill-skip");
+    }
     // The drill on a prompt, ready to record.
     bool drillReady() const {
         return visibleNamed(window_, "drill-screen") && !visibleNamed(window_, "drill-result-screen") &&
@@ -346,13 +472,16 @@ class SoundDrillDriver : public wholeapp::StepDriver {
                 {"mapSlips", mapSlips_},
                 {"resultTexts", QJsonArray::fromStringList(resultTexts_)},
                 {"cardScore", cardScore_},
+                {"spaceTakes", spaceTakes_},
                 {"diagnosticTexts", QJsonArray::fromStringList(diagnosticTexts_)}};
     }
     QProcess speaker_;
     QString eyebrow_, next_, mapSlips_;
     QString cardScore_;  // the first take's number on its result card
     QStringList resultTexts_, diagnosticTexts_, silentTexts_;
-    QElapsedTimer readingFrom_;
+    QElapsedTimer readingFrom_, spaceFrom_, heldFrom_;
+    QJsonObject spaceTake_;  // the Space take under way: its width and what was seen when
+    QJsonArray spaceTakes_;
     bool silentResult_ = false;
     bool captureReady_ = false;
 };
@@ -482,7 +611,7 @@ TEST(SoundDrillInTheApp, ACaughtErrorOpensTheDrillWhoseTakeIsScoredAndStored) {
         1, qEnvironmentVariableIsSet("TV_DRILL_TAKES") ? qEnvironmentVariableIntValue("TV_DRILL_TAKES") : 2);
     env.insert("E2E_DRILL_TAKES", QString::number(spokenTakes));
     const wholeapp::Launch l = wholeapp::launchSelf(env, root.filePath("drill.json"), root.filePath("data"),
-                                                    300'000 + 20'000 * spokenTakes);
+                                                    340'000 + 20'000 * spokenTakes);
     (void)pulse.pactl({"unload-module", "module-remap-source"});
     ASSERT_EQ(l.exitCode, 0) << wholeapp::why(l);
     ASSERT_EQ(l.result.value("failedAt").toString(), QString()) << wholeapp::why(l);
@@ -518,9 +647,10 @@ TEST(SoundDrillInTheApp, ACaughtErrorOpensTheDrillWhoseTakeIsScoredAndStored) {
         const QRegularExpressionMatch one = m.next();
         takes.append({one.captured(1).toLongLong(), one.captured(2).toLongLong()});
     }
-    ASSERT_EQ(takes.size(), spokenTakes + 1) << wholeapp::why(l);
+    // The spoken takes, the two started with Space, the silent one.
+    ASSERT_EQ(takes.size(), spokenTakes + 3) << wholeapp::why(l);
     const QStringList drills = storedDrills(root.path());
-    ASSERT_EQ(drills.size(), spokenTakes) << drills.join(' ').toStdString();
+    ASSERT_EQ(drills.size(), spokenTakes + 2) << drills.join(' ').toStdString();
     // One number for the first take: its result card, its drill row and its session's attempt.
     const QString card = l.result.value("cardScore").toString();
     EXPECT_FALSE(card.isEmpty()) << wholeapp::why(l);
@@ -559,6 +689,43 @@ TEST(SoundDrillInTheApp, ACaughtErrorOpensTheDrillWhoseTakeIsScoredAndStored) {
     RecordProperty("drill_take_file_ms_source_ms_match", lengths.join(' ').toStdString());
     std::printf("drill takes (file ms / source ms / match to the spoken sentence): %s\n",
                 qPrintable(lengths.join(' ')));
+
+    // Space pressed on the window at 1600 and 390 wide started a take at once; its held repeats
+    // kept it going, and the next press stopped it well before the take's own end: one take
+    // recorded, analysed and stored each time.
+    const QJsonArray spaceTakes = l.result.value("spaceTakes").toArray();
+    ASSERT_EQ(spaceTakes.size(), 2) << wholeapp::why(l);
+    for (int i = 0; i < 2; ++i) {
+        const QJsonObject take = spaceTakes[i].toObject();
+        SCOPED_TRACE(take.value("width").toString().toStdString());
+        EXPECT_TRUE(take.value("recordingAfterRepeats").toBool()) << "a held Space's repeat stopped the take";
+        QStringList past;
+        for (const QJsonValue& name : take.value("pastThePage").toArray()) past << name.toString();
+        EXPECT_EQ(past.join(' ').toStdString(), "") << "the recording drill is wider than its page";
+        EXPECT_TRUE(take.value("resultTexts").toArray().contains(QStringLiteral("Next drill →")));
+        // The zoom on the first sound's word: its headline's eyebrow gives the word's score as
+        // if a time, "WORD · 0.42S".
+        static const QRegularExpression eyebrow(QStringLiteral("^WORD · 0\\.(\\d{2,3})S$"));
+        const QString zoom = take.value("zoomEyebrow").toString();
+        const QRegularExpressionMatch m = eyebrow.match(zoom);
+        EXPECT_TRUE(m.hasMatch()) << zoom.toStdString();
+        EXPECT_FALSE(take.value("zoomScrollsSideways").toBool()) << "the zoom is wider than the window";
+        EXPECT_TRUE(take.value("zoomedRow").toString().contains(QString::number(m.captured(1).toInt())))
+            << take.value("zoomedRow").toString().toStdString() << " / " << zoom.toStdString();
+        const qint64 sourceMs = takes[spokenTakes + i].second;
+        const qint64 recordedForMs = take.value("recordedForMs").toInteger();
+        // The source ran from the first press (not before it) past the repeats to the next press.
+        EXPECT_GE(sourceMs, 1000) << "a repeat stopped the take";
+        EXPECT_LE(sourceMs, take.value("stoppedAfterMs").toInteger() + kTakeSlackMs)
+            << "the take began before the press";
+        EXPECT_LT(sourceMs, 3500) << "the press did not stop the take: it ran to its own end";
+        const QStringList fields = drills[spokenTakes + i].split('|');
+        EXPECT_EQ(fields[0], QStringLiteral("θ"));
+        EXPECT_TRUE(QFile::exists(fields[2])) << fields[2].toStdString();
+        std::printf("Space take at %s: recording %lld ms after the press, source %lld ms of %lld ms shown\n",
+                    qPrintable(take.value("width").toString()), take.value("startedAfterMs").toInteger(),
+                    sourceMs, recordedForMs);
+    }
 
     // The silent take: no row (counted above), no result, the no-speech message.
     EXPECT_TRUE(l.result.value("silentTexts")

@@ -456,18 +456,25 @@ void YourTakeCard::rebuild() {
         auto* top = new QHBoxLayout;
         auto* caption = new ExerciseEyebrow(t.drillTakeListeningEyebrow(), panel);
         caption->setStyleSheet(QStringLiteral("color:%1;").arg(kGood.name()));
-        top->addWidget(caption, 1);
+        top->addWidget(caption);
         elapsed_ = styledLabel({},
                                QStringLiteral("color:%1;font-family:'JetBrains Mono';font-size:13px;")
                                    .arg(libraryCss(withAlpha(kOffWhite, 0.7))),
                                panel);
         elapsed_->setObjectName(QStringLiteral("drill-take-elapsed"));
-        top->addWidget(elapsed_);
+        // The rest of the row, the times at its right end; on a phone "target" goes under them
+        // rather than the row past the page.
+        elapsed_->setWordWrap(true);
+        elapsed_->setAlignment(Qt::AlignRight | Qt::AlignTop);
+        top->addWidget(elapsed_, 1);
         column->addLayout(top);
-        column->addWidget(styledLabel(t.drillTakeReadOnceHint(),
-                                      QStringLiteral("color:%1;font-family:Inter;font-size:14px;")
-                                          .arg(libraryCss(withAlpha(kOffWhite, 0.75))),
-                                      panel));
+        auto* readOnceHint = styledLabel(t.drillTakeReadOnceHint(),
+                                         QStringLiteral("color:%1;font-family:Inter;font-size:14px;")
+                                             .arg(libraryCss(withAlpha(kOffWhite, 0.75))),
+                                         panel);
+        // On a phone the hint takes two lines rather than pushing the card past the page.
+        readOnceHint->setWordWrap(true);
+        column->addWidget(readOnceHint);
         transcript_ = new DrillWordLine({}, panel);
         transcript_->setObjectName(QStringLiteral("drill-live-transcript"));
         column->addWidget(transcript_);

@@ -4,6 +4,8 @@
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include "engine/dao/error_library.hpp"
 #include "engine/scoring/mastery/sound_mastery_store.hpp"
@@ -245,6 +247,34 @@ TEST(ZoomDiff, A54TakesTheErrorColourAnd55TheTertiary) {
         EXPECT_TRUE(zoom->findChild<QLabel*>(QStringLiteral("drill-zoom-lane-unavailable")));
         window.nav->pop();
     }
+}
+
+// At a phone's and a narrow window's width the zoom fits its page: nothing scrolls sideways,
+// however long the word.
+TEST(ZoomDiff, FitsAPhonesWidthWithoutScrollingSideways) {
+    for (const int width : {390, 620})
+        for (const QString& word : {QStringLiteral("Thought"), QStringLiteral("thoughtfulness")}) {
+            SCOPED_TRACE(width);
+            SessionWindow window(nullptr, QSize(width, 844));
+            DrillRunResult r = result();
+            r.audioPath.reset();
+            r.score.userSegs = thinkSegments();
+            auto* zoom = new ZoomDiffScreen({.result = r, .row = row(46, word)});
+            window.nav->push(zoom);
+            ASSERT_TRUE(session_testing::spinUntil([&] { return zoom->header() && zoom->isVisible(); }));
+            session_testing::spinUntil([] { return false; }, 100);
+            auto* scroll = zoom->findChild<QScrollArea*>();
+            ASSERT_TRUE(scroll);
+            EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible()) << word.toStdString();
+            EXPECT_LE(scroll->widget()->width(), scroll->viewport()->width()) << word.toStdString();
+            for (QWidget* w : scroll->widget()->findChildren<QWidget*>())
+                if (w->isVisible() && !w->objectName().isEmpty())
+                    EXPECT_LE(w->mapTo(scroll->viewport(), QPoint(w->width(), 0)).x(),
+                              scroll->viewport()->width())
+                        << word.toStdString() << " " << w->objectName().toStdString() << " min "
+                        << w->minimumSizeHint().width();
+            window.nav->pop();
+        }
 }
 
 }  // namespace

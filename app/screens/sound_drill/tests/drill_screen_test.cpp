@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
+#include <QScrollArea>
 #include <QShortcut>
 #include <QTemporaryDir>
 #include <QTest>
@@ -491,6 +492,28 @@ TEST_F(DrillScreenTest, NextDrillOnTheFourthOfFourFinishesTheSession) {
     EXPECT_EQ(scored, 4);
     EXPECT_EQ(finished, 1);
     EXPECT_EQ(screen->index(), 3);
+}
+
+// At a phone's width the drill fits its page before a take and while it records: the page's
+// scroller never scrolls sideways, so nothing may be wider than it (its bar is off, and a wider
+// card ran past the window's edge, its texts and buttons cut).
+TEST_F(DrillScreenTest, APhonesWidthHoldsTheDrillBeforeAndDuringATake) {
+    window->resize(390, 844);
+    open();
+    const auto overflow = [&] {
+        spinUntil([] { return false; }, 100);
+        auto* scroll = screen->findChild<QScrollArea*>(QStringLiteral("exercise-player-scroll"));
+        if (!scroll) return std::string("no page");
+        std::string out;
+        for (QWidget* w : scroll->widget()->findChildren<QWidget*>())
+            if (w->isVisible() &&
+                w->mapTo(scroll->viewport(), QPoint(w->width(), 0)).x() > scroll->viewport()->width())
+                out += w->objectName().toStdString() + "(" + w->metaObject()->className() + ") ";
+        return out;
+    };
+    EXPECT_EQ(overflow(), "") << "before the take";
+    record();
+    EXPECT_EQ(overflow(), "") << "while recording";
 }
 
 }  // namespace
