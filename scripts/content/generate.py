@@ -1290,8 +1290,8 @@ def build_drills(language, source, reference, tool):
             if count:
                 scored.append((-count / len(e.phones), -count, len(e.word), e.word, e))
         scored.sort(key=lambda s: s[:4])
-        # The densest words, three a sentence; a group read as a refused line gives up its first
-        # word to the next one.
+        # The densest words, three a sentence; a group that reads as a refused line drops its
+        # first word and takes the next one in.
         ranked = [s[4] for s in scored]
         groups, at = [], 0
         while len(groups) < SENTENCES_PER_SOUND and at + WORDS_PER_SENTENCE <= len(ranked):
