@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """Whether a line is fit to be read aloud by a learner: no listed word (slurs and vulgarity,
-excluded/<language>.txt) and written in its bank's language (hunspell's dictionary of the
-language knows its words). The content script refuses every unfit line it is offered; run
-alone, this checks every bank of an assets folder and names each unfit line:
+excluded/<language>.txt), none of the source lines read and refused whose fault no word carries
+(an insult or innuendo in plain words, excluded/<language>.lines.txt), and written in its bank's
+language (hunspell's dictionary of the language knows its words). The content script refuses
+every unfit line it is offered; run alone, this checks every bank of an assets folder and names
+each unfit line:
 
     scripts/content/fitness.py assets [--no-language]
 
@@ -62,6 +64,36 @@ def excluded(language):
     return frozenset(words), tuple(stems), tuple(parts)
 
 
+def flat_line(text):
+    return " ".join(unicodedata.normalize("NFC", text).lower().split())
+
+
+@functools.lru_cache(maxsize=None)
+def excluded_lines(language):
+    """The source lines refused whole, as flat_line gives them; none when no list is committed."""
+    path = os.path.join(EXCLUDED_DIR, "%s.lines.txt" % subtag(language))
+    if not os.path.exists(path):
+        return ()
+    with open(path, encoding="utf-8") as f:
+        return tuple(sorted({flat_line(l) for l in f if l.strip() and not l.startswith("#")}))
+
+
+def listed_line(text, language):
+    """The refused source line the text holds (a passage holds its sentences), or None."""
+    flat = flat_line(text)
+    return next((line for line in excluded_lines(language) if line in flat), None)
+
+
+def refused(text, language):
+    """Why the text may not be read aloud, whatever its language: the listed word or refused
+    line it holds; None when it holds neither."""
+    word = listed_word(text, language)
+    if word:
+        return "listed word \"%s\"" % word
+    line = listed_line(text, language)
+    return "refused line \"%s\"" % line if line else None
+
+
 def has_list(language):
     return os.path.exists(os.path.join(EXCLUDED_DIR, "%s.txt" % subtag(language)))
 
@@ -119,16 +151,13 @@ def foreign(unknown, words):
     return len(unknown) > allowed or len(unknown) > UNKNOWN_SHARE * words
 
 
-def fit_lines(language, lines, check_language=True):
-    """The lines fit to read aloud, in their order: no listed word and, where the language has
-    a dictionary here, its own language."""
-    kept = [l for l in lines if listed_word(l, language) is None]
-    if not check_language:
-        return kept
-    unknown = unknown_words(language, kept)
+def in_language(language, lines):
+    """The lines in their bank's language, in their order: all of them where the language has
+    no dictionary here."""
+    unknown = unknown_words(language, lines)
     if unknown is None:
-        return kept
-    return [l for l, u in zip(kept, unknown) if not foreign(u, len(LETTERS.findall(l)))]
+        return list(lines)
+    return [l for l, u in zip(lines, unknown) if not foreign(u, len(LETTERS.findall(l)))]
 
 
 # --------------------------------------------------------------------------------------
@@ -172,9 +201,9 @@ def check_files(root, relatives, check_language=True):
         if not has_list(language):
             problems.append("%s: no excluded-word list for %s" % (relative, subtag(language)))
         for text in dict.fromkeys(texts_of(bank, TEXT_KEYS)):
-            word = listed_word(text, language)
-            if word:
-                problems.append("%s: listed word \"%s\" in \"%s\"" % (relative, word, text))
+            why = refused(text, language)
+            if why:
+                problems.append("%s: %s in \"%s\"" % (relative, why, text))
         if check_language and SENTENCE_BANKS.match(relative):
             lines = [t for t in dict.fromkeys(texts_of(bank, TEXT_KEYS - {"title"})) if len(LETTERS.findall(t)) >= 2]
             for line, unknown in zip(lines, unknown_words(language, lines) or []):

@@ -4,8 +4,8 @@
 Every file it writes is made from installed packages (word lists, hunspell dictionaries,
 SCOWL size levels) and the real espeak-ng, deterministically: the same packages give the same
 bytes. The build checks that the committed assets under assets/ equal this script's output.
-Every line a learner reads passes fitness.py first (no listed word, the bank's own language), and a
-run that wrote an unfit line anyway fails.
+Every line a learner reads passes fitness.py first (no listed word or refused line, the bank's own
+language), and a run that wrote an unfit line anyway fails.
 
     scripts/content/generate.py --reference-tool build/app/data/content/tv_content_reference \
         --catalogue-tool build/app/services/exercises/tv_content_catalogue --out assets
@@ -398,8 +398,7 @@ def build_stress_corpus(language, source):
         for level in DRILL_ENGLISH_LEVELS:
             common |= scowl_level("american", level)
         words = [w for w in words if w in common]
-    words = [w for w in sample([w for w in words if shape.match(w) and vowel_nuclei(w) >= 2], STRESS_CANDIDATES)
-             if fitness.listed_word(w, language) is None]
+    words = sample([w for w in words if shape.match(w) and vowel_nuclei(w) >= 2], STRESS_CANDIDATES)
     provenance = "%s; %s; %s" % (source_label(source["package"]), source_label(source["hyphen"]),
                                  source_label("espeak-ng-data"))
     entries = []
@@ -412,17 +411,11 @@ def build_stress_corpus(language, source):
             continue
         entries.append({"status": "reviewed", "word": word, "syllables": syllables, "stress": stress[1],
                         "homograph": False, "ttsSafe": True, "source": provenance})
-    entries = sample_entries(entries, STRESS_ENTRIES)
+    # Spread over the listed words too, so that listing one more changes one entry of the bank.
+    entries = spread(entries, STRESS_ENTRIES, lambda e: fitness.listed_word(e["word"], language) is None)
     return {"version": FORMAT_VERSION, "language": language,
             "license": "%s; %s" % (package_licence(source["package"]), package_licence(source["hyphen"])),
             "entries": entries}
-
-
-def sample_entries(entries, limit):
-    if len(entries) <= limit:
-        return entries
-    step = len(entries) / float(limit)
-    return [entries[int(i * step)] for i in range(limit)]
 
 
 # --------------------------------------------------------------------------------------
@@ -577,6 +570,13 @@ PHRASE_SHAPE = re.compile(r"^[^\W\d_][\w'’\-]*(?:[,;]?\s[\w'’\-]+)*[.!?]$", 
 WORD_RE = re.compile(r"[\w'’\-]+", re.UNICODE)
 
 
+# Fortune files left out whole: what each is about is what no learner should read aloud, and no
+# word list catches it (every first name with an insult or a sexual jibe; lowbrow, chauvinist and
+# anti-male jokes, so named; jokes on sex and on virginity).
+UNFIT_FORTUNE_FILES = {"pl/imiona", "pl/dowcipy-niskopoziomowe", "pl/dowcipy-szowinistyczne",
+                       "pl/dowcipy-feministyczne", "ru/sex", "ru/d41"}
+
+
 def fortune_files(paths):
     files = []
     for relative in paths:
@@ -585,7 +585,7 @@ def fortune_files(paths):
             for name in sorted(os.listdir(path)):
                 full = os.path.join(path, name)
                 if os.path.isfile(full) and not os.path.islink(full) and not name.endswith(".dat") \
-                        and not name.endswith(".u8"):
+                        and not name.endswith(".u8") and "%s/%s" % (relative, name) not in UNFIT_FORTUNE_FILES:
                     files.append(full)
         elif os.path.isfile(path):
             files.append(path)
@@ -690,7 +690,7 @@ def build_phrases(language, source):
     if source.get("scripts"):
         texts += list(script_texts(source["scripts"]))
     frequency = Counter(w.lower() for t in texts for w in WORD_RE.findall(t))
-    chosen = sample(fitness.fit_lines(language, list(candidate_phrases(texts))), PHRASES_PER_LANGUAGE)
+    chosen = sample_fit(language, list(candidate_phrases(texts)), PHRASES_PER_LANGUAGE)
     spoken = [re.sub(r"[,;.!?]", "", p) for p in chosen]
     lines = espeak(source["voice"], spoken, "--ipa")
     phones = [[bare(ph, STRESS) for w in line.split() for ph in phones_of(w)] for line in lines]
@@ -869,7 +869,7 @@ def spaced_phones(line):
 
 def build_boundary(language, source, tool):
     candidates = [(text, level) for text, level in boundary_candidates(source)
-                  if fitness.listed_word(text, language) is None]
+                  if fitness.refused(text, language) is None]
     plain = [[w.strip(BOUNDARY_PUNCT) for w in text.split()] for text, _ in candidates]
     sites = liaison_sites(tool, [" ".join(words) for words in plain])
     chosen = []
@@ -1040,14 +1040,14 @@ def title_of(text, words=4):
 
 def build_scripts(language, source):
     committed = committed_scripts(language)
-    # A hand-written script is kept only while it holds no listed word.
+    # A hand-written script is kept only while it holds no listed word or refused line.
     scripts = [s for s in handwritten_scripts(language)
-               if all(fitness.listed_word(s.get(k, ""), language) is None for k in ("title", "body"))]
+               if all(fitness.refused(s.get(k, ""), language) is None for k in ("title", "body"))]
     texts = list(fortune_texts(source["paths"], language))
     frequency = Counter(w.lower() for t in texts for w in WORD_RE.findall(t))
     # Twisters: short sentences where one sound comes back again and again.
-    candidates = sample(fitness.fit_lines(language, [p for p in candidate_phrases(
-        texts, (PHRASE_WORDS[0], TWISTER_MAX_WORDS)) if not re.search(r"\d", p)]), TWISTER_CANDIDATES)
+    candidates = sample_fit(language, [p for p in candidate_phrases(
+        texts, (PHRASE_WORDS[0], TWISTER_MAX_WORDS)) if not re.search(r"\d", p)], TWISTER_CANDIDATES)
     words_of = word_rows(source["voice"], candidates)
     rows = [[ph for w in row for ph in w] for row in words_of]
     # Per consonant, the lines with the highest twister score for it where it counts as the
@@ -1082,9 +1082,11 @@ def build_scripts(language, source):
     # Passages for the levels no hand-written reading text has.
     have = {s.get("level", "B2") for s in scripts if s.get("type", "reading") == "reading"}
     # Levels by difficulty rank: longer words and rarer words read as harder; each fifth one level.
-    passages = sorted(fitness.fit_lines(language, list(passage_texts(texts))),
+    # The ranks are of every passage in the language, so a refused one leaves the others' levels.
+    passages = sorted(fitness.in_language(language, list(passage_texts(texts))),
                       key=lambda p: (passage_difficulty(p, frequency), p))
-    levelled = [(PHRASE_LEVELS[i * len(PHRASE_LEVELS) // len(passages)], p) for i, p in enumerate(passages)]
+    levelled = [(PHRASE_LEVELS[i * len(PHRASE_LEVELS) // len(passages)], p) for i, p in enumerate(passages)
+                if fitness.refused(p, language) is None]
     chosen = []
     for level in PHRASE_LEVELS:
         if level not in have:
@@ -1108,6 +1110,42 @@ def sample(words, limit):
         return words
     step = len(words) / float(limit)
     return [words[int(i * step)] for i in range(limit)]
+
+
+def spread(items, limit, kept):
+    """`limit` of the items `kept` allows, in their order, spread evenly over all of them. The
+    places are taken over every item, and one refused gives way to the next kept one after it:
+    refusing one more item changes that one pick, not the whole sample."""
+    keep = [kept(item) for item in items]
+    if sum(keep) <= limit:
+        return [item for item, ok in zip(items, keep) if ok]
+    step = len(items) / float(limit)
+    picked, at = [], 0
+    for i in range(limit):
+        j = max(int(i * step), at)
+        while j < len(items) and not keep[j]:
+            j += 1
+        if j == len(items):
+            break
+        picked.append(j)
+        at = j + 1
+    # Refused items near the end leave picks over: the last kept items not yet taken make them up.
+    taken = set(picked)
+    rest = [j for j in range(len(items) - 1, -1, -1) if keep[j] and j not in taken]
+    picked += rest[:limit - len(picked)]
+    return [items[j] for j in sorted(picked)]
+
+
+def sample_kept(items, limit, kept):
+    """spread() over the distinct items, sorted."""
+    return spread(sorted(set(items)), limit, kept)
+
+
+def sample_fit(language, lines, limit):
+    """`limit` of the lines fit to read aloud, spread evenly over those in the bank's language
+    (refused or not)."""
+    return sample_kept(fitness.in_language(language, lines), limit,
+                       lambda line: fitness.refused(line, language) is None)
 
 
 # Of a thesaurus, the words it offers most often as another word's synonym: a word with many
@@ -1143,8 +1181,7 @@ def drill_words(language, source):
     else:
         words = read_lines(source["path"])
     vowels = set(VOWEL_LETTERS[language])
-    words = [w for w in words if pattern.match(w) and vowels.intersection(w) and
-             fitness.listed_word(w, language) is None]
+    words = [w for w in words if pattern.match(w) and vowels.intersection(w)]
     if language == "en-US":
         common = set()
         for level in DRILL_ENGLISH_LEVELS:
@@ -1153,7 +1190,8 @@ def drill_words(language, source):
     elif "common" in source:
         common = thesaurus_common_words(source["common"]["path"])
         words = [w for w in words if w in common]
-    return sample(words, CANDIDATE_WORDS)
+    # Sampled over the listed words too, so that listing one more changes one word of the drills.
+    return sample_kept(words, CANDIDATE_WORDS, lambda w: fitness.listed_word(w, language) is None)
 
 
 def drill_provenance(source):
@@ -1252,13 +1290,22 @@ def build_drills(language, source, reference, tool):
             if count:
                 scored.append((-count / len(e.phones), -count, len(e.word), e.word, e))
         scored.sort(key=lambda s: s[:4])
-        chosen = [s[4] for s in scored[:SENTENCES_PER_SOUND * WORDS_PER_SENTENCE]]
-        if len(chosen) < WORDS_PER_SENTENCE:
+        # The densest words, three a sentence; a group that reads as a refused line drops its
+        # first word and takes the next one in.
+        ranked = [s[4] for s in scored]
+        groups, at = [], 0
+        while len(groups) < SENTENCES_PER_SOUND and at + WORDS_PER_SENTENCE <= len(ranked):
+            group = ranked[at:at + WORDS_PER_SENTENCE]
+            text = " ".join(e.word for e in group)
+            if fitness.refused(text, language):
+                at += 1
+                continue
+            groups.append((text, group))
+            at += WORDS_PER_SENTENCE
+        if not groups:
             continue
         sentences = []
-        for i in range(0, len(chosen) - WORDS_PER_SENTENCE + 1, WORDS_PER_SENTENCE):
-            group = chosen[i:i + WORDS_PER_SENTENCE]
-            text = " ".join(e.word for e in group)
+        for text, group in groups:
             sentences.append({
                 "text": text[0].upper() + text[1:],
                 "ipa": " ".join(e.ipa for e in group),

@@ -484,22 +484,22 @@ TEST(SoundPracticeInTheApp, APastedTextsKitWeighsTheLearnersSlipsAndItsPairCardO
     ASSERT_EQ(l.exitCode, 0) << wholeapp::why(l);
     ASSERT_EQ(l.result.value("failedAt").toString(), QString()) << wholeapp::why(l);
     // The text first, then what trains t weighed by its thirty slips: its drill and the pair sets
-    // of t (s–t, k–t, d–t in the shipped bank) rank above every script.
+    // of t (d–t, s–t in the shipped bank) rank above every script.
     QStringList items;
     for (const auto& v : l.result.value("items").toArray()) items << v.toString();
     ASSERT_GE(items.size(), 4) << items.join(", ").toStdString();
     EXPECT_TRUE(items.first().startsWith(QStringLiteral("paste-"))) << items.join(", ").toStdString();
     EXPECT_EQ(QStringList(items.mid(1, 3)),
-              (QStringList{QStringLiteral("drill-t"), QStringLiteral("minimal-en-4"),
-                           QStringLiteral("minimal-en-6")}))
+              (QStringList{QStringLiteral("drill-t"), QStringLiteral("minimal-en-5"),
+                           QStringLiteral("minimal-en-8")}))
         << items.join(", ").toStdString();
     // At 390 px the kit lists the same cards in the same order, none reaching past the window.
     EXPECT_EQ(l.result.value("narrowItems").toArray(), l.result.value("items").toArray());
     EXPECT_EQ(l.result.value("narrowOutside").toArray(), QJsonArray());
-    EXPECT_EQ(l.result.value("pairCard").toString(), QStringLiteral("training-set-item-minimal-en-4"));
+    EXPECT_EQ(l.result.value("pairCard").toString(), QStringLiteral("training-set-item-minimal-en-5"));
     const QJsonArray screen = l.result.value("pairTexts").toArray();
     EXPECT_TRUE(std::any_of(screen.begin(), screen.end(), [](const QJsonValue& v) {
-        return v.toString().contains(QStringLiteral("miss"));  // the set's first pair: miss / mitt
+        return v.toString().contains(QStringLiteral("sad"));  // the set's first pair: sad / sat
     })) << QJsonDocument(screen).toJson().toStdString();
 }
 

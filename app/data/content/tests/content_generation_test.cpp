@@ -356,8 +356,19 @@ TEST(ContentFitness, NamesAListedWordAndALineInAnotherLanguage) {
          1, "not pt-BR"},
         {"minimal_pairs.de-DE.json", R"({"sets":[{"pairs":[{"left":"fickst","right":"fixt"}]}]})", 1,
          "fickst"},
+        // A refused source line no word carries: alone, as one sentence of a passage, as a drill's
+        // word group; its words in another line are fit.
+        {"phrases/phrases.de-DE.json", R"({"phrases":[{"text":"Frauen haben viele Fehler."}]})", 1,
+         "refused line"},
+        {"scripts/scripts.it-IT.json",
+         R"({"scripts":[{"title":"Mia suocera","body":"Mia suocera è stata la causa del mio divorzio. )"
+         R"(Una  volta mia moglie è tornata a casa e mi ha trovato a letto con lei."}]})",
+         1, "refused line"},
+        {"drill_content.ru-RU.json", R"({"phonemes":[{"sentences":[{"text":"Синагога гнев горе"}]}]})", 1,
+         "refused line"},
         {"phrases/phrases.pl-PL.json", R"({"phrases":[{"text":"Ala ma kota i psa."}]})", 0, ""},
         {"phrases/phrases.en-US.json", R"({"phrases":[{"text":"He passed the class."}]})", 0, ""},
+        {"phrases/phrases.de-DE.json", R"({"phrases":[{"text":"Frauen haben viele Ideen."}]})", 0, ""},
     };
     for (const Case& c : cases) {
         QTemporaryDir root;
