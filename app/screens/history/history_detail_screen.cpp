@@ -856,9 +856,8 @@ bool HistoryDetailScreen::ensureReading() {
         env_.readAnalysis ? env_.readAnalysis(std::move(read)) : runOffUiThread(std::move(read));
     // Taken in on a turn of its own, also for a read that has ended by now: never inside the
     // constructor, before the widgets exist, or inside a rebuild.
-    thenOn(reading, this, [this, run](QFuture<std::shared_ptr<const StoredTakeReading>> done) {
-        readingEnded(run, done);
-    });
+    thenOn(reading, this,
+           [this, run](QFuture<std::shared_ptr<const StoredTakeReading>> done) { readingEnded(run, done); });
     return false;
 }
 

@@ -160,7 +160,8 @@ TEST(AuthForm, ASubmitThatFailsWithoutAnAnswerSaysSoInTheLearnersLanguage) {
         const char* name;
         std::function<QFuture<AuthOutcome>()> answer;
     } cases[] = {
-        {"the service threw", [] {
+        {"the service threw",
+         [] {
              return QtFuture::makeExceptionalFuture<AuthOutcome>(
                  std::make_exception_ptr(std::runtime_error("socket closed")));
          }},
