@@ -1432,7 +1432,8 @@ def build_minimal_pairs(language, entries, provenance, licence):
         length = pb == pa + "ː" or pa == pb + "ː"
         sets.append({
             "id": "%s-%d" % (language.split("-")[0], len(sets) + 1),
-            "axis": "length" if length else "segment",
+            # What the learner reads as the set's title: the two sounds it opposes.
+            "axis": "/%s/ · /%s/" % (pa, pb),
             "contrast": [pa, pb],
             "level": "A1",
             "source": provenance,

@@ -45,9 +45,9 @@ void forward(const std::shared_ptr<QPromise<T>>& promise, QFuture<T> done) {
     promise->finish();
 }
 
-// Runs `then` with `future` once it has finished (at once when it already has), on the
-// application's thread: futures often finish on a worker (the database's, a pool's), and
-// what runs after them updates widgets and state the UI thread owns.
+// Runs `then` with `future` once it has finished, in a turn of the application thread's event
+// loop of its own (also when it already has): futures often finish on a worker (the database's,
+// a pool's), and what runs after them updates widgets and state the UI thread owns.
 template <typename T, typename F>
 void whenDone(QFuture<T> future, F then) {
     auto run = [then = std::move(then)](QFuture<T> done) mutable { then(done); };
