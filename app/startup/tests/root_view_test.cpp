@@ -11,6 +11,7 @@
 #include "startup/startup_failure.hpp"
 #include "startup_fixture.hpp"
 #include "testsupport/fake_account_server.hpp"
+#include "testsupport/wait/event_wait.hpp"
 #include "widgets/tv_text.hpp"
 
 #include <QDir>
@@ -302,6 +303,14 @@ TEST(StartupContinuation, AThrowingStepIsLoggedAndShowsTheDependencyGate) {
         &window, log, [] { throw std::runtime_error("no catalogue for \"xx\""); },
         [&](const QString& e) { reported << e; });
     window.show();
+    // The gate is built again when the log's path comes back from the pool; what it shows is
+    // read once that has happened and its new lines are shown.
+    ASSERT_TRUE(test_wait::waitUntil(
+        [&] {
+            auto* where = window.findChild<QWidget*>("dependency-log");
+            return where && where->isVisible();
+        },
+        10'000));
     settle();
     ASSERT_FALSE(log.snapshot().isEmpty());
     EXPECT_EQ(log.snapshot().first().event, "app.startup.continuation.failed");

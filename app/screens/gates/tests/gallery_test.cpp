@@ -5,6 +5,7 @@
 #include "screens/gates/update_gate.hpp"
 #include "services/models/artifact_download.hpp"
 #include "state/app_version.hpp"
+#include "testsupport/wait/event_wait.hpp"
 #include "tv_design_tokens/gallery_stage.hpp"
 #include "widgets/tv_dialog.hpp"
 
@@ -66,8 +67,16 @@ TEST(GatesGallery, EveryGateStateLightAndDark) {
             {
                 GateWindow window(size, b);
                 CaptureLog log;
-                window.hold(new DependencyBlockedScreen(
+                auto* blocked = window.hold(new DependencyBlockedScreen(
                     {DependencyComponent::engineBinary, "engined: not found"}, log, &window));
+                // Shot once the log's path has come back from the pool and its lines show.
+                EXPECT_TRUE(test_wait::waitUntil(
+                    [&] {
+                        auto* where = blocked->findChild<QWidget*>("dependency-log");
+                        return where && where->isVisible();
+                    },
+                    10'000));
+                settle();
                 save(window, "dependency-blocked", b);
             }
             const std::pair<const char*, FirstLaunchStatus> screens[] = {
