@@ -19,6 +19,7 @@
 #include "widgets/review/transcript_block.hpp"
 #include "widgets/take_review/history_audio_player.hpp"
 #include "widgets/take_review/waveform_compare.hpp"
+#include "widgets/take_summary/capture_view_builders.hpp"
 #include "widgets/tv_button.hpp"
 #include "widgets/tv_text.hpp"
 #include "widgets/word_coach/practice_example_controls.hpp"
@@ -176,6 +177,11 @@ PhrasePracticeScreen::PhrasePracticeScreen(PhrasePracticeScreenConfig config, QW
         highestCursor_ = std::max(highestCursor_, controller_->liveWordIndex());
         if (phaseChanged || controller_->liveWordIndex() != shownCursor_) rebuild();
     });
+    // The result measures the take again when the tolerance changes; the dock follows it.
+    if (config_.settings)
+        tolerance_ = config_.settings->feedbackTolerance.listen([this](const FeedbackTolerance&) {
+            if (!summary_ && controller_->phase() == PracticeRecordPhase::result) rebuild();
+        });
     rebuild();
     QMetaObject::invokeMethod(
         this,
@@ -445,7 +451,11 @@ QWidget* PhrasePracticeScreen::buildDock() {
     const QString audio = QString::fromStdString(*score->audioPath);
     const QString label = config_.set.items[index_].text;
     const bool scored = score->overallScore.has_value();
-    const std::vector<viz::PhoSeg> segments = phraseTakeSegments(*score);
+    // The verdicts the result above shows: the take measured under the learner's tolerance.
+    const std::vector<viz::PhoSeg> segments = phraseTakeSegments(
+        config_.settings
+            ? remeasureSentenceScore(*score, config_.language, config_.settings->feedbackTolerance.value())
+            : *score);
     const auto wave = [&](viz::WaveformPresentation presentation, QWidget* parent) {
         return new PracticeTakeWaveform({.audioPath = audio,
                                          .label = label,

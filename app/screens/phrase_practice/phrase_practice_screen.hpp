@@ -126,6 +126,7 @@ class PhrasePracticeScreen final : public QWidget {
     PracticeRecordPhase shownPhase_ = PracticeRecordPhase::prompt;
     int shownCursor_ = -1;
     Subscription listening_;
+    Subscription tolerance_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -5,8 +5,13 @@
 
 #include <QAbstractButton>
 #include <QDir>
+#include <QTemporaryDir>
 
 #include "screens/practice_session/practice_session_scaffold.hpp"
+#include "services/prefs/preference_store.hpp"
+#include "services/settings/tests/settings_fixture.hpp"
+#include "util/capture_log/capture_log.hpp"
+#include "widgets/phrase_take/phrase_take_result.hpp"
 #include "widgets/practice/practice_record_controls.hpp"
 #include "widgets/practice/spoken_prompt.hpp"
 #include "widgets/practice/tests/fake_take_recorder.hpp"
@@ -16,6 +21,7 @@
 #include "widgets/word_coach/practice_take_views.hpp"
 
 #include <gtest/gtest.h>
+#include "util/core/typed_children.hpp"
 
 namespace tarvello::app {
 namespace {
@@ -111,6 +117,95 @@ TEST(PhrasePracticeScreen, TheTakeDockShowsTheTakesWaveformAndTheAutoplayToggle)
     }
     EXPECT_EQ(waves, QStringList({"/tmp/sentence-1.wav", "/tmp/sentence-1.wav"})) << "minimal and simple";
     EXPECT_GE(toggles, 1);
+}
+
+// The dock paints the verdicts the result above it shows, under the learner's tolerance, and
+// follows them when the tolerance changes; it painted the scorer's first verdicts, so a word the
+// result gave as clear could be amber in the dock.
+TEST(PhrasePracticeScreen, TheTakeDocksVerdictsAreTheResultsUnderEveryTolerance) {
+    QTemporaryDir dir;
+    qputenv("XDG_DATA_HOME", dir.path().toUtf8());
+    ActiveAccount account;
+    CaptureLog log;
+    PreferenceStore prefs(ActiveAccount::preferencesPath());
+    std::shared_ptr<SettingsStore> settings =
+        testing_support::await(SettingsStore::load(prefs, account, testing_support::noLibrary(), log));
+    testing_support::await(settings->setPracticeAutoplayMine(false));
+    testing_support::await(settings->setFeedbackTolerance(FeedbackTolerance::strict));
+
+    auto recorder = std::make_shared<FakeTakeRecorder>();
+    PhrasePracticeScreenConfig c;
+    c.set = setOf({QStringLiteral("think big"), QStringLiteral("See you soon")});
+    c.language = QStringLiteral("en-US");
+    c.settings = settings.get();
+    c.takeOptions.makeRecorder = [recorder] { return recorder; };
+    c.onScored = [](const SentenceDrillItem&, const SentenceScore&) { return QtFuture::makeReadyFuture(); };
+    PhrasePracticeScreen screen(std::move(c));
+    screen.resize(800, 700);
+    screen.show();
+    FakeTakeRecorder::spin();
+
+    // "think" heard with one wrong sound: its verdict depends on the tolerance.
+    SentenceAttemptAnalysis a = analysisOf(QStringLiteral("think big"));
+    const auto word = [](int i, const char* text, const char* expected, const char* heard, int score,
+                         int from, int to) {
+        SentenceWordAnalysis w;
+        w.index = i;
+        w.word = text;
+        w.expectedIpa = expected;
+        w.actualIpa = heard;
+        w.engineScore = score;
+        w.startMs = from;
+        w.endMs = to;
+        return w;
+    };
+    a.words = {word(0, "think", "θɪŋk", "sɪŋk", 78, 0, 400), word(1, "big", "bɪɡ", "bɪɡ", 92, 400, 700)};
+    StoredTimeline timeline{.source = "x", .durationMs = 700};
+    timeline.phonemes = {
+        StoredTimelinePhoneme{.alignment = {.wordIndex = 0, .ipa = "θ", .startMs = 0, .endMs = 400}},
+        StoredTimelinePhoneme{.alignment = {.wordIndex = 1, .ipa = "b", .startMs = 400, .endMs = 700}}};
+    a.reviewTimeline = timeline;
+    screen.startTake(false);
+    FakeTakeRecorder::spin();
+    recorder->opened();
+    (void)screen.controller().stopAndScore();
+    recorder->analysed(a);
+    FakeTakeRecorder::spin();
+    ASSERT_EQ(screen.controller().phase(), PracticeRecordPhase::result);
+
+    const auto kindOf = [](SentenceWordStatus s) {
+        return s == SentenceWordStatus::passed   ? viz::PhoSegKind::ok
+               : s == SentenceWordStatus::near   ? viz::PhoSegKind::near
+               : s == SentenceWordStatus::failed ? viz::PhoSegKind::off
+                                                 : viz::PhoSegKind::muted;
+    };
+    std::set<std::vector<viz::PhoSegKind>> seen;
+    for (const FeedbackTolerance tolerance :
+         {FeedbackTolerance::strict, FeedbackTolerance::relaxed, FeedbackTolerance::balanced}) {
+        SCOPED_TRACE(int(tolerance));
+        testing_support::await(settings->setFeedbackTolerance(tolerance));
+        FakeTakeRecorder::spin();
+        PhraseTakeResult* result = nullptr;
+        for (auto* r : childrenOfType<PhraseTakeResult>(&screen))
+            if (r->isVisible()) result = r;
+        ASSERT_NE(result, nullptr);
+        std::vector<viz::PhoSegKind> shown;
+        for (const SentenceWordScore& w : result->shownScore().words) shown.push_back(kindOf(w.status));
+        const QWidget* dock = nullptr;
+        for (auto* d : screen.findChildren<QWidget*>(QStringLiteral("phrase-take-dock-/tmp/sentence-1.wav")))
+            if (d->isVisible()) dock = d;
+        ASSERT_NE(dock, nullptr);
+        int waves = 0;
+        for (auto* wave : childrenOfType<PracticeTakeWaveform>(dock)) {
+            std::vector<viz::PhoSegKind> painted;
+            for (const viz::PhoSeg& seg : wave->config().segments) painted.push_back(seg.kind);
+            EXPECT_EQ(painted, shown);
+            ++waves;
+        }
+        EXPECT_EQ(waves, 2);
+        seen.insert(shown);
+    }
+    EXPECT_GE(seen.size(), 2u) << "the tolerances gave one verdict: the case shows nothing";
 }
 
 TEST(PhrasePracticeScreen, SkippingAFailedAnalysisOnTheLastItemLeavesARowWithoutScore) {
