@@ -317,19 +317,22 @@ class RefineRun : public std::enable_shared_from_this<RefineRun> {
         auto self = shared_from_this();
         // The analysis, its word rows and the entries change together: a take deleted meanwhile
         // keeps none of it, and a failure keeps the old analysis with its old entries.
-        thenOn(library_->replaceCaptureAnalysis(*take_.id, score_, title_, json_, std::move(entries),
-                                                reviewedScore()),
-               uiLoop(), [self](QFuture<bool> f) {
-                   std::exception_ptr error;
-                   bool updated = false;
-                   try {
-                       updated = f.result();
-                   } catch (...) {
-                       error = std::current_exception();
-                   }
-                   if (!error && updated) self->announce();
-                   self->finish(error, updated);
-               });
+        // The take keeps the number its new review shows, as its attempts do.
+        const std::optional<CapturesDao::ReviewedScore> reviewed = reviewedScore();
+        if (reviewed) score_ = reviewed->score;
+        thenOn(
+            library_->replaceCaptureAnalysis(*take_.id, score_, title_, json_, std::move(entries), reviewed),
+            uiLoop(), [self](QFuture<bool> f) {
+                std::exception_ptr error;
+                bool updated = false;
+                try {
+                    updated = f.result();
+                } catch (...) {
+                    error = std::current_exception();
+                }
+                if (!error && updated) self->announce();
+                self->finish(error, updated);
+            });
     }
 
     // The number the take's review shows from the new analysis, as the review reads it.

@@ -79,7 +79,10 @@ std::map<int, int> timelineWordScoresByWordIndex(const QString& languageCode,
         if (!options.scriptWords.isEmpty() && !matchesScriptWord(w.word, w.wordIndex, options.scriptWords))
             continue;
         std::optional<int> value;
-        if (w.scoreable) {
+        if (w.reason == QStringLiteral("absent")) {
+            // Nothing was heard for a word left out: there is no heard line to cap it by.
+            value = w.score ? w.score : std::optional<int>(options.thresholds.absentScore);
+        } else if (w.scoreable) {
             const QString actual = w.actualIpa.value_or(QString());
             auto known = caps.find({actual, w.expectedIpa});
             if (known == caps.end())
@@ -88,8 +91,6 @@ std::map<int, int> timelineWordScoresByWordIndex(const QString& languageCode,
                             .first;
             const auto cap = known->second;
             value = w.score && cap ? std::min(*w.score, *cap) : w.score ? w.score : cap;
-        } else if (w.reason == QStringLiteral("absent")) {
-            value = options.thresholds.absentScore;
         }
         if (!value) continue;
         const auto [it, inserted] = scores.try_emplace(w.wordIndex, *value);

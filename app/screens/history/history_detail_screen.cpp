@@ -1798,6 +1798,8 @@ void HistoryDetailScreen::rebuild() {
             rc.capture = capture_;
             rc.width = railWidth;
             rc.hesitationRatio = s.hesitationRatio;
+            rc.reviewedScore = detailTranscriptPronunciationScore(
+                s, capture_.score ? std::optional<int>(int(*capture_.score)) : std::nullopt);
             QWidget* header = buildMetricStrip(s, false);
             if (QWidget* debug = buildDebugCard(s)) {
                 auto* both = new QWidget;

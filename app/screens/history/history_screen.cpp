@@ -322,6 +322,9 @@ void HistoryScreen::rebuildRail() {
     CaptureDetailRail::Config config;
     config.capture = selected_;
     config.width = kHistoryRailWidth;
+    // The rail shows the number the take's row shows.
+    if (const auto found = id ? summaries_.find(*id) : summaries_.end(); found != summaries_.end())
+        config.reviewedScore = found->second->score;
     config.settings = rowContext().settings;
     auto* rail = new CaptureDetailRail(std::move(config), railHost_);
     rail->setObjectName(QStringLiteral("history-rail"));

@@ -14,6 +14,8 @@
 // screenshots/reading_practice.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QApplication>
@@ -46,6 +48,7 @@
 #include "testsupport/e2e/settled_result.hpp"
 #include "util/core/typed_children.hpp"
 #include "util/wav/wav_utils.hpp"
+#include "widgets/review/transcript_block.hpp"
 #include "widgets/tv_text.hpp"
 
 namespace {
@@ -56,6 +59,9 @@ using namespace tarvello::app;
 using tarvello::host::testing::PrivatePulse;
 
 const QString kPassageId = QStringLiteral("en.directions");
+// The passage's word the learner leaves out ("me" of "Excuse me, is this the right road"), beside
+// the word a tap on its review opens the coach on.
+constexpr qsizetype kDroppedWord = 1;
 const QString kWarmupId = QStringLiteral("en.morning_routine");
 const QString kFreeText = QStringLiteral("I walked to the market this morning and bought some fresh bread.");
 // Steps act once the window shows them; the few that wait on the clock wait for sound. Once the
@@ -262,11 +268,20 @@ class ReadingDriver : public wholeapp::StepDriver {
             "history", [] { return shownNamed("home-shell") && shownNamed("nav-history"); },
             [] { click(shownNamed("nav-history")); }, 60'000);
         add(
-            "history-rows", [] { return !historyRows().isEmpty(); },
+            "history-rows",
+            [] {
+                QWidget* rail = shownNamed("history-rail");
+                return !historyRows().isEmpty() && rail && rail->findChild<QWidget*>("ScoreChip");
+            },
             [this] {
                 shoot("history-1280");
                 for (QWidget* row : historyRows())
                     historyRows_[row->objectName().section('-', 2)] = row->accessibleName();
+                // The selected take's rail beside the list: its title and its number.
+                QWidget* rail = shownNamed("history-rail");
+                if (auto* title = childOfType<TvText>(rail, QStringLiteral("history-detail-title")))
+                    railTitle_ = title->shownText();
+                railScore_ = rail->findChild<QWidget*>("ScoreChip")->accessibleName();
             },
             60'000, 600);
         add(
@@ -432,6 +447,19 @@ class ReadingDriver : public wholeapp::StepDriver {
                 QWidget* block = shownNamed("capture-review-transcript");
                 QAccessibleInterface* a = QAccessible::queryAccessibleInterface(block);
                 reviewWords_ = a ? a->text(QAccessible::Name) : block->accessibleName();
+                // Each target word's number and heard phones as the review shows them.
+                reviewScores_ = QJsonArray();
+                auto* transcript = dynamic_cast<TranscriptBlock*>(block);
+                for (QWidget* w : block->findChildren<QWidget*>())
+                    if (!transcript) transcript = dynamic_cast<TranscriptBlock*>(w);
+                if (transcript)
+                    for (const TranscriptWordData& word : transcript->config().words)
+                        if (word.index >= 0)
+                            reviewScores_.append(
+                                QJsonObject{{"index", word.index},
+                                            {"text", word.text},
+                                            {"score", word.score ? QJsonValue(*word.score) : QJsonValue()},
+                                            {"heard", word.heardIpa}});
                 QTest::mouseClick(block, Qt::LeftButton, {}, QPoint(6, std::min(16, block->height() / 2)));
             },
             20'000);
@@ -449,7 +477,12 @@ class ReadingDriver : public wholeapp::StepDriver {
                                    wholeapp::textsUnder(dialog->findChild<QWidget*>("word-coach-header")))},
                     {"fillsWindow", dialog->size() == window_->size()},
                     {"route", shownNamed("word-coach-route") != nullptr},
-                    {"words", reviewWords_}};
+                    {"words", reviewWords_},
+                    {"reviewScores", reviewScores_},
+                    {"coachScore", [dialog] {
+                         QWidget* chip = dialog->findChild<QWidget*>("word-coach-total-score-chip");
+                         return chip ? chip->accessibleName() : QString();
+                     }()}};
                 shoot(name + "-review-coach-" + w);
                 QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window_.data(),
                                 Qt::Key_Escape);
@@ -531,6 +564,8 @@ class ReadingDriver : public wholeapp::StepDriver {
                 {"workoutReadingDone", workoutReadingDone_},
                 {"cards", cards_},
                 {"historyRows", historyRows_},
+                {"railTitle", railTitle_},
+                {"railScore", railScore_},
                 {"reviewCoach", reviewCoach_},
                 {"summaryScores", summaryScores_},
                 {"rewardPages", QJsonArray::fromStringList(rewardPages_)},
@@ -548,9 +583,11 @@ class ReadingDriver : public wholeapp::StepDriver {
         silentReviews_;                  // by flow: the silent take's message, whether it was reviewed
     QJsonObject cards_, summaryScores_;  // by flow: the take card's and the summary row's number
     QJsonObject historyRows_;            // by take id: the History row's accessible name
+    QString railTitle_, railScore_;      // the History rail's selected take: its title and number
     QJsonObject reviewCoach_;            // by width: the coach opened from the first take's review
     QJsonObject debriefPages_;           // by flow, then width: the debrief's first page
     QString reviewWords_;
+    QJsonArray reviewScores_;  // the tapped review's words: index, text, number, heard phones
 };
 
 bool writeFile(const QString& path, const QByteArray& bytes) {
@@ -591,7 +628,10 @@ QString buildPlan(const QString& engined, const QString& folder, QList<Flow>& fl
     for (Flow& f : flows) {
         const QString part = QDir(folder).filePath(f.name);
         QDir().mkpath(part);
-        e2e::PhoneExactTake take = e2e::buildPhoneExactTake(engined, part, f.text, 150, 0);
+        QStringList said = f.text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (f.name == QStringLiteral("passage")) said.removeAt(kDroppedWord);
+        e2e::PhoneExactTake take =
+            e2e::buildPhoneExactTake(engined, part, said.join(QLatin1Char(' ')), 150, 0);
         if (take.pcm.isEmpty()) return {};
         append(take, false);
         f.wav = part + ".wav";
@@ -784,6 +824,20 @@ TEST_P(ReadingPracticeInTheApp, ATakeIsReadScoredStoredSummarisedAndDebriefed) {
         EXPECT_TRUE(coach.value("route").toBool()) << width << ": " << wholeapp::why(l);
         EXPECT_TRUE(coach.value("fillsWindow").toBool()) << width;
         EXPECT_EQ(wholeapp::coachMissesTappedWord(coach), QString()) << width;
+        // One number for each word: the coach on the first word shows the review's; the word
+        // left out is absent, scored 50 and heard as nothing, and its neighbour heard as itself.
+        const QJsonArray review = coach.value("reviewScores").toArray();
+        ASSERT_GT(review.size(), kDroppedWord + 1) << width;
+        const QJsonObject first = review.at(0).toObject(), dropped = review.at(kDroppedWord).toObject();
+        EXPECT_EQ(coach.value("coachScore").toString(), first.value("score").isDouble()
+                                                            ? QString::number(first.value("score").toInt())
+                                                            : QStringLiteral("—"))
+            << width << ": " << QJsonDocument(review).toJson().toStdString();
+        EXPECT_EQ(dropped.value("score").toInt(-1), 50) << QJsonDocument(dropped).toJson().toStdString();
+        EXPECT_EQ(dropped.value("heard").toString(), QString())
+            << QJsonDocument(dropped).toJson().toStdString();
+        EXPECT_FALSE(first.value("heard").toString().isEmpty())
+            << QJsonDocument(first).toJson().toStdString();
     }
 
     // Each debrief's first page, once the learner sees all of it, shows its texts whole in the
@@ -877,6 +931,18 @@ TEST_P(ReadingPracticeInTheApp, ATakeIsReadScoredStoredSummarisedAndDebriefed) {
                   s.kind == "read_warmup" ? QStringLiteral("Warm up") : QStringLiteral("Speak freely"));
     }
     EXPECT_TRUE(passageTitles.contains(passage->script.title));
+    // The rail beside History's list shows its selected take's number as the take's row does.
+    const QString railTitle = l.result.value("railTitle").toString();
+    const QString railScore = l.result.value("railScore").toString();
+    ASSERT_FALSE(railTitle.isEmpty());
+    QStringList titled;
+    for (const QJsonValue row : l.result.value("historyRows").toObject())
+        if (row.toString().contains(railTitle)) titled << row.toString();
+    ASSERT_FALSE(titled.isEmpty()) << railTitle.toStdString();
+    static const QRegularExpression rowScore(QStringLiteral(", \\D*(\\d+|—),"));
+    EXPECT_TRUE(std::any_of(titled.begin(), titled.end(),
+                            [&](const QString& row) { return rowScore.match(row).captured(1) == railScore; }))
+        << railScore.toStdString() << " beside " << titled.join(" | ").toStdString();
     kinds.sort();
     EXPECT_EQ(kinds, allFlows ? QStringList({"read_passage", "read_passage", "read_warmup", "speak_free"})
                               : QStringList{"read_passage"});

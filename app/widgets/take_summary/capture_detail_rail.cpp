@@ -266,8 +266,9 @@ CaptureDetailRail::CaptureDetailRail(Config config, QWidget* parent)
     col->addWidget(title);
     auto* scoreRow = new QHBoxLayout;
     scoreRow->setSpacing(12);
-    const std::optional<int> score =
-        take.score ? std::optional<int>(static_cast<int>(*take.score)) : std::nullopt;
+    const std::optional<int> score = config_.reviewedScore ? *config_.reviewedScore
+                                     : take.score          ? std::optional<int>(static_cast<int>(*take.score))
+                                                           : std::nullopt;
     viz::ScoreChipConfig chip{score, 48, profile.thresholds.goodScore, profile.thresholds.nearScore,
                               scoreChipTooltip(scoreTooltipTexts(*t), score)};
     scoreRow->addWidget(new viz::ScoreChip(chip));

@@ -64,6 +64,9 @@ class CaptureDetailRail final : public QWidget {
         // The caught markers when the caller has worked them out from these markers under the
         // take's language and the settings' tolerance; none: worked out here.
         std::optional<std::vector<AccentMarker>> caught;
+        // The score the take's review shows, as its row and its review read it (empty where the
+        // review shows none), when the caller has worked it out; none: the take's stored score.
+        std::optional<std::optional<int>> reviewedScore;
     };
     explicit CaptureDetailRail(Config config, QWidget* parent = nullptr);
     const std::vector<AccentMarker>& caughtErrors() const { return caught_; }

@@ -1,13 +1,17 @@
 // Takes that do not follow their target word for word, through `engined --stream` with the
 // target text: espeak-ng says every word of a take on its own, and recogniser stand-ins hear
-// exactly those words and phones. Targets of two, three, four and eight words in five
-// languages, each word in turn dropped, and a word added and a word said twice at the start,
-// in the middle and at the end. A dropped word is reported absent and scores 50; every other
-// word keeps the score it gets in the clean take, and no added or repeated word takes a
-// target word's place.
+// exactly those words and phones, placed on the frames three ways (on the phones' own frames,
+// spread evenly over the audio, one peaky frame a phone), with a vocabulary that holds every
+// phone and the markers a real model's does. Targets of two to five and of eight words in five
+// languages, each word in turn dropped, a word added and a word said twice at the start, in the
+// middle and at the end, and the middle word said as a wholly other word. A dropped word is
+// reported absent, scores 50 and was heard as nothing; a word said wrong is heard as said and
+// scores low; every other word keeps the score it gets in the clean take and the phones it was
+// heard with, and no added or repeated word takes a target word's place.
 //
 // One engined stream serves all takes of a language: the takes lie end to end in one
-// recording that the stand-ins know, and each request is one take of it.
+// recording that the stand-ins know, and each request is one take of it. `engined --analyze`
+// scores the takes that drop a word sharing phones with its neighbour the same way.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -57,8 +61,9 @@ float spread(std::uint64_t key) {
 struct Language {
     const char* code;
     const char* voice;
-    std::vector<Words> targets;  // of 2, 3, 4 and 8 words
+    std::vector<Words> targets;  // of 2, 3, 4, 8 and 5 words
     const char* extra;           // a word none of the targets holds
+    const char* other;           // a short word unlike every target's middle word
 };
 
 // The short targets are a drill's sentences, their words sharing phones with their
@@ -69,37 +74,60 @@ const Language kLanguages[] = {
      {{"Kate", "ate"},
       {"Oath", "both", "lath"},
       {"brother", "reads", "old", "books"},
-      {"My", "brother", "reads", "old", "books", "in", "the", "evening"}},
-     "wonderful"},
+      {"My", "brother", "reads", "old", "books", "in", "the", "evening"},
+      {"Kate", "let", "the", "cat", "in"}},
+     "wonderful",
+     "key"},
     {"fr-FR",
      "fr",
      {{"beau", "bateau"},
       {"Papa", "a", "mal"},
       {"frère", "lit", "des", "livres"},
-      {"Mon", "frère", "lit", "des", "livres", "tous", "les", "soirs"}},
-     "rapidement"},
+      {"Mon", "frère", "lit", "des", "livres", "tous", "les", "soirs"},
+      {"Papa", "a", "mal", "au", "cou"}},
+     "rapidement",
+     "oui"},
     {"de-DE",
      "de",
      {{"alte", "Bücher"},
       {"Hans", "kann", "tanzen"},
       {"Bruder", "liest", "alte", "Bücher"},
-      {"Mein", "Bruder", "liest", "am", "Abend", "gern", "alte", "Bücher"}},
-     "wunderbare"},
+      {"Mein", "Bruder", "liest", "am", "Abend", "gern", "alte", "Bücher"},
+      {"Hans", "kann", "heute", "gut", "tanzen"}},
+     "wunderbare",
+     "Kuh"},
     {"nl-NL",
      "nl",
      {{"twee", "keer"},
       {"twee", "keer", "nee"},
       {"zeg", "twee", "keer", "nee"},
-      {"Mijn", "broer", "leest", "elke", "avond", "graag", "oude", "boeken"}},
-     "prachtige"},
+      {"Mijn", "broer", "leest", "elke", "avond", "graag", "oude", "boeken"},
+      {"Référé", "zegt", "twee", "keer", "nee"}},
+     "prachtige",
+     "koe"},
     {"ru-RU",
      "ru",
      {{"брат", "читает"},
       {"мама", "мыла", "раму"},
       {"брат", "читает", "старые", "книги"},
-      {"Мой", "брат", "читает", "старые", "книги", "каждый", "вечер", "дома"}},
-     "интересные"},
+      {"Мой", "брат", "читает", "старые", "книги", "каждый", "вечер", "дома"},
+      {"мама", "мыла", "эту", "раму", "днём"}},
+     "интересные",
+     "суп"},
 };
+
+// The phones of a real model's vocabulary beyond those a take holds, and its markers.
+const std::vector<std::string> kInventory = {
+    "<s>", "</s>", "<unk>", "a",  "e",  "i",  "o",  "u",  "y",  "ɑ",  "ɒ",  "æ",  "ɐ",  "ə",  "ɚ",  "ɛ",
+    "ɜ",   "ɪ",    "ɔ",     "ʊ",  "ʌ",  "ø",  "œ",  "ɨ",  "ɯ",  "ʏ",  "aː", "eː", "iː", "oː", "uː", "yː",
+    "øː",  "ɑː",   "ɔː",    "ɜː", "ɛː", "ɑ̃",  "ɛ̃",  "ɔ̃",  "œ̃",  "aɪ", "aʊ", "eɪ", "oʊ", "ɔɪ", "əʊ", "ɪə",
+    "eə",  "ʊə",   "ɛi",    "œy", "ʌu", "ɑu", "ei", "p",  "b",  "t",  "d",  "k",  "ɡ",  "g",  "m",  "n",
+    "ŋ",   "ɲ",    "f",     "v",  "θ",  "ð",  "s",  "z",  "ʃ",  "ʒ",  "x",  "ɣ",  "h",  "ɦ",  "χ",  "ʁ",
+    "r",   "ɾ",    "ɹ",     "l",  "ɫ",  "j",  "w",  "ʋ",  "ç",  "tʃ", "dʒ", "ts", "pf", "ʔ",  "tʲ", "dʲ",
+    "sʲ",  "zʲ",   "nʲ",    "lʲ", "rʲ", "mʲ", "pʲ", "bʲ", "vʲ", "fʲ", "kʲ", "ɕ",  "ɕː", "ʂ",  "ʐ",  "tɕ"};
+
+// The three ways the stand-ins place the phones they hear on the frames.
+const char* const kPlacings[] = {"exact", "spread", "peaky"};
 
 // One take against one target.
 struct Case {
@@ -107,6 +135,7 @@ struct Case {
     std::size_t target = 0;  // index into the language's targets
     Words spoken;
     std::optional<std::size_t> dropped;          // the target word not said
+    std::optional<std::size_t> mangled;          // the target word said as another word
     std::optional<std::int64_t> extraAfter;      // the added word follows this target word
     std::vector<std::int64_t> extraAfterEither;  // a repeated word: either copy may be the extra
     std::vector<std::size_t> extraSpoken;        // the spoken words either of which is the extra
@@ -120,11 +149,11 @@ std::vector<Case> casesOf(const Language& language) {
         const Words& target = language.targets[t];
         const std::size_t n = target.size();
         const auto at = [](std::size_t i) { return static_cast<std::ptrdiff_t>(i); };
-        cases.push_back({"clean", t, target, std::nullopt, std::nullopt, {}, {}, {}});
+        cases.push_back({"clean", t, target, std::nullopt, std::nullopt, std::nullopt, {}, {}, {}});
         for (std::size_t k = 0; k < n; ++k) {
             Words spoken = target;
             spoken.erase(spoken.begin() + at(k));
-            cases.push_back({"dropped " + target[k], t, spoken, k, std::nullopt, {}, {}, {}});
+            cases.push_back({"dropped " + target[k], t, spoken, k, std::nullopt, std::nullopt, {}, {}, {}});
         }
         std::set<Words> repeats;
         for (const auto& [where, position] :
@@ -134,6 +163,7 @@ std::vector<Case> casesOf(const Language& language) {
             cases.push_back({std::string("added at the ") + where,
                              t,
                              spoken,
+                             std::nullopt,
                              std::nullopt,
                              static_cast<std::int64_t>(position) - 1,
                              {},
@@ -151,9 +181,16 @@ std::vector<Case> casesOf(const Language& language) {
                              spoken,
                              std::nullopt,
                              std::nullopt,
+                             std::nullopt,
                              {w - 1, w},
                              {word, word + 1},
                              {}});
+        }
+        if (n >= 3) {
+            Words spoken = target;
+            spoken[n / 2] = language.other;
+            cases.push_back(
+                {"mangled " + target[n / 2], t, spoken, std::nullopt, n / 2, std::nullopt, {}, {}, {}});
         }
     }
     for (Case& c : cases) {
@@ -162,6 +199,10 @@ std::vector<Case> casesOf(const Language& language) {
         for (std::size_t k = 0; k < n; ++k) {
             if (c.dropped == k) {
                 c.saidAt.push_back(std::nullopt);
+                continue;
+            }
+            if (c.mangled == k) {
+                c.saidAt.push_back(next++);
                 continue;
             }
             const std::string& word = language.targets[c.target][k];
@@ -287,15 +328,27 @@ class WordAlignmentTakes : public ::testing::Test {
             pcm.push_back(static_cast<char>((v >> 8) & 0xff));
         }
         tarvello::testing::writeFile(folder / "recording.pcm", pcm);
-        tarvello::testing::writeFile(
-            folder / "plan.json",
-            json{{"pcm_path", (folder / "recording.pcm").string()}, {"words", words}}.dump());
+        tarvello::testing::writeFile(folder / "plan.json",
+                                     json{{"pcm_path", (folder / "recording.pcm").string()},
+                                          {"words", words},
+                                          {"vocabulary", kInventory}}
+                                         .dump());
         return true;
+    }
+
+    std::string standInEnvironment(const char* placing) const {
+        const fs::path here = tarvello::testing::sourcePath(TV_PHONE_EXACT_DIR);
+        return "env TV_PHONE_EXACT_PLAN=" + quoted((folder / "plan.json").string()) +
+               " TV_PHONE_EXACT_PLACING=" + placing +
+               " QUINDLE_LISNOR_BINARY=" + quoted((here / "phone_exact_asrd.py").string()) +
+               " QUINDLE_PHONEMED_BINARY=" + quoted((here / "phone_exact_phonemed.py").string()) +
+               " XDG_RUNTIME_DIR=" + quoted((folder / "runtime").string()) + " ";
     }
 
     // The analysis of every case's take against its target, as the App sends a drill take,
     // all through one engined stream; results by case index.
-    std::map<std::size_t, json> analyze(const std::vector<Case>& cases, const Language& language) {
+    std::map<std::size_t, json> analyze(const std::vector<Case>& cases, const Language& language,
+                                        const char* placing) {
         std::string input;
         for (std::size_t i = 0; i < cases.size(); ++i) {
             const std::string audio = tarvello::testing::readFile(takeWavs.at(joined(cases[i].spoken)));
@@ -311,14 +364,10 @@ class WordAlignmentTakes : public ::testing::Test {
                 "\n";
         }
         tarvello::testing::writeFile(folder / "in", input);
-        const fs::path here = tarvello::testing::sourcePath(TV_PHONE_EXACT_DIR);
-        const std::string command =
-            "env TV_PHONE_EXACT_PLAN=" + quoted((folder / "plan.json").string()) +
-            " QUINDLE_LISNOR_BINARY=" + quoted((here / "phone_exact_asrd.py").string()) +
-            " QUINDLE_PHONEMED_BINARY=" + quoted((here / "phone_exact_phonemed.py").string()) +
-            " XDG_RUNTIME_DIR=" + quoted((folder / "runtime").string()) + " " + quoted(engined()) +
-            " --stream --no-grammar <" + quoted((folder / "in").string()) + " >" +
-            quoted((folder / "out").string()) + " 2>" + quoted((folder / "err").string());
+        const std::string command = standInEnvironment(placing) + quoted(engined()) +
+                                    " --stream --no-grammar <" + quoted((folder / "in").string()) + " >" +
+                                    quoted((folder / "out").string()) + " 2>" +
+                                    quoted((folder / "err").string());
         EXPECT_EQ(std::system(command.c_str()), 0) << tarvello::testing::readFile(folder / "err");
         std::map<std::size_t, json> results;
         std::istringstream reader(tarvello::testing::readFile(folder / "out"));
@@ -328,6 +377,26 @@ class WordAlignmentTakes : public ::testing::Test {
                 results[std::stoul(parsed["chunk_id"].get<std::string>())] = parsed["result"];
         }
         if (results.size() != cases.size()) ADD_FAILURE() << tarvello::testing::readFile(folder / "err");
+        return results;
+    }
+
+    // The same takes each through its own `engined --analyze`, as a reading take is scored.
+    std::map<std::size_t, json> analyzeOneShot(const std::vector<Case>& cases,
+                                               const std::set<std::size_t>& which, const Language& language,
+                                               const char* placing) {
+        std::map<std::size_t, json> results;
+        for (std::size_t i : which) {
+            const std::string command =
+                standInEnvironment(placing) + quoted(engined()) + " --analyze " +
+                quoted(takeWavs.at(joined(cases[i].spoken)).string()) + " --no-grammar --language-code " +
+                language.code + " --target-text " + quoted(joined(language.targets[cases[i].target])) + " >" +
+                quoted((folder / "out").string()) + " 2>" + quoted((folder / "err").string());
+            if (std::system(command.c_str()) != 0) {
+                ADD_FAILURE() << command << ": " << tarvello::testing::readFile(folder / "err");
+                continue;
+            }
+            results[i] = json::parse(tarvello::testing::readFile(folder / "out"), nullptr, false);
+        }
         return results;
     }
 
@@ -354,21 +423,9 @@ class WordAlignmentTakes : public ::testing::Test {
         return out.str();
     }
 
-    const tarvello::testing::TempFolder scratch{"tv-word-alignment"};
-    const fs::path folder = scratch.path();
-    std::map<std::string, fs::path> takeWavs;
-    std::map<std::string, Words> takeIpas;  // the phones of every word of each take
-};
-
-TEST_F(WordAlignmentTakes, DroppedAddedAndRepeatedWordsLeaveTheOtherWordsTheirCleanScores) {
-    for (const Language& language : kLanguages) {
-        SCOPED_TRACE(language.code);
-        takeWavs.clear();
-        takeIpas.clear();
-        const std::vector<Case> cases = casesOf(language);
-        ASSERT_TRUE(buildRecording(cases, language)) << "espeak-ng or engined --espeak-jsonl failed";
-        const std::map<std::size_t, json> results = analyze(cases, language);
-
+    // Every case of `results` held against the clean take of its target in the same results.
+    void check(const Language& language, const std::vector<Case>& cases,
+               const std::map<std::size_t, json>& results) {
         std::map<std::size_t, std::map<std::size_t, int>> clean;  // by target
         for (std::size_t i = 0; i < cases.size(); ++i) {
             if (cases[i].name != "clean" || !results.count(i)) continue;
@@ -425,6 +482,17 @@ TEST_F(WordAlignmentTakes, DroppedAddedAndRepeatedWordsLeaveTheOtherWordsTheirCl
                            "the dropped word's phone " + phoneme["ipa"].get<std::string>() + " has frames");
                 expect(!sameSounds || !debug.contains("extra_heard_spans"),
                        "extra phones " + debug.value("extra_heard_spans", json()).dump());
+            } else if (c.mangled) {
+                const json word = *c.mangled < words.size() ? words[*c.mangled] : json::object();
+                const json score = word.value("word_score_0_100", json());
+                expect(score.is_number() && score.get<int>() < 80 &&
+                           word.value("label", json()) == "likely_issue",
+                       "the word said wrong is not scored as a likely issue");
+                expect(!debug.contains("absent_word_indexes"),
+                       "absent words " + debug.value("absent_word_indexes", json()).dump());
+                const json heard = result.value("actual_word_ipas", json::array());
+                expect(*c.mangled < heard.size() && heard[*c.mangled] != "",
+                       "the word said wrong was heard as nothing");
             } else {
                 expect(!debug.contains("absent_word_indexes"),
                        "absent words " + debug.value("absent_word_indexes", json()).dump());
@@ -441,10 +509,36 @@ TEST_F(WordAlignmentTakes, DroppedAddedAndRepeatedWordsLeaveTheOtherWordsTheirCl
                     std::string phones;
                     for (const json& phone : extra.value("phonemes", json::array()))
                         phones += (phones.empty() ? "" : " ") + phone.get<std::string>();
+                    // eSpeak may end the word before an added one with a phone the target's reading
+                    // of it lacks ("zegt" before "twee" is "z ɛ x", before "prachtige" "z ɛ x t").
                     expect(std::any_of(c.extraSpoken.begin(), c.extraSpoken.end(),
-                                       [&](std::size_t w) { return spokenIpas[w] == phones; }),
+                                       [&](std::size_t w) {
+                                           return phones == spokenIpas[w] ||
+                                                  (c.extraAfter && phones.ends_with(" " + spokenIpas[w]));
+                                       }),
                            "extra phones \"" + phones + "\"");
                 }
+            }
+            // What each word was heard as, in the result and on its timeline: nothing for a
+            // dropped word, and its own phones for a word said as in the clean take.
+            const json heard = result.value("actual_word_ipas", json::array());
+            std::vector<std::string> timelineHeard(target.size());
+            for (const json& word :
+                 result.value("review_timeline", json::object()).value("words", json::array()))
+                if (word.value("word_index", std::size_t{0}) < target.size())
+                    timelineHeard[word["word_index"].get<std::size_t>()] =
+                        word.value("actual_ipa", std::string());
+            for (std::size_t index = 0; index < target.size(); ++index) {
+                const std::string said =
+                    index < heard.size() ? heard[index].get<std::string>() : std::string();
+                expect(said == timelineHeard[index], target[index] + " is heard as \"" + said +
+                                                         "\" but its timeline shows \"" +
+                                                         timelineHeard[index] + "\"");
+                if (c.dropped == index)
+                    expect(said.empty(), "the dropped " + target[index] + " is heard as \"" + said + "\"");
+                else if (c.saidAt[index] && spokenIpas[*c.saidAt[index]] == cleanIpas[index])
+                    expect(said == cleanIpas[index], target[index] + " is heard as \"" + said +
+                                                         "\", said \"" + cleanIpas[index] + "\"");
             }
             if (!problems.empty()) {
                 std::string all;
@@ -453,6 +547,33 @@ TEST_F(WordAlignmentTakes, DroppedAddedAndRepeatedWordsLeaveTheOtherWordsTheirCl
                               << "\"): " << described(target, result) << all;
             }
         }
+    }
+
+    const tarvello::testing::TempFolder scratch{"tv-word-alignment"};
+    const fs::path folder = scratch.path();
+    std::map<std::string, fs::path> takeWavs;
+    std::map<std::string, Words> takeIpas;  // the phones of every word of each take
+};
+
+TEST_F(WordAlignmentTakes, DroppedAddedAndRepeatedWordsLeaveTheOtherWordsTheirCleanScores) {
+    for (const Language& language : kLanguages) {
+        SCOPED_TRACE(language.code);
+        takeWavs.clear();
+        takeIpas.clear();
+        const std::vector<Case> cases = casesOf(language);
+        ASSERT_TRUE(buildRecording(cases, language)) << "espeak-ng or engined --espeak-jsonl failed";
+        for (const char* placing : kPlacings) {
+            SCOPED_TRACE(std::string("phones placed ") + placing);
+            check(language, cases, analyze(cases, language, placing));
+        }
+        // The five-word target's clean take and each of its words dropped, one-shot.
+        std::set<std::size_t> fiveWords;
+        for (std::size_t i = 0; i < cases.size(); ++i)
+            if (cases[i].target == 4 && (cases[i].name == "clean" || cases[i].dropped)) fiveWords.insert(i);
+        const char* placing =
+            kPlacings[static_cast<std::size_t>(&language - kLanguages) % std::size(kPlacings)];
+        SCOPED_TRACE(std::string("engined --analyze, phones placed ") + placing);
+        check(language, cases, analyzeOneShot(cases, fiveWords, language, placing));
     }
 }
 

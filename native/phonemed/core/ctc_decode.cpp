@@ -1,5 +1,7 @@
 #include "core/ctc_decode.hpp"
 
+#include "common/vocab_tokens.hpp"
+
 namespace tarvello::phonemed {
 
 std::string ctcDecode(const std::vector<int32_t>& predictedIds, const std::vector<std::string>& vocab,
@@ -13,7 +15,7 @@ std::string ctcDecode(const std::vector<int32_t>& predictedIds, const std::vecto
         previous = id;
         if (repeat || id == blank || id < 0 || static_cast<std::size_t>(id) >= vocab.size()) continue;
         const std::string& token = vocab[static_cast<std::size_t>(id)];
-        if (token == delimiter) continue;
+        if (token == delimiter || common::isSpecialToken(token)) continue;
         if (!out.empty()) out += ' ';
         out += token;
     }

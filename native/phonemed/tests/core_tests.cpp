@@ -141,8 +141,9 @@ TEST(LoadVocab, OptionalFieldsStayAbsentAndWrongTypesFail) {
     EXPECT_THROW(loadVocab(freshFolder("no-vocab")), std::runtime_error);
 }
 
-TEST(CtcDecode, CollapsesRepeatsAndDropsBlanksDelimitersAndStrayIds) {
-    const std::vector<std::string> vocab = {"<pad>", "|", "a", "|x", "t", "a"};
+TEST(CtcDecode, CollapsesRepeatsAndDropsBlanksDelimitersMarkersAndStrayIds) {
+    const std::vector<std::string> vocab = {"<pad>", "|",    "a",     "|x", "t", "a",
+                                            "<s>",   "</s>", "<unk>", "<",  "<>"};
     struct Case {
         std::vector<int32_t> ids;
         std::optional<int32_t> blank;
@@ -151,9 +152,13 @@ TEST(CtcDecode, CollapsesRepeatsAndDropsBlanksDelimitersAndStrayIds) {
     };
     const Case cases[] = {
         {{2, 2, 0, 2, 1, 1, 4}, 0, std::nullopt, "a a t"},
-        {{5, 5, 0, 5, 3, 3}, 0, "|x", "a a"},                // token 3 is the delimiter
-        {{0, 0, 2}, std::nullopt, std::nullopt, "<pad> a"},  // no blank: id 0 is a token
-        {{-1, 9, 2, 2}, 0, std::nullopt, "a"},
+        {{5, 5, 0, 5, 3, 3}, 0, "|x", "a a"},          // token 3 is the delimiter
+        {{0, 0, 2}, std::nullopt, std::nullopt, "a"},  // no blank: "<pad>" is still no sound
+        {{6, 2, 7}, 0, std::nullopt, "a"},
+        {{2, 6, 2, 7, 4}, 0, std::nullopt, "a a t"},  // a marker parts repeats as a blank does
+        {{8, 8, 4, 0, 8}, 0, std::nullopt, "t"},
+        {{9, 10, 2}, 0, std::nullopt, "< <> a"},  // too short to be a marker: sounds as written
+        {{-1, 99, 2, 2}, 0, std::nullopt, "a"},
         {{2, 5}, 0, std::nullopt, "a a"},
         {{}, 0, std::nullopt, ""},
     };

@@ -1,7 +1,11 @@
 #!/usr/bin/python3
 # A phone-exact stand-in for phonemed --daemon: the phones of the take's plan (see
 # phone_exact_plan.py) as the recogniser's best path, one frame per 20 ms of the request's
-# audio, each phone's last frame blank so that repeated phones stay apart.
+# audio. TV_PHONE_EXACT_PLACING says where the phones lie: "exact" (the default) on their own
+# frames, each phone's last frame blank so that repeated phones stay apart; "spread" the phones
+# the request holds spread evenly over all its frames, pauses and all; "peaky" one frame at the
+# middle of each phone, the rest blank, as a CTC model places them.
+import os
 import base64
 import json
 import struct
@@ -15,9 +19,38 @@ VOCAB = phone_exact_plan.vocabulary(plan)
 ID = {token: i for i, token in enumerate(VOCAB)}
 SPANS = phone_exact_plan.phone_spans(plan)
 FRAME_MS = 20
+PLACING = os.environ.get("TV_PHONE_EXACT_PLACING", "exact")
+
+
+def spread_ids(start_ms, frames):
+    end_ms = start_ms + frames * FRAME_MS
+    phones = [phone for phone, begin, end in SPANS if start_ms <= (begin + end) / 2 < end_ms]
+    ids = [0] * frames
+    if not phones:
+        return ids
+    share = frames / len(phones)
+    for k, phone in enumerate(phones):
+        first, last = int(k * share), max(int(k * share) + 1, int((k + 1) * share))
+        # A phone of two frames or more ends on a blank, so that repeated phones stay apart.
+        for f in range(first, min(frames, last - 1 if last - first >= 2 else last)):
+            ids[f] = ID[phone]
+    return ids
+
+
+def peaky_ids(start_ms, frames):
+    ids = [0] * frames
+    for phone, begin, end in SPANS:
+        f = int(((begin + end) / 2 - start_ms) // FRAME_MS)
+        if 0 <= f < frames:
+            ids[f] = ID[phone]
+    return ids
 
 
 def frame_ids(start_ms, frames):
+    if PLACING == "spread":
+        return spread_ids(start_ms, frames)
+    if PLACING == "peaky":
+        return peaky_ids(start_ms, frames)
     ids = []
     for f in range(frames):
         centre = start_ms + f * FRAME_MS + FRAME_MS / 2

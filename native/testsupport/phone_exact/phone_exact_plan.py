@@ -100,5 +100,8 @@ def phone_spans(plan):
 
 
 def vocabulary(plan):
-    tokens = sorted({p for word in plan["words"] for p in word["phones"]})
-    return ["<pad>"] + tokens
+    """The blank "<pad>", then every phone of the take and of the plan's own "vocabulary" (a
+    real model holds phones nobody said, and markers that are no sounds)."""
+    tokens = {p for word in plan["words"] for p in word["phones"]} | set(plan.get("vocabulary", []))
+    tokens.discard("<pad>")
+    return ["<pad>"] + sorted(tokens)

@@ -222,7 +222,8 @@ TEST_F(CaptureRefinerTest, TheTakesAttemptsFollowItsRefinedReview) {
             scores[a.payload->at("capture_id").get<std::int64_t>()] = a.score;
         EXPECT_EQ(scores[*take.id], withTolerance ? 80 : 40);
         EXPECT_EQ(scores[*other.id], 40);
-        EXPECT_EQ(stored(take)->score, 88);
+        // The take itself shows that number too, wherever its stored score is read.
+        EXPECT_EQ(stored(take)->score, withTolerance ? 80 : 88);
         await(library->close());
     }
 }

@@ -56,6 +56,8 @@ TEST(TimelineWordScores, PhonemeMismatchesCapTheScore) {
         {word(0, "cat", 90, "", QStringLiteral("kɛt")), 90},
         {word(0, "cat", 90, "kæt", QStringLiteral("kæt")), 90},
         {word(0, "cat", std::nullopt, "", {}, false, QStringLiteral("absent")), 50},
+        // The engine's word left out: scored 50 and heard as nothing, which caps nothing.
+        {word(0, "cat", 50, "kæt", QStringLiteral(""), true, QStringLiteral("absent")), 50},
         {word(0, "cat", 90, "", {}, false, QStringLiteral("noise")), std::nullopt},
     };
     for (const auto& c : cases) {

@@ -105,5 +105,22 @@ TEST(CaptureDetailRailView, LinesOfTheSelectedTake) {
     EXPECT_EQ(kept.findChild<QWidget*>("history-detail-hide"), nullptr);
 }
 
+// The rail's chip shows the number the take's review shows when its caller gives it (the
+// review's "—" too), and the stored score only when none was given.
+TEST(CaptureDetailRailView, TheChipShowsTheReviewsNumber) {
+    const struct {
+        std::optional<std::optional<int>> reviewed;
+        QString shown;
+    } cases[] = {{std::nullopt, "81"}, {std::optional<int>(68), "68"}, {std::optional<int>(), "—"}};
+    for (const auto& c : cases) {
+        CaptureDetailRail::Config config{railTake("{}", std::string("/a.wav"))};
+        config.reviewedScore = c.reviewed;
+        CaptureDetailRail rail(std::move(config));
+        QWidget* chip = rail.findChild<QWidget*>("ScoreChip");
+        ASSERT_NE(chip, nullptr);
+        EXPECT_EQ(chip->accessibleName(), c.shown);
+    }
+}
+
 }  // namespace
 }  // namespace tarvello::app

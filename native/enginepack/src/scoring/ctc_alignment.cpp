@@ -14,6 +14,7 @@
 #include <sstream>
 #include <unordered_map>
 
+#include "common/vocab_tokens.hpp"
 #include "phonetics/ipa_tokens.hpp"
 #include "phonetics/unicode_text.hpp"
 #include "scoring/scoring_input_error.hpp"
@@ -99,12 +100,22 @@ struct WordTarget {
     std::vector<std::string> missing;
 };
 
+// The piece without its stress marks: a vocabulary holds "iː" beside "i", and a long phone
+// must find its own entry before the short one its stripped form names.
+std::string withoutStress(const std::string& piece) {
+    std::string out = piece;
+    for (std::string_view mark : {std::string_view("\u02C8"), std::string_view("\u02CC")})
+        for (std::size_t at; (at = out.find(mark)) != std::string::npos;) out.erase(at, mark.size());
+    return out;
+}
+
 WordTarget wordTarget(const std::string& ipa, const Alignment::VocabMap& map) {
     WordTarget word;
     for (const std::string& piece : unicode::splitWhiteSpace(ipa)) {
         const std::string stripped = unicode::nfc(stripCompareMarks(piece));
         if (stripped.empty()) continue;
-        auto found = map.find(stripped);
+        auto found = map.find(unicode::nfc(withoutStress(piece)));
+        if (found == map.end()) found = map.find(stripped);
         if (found == map.end()) found = map.find(unicode::nfc(piece));
         if (found == map.end()) {
             word.missing.push_back(piece);
@@ -122,11 +133,13 @@ struct HeardToken {
     std::int64_t frameStart = 0, frameEnd = 0;
 };
 
-// The recogniser's own reading of the take: its ids, else each frame's best, as runs.
+// The recogniser's own reading of the take: its ids, else each frame's best, as runs. A
+// marker of the vocabulary ("</s>", "<unk>") reads as a blank: it is no sound heard.
 std::vector<HeardToken> heardTokens(std::span<const float> logProbs, std::int64_t frames,
-                                    std::int64_t vocabSize,
+                                    const std::vector<std::string>& vocab,
                                     const std::optional<std::vector<std::int32_t>>& predictedIds,
                                     std::int64_t blankId) {
+    const auto vocabSize = static_cast<std::int64_t>(vocab.size());
     std::vector<HeardToken> tokens;
     const bool given = predictedIds && !predictedIds->empty();
     const auto T = given ? static_cast<std::int64_t>(predictedIds->size()) : frames;
@@ -140,6 +153,8 @@ std::vector<HeardToken> heardTokens(std::span<const float> logProbs, std::int64_
             const float* row = logProbs.data() + t * vocabSize;
             id = std::max_element(row, row + vocabSize) - row;
         }
+        if (id >= 0 && id < vocabSize && common::isSpecialToken(vocab[static_cast<std::size_t>(id)]))
+            id = blankId;
         if (id != blankId) {
             if (id == previous && !tokens.empty() && tokens.back().frameEnd == t)
                 tokens.back().frameEnd = t + 1;
@@ -153,6 +168,11 @@ std::vector<HeardToken> heardTokens(std::span<const float> logProbs, std::int64_
 
 struct WordPlan {
     std::vector<bool> heard;  // per target word: it was said
+    struct Held {
+        HeardToken token;
+        bool unlike = false;  // not heard as the phone of the word it stands for
+    };
+    std::vector<std::vector<Held>> heldTokens;  // per target word: the tokens heard for it
     std::vector<Alignment::ExtraHeardSpan> extras;
     bool anyHeard = false;
 };
@@ -293,8 +313,12 @@ WordPlan planWords(const std::vector<WordTarget>& words, const std::vector<Heard
     // begins, from which it may be left out.
     std::vector<std::int64_t> previous(M + 1, kNoPlan), current(M + 1, kNoPlan);
     current[0] = 0;
+    // Tokens before the first word cost a unit more each, so that of plans otherwise alike (a
+    // take without pauses) a word said twice keeps its first copy: "Oath both both" is not
+    // "oʊ θ b" extra and then the target words.
     for (std::size_t c = 1; c <= hi[0]; ++c)
-        current[c] = current[c - 1] + kExtraPhone * kPhoneScale + (c > 1 ? pauseBefore(c - 1) : kRunScale);
+        current[c] =
+            current[c - 1] + kExtraPhone * kPhoneScale + 1 + (c > 1 ? pauseBefore(c - 1) : kRunScale);
     std::vector<std::int64_t> wordStart(current.begin(),
                                         current.begin() + static_cast<std::ptrdiff_t>(hi[0] + 1));
     std::size_t wordStartLo = 0;
@@ -321,7 +345,9 @@ WordPlan planWords(const std::vector<WordTarget>& words, const std::vector<Heard
                 const bool opensRun = wordEnds && stepAt(r, c - 1) != heardStep;
                 const std::int64_t cost =
                     current[c - 1] + heardCost + heldPause(r, c, heardStep, r) + (opensRun ? kRunScale : 0);
-                if (cost < best) best = cost, step = heardStep;
+                // A run of extras that goes on wins a tie: the cell keeps one step, and the tokens
+                // after it would open a second run behind a word that took one from its middle.
+                if (cost < best || (cost == best && wordEnds && !opensRun)) best = cost, step = heardStep;
             }
             current[c] = best;
             if (step != pairedStep) setStep(r, c, step);
@@ -333,13 +359,24 @@ WordPlan planWords(const std::vector<WordTarget>& words, const std::vector<Heard
         }
     }
 
-    // Back from the end: which words were said, and the extra tokens of each row between words.
-    std::vector<std::pair<std::size_t, std::vector<std::size_t>>> extras;  // row, tokens (reversed)
+    // Back from the end: the heard tokens each word holds and how many of its phones they
+    // match, and the extra tokens of each row between words (the row, its tokens).
+    const std::size_t W = words.size();
+    std::vector<std::vector<std::size_t>> held(W);
+    std::vector<std::size_t> matched(W, 0);
+    std::vector<bool> unlike(M, false);  // held by a word, but not as one of its phones written
+    std::vector<std::pair<std::size_t, std::vector<std::size_t>>> extras;
     std::size_t r = P, c = M;
     while (r > 0 || c > 0) {
         const unsigned step = stepAt(r, c);
         if (step == pairedStep) {
-            plan.heard[wordOf[r - 1]] = true;
+            const std::size_t word = wordOf[r - 1];
+            plan.heard[word] = true;
+            held[word].push_back(c - 1);
+            if (substitution[e[r - 1] * D + h[c - 1]] < kUnlikePhone)
+                ++matched[word];
+            else
+                unlike[c - 1] = true;
             --r, --c;
         } else if (step == missedStep) {
             plan.heard[wordOf[r - 1]] = true;
@@ -351,20 +388,78 @@ WordPlan planWords(const std::vector<WordTarget>& words, const std::vector<Heard
             if (between(r)) {
                 if (extras.empty() || extras.back().first != r) extras.push_back({r, {}});
                 extras.back().second.push_back(c - 1);
+            } else {
+                held[wordOf[r - 1]].push_back(c - 1);
+                unlike[c - 1] = true;
             }
             --c;
         }
     }
-    for (auto it = extras.rbegin(); it != extras.rend(); ++it) {
-        const auto& [row, tokens] = *it;
+    std::reverse(extras.begin(), extras.end());
+    for (auto& [row, tokens] : extras) std::reverse(tokens.begin(), tokens.end());
+    for (auto& tokens : held) std::reverse(tokens.begin(), tokens.end());
+    // The row between words where word j begins, and the one where it ends.
+    std::vector<std::size_t> firstRow(W, P), endRow(W, 0);
+    for (std::size_t p = P; p-- > 0;) firstRow[wordOf[p]] = p;
+    for (std::size_t p = 0; p < P; ++p) endRow[wordOf[p]] = p + 1;
+    const auto extrasAt = [&](std::size_t row) {
+        return std::find_if(extras.begin(), extras.end(),
+                            [row](const auto& run) { return run.first == row; });
+    };
+    const auto addExtras = [&](std::size_t row, const std::vector<std::size_t>& tokens) {
+        auto run = extrasAt(row);
+        if (run == extras.end()) {
+            run = extras.insert(
+                std::upper_bound(extras.begin(), extras.end(), row,
+                                 [](std::size_t at, const auto& other) { return at < other.first; }),
+                {row, {}});
+        }
+        run->second.insert(run->second.end(), tokens.begin(), tokens.end());
+        std::sort(run->second.begin(), run->second.end());
+    };
+    // Heard tokens enough to be a word of `phones` phones said wrongly: two or more (one stray
+    // phone is a neighbour's edge), a third as many as its phones or more.
+    const auto enoughInPlace = [](std::size_t tokens, std::size_t phones) {
+        return tokens >= 2 && 3 * tokens >= phones;
+    };
+    // A word is said on what is heard in its own place, as much of it as a third of its phones
+    // heard as written or enough heard at all: a phone or two the plan lends it from
+    // beside a neighbour, which the neighbour holds when the word is left out, never make it
+    // said. Such tokens go back between the words, where the neighbour's edge holds them.
+    for (std::size_t j = 0; j < W; ++j) {
+        const std::size_t phones = words[j].tokenIds.size();
+        if (!plan.heard[j] || phones == 0) continue;
+        if (3 * matched[j] > phones || enoughInPlace(held[j].size(), phones)) continue;
+        plan.heard[j] = false;
+        if (!held[j].empty()) addExtras(firstRow[j], held[j]);
+        held[j].clear();
+    }
+    // A word left out in whose place enough heard tokens lie was said there wrongly: those
+    // tokens are its own, not extras.
+    for (std::size_t j = 0; j < W; ++j) {
+        const std::size_t phones = words[j].tokenIds.size();
+        if (plan.heard[j] || phones == 0) continue;
+        for (const std::size_t row : {firstRow[j], endRow[j]}) {
+            auto run = extrasAt(row);
+            if (run == extras.end() || !enoughInPlace(run->second.size(), phones)) continue;
+            plan.heard[j] = true;
+            held[j] = run->second;
+            for (std::size_t t : held[j]) unlike[t] = true;
+            extras.erase(run);
+            break;
+        }
+    }
+    for (const auto& [row, tokens] : extras) {
         Alignment::ExtraHeardSpan span;
         span.afterWord = row == 0 ? -1 : static_cast<std::int64_t>(wordOf[row - 1]);
-        for (auto t = tokens.rbegin(); t != tokens.rend(); ++t)
-            span.phonemes.push_back(vocab[static_cast<std::size_t>(heard[*t].id)]);
-        span.frameStart = heard[tokens.back()].frameStart;
-        span.frameEnd = heard[tokens.front()].frameEnd;
+        for (std::size_t t : tokens) span.phonemes.push_back(vocab[static_cast<std::size_t>(heard[t].id)]);
+        span.frameStart = heard[tokens.front()].frameStart;
+        span.frameEnd = heard[tokens.back()].frameEnd;
         plan.extras.push_back(std::move(span));
     }
+    plan.heldTokens.resize(W);
+    for (std::size_t j = 0; j < W; ++j)
+        for (std::size_t t : held[j]) plan.heldTokens[j].push_back({heard[t], unlike[t]});
     plan.anyHeard = std::find(plan.heard.begin(), plan.heard.end(), true) != plan.heard.end();
     return plan;
 }
@@ -565,11 +660,14 @@ void logSoftmaxRowsInPlace(std::span<float> values, std::size_t width, std::size
 namespace Alignment {
 
 VocabMap buildVocabMap(const std::vector<std::string>& vocab) {
+    // Every entry under its own text first, so that "i" names "i" and not the "iː" before it
+    // whose stripped form it is; then under its stripped form where no entry is so written.
     VocabMap map;
+    for (std::size_t id = 0; id < vocab.size(); ++id)
+        map.try_emplace(unicode::nfc(vocab[id]), static_cast<std::int64_t>(id));
     for (std::size_t id = 0; id < vocab.size(); ++id) {
         const std::string stripped = unicode::nfc(stripCompareMarks(vocab[id]));
         if (!stripped.empty()) map.try_emplace(stripped, static_cast<std::int64_t>(id));
-        map.try_emplace(unicode::nfc(vocab[id]), static_cast<std::int64_t>(id));
     }
     return map;
 }
@@ -705,7 +803,7 @@ PerUtteranceResult alignWordsToLogProbs(const std::vector<std::string>& vocab, s
     const std::int64_t V = logits.vocabSize();
     // Only once some target word was heard does the plan say anything; a take of which
     // nothing matched is left to the forced alignment alone.
-    const WordPlan plan = planWords(words, heardTokens(logProbs, T, V, predictedIds, blankId), vocab);
+    const WordPlan plan = planWords(words, heardTokens(logProbs, T, vocab, predictedIds, blankId), vocab);
     const bool planned = plan.anyHeard;
     std::vector<std::int64_t> allIds;
     for (std::size_t j = 0; j < words.size(); ++j)
@@ -732,9 +830,29 @@ PerUtteranceResult alignWordsToLogProbs(const std::vector<std::string>& vocab, s
     result.status = aligned.status;
     result.frameCount = T;
     result.blankId = blankId;
-    if (planned) result.extraSpans = plan.extras;
+    // Frames the take's said words account for: their phones' spans and the frames of what was
+    // heard wrongly in a word's place, on which its phones may lie thin: a take with one word
+    // said wrong is aligned, and that word scores low, not the whole take unstable.
+    std::vector<bool> accounted(static_cast<std::size_t>(std::max<std::int64_t>(T, 0)), false);
+    const auto account = [&](std::int64_t from, std::int64_t to) {
+        for (std::int64_t t = std::max<std::int64_t>(from, 0); t < std::min(to, T); ++t)
+            accounted[static_cast<std::size_t>(t)] = true;
+    };
+    if (planned) {
+        result.extraSpans = plan.extras;
+        for (std::size_t j = 0; j < words.size(); ++j) {
+            std::string phones;
+            bool wrongly = false;
+            for (const auto& [token, unlike] : plan.heldTokens[j]) {
+                phones += (phones.empty() ? "" : " ") + vocab[static_cast<std::size_t>(token.id)];
+                if (unlike) account(token.frameStart, token.frameEnd);
+                wrongly = wrongly || unlike;
+            }
+            result.heardWordIpas.push_back(std::move(phones));
+            result.heardWrongly.push_back(wrongly);
+        }
+    }
     std::size_t offset = 0;
-    std::int64_t covered = 0;
     std::int64_t reachedFrame = 0;  // where the last aligned token ended
     for (std::size_t j = 0; j < words.size(); ++j) {
         WordAlignment word;
@@ -751,7 +869,7 @@ PerUtteranceResult alignWordsToLogProbs(const std::vector<std::string>& vocab, s
             const TokenSpan& span = aligned.perToken[offset++];
             word.phonemes.push_back({ipa, span.vocabId, span.frameStart, span.frameEnd, span.logScore});
             if (span.frameStart < span.frameEnd) ++result.alignedPhonemeCount;
-            covered += span.frameEnd - span.frameStart;
+            account(span.frameStart, span.frameEnd);
             reachedFrame = std::max(reachedFrame, span.frameEnd);
         }
         word.skippedIpas = words[j].missing;
@@ -770,6 +888,7 @@ PerUtteranceResult alignWordsToLogProbs(const std::vector<std::string>& vocab, s
         result.nonBlankFrameCount =
             T - static_cast<std::int64_t>(std::count(heldOut.begin(), heldOut.end(), true));
     }
+    const auto covered = static_cast<std::int64_t>(std::count(accounted.begin(), accounted.end(), true));
     result.frameCoverageRatio =
         static_cast<double>(covered) / static_cast<double>(std::max<std::int64_t>(T, 1));
     result.nonBlankCoverageRatio = static_cast<double>(covered) /

@@ -79,6 +79,11 @@ struct PerUtteranceResult {
     std::vector<SkippedPhonemes> skippedPhonemes;
     std::vector<std::int64_t> absentWords;  // target words of which no phone was heard
     std::vector<ExtraHeardSpan> extraSpans;
+    // Per target word, the heard tokens the plan gave it (empty for a word left out); none
+    // when the take was aligned without a plan.
+    std::vector<std::string> heardWordIpas;
+    // Per target word: the plan gave it heard tokens unlike its phones (said wrongly).
+    std::vector<bool> heardWrongly;
 };
 
 using VocabMap = std::unordered_map<std::string, std::int64_t>;

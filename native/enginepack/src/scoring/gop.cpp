@@ -156,6 +156,7 @@ Result computeOnLogProbs(const std::vector<std::string>& vocab, std::int64_t bla
         else
             base = wordScoreableReason(word, ids, blankId, globalDensity, minWordNonblankDensityRatio);
 
+        const bool heardWrongly = w < alignment.heardWrongly.size() && alignment.heardWrongly[w];
         std::vector<PhonemeGop> phonemes;
         for (std::size_t p = 0; p < word.phonemes.size(); ++p) {
             const PhonemeAlignment& aligned = word.phonemes[p];
@@ -163,7 +164,9 @@ Result computeOnLogProbs(const std::vector<std::string>& vocab, std::int64_t bla
             const std::int64_t e = aligned.frameEnd;
             std::optional<ScoreableReason> reason = base;
             if (!reason) {
-                if (effective[w][p] < static_cast<double>(minScoreablePhoneFrames))
+                // A phone heard as another sound lies thin on frames that hold that sound: it is
+                // scored there, low, rather than excused as too short to tell.
+                if (effective[w][p] < static_cast<double>(minScoreablePhoneFrames) && !heardWrongly)
                     reason = ScoreableReason::tooShort;
                 else if (edgeFrameStart >= 1 && s < edgeFrameStart)
                     reason = ScoreableReason::edge;
@@ -216,6 +219,7 @@ Result computeOnLogProbs(const std::vector<std::string>& vocab, std::int64_t bla
         if (unsaid) result.wordGops.back().reason = ScoreableReason::absent;
     }
     result.utterance = aggregateUtterance(result.wordGops, languageCalibration);
+    if (!alignment.heardWordIpas.empty()) result.heardWordIpas = alignment.heardWordIpas;
 
     DebugMap& debug = result.debug;
     debug = alignmentDebug(alignment);

@@ -40,6 +40,9 @@ struct Result {
     std::vector<WordGop> wordGops;
     UtteranceGop utterance;
     DebugMap debug;
+    // What was heard of each expected word, as its scores were reached: the phones the
+    // alignment's word plan gave it, nothing for a word left out. None without a plan.
+    std::optional<std::vector<std::string>> heardWordIpas;
 };
 
 struct WeightedValue {

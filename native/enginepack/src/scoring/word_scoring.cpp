@@ -406,17 +406,11 @@ std::vector<AlignedWord> assignActualToWords(const std::vector<std::string>& exp
     return out;
 }
 
-SpanScore scoreSpan(const std::vector<std::string>& words, const std::vector<std::string>& expectedWordIpas,
-                    const std::string& actualIpa, WordRange range,
-                    const std::optional<std::string>& languageCode) {
-    const auto N = static_cast<std::int64_t>(expectedWordIpas.size());
-    const std::int64_t lo = std::clamp<std::int64_t>(range.lowerBound, 0, N);
-    const std::int64_t hi = std::min(std::max(range.upperBound, lo), N);
-    const std::vector<std::string> span(expectedWordIpas.begin() + lo, expectedWordIpas.begin() + hi);
-    const std::vector<AlignedWord> aligned = assignActualToWords(span, actualIpa, languageCode);
-    SpanScore result{std::vector<std::string>(static_cast<std::size_t>(N)), {}};
-    if (aligned.empty()) return result;
-    const bool heardSomething = !unicode::trimWhiteSpace(actualIpa).empty();
+namespace {
+
+SpanScore spanScoreOf(const std::vector<std::string>& words, std::int64_t wordCount, std::int64_t lo,
+                      const std::vector<AlignedWord>& aligned, bool heardSomething) {
+    SpanScore result{std::vector<std::string>(static_cast<std::size_t>(wordCount)), {}};
     for (std::size_t i = 0; i < aligned.size(); ++i) {
         const std::size_t index = static_cast<std::size_t>(lo) + i;
         result.actualWordIpas[index] = aligned[i].actual;
@@ -426,6 +420,45 @@ SpanScore scoreSpan(const std::vector<std::string>& words, const std::vector<std
                                       aligned[i].expected, aligned[i].editDistance});
     }
     return result;
+}
+
+std::pair<std::int64_t, std::int64_t> clampedRange(WordRange range, std::size_t wordCount) {
+    const auto N = static_cast<std::int64_t>(wordCount);
+    const std::int64_t lo = std::clamp<std::int64_t>(range.lowerBound, 0, N);
+    return {lo, std::min(std::max(range.upperBound, lo), N)};
+}
+
+}  // namespace
+
+SpanScore scoreSpan(const std::vector<std::string>& words, const std::vector<std::string>& expectedWordIpas,
+                    const std::string& actualIpa, WordRange range,
+                    const std::optional<std::string>& languageCode) {
+    const auto [lo, hi] = clampedRange(range, expectedWordIpas.size());
+    const std::vector<std::string> span(expectedWordIpas.begin() + lo, expectedWordIpas.begin() + hi);
+    return spanScoreOf(words, static_cast<std::int64_t>(expectedWordIpas.size()), lo,
+                       assignActualToWords(span, actualIpa, languageCode),
+                       !unicode::trimWhiteSpace(actualIpa).empty());
+}
+
+SpanScore scoreHeardWords(const std::vector<std::string>& words,
+                          const std::vector<std::string>& expectedWordIpas,
+                          const std::vector<std::string>& heardWordIpas, WordRange range,
+                          const std::optional<std::string>& languageCode) {
+    const auto [lo, hi] = clampedRange(range, expectedWordIpas.size());
+    std::vector<std::vector<std::string>> expectedPerWord;
+    for (std::int64_t k = lo; k < hi; ++k)
+        expectedPerWord.push_back(tokenizeIPA(expectedWordIpas[static_cast<std::size_t>(k)]));
+    WordDistances d(expectedPerWord, languageCode);
+    std::vector<AlignedWord> aligned;
+    bool heardSomething = false;
+    for (std::size_t i = 0; i < expectedPerWord.size(); ++i) {
+        const std::vector<std::string> heard =
+            tokenizeIPA(i < heardWordIpas.size() ? heardWordIpas[i] : std::string());
+        heardSomething = heardSomething || !heard.empty();
+        aligned.push_back({joined(expectedPerWord[i]), joined(heard), d(heard, i)});
+    }
+    return spanScoreOf(words, static_cast<std::int64_t>(expectedWordIpas.size()), lo, aligned,
+                       heardSomething);
 }
 
 std::vector<AccentMarker> accentMarkers(const std::vector<TranscriptWord>& transcriptWords,

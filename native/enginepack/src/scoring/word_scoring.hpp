@@ -64,6 +64,13 @@ SpanScore scoreSpan(const std::vector<std::string>& words, const std::vector<std
                     const std::string& actualIpa, WordRange range,
                     const std::optional<std::string>& languageCode);
 
+// As scoreSpan, with what was heard of each word of the range already known (one text per
+// word from range.lowerBound on): each word is measured against its own heard tokens.
+SpanScore scoreHeardWords(const std::vector<std::string>& words,
+                          const std::vector<std::string>& expectedWordIpas,
+                          const std::vector<std::string>& heardWordIpas, WordRange range,
+                          const std::optional<std::string>& languageCode);
+
 std::vector<AccentMarker> accentMarkers(const std::vector<TranscriptWord>& transcriptWords,
                                         const std::vector<std::string>& expectedWordIpas,
                                         const std::string& actualIpa,

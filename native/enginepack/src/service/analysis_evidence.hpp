@@ -85,6 +85,7 @@ struct ScoredWords {
     std::vector<WordGop> wordGops;
     UtteranceGop utterance;
     std::map<std::string, AnyCodable> debug;
+    std::optional<std::vector<std::string>> heardWordIpas;  // per scored word, as Gop::Result's
 };
 ScoredWords scoreWords(const AnalysisEvidence& evidence, const std::vector<std::string>& expectedWordIpas,
                        const CalibrationConfig& calibration);

@@ -109,7 +109,8 @@ ScoredWords scoreWords(const AnalysisEvidence& e, const std::vector<std::string>
                                                    e.languageCode, e.modelKey, thresholds)
                           : Gop::compute(e.vocab, e.blank, expectedWordIpas, logits, e.evidence.predictedIds,
                                          calibration, e.languageCode, e.modelKey, thresholds);
-        return {std::move(result.wordGops), std::move(result.utterance), std::move(result.debug)};
+        return {std::move(result.wordGops), std::move(result.utterance), std::move(result.debug),
+                std::move(result.heardWordIpas)};
     } catch (const ScoringInputError& error) {
         throw SidecarError::phonemeFailed(error.what());
     }
@@ -348,18 +349,25 @@ AnalyzeResult SidecarService::analyzeChunk(const AnalyzeChunkParams& p) const {
         heardIpa.clear();
         for (std::size_t t = first; t < end; ++t) heardIpa += (heardIpa.empty() ? "" : " ") + tokens[t];
     }
-    auto span = Scoring::scoreSpan(displayWords, scoringIpas, heardIpa,
-                                   Scoring::WordRange{leadStart, tailEnd}, p.languageCode);
-    e.actualWordIpas = std::move(span.actualWordIpas);
     const auto outside = [&](std::int64_t k) { return k < e.rangeStart || k >= e.rangeEnd; };
-    for (std::int64_t k = leadStart; k < tailEnd; ++k)
-        if (outside(k)) e.actualWordIpas[static_cast<std::size_t>(k)].clear();
-    e.markers = std::move(span.markers);
-    std::erase_if(e.markers, [&](const AccentMarker& m) { return outside(m.wordIndex); });
+    const auto takeSpan = [&](Scoring::SpanScore span) {
+        e.actualWordIpas = std::move(span.actualWordIpas);
+        for (std::int64_t k = leadStart; k < tailEnd; ++k)
+            if (outside(k)) e.actualWordIpas[static_cast<std::size_t>(k)].clear();
+        e.markers = std::move(span.markers);
+        std::erase_if(e.markers, [&](const AccentMarker& m) { return outside(m.wordIndex); });
+    };
+    takeSpan(Scoring::scoreSpan(displayWords, scoringIpas, heardIpa, Scoring::WordRange{leadStart, tailEnd},
+                                p.languageCode));
     e.markersAt = uptime();
 
     if (e.modelKey) {
         auto scored = takeScores.get();
+        // What each word was heard as is what its score was reached on: the word plan's
+        // phones, so that a word left out was heard as nothing and its neighbours as their own.
+        if (scored.heardWordIpas)
+            takeSpan(Scoring::scoreHeardWords(displayWords, scoringIpas, *scored.heardWordIpas,
+                                              Scoring::WordRange{leadStart, tailEnd}, p.languageCode));
         for (auto& word : scored.wordGops) word.wordIndex += leadStart;
         shiftWordIndexes(scored.debug, leadStart);
         if (leadStart < e.rangeStart || tailEnd > e.rangeEnd) {

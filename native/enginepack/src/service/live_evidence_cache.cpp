@@ -1,5 +1,7 @@
 #include "service/live_evidence_cache.hpp"
 
+#include "common/vocab_tokens.hpp"
+
 #include <cmath>
 
 #include "phonetics/phonemization_rules.hpp"
@@ -151,8 +153,10 @@ std::string LiveEvidenceCache::decode(const std::vector<std::int32_t>& ids,
     std::string out;
     std::int64_t previous = -1;
     for (std::int32_t id : ids) {
+        // The word delimiter and the vocabulary's markers ("</s>", "<unk>") are no sounds.
         if (id != previous && id >= 0 && id != blank && id < static_cast<std::int64_t>(vocab.size()) &&
-            vocab[static_cast<std::size_t>(id)] != "|") {
+            vocab[static_cast<std::size_t>(id)] != "|" &&
+            !common::isSpecialToken(vocab[static_cast<std::size_t>(id)])) {
             if (!out.empty()) out += ' ';
             out += vocab[static_cast<std::size_t>(id)];
         }

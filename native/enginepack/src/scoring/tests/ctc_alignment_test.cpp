@@ -338,12 +338,13 @@ TEST(CtcAlignment, WordsOverEmptyOrShortInputs) {
 }
 
 // Takes of "ab cd" (or "ab xy cd") spoken three frames a phone with a blank after each word.
+// "<" is the vocabulary's marker "</s>", no sound.
 TEST(CtcAlignment, WordsAddedDroppedOrRepeatedLeaveTheOthersTheirFrames) {
-    const std::vector<std::string> vocab{"_", "a", "b", "c", "d", "x", "y"};
+    const std::vector<std::string> vocab{"_", "a", "b", "c", "d", "x", "y", "e", "f", "</s>"};
     const auto spoken = [](const std::string& phones) {
         std::vector<std::int64_t> ids;
         for (char c : phones) {
-            const auto id = static_cast<std::int64_t>(std::string("_abcdxy").find(c == ' ' ? '_' : c));
+            const auto id = static_cast<std::int64_t>(std::string("_abcdxyef<").find(c == ' ' ? '_' : c));
             for (int f = 0; f < (c == ' ' ? 2 : 3); ++f) ids.push_back(id);
             if (c != ' ') ids.push_back(0);
         }
@@ -355,36 +356,75 @@ TEST(CtcAlignment, WordsAddedDroppedOrRepeatedLeaveTheOthersTheirFrames) {
         std::string heard;
         std::vector<std::int64_t> absent;
         std::vector<std::int64_t> extraAfter;  // a repeated word: either copy may be the extra one
+        std::vector<std::string> heardAs;      // what each word was heard as, when the case says
     };
     const Case cases[] = {
-        {"clean", {"a b", "c d"}, "ab cd", {}, {}},
-        {"added", {"a b", "c d"}, "ab xy cd", {}, {0}},
-        {"dropped", {"a b", "x y", "c d"}, "ab cd", {1}, {}},
-        {"repeated", {"a b", "c d"}, "ab ab cd", {}, {-1, 0}},
-        {"repeated with a phone twice", {"a b a", "c d"}, "aba aba cd", {}, {-1, 0}},
+        {"clean", {"a b", "c d"}, "ab cd", {}, {}, {}},
+        {"added", {"a b", "c d"}, "ab xy cd", {}, {0}, {}},
+        {"dropped", {"a b", "x y", "c d"}, "ab cd", {1}, {}, {}},
+        {"repeated", {"a b", "c d"}, "ab ab cd", {}, {-1, 0}, {}},
+        {"repeated with a phone twice", {"a b a", "c d"}, "aba aba cd", {}, {-1, 0}, {}},
         // A short target whose words share phones: the word left out is the one not said,
         // not its neighbour, whose phones it holds.
-        {"dropped, its phones ending the word before", {"a b", "c a b", "x y"}, "ab xy", {1}, {}},
-        {"dropped first, its phones ending the next word", {"c a b", "a b"}, "ab", {0}, {}},
-        {"dropped last, its phones ending the word before", {"c a b", "a b"}, "cab", {1}, {}},
-        {"dropped one-phone word, its phone in both neighbours", {"a b a", "a", "d a"}, "aba da", {1}, {}},
-        {"repeated, cut where the pause lies", {"a b", "c a b", "x y"}, "ab cab cab xy", {}, {0, 1}},
-        {"repeated, its phones ending the next word", {"c a b", "a b"}, "cab cab ab", {}, {-1, 0}},
-        {"added, its phones those of the words around", {"a b", "c d"}, "ab bc cd", {}, {0}},
+        {"dropped, its phones ending the word before", {"a b", "c a b", "x y"}, "ab xy", {1}, {}, {}},
+        {"dropped first, its phones ending the next word", {"c a b", "a b"}, "ab", {0}, {}, {}},
+        {"dropped last, its phones ending the word before", {"c a b", "a b"}, "cab", {1}, {}, {}},
+        {"dropped one-phone word, its phone in both neighbours",
+         {"a b a", "a", "d a"},
+         "aba da",
+         {1},
+         {},
+         {}},
+        {"repeated, cut where the pause lies", {"a b", "c a b", "x y"}, "ab cab cab xy", {}, {0, 1}, {}},
+        {"repeated, its phones ending the next word", {"c a b", "a b"}, "cab cab ab", {}, {-1, 0}, {}},
+        {"added, its phones those of the words around", {"a b", "c d"}, "ab bc cd", {}, {0}, {}},
+        // A word is said on what is heard in its own place: the phone ending its neighbour,
+        // which the target spells without it, does not make it said.
+        {"dropped, its first phone ending the word before",
+         {"a b", "c d e", "x y"},
+         "abc xy",
+         {1},
+         {0, 1},
+         {"a b", "", "x y"}},
+        {"dropped, no pause, its first phone ending the word before",
+         {"a b", "c d e", "x y"},
+         "abcxy",
+         {1},
+         {0, 1},
+         {"a b", "", "x y"}},
+        {"dropped, heard apart", {"a b", "c d", "x y"}, "ab xy", {1}, {}, {"a b", "", "x y"}},
+        // A word said as a wholly other one is said, wrongly: its place holds what was heard.
+        {"said wrongly", {"a b", "c d", "x y"}, "ab ef xy", {}, {}, {"a b", "e f", "x y"}},
+        {"one phone said wrongly", {"a b", "c d e", "x y"}, "ab cfe xy", {}, {}, {"a b", "c f e", "x y"}},
+        {"added, starting with the phone of the word before",
+         {"a b a b", "b", "c b d"},
+         "ababbxbaycbd",
+         {},
+         {1},
+         {"a b a b", "b", "c b d"}},
+        {"a marker between words", {"a b", "c d"}, "ab<cd", {}, {}, {"a b", "c d"}},
     };
     for (const Case& c : cases) {
         const std::vector<std::int64_t> ids = spoken(c.heard);
         const std::vector<std::int32_t> predicted(ids.begin(), ids.end());
-        const auto result = Alignment::alignWordsToLogits(vocab, 0, c.target, peaked(ids, 7), predicted);
+        const auto result = Alignment::alignWordsToLogits(vocab, 0, c.target, peaked(ids, 10), predicted);
         EXPECT_EQ(result.absentWords, c.absent) << c.name;
-        ASSERT_EQ(result.extraSpans.size(), c.extraAfter.empty() ? 0u : 1u) << c.name;
+        std::string spans;
+        for (const auto& span : result.extraSpans) {
+            spans += " after " + std::to_string(span.afterWord) + ":";
+            for (const auto& phone : span.phonemes) spans += " " + phone;
+        }
+        ASSERT_EQ(result.extraSpans.size(), c.extraAfter.empty() ? 0u : 1u) << c.name << spans;
         if (!c.extraAfter.empty()) {
             EXPECT_TRUE(std::count(c.extraAfter.begin(), c.extraAfter.end(), result.extraSpans[0].afterWord))
                 << c.name << " " << result.extraSpans[0].afterWord;
         }
         EXPECT_GE(result.nonBlankCoverageRatio, 0.7) << c.name;
-        // Every said word's phones lie on frames that hold them.
+        if (!c.heardAs.empty()) EXPECT_EQ(result.heardWordIpas, c.heardAs) << c.name;
+        // Every word said as written has its phones on frames that hold them.
         for (const auto& word : result.perWord) {
+            const auto j = static_cast<std::size_t>(word.wordIndex);
+            if (j < result.heardWrongly.size() && result.heardWrongly[j]) continue;
             const bool absent = std::count(c.absent.begin(), c.absent.end(), word.wordIndex) > 0;
             for (const auto& phone : word.phonemes) {
                 if (absent) {

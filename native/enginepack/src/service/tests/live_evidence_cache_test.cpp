@@ -146,11 +146,13 @@ TEST(LiveEvidenceCache, RetainTailKeepsTheLastQualifyingWord) {
     }
 }
 
-TEST(LiveEvidenceCache, DecodeCollapsesOnlyAdjacentRepeats) {
-    const std::vector<std::string> v{"<b>", "x", "y", "z", "q", "|"};
+TEST(LiveEvidenceCache, DecodeCollapsesOnlyAdjacentRepeatsAndDropsMarkers) {
+    const std::vector<std::string> v{"<b>", "x", "y", "z", "q", "|", "<s>", "</s>", "<unk>", "<pad>"};
     EXPECT_EQ(LiveEvidenceCache::decode({3, 3, 0, 3, 5}, v, 0), "z z");
-    EXPECT_EQ(LiveEvidenceCache::decode({1, 1, 2, -1, 9, 2}, v, 0), "x y y");
+    EXPECT_EQ(LiveEvidenceCache::decode({1, 1, 2, -1, 19, 2}, v, 0), "x y y");
     EXPECT_EQ(LiveEvidenceCache::decode({}, v, 0), "");
+    // The vocabulary's markers are no sounds, and part repeats as a blank does.
+    EXPECT_EQ(LiveEvidenceCache::decode({6, 1, 7, 1, 8, 2, 9}, v, 0), "x x y");
 }
 
 TEST(LiveContextJson, BothKeysAreRequired) {
