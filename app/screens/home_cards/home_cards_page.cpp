@@ -24,17 +24,6 @@ namespace tarvello::app {
 
 namespace {
 
-std::string dayKey(const QDateTime& day) {
-    return day.date().toString(Qt::ISODate).toStdString();
-}
-
-std::map<std::string, std::vector<Capture>> takesByDay(const HomeDashboard& dashboard) {
-    std::map<std::string, std::vector<Capture>> out;
-    for (const CaptureDay& day : dashboard.capturesByDay)
-        if (!day.captures.empty()) out[dayKey(day.day)] = day.captures;
-    return out;
-}
-
 // Whole minutes, an exact half rounded up, as the home body counts them (90 s is 2).
 int minutesToday(const HomeDashboard& dashboard) {
     const QDate today = QDate::currentDate();
@@ -52,11 +41,28 @@ HomeDashboardCards::HomeDashboardCards(HomeCardsEnv env, QWidget* parent)
     column_->setContentsMargins(24, 8, 24, 24);
     column_->setSpacing(20);
     column_->addStretch(1);
-    subscriptions_.push_back(
-        LibraryEvents::instance().libraryRevision.listen([this](const std::int64_t&) { (void)reload(); }));
-    subscriptions_.push_back(
-        EconomyRevision::listenable().listen([this](const std::int64_t&) { (void)reload(); }));
-    (void)reload();
+    subscriptions_.push_back(LibraryEvents::instance().libraryRevision.listen([this](const std::int64_t&) {
+        if (!hostFed_) (void)reload();
+    }));
+    subscriptions_.push_back(EconomyRevision::listenable().listen([this](const std::int64_t&) {
+        if (!hostFed_) (void)reload();
+    }));
+    // A turn later: a host that hands the cards its own read in the turn that made them spares
+    // this one.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (!hostFed_) (void)reload();
+        },
+        Qt::QueuedConnection);
+}
+
+void HomeDashboardCards::showHostData(HomeCardsData data) {
+    hostFed_ = true;
+    ++generation_;  // a read of the cards' own still under way no longer applies
+    data_ = std::move(data);
+    ++loads_;
+    rebuild();
 }
 
 HomeDashboardCards::~HomeDashboardCards() = default;
@@ -87,8 +93,10 @@ QFuture<void> HomeDashboardCards::reload() {
     };
     return thenOn(env_.openLibrary(), this, [=](const std::shared_ptr<ErrorLibrary>& library) {
         // Each part that fails leaves its neutral answer; the plan's failure shows on the card.
-        auto dashboard = onFailedOn(library->queryHomeDashboard(*account, language, workspace), self.data(),
-                                    [] { return HomeDashboard{}; });
+        // The slots are what the cards read of the history: the takes themselves are not needed.
+        auto dashboard = onFailedOn(
+            library->queryHomeDashboard(*account, language, workspace, HomeDashboardTakes::leftOut),
+            self.data(), [] { return HomeDashboard{}; });
         (void)thenOn(dashboard, self.data(), [=](const HomeDashboard& got) {
             data->dashboard = got;
             QFuture<TodayWorkout> plan = env.loadTodayWorkout ? env.loadTodayWorkout(library)
@@ -178,7 +186,7 @@ void HomeDashboardCards::rebuild() {
     growth.workspaceId = workspaceId();
     growth.languageCode = languageCode();
     growth.recentCaptures = d.dashboard.recentCaptures;
-    growth.capturesByDay = takesByDay(d.dashboard);
+    growth.takeSlots = d.dashboard.takeSlots;
     growth.averageScore = d.dashboard.avgScore;
     growth.onOpenXp = [self] {
         if (self && self->env_.openXpHistory) self->env_.openXpHistory(self);
@@ -243,8 +251,10 @@ QFuture<void> HomeDashboardCards::runChallengeStep(HomeCardsEnv env, QWidget* ov
     auto opened = thenOn(env.openLibrary(), over, [=](const std::shared_ptr<ErrorLibrary>& library) {
         auto service =
             std::make_shared<ChallengeService>(*library, account->key().toStdString(), language, workspace);
-        auto dashboard = onFailedOn(library->queryHomeDashboard(*account, language, workspace), ctx.data(),
-                                    [] { return HomeDashboard{}; });
+        // Only the streak is read of the board: its slots, not its takes.
+        auto dashboard = onFailedOn(
+            library->queryHomeDashboard(*account, language, workspace, HomeDashboardTakes::leftOut),
+            ctx.data(), [] { return HomeDashboard{}; });
         (void)onFailedOn(
             thenOn(dashboard, ctx.data(),
                    [=](const HomeDashboard& got) {

@@ -60,6 +60,9 @@ class HomeDashboardCards final : public QWidget {
     ~HomeDashboardCards() override;
 
     QFuture<void> reload();
+    // What the host (the home screen) read in its own load: the cards show it and read nothing
+    // of their own from then on; the host hands over each later load.
+    void showHostData(HomeCardsData data);
     // Today's workout through the shell, then the challenge step.
     QFuture<void> startWorkout();
     // Settles the running challenge, shows the outcome, and offers a new one when none runs.
@@ -92,6 +95,7 @@ class HomeDashboardCards final : public QWidget {
     std::optional<HomeCardsData> data_;
     int loads_ = 0;
     std::uint64_t generation_ = 0;
+    bool hostFed_ = false;
     bool paired_ = false;
     QVBoxLayout* column_;
     QWidget* pair_ = nullptr;

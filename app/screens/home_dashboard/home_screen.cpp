@@ -441,6 +441,7 @@ void HomeScreen::startLoad() {
         if (generation != self->generation_) return;
         try {
             self->data_ = f.result();
+            ++self->dataVersion_;
             self->failure_.reset();
         } catch (const std::exception& e) {
             self->data_.reset();
@@ -454,6 +455,7 @@ void HomeScreen::startLoad() {
 void HomeScreen::showRecord(HomeScreenData data) {
     ++generation_;  // a load still running no longer applies
     data_ = std::move(data);
+    ++dataVersion_;
     failure_.reset();
     rebuildHeader();
     rebuildBody();
@@ -570,6 +572,16 @@ void HomeScreen::rebuildBody() {
     }
     // Wide, the growth panel stands in the right column under the streak calendar.
     if (cards) cards->setGrowthHost(wide_ ? growthSlot_ : nullptr);
+    // The cards show what this load read (the board, today's workout, the balances, the
+    // challenge): one pass over the learner's history for the whole home.
+    if (cards && cardsVersion_ != dataVersion_) {
+        cardsVersion_ = dataVersion_;
+        cards->showHostData({.dashboard = d.dashboard,
+                             .workout = d.todayWorkout,
+                             .planLoadFailed = d.planLoadFailed,
+                             .balances = d.balances.value_or(std::map<std::string, std::int64_t>{}),
+                             .challenge = d.activeChallenge});
+    }
     if (!continueCard_ && env_.continueCard) continueCard_ = env_.continueCard(content_);
     if (!upgrades_ && env_.modelUpgrades) upgrades_ = env_.modelUpgrades(content_);
 
