@@ -15,6 +15,7 @@
 #include "screens/home_cards/growth_panel.hpp"
 #include "screens/home_cards/hero_card.hpp"
 #include "services/activity/daily_activity.hpp"
+#include "services/activity/daily_activity_watcher.hpp"
 #include "services/rewards/economy_service.hpp"
 #include "services/settings/settings_store.hpp"
 #include "util/account/active_account.hpp"
@@ -47,6 +48,17 @@ HomeDashboardCards::HomeDashboardCards(HomeCardsEnv env, QWidget* parent)
     subscriptions_.push_back(EconomyRevision::listenable().listen([this](const std::int64_t&) {
         if (!hostFed_) (void)reload();
     }));
+    // Today's activity is read at once, beside whatever reads the cards' data, so the hero's rings
+    // need no read of their own after the cards are built.
+    if (env_.openLibrary) {
+        activityAhead_ = std::make_shared<ActivityAhead>();
+        activityAhead_->targets.voiceSeconds =
+            (env_.settings ? env_.settings->ambitionTargetMinutes.value()
+                           : DailyActivityWatcher::kDefaultAmbitionMinutes) *
+            60;
+        activityAhead_->revision = LibraryEvents::instance().libraryRevision.value();
+        activityAhead_->read = DailyActivityReader(env_.openLibrary).read(activityAhead_->targets);
+    }
     // A turn later: a host that hands the cards its own read in the turn that made them spares
     // this one.
     QMetaObject::invokeMethod(
@@ -55,6 +67,11 @@ HomeDashboardCards::HomeDashboardCards(HomeCardsEnv env, QWidget* parent)
             if (!hostFed_) (void)reload();
         },
         Qt::QueuedConnection);
+}
+
+void HomeDashboardCards::awaitHost() {
+    hostFed_ = true;
+    ++generation_;
 }
 
 void HomeDashboardCards::showHostData(HomeCardsData data) {
@@ -173,7 +190,13 @@ void HomeDashboardCards::rebuild() {
     };
     if (env_.openLibrary) {
         HomeCardsEnv env = env_;
-        hero.readActivity = [env](const DailyActivityTargets& targets) {
+        // The first hero takes the read begun with the cards, while nothing has changed since.
+        hero.readActivity = [env, ahead = activityAhead_](const DailyActivityTargets& targets) {
+            if (ahead && !ahead->taken && ahead->targets == targets &&
+                ahead->revision == LibraryEvents::instance().libraryRevision.value()) {
+                ahead->taken = true;
+                return ahead->read;
+            }
             return DailyActivityReader(env.openLibrary).read(targets);
         };
     }

@@ -362,6 +362,13 @@ HomeScreen::HomeScreen(Env env, QWidget* parent)
     scroll_->setWidget(content_);
     rebuildHeader();
     column_->addWidget(scroll_, 1);
+    // The hero cards are made with the screen: what they read ahead of its load (today's
+    // activity) runs beside it, and the rest they take from it.
+    if (env_.heroCards) {
+        heroCards_ = env_.heroCards(content_);
+        heroCards_->hide();
+        if (auto* cards = dynamic_cast<HomeDashboardCards*>(heroCards_)) cards->awaitHost();
+    }
 
     Notifier<std::int64_t>& economy =
         env_.economyRevision ? *env_.economyRevision : EconomyRevision::listenable();

@@ -11,6 +11,7 @@
 #include "engine/scoring/mastery/sound_mastery_store.hpp"
 #include "l10n/app_localizations.hpp"
 #include "screens/home_cards/growth_panel.hpp"
+#include "screens/home_cards/hero_card.hpp"
 #include "screens/home_cards/home_cards_page.hpp"
 #include "screens/home_dashboard/home_screen.hpp"
 #include "screens/home_dashboard/tests/home_dashboard_fixture.hpp"
@@ -147,14 +148,23 @@ TEST_F(HomeScreenRig, OneLoadGathersTheRecordAndItsOwnReconcileStartsNoOther) {
 }
 
 // The hero cards in the body show what the screen's own load read, the board's slots standing for
-// its takes: they load no workout, board or balance of their own, now or after a reload.
+// its takes: they load no workout, board or balance of their own, now or after a reload, and the
+// one read they make (today's activity for the hero's rings) runs beside the screen's load.
 TEST_F(HomeScreenRig, TheHeroCardsShowTheScreensLoadAndReadNothingOfTheirOwn) {
     (void)addTake("Evening read");
-    int ownWorkoutLoads = 0;
+    int ownWorkoutLoads = 0, ownOpens = 0, opensBeforeTheBoard = -1;
     HomeDashboardCards* cards = nullptr;
+    const auto board = steps.dashboard;
+    steps.dashboard = [&, board](const HomeLoadSteps::Library& l, const ActiveWorkspace& w) {
+        if (opensBeforeTheBoard < 0) opensBeforeTheBoard = ownOpens;
+        return board(l, w);
+    };
     heroCards = [&](QWidget* parent) -> QWidget* {
         HomeCardsEnv c;
-        c.openLibrary = [this] { return learner.open(); };
+        c.openLibrary = [this, &ownOpens] {
+            ++ownOpens;
+            return learner.open();
+        };
         c.closeLibrary = [](const std::shared_ptr<ErrorLibrary>& library) { return library->close(); };
         c.account = &learner.account;
         c.settings = learner.store.get();
@@ -179,6 +189,9 @@ TEST_F(HomeScreenRig, TheHeroCardsShowTheScreensLoadAndReadNothingOfTheirOwn) {
     EXPECT_EQ(cards->growth()->estimate().currentSamples, 1) << "the take counts through its slot";
     EXPECT_EQ(cards->growth()->estimate().current, 80);
     EXPECT_EQ(ownWorkoutLoads, 0);
+    ASSERT_TRUE(waitFor([&] { return cards->hero() && cards->hero()->activityReads() == 1; }));
+    EXPECT_EQ(ownOpens, 1) << "today's activity, read once";
+    EXPECT_EQ(opensBeforeTheBoard, 1) << "begun before the screen read its board";
 
     const int shown = cards->loadsFinished();
     revision.set(revision.value() + 1);

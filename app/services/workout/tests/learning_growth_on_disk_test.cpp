@@ -33,14 +33,12 @@ TEST_F(ClarityOnDisk, TheSlotsOfTheTakesGiveTheEstimateTheTakesGive) {
         double daysAgo;
         std::optional<std::int64_t> score;
     };
-    const Take takes[] = {{0.1, 80},  {0.1, 61},  {0.1, std::nullopt}, {2.5, 90},  {8.2, 40},
-                          {9.0, 44},  {15.5, 70}, {22.3, 55},          {29.1, 65}, {36.4, 30},
-                          {43.2, 71}, {50.6, 20}, {57.1, 99},          {64.8, 15}, {71.3, 50},
-                          {76.9, 52}, {77.2, 58}, {100.0, 100}};
+    const Take takes[] = {{0.1, 80},  {0.1, 61},  {0.1, std::nullopt}, {2.5, 90},  {8.2, 40},  {9.0, 44},
+                          {15.5, 70}, {22.3, 55}, {29.1, 65},          {36.4, 30}, {43.2, 71}, {50.6, 20},
+                          {57.1, 99}, {64.8, 15}, {71.3, 50},          {76.9, 52}, {77.2, 58}, {100.0, 100}};
     for (const Take& t : takes) addTake(t.daysAgo, t.score);
-    const HomeDashboard board = settle(library_->queryHomeDashboard(ActiveAccount(), std::string("en-US"),
-                                                                    std::string("ws-1"),
-                                                                    HomeDashboardTakes::included));
+    const HomeDashboard board = settle(library_->queryHomeDashboard(
+        ActiveAccount(), std::string("en-US"), std::string("ws-1"), HomeDashboardTakes::included));
     std::map<std::string, std::vector<Capture>> byDay;
     for (const CaptureDay& day : board.capturesByDay)
         byDay[day.day.date().toString(Qt::ISODate).toStdString()] = day.captures;
