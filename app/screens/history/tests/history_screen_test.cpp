@@ -134,7 +134,7 @@ TEST_F(HistoryScreenTest, PagesThroughTakesAndHidesThePagerForOnePage) {
 
 // The week chart: the one on screen (a replaced one may wait for its deletion, hidden).
 const CaptureWeekChart* shownWeekChart(QWidget& screen) {
-    for (const CaptureWeekChart* chart : screen.findChildren<CaptureWeekChart*>("history-week-chart"))
+    for (const CaptureWeekChart* chart : childrenOfType<CaptureWeekChart>(&screen, "history-week-chart"))
         if (!chart->isHidden()) return chart;
     return nullptr;
 }
@@ -169,6 +169,16 @@ TEST_F(HistoryScreenTest, TheWeekChartCountsTheWeeksTakesOnEveryPage) {
     EXPECT_EQ(barsOn("21-40 of 45"), first);
     QTest::mouseClick(next, Qt::LeftButton);
     EXPECT_EQ(barsOn("41-45 of 45"), first);
+    if (const QString gallery = qEnvironmentVariable("TARVELLO_GALLERY_DIR"); !gallery.isEmpty()) {
+        QDir().mkpath(gallery + "/history");
+        for (const int width : {390, 1600}) {
+            screen.resize(width, 900);
+            QTest::qWait(100);  // the page laid out as a learner sees it
+            screen.grab().save(gallery +
+                               QStringLiteral("/history/history-week-chart-page-3-%1.png").arg(width));
+        }
+        screen.resize(1200, 800);
+    }
 
     // "take 2" and "take 20" … "take 29": eleven takes, whatever page the search opens on.
     HistoryView v = screen.view();
