@@ -38,6 +38,8 @@ FakeAccountServer::FakeAccountServer(LocalHttpServer& server) : server_(&server)
             int delay = 0;
             {
                 QMutexLocker lock(&mutex_);
+                if (auto held = held_.find(path); held != held_.end() && !held->isEmpty())
+                    return held->takeFirst();
                 delay = delays_.value(path);
                 if (const int status = failures_.value(path); status != 0) {
                     HttpRoute failed = json(status, {{"error", "failed"}});
@@ -311,6 +313,11 @@ QList<QJsonObject> FakeAccountServer::feedback() const {
 void FakeAccountServer::failPath(const QString& path, int status) {
     QMutexLocker lock(&mutex_);
     failures_.insert(path, status);
+}
+
+void FakeAccountServer::holdNext(const QString& path, HttpRoute held) {
+    QMutexLocker lock(&mutex_);
+    held_[path].append(std::move(held));
 }
 
 void FakeAccountServer::delayPath(const QString& path, int ms) {

@@ -43,6 +43,9 @@ class FakeAccountServer {
     void failPath(const QString& path, int status);
     // Answers of `path` wait this long before their status line; 0 for none.
     void delayPath(const QString& path, int ms);
+    // The next request of `path` gets `held` (a route that waits, or whose body stops) and is
+    // not taken in: what it carried is never stored.
+    void holdNext(const QString& path, HttpRoute held);
 
     // The learner-data sync's record store: per user the highest revision of each kind and
     // id, stamped with the server's time of the change; pulls run in (time, id) order.
@@ -83,6 +86,7 @@ class FakeAccountServer {
     QList<QJsonObject> feedback_;
     QHash<QString, int> failures_;
     QHash<QString, int> delays_;
+    QHash<QString, QList<HttpRoute>> held_;
     int counter_ = 0;
     void storeSync(const QString& email, const QJsonObject& record);
     QHash<QString, QHash<QString, SyncRecord>> sync_;      // e-mail -> kind:syncId -> record

@@ -156,6 +156,7 @@ QFuture<HomeDashboard> ErrorLibrary::queryHomeDashboard(const ActiveAccount& acc
         board.capturesByDay = r.days;
         board.activityByDay =
             groupPracticeActivity(r.takeSlots, r.events, kBoardDays, {.workspaceId = workspaceId}, now, zone);
+        board.takeSlots = r.takeSlots;
 
         // The streak's window: takes from local midnight 60 days back, events from 60 × 24 hours.
         const QDateTime takesFrom = addLocalCalendarDays(now, -kStreakDays, zone);

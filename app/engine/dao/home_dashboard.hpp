@@ -13,8 +13,8 @@
 
 namespace tarvello::app {
 
-// Whether a board reads its 84 days of takes (a growth card's weekly clarity needs each take's
-// time and score) or only the per-slot practice it counts its days from.
+// Whether a board reads its 84 days of takes (each take, without its analysis) or only the
+// quarter-hour slots it counts its days, streak and clarity from.
 enum class HomeDashboardTakes { included, leftOut };
 
 struct HomeDashboard {
@@ -27,7 +27,10 @@ struct HomeDashboard {
     std::vector<CaptureDay> capturesByDay;           // 84 local days, takes without their analysis;
                                                      // none when the takes are left out
     std::vector<PracticeActivityDay> activityByDay;  // 84 local days
-    std::set<std::string> protectedDays;             // local "YYYY-MM-DD"
+    // The same 84 local days as quarter-hour slots of takes, newest first: their counts and scores
+    // answer what needs no single take (a growth card's weekly clarity).
+    std::vector<CaptureSlotsRow> takeSlots;
+    std::set<std::string> protectedDays;  // local "YYYY-MM-DD"
     bool operator==(const HomeDashboard&) const = default;
 };
 

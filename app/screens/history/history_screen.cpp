@@ -266,9 +266,14 @@ HistoryScreen::HistoryScreen(HistoryScreenEnv env, QWidget* parent) : QWidget(pa
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    timeline_ = new CaptureTimeline({}, scroll);
+    auto* listBody = new QWidget(scroll);
+    listBody_ = new QVBoxLayout(listBody);
+    listBody_->setContentsMargins(0, 0, 0, 0);
+    listBody_->setSpacing(0);
+    timeline_ = new CaptureTimeline({}, listBody);
     timeline_->setObjectName(QStringLiteral("history-timeline"));
-    scroll->setWidget(timeline_);
+    listBody_->addWidget(timeline_);
+    scroll->setWidget(listBody);
     listColumn->addWidget(scroll, 1);
     pager_ = new HistoryPager(this);
     pager_->hide();
@@ -398,6 +403,19 @@ std::map<std::int64_t, Capture> analysedTakes(std::map<std::int64_t, Capture> re
     for (const Capture& take : light)
         if (take.id) read.try_emplace(*take.id, take);
     return read;
+}
+
+// The takes of the seven days the week chart shows, narrowed as the list is but never paged.
+CapturesByDay weekOfView(const HistoryList& list, const HistoryView& view, const QDateTime& now) {
+    const QDate first = now.toUTC().date().addDays(-6);
+    std::vector<Capture> recent;
+    for (const auto& [day, takes] : list.days())
+        for (const Capture& take : takes)
+            if (take.startedAt.toUTC().date() >= first) recent.push_back(take);
+    const CapturesByDay week = filterByLanguage(
+        groupCapturesByDay(recent), effectiveHistoryFilterKey(view.filterKey, list.languageCounts()),
+        view.currentLanguage);
+    return filterBySearch(week, view.searchQuery);
 }
 
 }  // namespace
@@ -606,7 +624,19 @@ void HistoryScreen::rebuildPage() {
     config.onDeleteDay = [this](const QDateTime& day, const std::vector<Capture>& takes) {
         deleteDay(day, takes);
     };
-    config.showWeekChart = true;
+    // The chart counts the week's takes under the list's language and search, whatever page shows.
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    auto* chart = new CaptureWeekChart(weekOfView(*list_, view_, now), now, listBody_->parentWidget());
+    if (weekChart_) {
+        delete listBody_->replaceWidget(weekChart_, chart);
+        weekChart_->hide();
+        weekChart_->deleteLater();
+    } else {
+        listBody_->insertWidget(0, chart);
+        listBody_->insertSpacing(1, 24);
+    }
+    weekChart_ = chart;
+    config.showWeekChart = false;
     config.groupByDay = showDays_;
     config.collapsibleDays = showDays_;
     config.emptyText = !view_.searchQuery.trimmed().isEmpty() ? texts()->historyNoSearchMatches()

@@ -8,6 +8,7 @@
 #include <QFuture>
 #include <QLabel>
 #include <QPointer>
+#include <QVBoxLayout>
 #include <QWidget>
 
 #include <functional>
@@ -134,6 +135,9 @@ class HistoryScreen final : public QWidget {
     QCheckBox* showDaysSwitch_;
     QLabel* status_;
     CaptureTimeline* timeline_;
+    // Above the timeline, in its scroll: the week chart of every take of the week in view.
+    QVBoxLayout* listBody_ = nullptr;
+    QPointer<QWidget> weekChart_;
     HistoryPager* pager_;
 };
 

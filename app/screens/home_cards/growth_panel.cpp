@@ -278,7 +278,9 @@ LearningGrowthPanel::LearningGrowthPanel(Config config, QWidget* parent)
     setObjectName(QStringLiteral("learning-growth-panel"));
     const QDateTime now = config_.now.isValid() ? config_.now : QDateTime::currentDateTime();
     estimate_ =
-        deriveClarityEstimate(config_.averageScore, config_.capturesByDay, config_.recentCaptures, now);
+        config_.capturesByDay.empty() && !config_.takeSlots.empty()
+            ? deriveClarityEstimate(config_.averageScore, config_.takeSlots, now)
+            : deriveClarityEstimate(config_.averageScore, config_.capturesByDay, config_.recentCaptures, now);
     summary_ = derivePathRewards(config_.path);
     if (config_.ledgerBalances) {
         const auto value = [&](const char* key) {

@@ -108,6 +108,8 @@ class LearningGrowthPanel final : public QWidget {
         std::optional<CurriculumPath> path;
         std::vector<Capture> recentCaptures;
         std::map<std::string, std::vector<Capture>> capturesByDay;
+        // The takes' quarter-hour slots, read in place of `capturesByDay` when that is empty.
+        std::vector<CaptureSlotsRow> takeSlots;
         std::optional<double> averageScore;
         QDateTime now;  // the current time when empty
         std::function<void()> onOpenXp;

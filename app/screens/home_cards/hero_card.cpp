@@ -316,8 +316,10 @@ WorkoutHeroCard::WorkoutHeroCard(Config config, QWidget* parent)
             config_.readActivity,
             config_.libraryRevision ? *config_.libraryRevision : LibraryEvents::instance().libraryRevision,
             this);
-        connect(watcher_, &DailyActivityWatcher::activityChanged, this,
-                [this] { setActivity(watcher_->activity()); });
+        connect(watcher_, &DailyActivityWatcher::activityChanged, this, [this] {
+            ++activityReads_;
+            setActivity(watcher_->activity());
+        });
         watcher_->dependenciesChanged(config_.ambitionMinutes);
     }
 }

@@ -150,6 +150,8 @@ class WorkoutHeroCard final : public QWidget {
     void toggleWhy();
 
     DailyActivityWatcher* watcher() const { return watcher_; }
+    // Reads of today's activity delivered to the card (what it paints last on opening).
+    int activityReads() const { return activityReads_; }
     CoachVisual* visual() const { return visual_; }
     TvText* title() const { return title_; }
     TvText* minutes() const { return minutes_; }
@@ -170,6 +172,7 @@ class WorkoutHeroCard final : public QWidget {
     DailyActivity activity_ = DailyActivity::empty();
     bool showWhy_ = false;
     DailyActivityWatcher* watcher_ = nullptr;
+    int activityReads_ = 0;
     QWidget* eyebrowIcon_ = nullptr;
     TvText* eyebrow_ = nullptr;
     QWidget* badge_ = nullptr;

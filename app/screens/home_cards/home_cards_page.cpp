@@ -15,6 +15,7 @@
 #include "screens/home_cards/growth_panel.hpp"
 #include "screens/home_cards/hero_card.hpp"
 #include "services/activity/daily_activity.hpp"
+#include "services/activity/daily_activity_watcher.hpp"
 #include "services/rewards/economy_service.hpp"
 #include "services/settings/settings_store.hpp"
 #include "util/account/active_account.hpp"
@@ -23,17 +24,6 @@
 namespace tarvello::app {
 
 namespace {
-
-std::string dayKey(const QDateTime& day) {
-    return day.date().toString(Qt::ISODate).toStdString();
-}
-
-std::map<std::string, std::vector<Capture>> takesByDay(const HomeDashboard& dashboard) {
-    std::map<std::string, std::vector<Capture>> out;
-    for (const CaptureDay& day : dashboard.capturesByDay)
-        if (!day.captures.empty()) out[dayKey(day.day)] = day.captures;
-    return out;
-}
 
 // Whole minutes, an exact half rounded up, as the home body counts them (90 s is 2).
 int minutesToday(const HomeDashboard& dashboard) {
@@ -52,11 +42,44 @@ HomeDashboardCards::HomeDashboardCards(HomeCardsEnv env, QWidget* parent)
     column_->setContentsMargins(24, 8, 24, 24);
     column_->setSpacing(20);
     column_->addStretch(1);
-    subscriptions_.push_back(
-        LibraryEvents::instance().libraryRevision.listen([this](const std::int64_t&) { (void)reload(); }));
-    subscriptions_.push_back(
-        EconomyRevision::listenable().listen([this](const std::int64_t&) { (void)reload(); }));
-    (void)reload();
+    subscriptions_.push_back(LibraryEvents::instance().libraryRevision.listen([this](const std::int64_t&) {
+        if (!hostFed_) (void)reload();
+    }));
+    subscriptions_.push_back(EconomyRevision::listenable().listen([this](const std::int64_t&) {
+        if (!hostFed_) (void)reload();
+    }));
+    // Today's activity is read at once, beside whatever reads the cards' data, so the hero's rings
+    // need no read of their own after the cards are built.
+    if (env_.openLibrary) {
+        activityAhead_ = std::make_shared<ActivityAhead>();
+        activityAhead_->targets.voiceSeconds =
+            (env_.settings ? env_.settings->ambitionTargetMinutes.value()
+                           : DailyActivityWatcher::kDefaultAmbitionMinutes) *
+            60;
+        activityAhead_->revision = LibraryEvents::instance().libraryRevision.value();
+        activityAhead_->read = DailyActivityReader(env_.openLibrary).read(activityAhead_->targets);
+    }
+    // A turn later: a host that hands the cards its own read in the turn that made them spares
+    // this one.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (!hostFed_) (void)reload();
+        },
+        Qt::QueuedConnection);
+}
+
+void HomeDashboardCards::awaitHost() {
+    hostFed_ = true;
+    ++generation_;
+}
+
+void HomeDashboardCards::showHostData(HomeCardsData data) {
+    hostFed_ = true;
+    ++generation_;  // a read of the cards' own still under way no longer applies
+    data_ = std::move(data);
+    ++loads_;
+    rebuild();
 }
 
 HomeDashboardCards::~HomeDashboardCards() = default;
@@ -87,8 +110,10 @@ QFuture<void> HomeDashboardCards::reload() {
     };
     return thenOn(env_.openLibrary(), this, [=](const std::shared_ptr<ErrorLibrary>& library) {
         // Each part that fails leaves its neutral answer; the plan's failure shows on the card.
-        auto dashboard = onFailedOn(library->queryHomeDashboard(*account, language, workspace), self.data(),
-                                    [] { return HomeDashboard{}; });
+        // The slots are what the cards read of the history: the takes themselves are not needed.
+        auto dashboard = onFailedOn(
+            library->queryHomeDashboard(*account, language, workspace, HomeDashboardTakes::leftOut),
+            self.data(), [] { return HomeDashboard{}; });
         (void)thenOn(dashboard, self.data(), [=](const HomeDashboard& got) {
             data->dashboard = got;
             QFuture<TodayWorkout> plan = env.loadTodayWorkout ? env.loadTodayWorkout(library)
@@ -165,7 +190,13 @@ void HomeDashboardCards::rebuild() {
     };
     if (env_.openLibrary) {
         HomeCardsEnv env = env_;
-        hero.readActivity = [env](const DailyActivityTargets& targets) {
+        // The first hero takes the read begun with the cards, while nothing has changed since.
+        hero.readActivity = [env, ahead = activityAhead_](const DailyActivityTargets& targets) {
+            if (ahead && !ahead->taken && ahead->targets == targets &&
+                ahead->revision == LibraryEvents::instance().libraryRevision.value()) {
+                ahead->taken = true;
+                return ahead->read;
+            }
             return DailyActivityReader(env.openLibrary).read(targets);
         };
     }
@@ -178,7 +209,7 @@ void HomeDashboardCards::rebuild() {
     growth.workspaceId = workspaceId();
     growth.languageCode = languageCode();
     growth.recentCaptures = d.dashboard.recentCaptures;
-    growth.capturesByDay = takesByDay(d.dashboard);
+    growth.takeSlots = d.dashboard.takeSlots;
     growth.averageScore = d.dashboard.avgScore;
     growth.onOpenXp = [self] {
         if (self && self->env_.openXpHistory) self->env_.openXpHistory(self);
@@ -243,8 +274,10 @@ QFuture<void> HomeDashboardCards::runChallengeStep(HomeCardsEnv env, QWidget* ov
     auto opened = thenOn(env.openLibrary(), over, [=](const std::shared_ptr<ErrorLibrary>& library) {
         auto service =
             std::make_shared<ChallengeService>(*library, account->key().toStdString(), language, workspace);
-        auto dashboard = onFailedOn(library->queryHomeDashboard(*account, language, workspace), ctx.data(),
-                                    [] { return HomeDashboard{}; });
+        // Only the streak is read of the board: its slots, not its takes.
+        auto dashboard = onFailedOn(
+            library->queryHomeDashboard(*account, language, workspace, HomeDashboardTakes::leftOut),
+            ctx.data(), [] { return HomeDashboard{}; });
         (void)onFailedOn(
             thenOn(dashboard, ctx.data(),
                    [=](const HomeDashboard& got) {

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "engine/dao/home_dashboard.hpp"
+#include "services/activity/daily_activity.hpp"
 #include "services/rewards/challenges.hpp"
 #include "services/workout/workout_plan.hpp"
 #include "util/core/notifier.hpp"
@@ -60,6 +61,11 @@ class HomeDashboardCards final : public QWidget {
     ~HomeDashboardCards() override;
 
     QFuture<void> reload();
+    // The host (the home screen) reads what the cards show in its own load: from a call of this in
+    // the turn that made them the cards read nothing of their own, and the host hands over each
+    // of its loads with `showHostData` (which calls this too).
+    void awaitHost();
+    void showHostData(HomeCardsData data);
     // Today's workout through the shell, then the challenge step.
     QFuture<void> startWorkout();
     // Settles the running challenge, shows the outcome, and offers a new one when none runs.
@@ -92,6 +98,15 @@ class HomeDashboardCards final : public QWidget {
     std::optional<HomeCardsData> data_;
     int loads_ = 0;
     std::uint64_t generation_ = 0;
+    bool hostFed_ = false;
+    // Today's activity as read when the cards were made, for their first hero.
+    struct ActivityAhead {
+        DailyActivityTargets targets;
+        std::int64_t revision = 0;
+        QFuture<DailyActivity> read;
+        bool taken = false;
+    };
+    std::shared_ptr<ActivityAhead> activityAhead_;
     bool paired_ = false;
     QVBoxLayout* column_;
     QWidget* pair_ = nullptr;

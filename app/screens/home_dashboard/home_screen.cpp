@@ -362,6 +362,13 @@ HomeScreen::HomeScreen(Env env, QWidget* parent)
     scroll_->setWidget(content_);
     rebuildHeader();
     column_->addWidget(scroll_, 1);
+    // The hero cards are made with the screen: what they read ahead of its load (today's
+    // activity) runs beside it, and the rest they take from it.
+    if (env_.heroCards) {
+        heroCards_ = env_.heroCards(content_);
+        heroCards_->hide();
+        if (auto* cards = dynamic_cast<HomeDashboardCards*>(heroCards_)) cards->awaitHost();
+    }
 
     Notifier<std::int64_t>& economy =
         env_.economyRevision ? *env_.economyRevision : EconomyRevision::listenable();
@@ -441,6 +448,7 @@ void HomeScreen::startLoad() {
         if (generation != self->generation_) return;
         try {
             self->data_ = f.result();
+            ++self->dataVersion_;
             self->failure_.reset();
         } catch (const std::exception& e) {
             self->data_.reset();
@@ -454,6 +462,7 @@ void HomeScreen::startLoad() {
 void HomeScreen::showRecord(HomeScreenData data) {
     ++generation_;  // a load still running no longer applies
     data_ = std::move(data);
+    ++dataVersion_;
     failure_.reset();
     rebuildHeader();
     rebuildBody();
@@ -570,6 +579,16 @@ void HomeScreen::rebuildBody() {
     }
     // Wide, the growth panel stands in the right column under the streak calendar.
     if (cards) cards->setGrowthHost(wide_ ? growthSlot_ : nullptr);
+    // The cards show what this load read (the board, today's workout, the balances, the
+    // challenge): one pass over the learner's history for the whole home.
+    if (cards && cardsVersion_ != dataVersion_) {
+        cardsVersion_ = dataVersion_;
+        cards->showHostData({.dashboard = d.dashboard,
+                             .workout = d.todayWorkout,
+                             .planLoadFailed = d.planLoadFailed,
+                             .balances = d.balances.value_or(std::map<std::string, std::int64_t>{}),
+                             .challenge = d.activeChallenge});
+    }
     if (!continueCard_ && env_.continueCard) continueCard_ = env_.continueCard(content_);
     if (!upgrades_ && env_.modelUpgrades) upgrades_ = env_.modelUpgrades(content_);
 

@@ -153,6 +153,9 @@ class HomeScreen final : public QWidget, private LibraryRevisionListener, privat
     ActiveWorkspace workspace_ = ActiveWorkspace::defaultWorkspace();
     std::optional<Textbook> textbook_;
     std::optional<HomeScreenData> data_;
+    // Loads shown, and the one the hero cards were last handed.
+    std::uint64_t dataVersion_ = 0;
+    std::uint64_t cardsVersion_ = 0;
     std::optional<QString> failure_;
     int inFlight_ = 0;
     int started_ = 0;

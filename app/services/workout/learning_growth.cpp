@@ -22,16 +22,26 @@ struct ClarityBucket {
     }
 };
 
-void placeTake(std::array<ClarityBucket, ClarityEstimate::kWeeks>& buckets, const Capture& take,
-               qint64 nowSecs) {
-    if (!take.score) return;
-    const qint64 ageDays = (nowSecs - take.startedAt.toSecsSinceEpoch()) / kSecondsPerDay;
+using ClarityBuckets = std::array<ClarityBucket, ClarityEstimate::kWeeks>;
+
+// The week bucket of a take started at `startedSecs`; none past the twelve weeks.
+std::optional<std::size_t> bucketOf(qint64 startedSecs, qint64 nowSecs) {
+    const qint64 ageDays = (nowSecs - startedSecs) / kSecondsPerDay;
     const qint64 bucket = ageDays < 0 ? 0 : ageDays / 7;
-    if (bucket >= ClarityEstimate::kWeeks) return;
-    ClarityBucket& b = buckets[static_cast<std::size_t>(bucket)];
+    if (bucket >= ClarityEstimate::kWeeks) return std::nullopt;
+    return static_cast<std::size_t>(bucket);
+}
+
+void placeTake(ClarityBuckets& buckets, const Capture& take, qint64 nowSecs) {
+    if (!take.score) return;
+    const auto bucket = bucketOf(take.startedAt.toSecsSinceEpoch(), nowSecs);
+    if (!bucket) return;
+    ClarityBucket& b = buckets[*bucket];
     b.sum += std::clamp<std::int64_t>(*take.score, 0, 100);
     ++b.count;
 }
+
+ClarityEstimate estimateOf(const ClarityBuckets& buckets, std::optional<double> currentOverride);
 
 // An override from elsewhere, rounded into 0..100 (not a number counts as 0).
 int clampedClarity(double value) {
@@ -43,7 +53,7 @@ int clampedClarity(double value) {
 ClarityEstimate deriveClarityEstimate(std::optional<double> currentOverride,
                                       const std::map<std::string, std::vector<Capture>>& takesByDay,
                                       const std::vector<Capture>& recentTakes, const QDateTime& now) {
-    std::array<ClarityBucket, ClarityEstimate::kWeeks> buckets{};
+    ClarityBuckets buckets{};
     const qint64 nowSecs = now.toSecsSinceEpoch();
     if (!takesByDay.empty()) {
         for (const auto& [day, takes] : takesByDay)
@@ -51,6 +61,27 @@ ClarityEstimate deriveClarityEstimate(std::optional<double> currentOverride,
     } else {
         for (const Capture& take : recentTakes) placeTake(buckets, take, nowSecs);
     }
+    return estimateOf(buckets, currentOverride);
+}
+
+ClarityEstimate deriveClarityEstimate(std::optional<double> currentOverride,
+                                      const std::vector<CaptureSlotsRow>& takeSlots, const QDateTime& now) {
+    ClarityBuckets buckets{};
+    const qint64 nowSecs = now.toSecsSinceEpoch();
+    for (const CaptureSlotsRow& slot : takeSlots) {
+        if (slot.scored <= 0) continue;
+        const auto bucket = bucketOf(slot.newestStartedAt / 1000, nowSecs);
+        if (!bucket) continue;
+        // Scores are 0..100 each, so the slot's sum is what the takes' clamped scores add up to.
+        buckets[*bucket].sum += std::clamp<std::int64_t>(slot.scoreSum, 0, 100 * slot.scored);
+        buckets[*bucket].count += static_cast<int>(slot.scored);
+    }
+    return estimateOf(buckets, currentOverride);
+}
+
+namespace {
+
+ClarityEstimate estimateOf(const ClarityBuckets& buckets, std::optional<double> currentOverride) {
     ClarityEstimate e;
     if (buckets[0].count > 0)
         e.current = currentOverride ? clampedClarity(*currentOverride) : buckets[0].mean();
@@ -77,6 +108,8 @@ ClarityEstimate deriveClarityEstimate(std::optional<double> currentOverride,
     for (const ClarityBucket& b : buckets) e.totalSamples += b.count;
     return e;
 }
+
+}  // namespace
 
 PathRewardSummary PathRewardSummary::withLedgerBalances(int crystalBalance, int pointBalance) const {
     PathRewardSummary s = *this;

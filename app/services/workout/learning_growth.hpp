@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/dao/captures_dao.hpp"
 #include "engine/takes/take_records.hpp"
 #include "services/curriculum/curriculum_path.hpp"
 
@@ -39,6 +40,10 @@ struct ClarityEstimate {
 ClarityEstimate deriveClarityEstimate(std::optional<double> currentOverride,
                                       const std::map<std::string, std::vector<Capture>>& takesByDay,
                                       const std::vector<Capture>& recentTakes, const QDateTime& now);
+// The same from the quarter-hour slots of the takes (any order): each slot's scored takes count in
+// the week of its newest take, so a read of the slots stands for a read of every take.
+ClarityEstimate deriveClarityEstimate(std::optional<double> currentOverride,
+                                      const std::vector<CaptureSlotsRow>& takeSlots, const QDateTime& now);
 
 struct PathRewardSummary {
     static constexpr int kPointsPerStep = 25;

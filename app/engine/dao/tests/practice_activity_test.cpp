@@ -344,6 +344,11 @@ TEST_F(PracticeActivityTest, TheDashboardHoldsWhatItsSeparateQueriesGive) {
     EXPECT_TRUE(analysed);
     expected.activityByDay = await(lib().queryPracticeActivityGroupedByDay(84, {.workspaceId = ws}));
     expected.protectedDays = await(db_->lazyDao<RewardDao>().protectedIsoDays({"guest", *ws, *fr}));
+    expected.takeSlots = await(db_->run<std::vector<CaptureSlotsRow>>(
+        db_->capturesDao().captureSlotsRead(84, calendar.now(), ws, calendar.zone())));
+    std::int64_t slotTakes = 0;
+    for (const CaptureSlotsRow& slot : board.takeSlots) slotTakes += slot.takes;
+    EXPECT_EQ(slotTakes, 70) << "the workspace's takes of the 84 days, one a day";
 
     EXPECT_GE(practiceStreak, 60);  // the run is cut at the streak's window, not the board's
     EXPECT_LT(practiceStreak, 70);

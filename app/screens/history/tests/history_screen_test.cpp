@@ -10,6 +10,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <map>
+
 #include <gtest/gtest.h>
 
 #include "engine/db/app_database.hpp"
@@ -130,6 +132,61 @@ TEST_F(HistoryScreenTest, PagesThroughTakesAndHidesThePagerForOnePage) {
                                      << text(screen, "history-page-range").toStdString();
 }
 
+// The week chart: the one on screen (a replaced one may wait for its deletion, hidden).
+const CaptureWeekChart* shownWeekChart(QWidget& screen) {
+    for (const CaptureWeekChart* chart : childrenOfType<CaptureWeekChart>(&screen, "history-week-chart"))
+        if (!chart->isHidden()) return chart;
+    return nullptr;
+}
+
+// 45 takes ten minutes apart, all of the last seven days: every page's chart counts all of them,
+// day by day the same, and a search narrows the chart as it narrows the list.
+TEST_F(HistoryScreenTest, TheWeekChartCountsTheWeeksTakesOnEveryPage) {
+    addTakes(45);
+    // The takes of each UTC day, as the chart's seven days hold them.
+    std::map<QDate, int> perDay;
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    for (int i = 0; i < 45; ++i) ++perDay[now.addSecs(-600LL * i).toUTC().date()];
+    HistoryScreen screen(env());
+    screen.resize(1200, 800);
+    screen.show();
+    ASSERT_TRUE(spin([&] { return screen.isLoaded() && shownWeekChart(screen); }));
+    const auto barsOn = [&](const char* range) {
+        EXPECT_TRUE(spin([&] { return text(screen, "history-page-range") == QString::fromLatin1(range); }));
+        const CaptureWeekChart* chart = shownWeekChart(screen);
+        return chart ? chart->bars() : std::vector<WeekChartBar>{};
+    };
+    const std::vector<WeekChartBar> first = barsOn("1-20 of 45");
+    ASSERT_EQ(first.size(), 7u);
+    int total = 0;
+    for (const WeekChartBar& bar : first) {
+        EXPECT_EQ(bar.count, perDay[bar.day]) << bar.day.toString(Qt::ISODate).toStdString();
+        total += bar.count;
+    }
+    EXPECT_EQ(total, 45);
+    auto* next = screen.findChild<QToolButton*>("history-page-next");
+    QTest::mouseClick(next, Qt::LeftButton);
+    EXPECT_EQ(barsOn("21-40 of 45"), first);
+    QTest::mouseClick(next, Qt::LeftButton);
+    EXPECT_EQ(barsOn("41-45 of 45"), first);
+    if (const QString gallery = qEnvironmentVariable("TARVELLO_GALLERY_DIR"); !gallery.isEmpty()) {
+        QDir().mkpath(gallery + "/history");
+        for (const int width : {390, 1600}) {
+            screen.resize(width, 900);
+            QTest::qWait(100);  // the page laid out as a learner sees it
+            screen.grab().save(gallery +
+                               QStringLiteral("/history/history-week-chart-page-3-%1.png").arg(width));
+        }
+        screen.resize(1200, 800);
+    }
+
+    // "take 2" and "take 20" … "take 29": eleven takes, whatever page the search opens on.
+    HistoryView v = screen.view();
+    v.searchQuery = QStringLiteral("take 2");
+    screen.setView(v);
+    ASSERT_TRUE(spin([&] { return shownWeekChart(screen) && shownWeekChart(screen)->total() == 11; }));
+}
+
 // The list is read without the takes' analyses, and each page reads its own: the rows of the first
 // page and of the next one show their analyses' errors.
 TEST_F(HistoryScreenTest, EveryPageShowsItsTakesAnalyses) {
@@ -216,7 +273,9 @@ TEST_F(HistoryScreenTest, AFullPageBuildsEveryRowRightInANarrowAndAWideWindow) {
         ASSERT_TRUE(spin([&] { return screen.isLoaded(); }));
         auto* timeline = childOfType<CaptureTimeline>(&screen, "history-timeline");
         ASSERT_NE(timeline, nullptr);
-        auto* scroll = qobject_cast<QScrollArea*>(timeline->parentWidget()->parentWidget());
+        QScrollArea* scroll = nullptr;  // the list's scroll, around the week chart and the timeline
+        for (QWidget* up = timeline->parentWidget(); up && !scroll; up = up->parentWidget())
+            scroll = qobject_cast<QScrollArea*>(up);
         ASSERT_NE(scroll, nullptr);
         QApplication::sendPostedEvents();
         const int height = timeline->sizeHint().height();

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QLayout>
 #include <QPainter>
 #include <QTemporaryDir>
 
@@ -30,6 +31,8 @@
 #include "screens/history/history_screen.hpp"
 #include "screens/home/home_shell.hpp"
 #include "screens/home/routed_shell.hpp"
+#include "screens/home_cards/hero_card.hpp"
+#include "screens/home_cards/home_cards_page.hpp"
 #include "screens/home_dashboard/home_screen.hpp"
 #include "screens/library/library_destination.hpp"
 #include "screens/library/script_shelf_screen.hpp"
@@ -114,6 +117,13 @@ const ExerciseLaunchers& noLaunchers() {
     return none;
 }
 
+// The hero cards of the home screen last built (kept here: a search of the window's widgets on
+// every turn of the wait would put the bench's own walk into the figure).
+QPointer<HomeDashboardCards>& homeCardsShown() {
+    static QPointer<HomeDashboardCards> cards;
+    return cards;
+}
+
 // The shell's destinations built the way the App builds them, over the learner's account.
 ShellEnvPtr shellOver(Learner& learner) {
     const ActiveAccount& account = learner.account;
@@ -129,12 +139,31 @@ ShellEnvPtr shellOver(Learner& learner) {
     };
     env->openLibrary = open;
     env->closeLibrary = [](const std::shared_ptr<ErrorLibrary>& library) { return library->close(); };
+    // The whole home the learner sees: the dashboard with the hero cards (today's workout, the
+    // growth panel, the challenge) in its body, as the App wires them.
     env->homeScreen = [&account, open, store](QWidget* parent, HomeShellOps) -> QWidget* {
         HomeScreen::Env h;
         h.settings = store;
         h.steps = appHomeLoadSteps(account, open, [](const QString&, const nlohmann::ordered_json&) {
             return QtFuture::makeReadyFuture();
         });
+        h.heroCards = [&account, open, store](QWidget* p) -> QWidget* {
+            HomeCardsEnv c;
+            c.openLibrary = open;
+            c.closeLibrary = [](const std::shared_ptr<ErrorLibrary>& library) { return library->close(); };
+            c.account = &account;
+            c.settings = store;
+            c.loadTodayWorkout = [&account, store](const std::shared_ptr<ErrorLibrary>& library) {
+                const LauncherWorkspace workspace = LauncherWorkspace::fromSettings(store);
+                WorkoutService service(library, workspace.key, workspace.targetLanguage);
+                service.setAccountKey(account.key());
+                return service.loadToday(store->dailyLoopTargetMinutes.value());
+            };
+            auto* cards = new HomeDashboardCards(std::move(c), p);
+            cards->layout()->setContentsMargins(0, 0, 0, 0);
+            homeCardsShown() = cards;
+            return cards;
+        };
         return new HomeScreen(std::move(h), parent);
     };
     env->errorsScreen = [open, store](QWidget* parent) -> QWidget* {
@@ -215,8 +244,12 @@ Screen* shown(QWidget* root) {
 bool holdsItsData(NavItem item, QWidget* root) {
     switch (item) {
         case NavItem::home: {
+            // Its last paint: the dashboard's data, the hero cards' and the hero's activity rings.
             const HomeScreen* s = shown<HomeScreen>(root);
-            return s && s->data() && s->loadsInFlight() == 0;
+            if (!s || !s->data() || s->loadsInFlight() != 0) return false;
+            const HomeDashboardCards* cards = homeCardsShown().data();
+            return cards && s->isAncestorOf(cards) && cards->loadsFinished() > 0 && cards->hero() &&
+                   cards->hero()->activityReads() > 0;
         }
         case NavItem::errors: {
             const ErrorsScreen* s = shown<ErrorsScreen>(root);

@@ -10,6 +10,9 @@
 #include "data/language_registry.hpp"
 #include "engine/scoring/mastery/sound_mastery_store.hpp"
 #include "l10n/app_localizations.hpp"
+#include "screens/home_cards/growth_panel.hpp"
+#include "screens/home_cards/hero_card.hpp"
+#include "screens/home_cards/home_cards_page.hpp"
 #include "screens/home_dashboard/home_screen.hpp"
 #include "screens/home_dashboard/tests/home_dashboard_fixture.hpp"
 #include "services/rewards/economy_service.hpp"
@@ -84,6 +87,7 @@ class HomeScreenRig : public ::testing::Test {
             return QtFuture::makeReadyFuture(answer);
         };
         env.callbacks.onOpenHistory = [this] { ++historyOpened; };
+        env.heroCards = heroCards;
         screen = new HomeScreen(std::move(env), window.get());
         screen->resize(size);
         screen->show();
@@ -119,6 +123,7 @@ class HomeScreenRig : public ::testing::Test {
     bool failDashboard = false, failPath = false, answer = true;
     int asked = 0, historyOpened = 0;
     std::optional<int> lastGoal;
+    std::function<QWidget*(QWidget*)> heroCards;
     std::unique_ptr<DashWindow> window;
     HomeScreen* screen = nullptr;
 };
@@ -140,6 +145,60 @@ TEST_F(HomeScreenRig, OneLoadGathersTheRecordAndItsOwnReconcileStartsNoOther) {
     economy.set(economy.value() + 1);
     ASSERT_TRUE(idle());
     EXPECT_EQ(screen->loadsStarted(), 2);
+}
+
+// The hero cards in the body show what the screen's own load read, the board's slots standing for
+// its takes: they load no workout, board or balance of their own, now or after a reload, and the
+// one read they make (today's activity for the hero's rings) runs beside the screen's load.
+TEST_F(HomeScreenRig, TheHeroCardsShowTheScreensLoadAndReadNothingOfTheirOwn) {
+    (void)addTake("Evening read");
+    int ownWorkoutLoads = 0, ownOpens = 0, opensBeforeTheBoard = -1;
+    HomeDashboardCards* cards = nullptr;
+    const auto board = steps.dashboard;
+    steps.dashboard = [&, board](const HomeLoadSteps::Library& l, const ActiveWorkspace& w) {
+        if (opensBeforeTheBoard < 0) opensBeforeTheBoard = ownOpens;
+        return board(l, w);
+    };
+    heroCards = [&](QWidget* parent) -> QWidget* {
+        HomeCardsEnv c;
+        c.openLibrary = [this, &ownOpens] {
+            ++ownOpens;
+            return learner.open();
+        };
+        c.closeLibrary = [](const std::shared_ptr<ErrorLibrary>& library) { return library->close(); };
+        c.account = &learner.account;
+        c.settings = learner.store.get();
+        c.loadTodayWorkout = [&](const std::shared_ptr<ErrorLibrary>&) {
+            ++ownWorkoutLoads;
+            return QtFuture::makeReadyFuture(TodayWorkout{});
+        };
+        cards = new HomeDashboardCards(std::move(c), parent);
+        return cards;
+    };
+    make({1400, 900});
+    ASSERT_TRUE(idle());
+    ASSERT_TRUE(waitFor([&] { return cards && cards->loadsFinished() > 0; }));
+    settle(5);
+    const HomeScreenData& d = *screen->data();
+    ASSERT_TRUE(cards->data());
+    EXPECT_EQ(cards->data()->dashboard, d.dashboard);
+    EXPECT_EQ(cards->data()->workout, d.todayWorkout);
+    EXPECT_EQ(cards->data()->balances, d.balances.value());
+    EXPECT_TRUE(d.dashboard.capturesByDay.empty()) << "the board leaves its takes out";
+    ASSERT_NE(cards->growth(), nullptr);
+    EXPECT_EQ(cards->growth()->estimate().currentSamples, 1) << "the take counts through its slot";
+    EXPECT_EQ(cards->growth()->estimate().current, 80);
+    EXPECT_EQ(ownWorkoutLoads, 0);
+    ASSERT_TRUE(waitFor([&] { return cards->hero() && cards->hero()->activityReads() == 1; }));
+    EXPECT_EQ(ownOpens, 1) << "today's activity, read once";
+    EXPECT_EQ(opensBeforeTheBoard, 1) << "begun before the screen read its board";
+
+    const int shown = cards->loadsFinished();
+    revision.set(revision.value() + 1);
+    ASSERT_TRUE(waitFor([&] { return screen->loadsInFlight() == 0 && cards->loadsFinished() > shown; }));
+    settle(5);
+    EXPECT_EQ(cards->loadsFinished(), shown + 1);
+    EXPECT_EQ(ownWorkoutLoads, 0);
 }
 
 // The training loop read with the mastery: a learner without records gets the language's starter

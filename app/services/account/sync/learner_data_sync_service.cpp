@@ -119,6 +119,8 @@ struct LearnerDataSyncService::Run {
     bool oversized = false;
     // Every caller of a sync under way gets a future of its own.
     SharedOutcome<void> outcome;
+    // Restarted by every step of the run; fails the run when no step has come for kStallMs.
+    Subscription stall;
 };
 
 // Row changes of the database, seen on its worker by SQLite's update hook (raw statements
@@ -279,10 +281,36 @@ QFuture<void> LearnerDataSyncService::start() {
 }
 
 bool LearnerDataSyncService::current(const Run& run) const {
-    const bool now = !disposed_ && run.generation == generation_ && env_.account->key() == run.accountKey &&
-                     env_.userId() == run.userId && env_.client->session() == run.session && env_.signedIn();
+    // A run that has ended (a stalled one that was given up) is no longer anyone's.
+    const bool now = running_.get() == &run && !disposed_ && run.generation == generation_ &&
+                     env_.account->key() == run.accountKey && env_.userId() == run.userId &&
+                     env_.client->session() == run.session && env_.signedIn();
     if (!now) run.live->store(false);
     return now;
+}
+
+void LearnerDataSyncService::watchStall(const std::shared_ptr<Run>& run) {
+    std::weak_ptr<Run> weak = run;
+    run->stall = clock_->startTimer(kStallMs, [this, weak] {
+        if (const std::shared_ptr<Run> stalled = weak.lock())
+            finishRun(stalled, std::make_exception_ptr(std::runtime_error("Learner sync run stalled")), true);
+    });
+}
+
+// Every wait of a run goes through here: a step whose answer was cancelled fails the run (it
+// would otherwise never end, and with it the push and the poll), and each answer that comes
+// restarts the stall watch.
+template <class T, class F>
+void LearnerDataSyncService::runStep(const std::shared_ptr<Run>& run, QFuture<T> future, QObject* owner,
+                                     F fn) {
+    onFinishedOn(future, owner, [this, run, fn = std::move(fn)](QFuture<T> done) mutable {
+        if (running_ != run) return;
+        watchStall(run);
+        if (then_on_detail::cancelledWithoutFailure(QFuture<void>(done)))
+            return finishRun(
+                run, std::make_exception_ptr(std::runtime_error("Learner sync step was cancelled")), true);
+        fn(done);
+    });
 }
 
 QFuture<void> LearnerDataSyncService::sync() {
@@ -294,6 +322,7 @@ QFuture<void> LearnerDataSyncService::sync() {
     }
     auto run = std::make_shared<Run>();
     running_ = run;
+    watchStall(run);
     run->accountKey = env_.account->key();
     run->userId = env_.userId();
     run->session = env_.client->session();
@@ -316,68 +345,71 @@ QFuture<void> LearnerDataSyncService::sync() {
             }
         };
     };
-    thenOn(
-        env_.openDatabase(), ctx, guard([this, run, ctx, guard](QFuture<std::shared_ptr<AppDatabase>> done) {
-            run->db = done.result();
-            std::weak_ptr<std::atomic<bool>> live = run->live;
-            run->store = std::make_unique<LearnerSyncStore>(
-                run->db,
-                std::make_shared<PastedPassageStore>(*env_.prefs, env_.account->prefsPrefix(), *clock_),
-                [live] {
-                    const auto flag = live.lock();
-                    return flag && flag->load();
-                },
-                run->personalTexts, *clock_, env_.scriptIds);
-            thenOn(run->store->initialize(), ctx, guard([this, run, ctx, guard](QFuture<void> done) {
-                       done.waitForFinished();
-                       auto readState = [this, run, ctx, guard] {
-                           run->markerSet =
-                               env_.prefs->getBool(cursorResetMarkerKey(run->accountKey)).value_or(false);
-                           thenOn(run->store->readState(), ctx,
-                                  guard([this, run, ctx, guard](QFuture<LearnerSyncState> done) {
-                                      const LearnerSyncState state = done.result();
-                                      const bool reset = cursorReset_;
-                                      cursorReset_ = false;
-                                      run->cursorAt = reset ? 0 : state.cursorAt.value_or(0);
-                                      run->cursorId =
-                                          reset ? std::string() : state.cursorId.value_or(std::string());
-                                      run->pending = state.pending;
-                                      if (!run->markerSet) {
-                                          run->cursorAt = 0;
-                                          run->cursorId.clear();
-                                      }
-                                      run->pulledThrough =
-                                          env_.prefs->getBool(pulledThroughMarkerKey(run->accountKey))
-                                              .value_or(false);
-                                      // New to the account: everything is pulled first, and what
-                                      // is then still the learner's own change here goes up.
-                                      if (!run->pulledThrough) return exchange(run);
-                                      collectAndPush(run);
-                                  }));
-                       };
-                       if (!env_.openLibrary) return readState();
-                       thenOn(
-                           env_.openLibrary(), ctx,
-                           guard([run, ctx, guard, readState](QFuture<std::shared_ptr<ErrorLibrary>> done) {
-                               run->library = done.result();
-                               std::weak_ptr<std::atomic<bool>> live = run->live;
-                               thenOn(LearnerActivityProjection::project(*run->library,
-                                                                         [live] {
-                                                                             const auto flag = live.lock();
-                                                                             return flag && flag->load();
-                                                                         }),
-                                      ctx, guard([readState](QFuture<int> done) {
-                                          (void)done.result();
-                                          readState();
-                                      }));
-                           }));
-                   }));
-        }));
+    runStep(run, env_.openDatabase(), ctx,
+            guard([this, run, ctx, guard](QFuture<std::shared_ptr<AppDatabase>> done) {
+                run->db = done.result();
+                std::weak_ptr<std::atomic<bool>> live = run->live;
+                run->store = std::make_unique<LearnerSyncStore>(
+                    run->db,
+                    std::make_shared<PastedPassageStore>(*env_.prefs, env_.account->prefsPrefix(), *clock_),
+                    [live] {
+                        const auto flag = live.lock();
+                        return flag && flag->load();
+                    },
+                    run->personalTexts, *clock_, env_.scriptIds);
+                runStep(
+                    run, run->store->initialize(), ctx, guard([this, run, ctx, guard](QFuture<void> done) {
+                        done.waitForFinished();
+                        auto readState = [this, run, ctx, guard] {
+                            run->markerSet =
+                                env_.prefs->getBool(cursorResetMarkerKey(run->accountKey)).value_or(false);
+                            runStep(run, run->store->readState(), ctx,
+                                    guard([this, run, ctx, guard](QFuture<LearnerSyncState> done) {
+                                        const LearnerSyncState state = done.result();
+                                        const bool reset = cursorReset_;
+                                        cursorReset_ = false;
+                                        run->cursorAt = reset ? 0 : state.cursorAt.value_or(0);
+                                        run->cursorId =
+                                            reset ? std::string() : state.cursorId.value_or(std::string());
+                                        run->pending = state.pending;
+                                        if (!run->markerSet) {
+                                            run->cursorAt = 0;
+                                            run->cursorId.clear();
+                                        }
+                                        run->pulledThrough =
+                                            env_.prefs->getBool(pulledThroughMarkerKey(run->accountKey))
+                                                .value_or(false);
+                                        // New to the account: everything is pulled first, and what
+                                        // is then still the learner's own change here goes up.
+                                        if (!run->pulledThrough) return exchange(run);
+                                        collectAndPush(run);
+                                    }));
+                        };
+                        if (!env_.openLibrary) return readState();
+                        runStep(run, env_.openLibrary(), ctx,
+                                guard([this, run, ctx, guard,
+                                       readState](QFuture<std::shared_ptr<ErrorLibrary>> done) {
+                                    run->library = done.result();
+                                    std::weak_ptr<std::atomic<bool>> live = run->live;
+                                    runStep(
+                                        run,
+                                        LearnerActivityProjection::project(*run->library,
+                                                                           [live] {
+                                                                               const auto flag = live.lock();
+                                                                               return flag && flag->load();
+                                                                           }),
+                                        ctx, guard([readState](QFuture<int> done) {
+                                            (void)done.result();
+                                            readState();
+                                        }));
+                                }));
+                    }));
+            }));
     return result;
 }
 
 void LearnerDataSyncService::collectAndPush(const std::shared_ptr<Run>& run) {
-    thenOn(run->store->collect(), context_.get(), [this, run](QFuture<QList<LearnerSyncRecord>> done) {
+    runStep(run, run->store->collect(), context_.get(), [this, run](QFuture<QList<LearnerSyncRecord>> done) {
         try {
             run->records = done.result();
             if (!current(*run)) return finishRun(run, std::make_exception_ptr(NotCurrent{}), false);
@@ -400,19 +432,20 @@ void LearnerDataSyncService::exchange(const std::shared_ptr<Run>& run) {
     if (!current(*run)) return finishRun(run, std::make_exception_ptr(NotCurrent{}), false);
     // The batch is cut and encoded off the UI loop: 500 records of JSON cost it tens of ms.
     QObject* pool = context_.get();
-    thenOn(onPool<SyncBatch>([records = run->records, from = run->next] { return cutBatch(records, from); }),
-           pool, [this, run](QFuture<SyncBatch> cut) {
-               SyncBatch b;
-               try {
-                   b = cut.result();
-               } catch (...) {
-                   return finishRun(run, std::current_exception(), true);
-               }
-               if (!current(*run)) return finishRun(run, std::make_exception_ptr(NotCurrent{}), false);
-               run->next = b.next;
-               if (b.oversized) run->oversized = true;
-               send(run, std::move(b));
-           });
+    runStep(run,
+            onPool<SyncBatch>([records = run->records, from = run->next] { return cutBatch(records, from); }),
+            pool, [this, run](QFuture<SyncBatch> cut) {
+                SyncBatch b;
+                try {
+                    b = cut.result();
+                } catch (...) {
+                    return finishRun(run, std::current_exception(), true);
+                }
+                if (!current(*run)) return finishRun(run, std::make_exception_ptr(NotCurrent{}), false);
+                run->next = b.next;
+                if (b.oversized) run->oversized = true;
+                send(run, std::move(b));
+            });
 }
 
 void LearnerDataSyncService::send(const std::shared_ptr<Run>& run, SyncBatch cut) {
@@ -423,8 +456,8 @@ void LearnerDataSyncService::send(const std::shared_ptr<Run>& run, SyncBatch cut
                            {"sinceSyncId", QString::fromStdString(run->cursorId)},
                            {"limit", kPageLimit}};
     QObject* ctx = context_.get();
-    thenOn(
-        env_.client->send("POST", QString::fromLatin1(kPath), body), ctx,
+    runStep(
+        run, env_.client->send("POST", QString::fromLatin1(kPath), body), ctx,
         [this, run, batch, ctx](QFuture<ApiResult> done) {
             try {
                 const ApiResult reply = done.result();
@@ -441,8 +474,8 @@ void LearnerDataSyncService::send(const std::shared_ptr<Run>& run, SyncBatch cut
                 if (reply.statusCode != 200 || json.value("ok") != QJsonValue(true) ||
                     !json.value("rows").isArray() || !json.value("cursor").isObject())
                     throw std::runtime_error("Learner sync response " + std::to_string(reply.statusCode));
-                thenOn(
-                    onPool<LearnerSyncPage>([json] {
+                runStep(
+                    run, onPool<LearnerSyncPage>([json] {
                         LearnerSyncPage parsed;
                         parsed.rows = objectsOf(json.value("rows"), "rows");
                         if (json.contains("resolved"))
@@ -468,16 +501,16 @@ void LearnerDataSyncService::send(const std::shared_ptr<Run>& run, SyncBatch cut
                                                                       page.cursorId == run->cursorId)))
                                 throw std::runtime_error("Non-advancing sync cursor");
                             page.pending = run->pending;
-                            thenOn(
-                                run->store->acknowledge(batch), ctx,
+                            runStep(
+                                run, run->store->acknowledge(batch), ctx,
                                 [this, run, page, ctx](QFuture<void> done) {
                                     try {
                                         done.waitForFinished();
                                         if (!current(*run))
                                             return finishRun(run, std::make_exception_ptr(NotCurrent{}),
                                                              false);
-                                        thenOn(
-                                            run->store->applyPage(page), ctx,
+                                        runStep(
+                                            run, run->store->applyPage(page), ctx,
                                             [this, run, page](QFuture<QList<SyncJson>> done) {
                                                 try {
                                                     run->pending = done.result();
@@ -559,7 +592,7 @@ void LearnerDataSyncService::afterExchanges(const std::shared_ptr<Run>& run) {
     if (!current(*run)) return finishRun(run, std::make_exception_ptr(NotCurrent{}), false);
     QObject* ctx = context_.get();
     auto rebuild = [this, run, ctx] {
-        thenOn(run->store->rebuildSkillStates(), ctx, [this, run](QFuture<bool> done) {
+        runStep(run, run->store->rebuildSkillStates(), ctx, [this, run](QFuture<bool> done) {
             try {
                 const bool wrote = done.result();
                 if (!current(*run)) return finishRun(run, std::make_exception_ptr(NotCurrent{}), false);
@@ -575,29 +608,36 @@ void LearnerDataSyncService::afterExchanges(const std::shared_ptr<Run>& run) {
     };
     if (!run->oversized) return rebuild();
     const std::string error = kOversizedError;
-    thenOn(run->db->run<void>([error](Connection& c) {
+    runStep(run, run->db->run<void>([error](Connection& c) {
         c.execute("UPDATE sync_state SET last_error = ? WHERE target_table = ?",
                   {SqlValue(error), SqlValue(std::string(LearnerSyncStore::kSyncStateKey))});
     }),
-           ctx, [this, run, rebuild](QFuture<void> done) {
-               try {
-                   done.waitForFinished();
-                   rebuild();
-               } catch (...) {
-                   finishRun(run, std::current_exception(), true);
-               }
-           });
+            ctx, [this, run, rebuild](QFuture<void> done) {
+                try {
+                    done.waitForFinished();
+                    rebuild();
+                } catch (...) {
+                    finishRun(run, std::current_exception(), true);
+                }
+            });
 }
 
 void LearnerDataSyncService::finishRun(const std::shared_ptr<Run>& run, std::exception_ptr error,
                                        bool retry) {
     if (running_ != run) return;
+    run->stall.reset();
     if (error && retry && current(*run)) scheduleRetry();
     // A session renewed during the run gets a run of its own.
     if (!disposed_ && env_.account->key() == run->accountKey && env_.client->hasSession() &&
         env_.client->session() != run->session)
         followUp_ = true;
     running_.reset();
+    run->live->store(false);
+    // However it ended, a signed-in learner's next run is never left to chance: a run stopped
+    // without a retry still polls.
+    if (!slotDelayMs_ && !disposed_ && env_.client->config().enabled() && env_.client->hasSession() &&
+        env_.signedIn())
+        setSlot(kPollMs, [this] { (void)sync(); });
     // A year of tracking rows and records takes tens of ms to free: not on the UI loop.
     QThreadPool::globalInstance()->start([store = std::shared_ptr<LearnerSyncStore>(std::move(run->store)),
                                           records = std::move(run->records)] {});

@@ -40,6 +40,9 @@ class LearnerDataSyncService {
     static constexpr std::int64_t kBatchBytes = 8'388'608;
     static constexpr int kPageLimit = 500;
     static constexpr int kMaxExchanges = 100;
+    // A run none of whose steps has answered for this long fails (and is retried): far past the
+    // 20 s a request waits for its reply's headers and any step of the database's.
+    static constexpr std::int64_t kStallMs = 180'000;
     static constexpr const char* kPath = "/api/account/sync";
     static constexpr const char* kOversizedError = "record_exceeds_8_mib";
     static constexpr const char* kLevelKeyPrefix = "settings.targetProficiencyLevel.";
@@ -108,6 +111,9 @@ class LearnerDataSyncService {
     void setSlot(std::int64_t ms, std::function<void()> fire);
     void finishRun(const std::shared_ptr<Run>& run, std::exception_ptr error, bool retry);
     bool current(const Run& run) const;
+    void watchStall(const std::shared_ptr<Run>& run);
+    template <class T, class F>
+    void runStep(const std::shared_ptr<Run>& run, QFuture<T> future, QObject* owner, F fn);
     void exchange(const std::shared_ptr<Run>& run);
     void afterExchanges(const std::shared_ptr<Run>& run);
     void collectAndPush(const std::shared_ptr<Run>& run);

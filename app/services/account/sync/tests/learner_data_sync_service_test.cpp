@@ -56,6 +56,8 @@ struct Machine {
     bool signedIn = true;
     int rejected = 0;
     int revisions = 0;
+    // When set, the next opening of the database answers with this instead.
+    std::function<QFuture<std::shared_ptr<AppDatabase>>()> nextOpen;
     std::unique_ptr<LearnerDataSyncService> service;
 };
 
@@ -96,7 +98,10 @@ class SyncServiceTest : public SyncTest {
         };
         env.account = &raw->account;
         env.prefs = raw->prefs.get();
-        env.openDatabase = [raw] { return QtFuture::makeReadyFuture(raw->device->shared()); };
+        env.openDatabase = [raw] {
+            if (raw->nextOpen) return std::exchange(raw->nextOpen, {})();
+            return QtFuture::makeReadyFuture(raw->device->shared());
+        };
         env.bumpLibraryRevision = [raw] { ++raw->revisions; };
         env.clock = &clock_;
         env.scriptIds = testScriptIds();
@@ -590,6 +595,199 @@ TEST_F(SyncServiceTest, ALevelSetOnOneMachineOutlivesTheFirstSignInOfAnother) {
         m1.service->dispose();
         m2.service->dispose();
     }
+}
+
+}  // namespace
+}  // namespace tarvello::app::testing
+
+namespace tarvello::app::testing {
+namespace {
+
+// One learner's machine as the application runs it: the settings store over its database and
+// the service started, so runs come only from its own timers and the database's changes.
+struct LevelMachine {
+    std::unique_ptr<PreferenceStore> settingsPrefs;
+    ActiveAccount account;
+    std::shared_ptr<SettingsStore> settings;
+    Machine* m = nullptr;
+};
+
+class SyncStallTest : public SyncServiceTest {
+  protected:
+    LevelMachine levelMachine(const QString& name) {
+        LevelMachine out;
+        auto device = std::make_unique<Device>(dir_.filePath(name));
+        device->db().prefsDao().setClock([this] { return clock_.now().toMSecsSinceEpoch(); });
+        out.settingsPrefs = std::make_unique<PreferenceStore>(dir_.filePath(name + "/settings.json"));
+        out.account.setKey(ActiveAccount::accountKeyFor(QStringLiteral("u-1")));
+        (void)out.settingsPrefs->setString(out.account.prefsPrefix() + "settings.l2Language", "fr-FR");
+        std::shared_ptr<AppDatabase> db = device->shared();
+        out.settings = wait(SettingsStore::load(
+            *out.settingsPrefs, out.account, [db] { return ErrorLibrary::openOn(db, NotationServices{}); },
+            log_));
+        devices_[name] = std::move(device);
+        out.m = &machine(name, out.settings.get());
+        return out;
+    }
+    // Time passes on every machine's timers; each run they start is waited for.
+    void pass(std::int64_t ms) {
+        clock_.advance(ms);
+        settle();
+    }
+    void settle() {
+        const auto busy = [this] {
+            for (const auto& m : machines_)
+                if (m->service->running()) return true;
+            return false;
+        };
+        ASSERT_TRUE(test_wait::waitUntil([&] { return !busy(); }, 30'000));
+        test_wait::settleUntilQuiet(20);
+        ASSERT_TRUE(test_wait::waitUntil([&] { return !busy(); }, 30'000));
+    }
+    std::optional<QString> levelOnServer() const {
+        for (const auto& r : fake_->syncRecords("ana@example.org")) {
+            const QJsonObject payload = r.record.value("payload").toObject();
+            if (payload.value("key").toString() == "settings.targetProficiencyLevel.fr")
+                return QJsonDocument::fromJson("[" + payload.value("value_json").toString().toUtf8() + "]")
+                    .array()
+                    .at(0)
+                    .toString();
+        }
+        return std::nullopt;
+    }
+
+    CaptureLog log_;
+};
+
+// However a run comes to hang (the server holding the request, the reply's body stopping after
+// its headers, a step of its own whose answer never comes or is cancelled), it fails once its
+// bound has passed; the retry comes, and the level the learner changed meanwhile reaches the
+// server.
+TEST_F(SyncStallTest, ARunThatHangsFailsAfterItsBoundAndTheChangeMadeMeanwhileGetsThrough) {
+    struct Case {
+        const char* name;
+        std::function<void(Machine&)> hang;
+        std::int64_t bound;
+    };
+    const auto holdNextExchange = [this](HttpRoute held) { fake_->holdNext("/api/account/sync", held); };
+    auto heldPromises =
+        std::make_shared<std::vector<std::shared_ptr<QPromise<std::shared_ptr<AppDatabase>>>>>();
+    const std::vector<Case> cases{
+        {"the server holds the request",
+         [&](Machine&) {
+             HttpRoute held =
+                 jsonRoute(200, {{"ok", true}, {"rows", QJsonArray()}, {"cursor", kEpochCursor}});
+             held.delayMs = 600'000;
+             holdNextExchange(held);
+         },
+         AccountApiClient::kRequestTimeoutMs},
+        {"the body stops after the headers",
+         [&](Machine&) {
+             HttpRoute held =
+                 jsonRoute(200, {{"ok", true}, {"rows", QJsonArray()}, {"cursor", kEpochCursor}});
+             held.chunkBytes = 4;
+             held.chunkDelayMs = 600'000;
+             holdNextExchange(held);
+         },
+         LearnerDataSyncService::kStallMs},
+        {"the database never answers",
+         [heldPromises](Machine& m) {
+             m.nextOpen = [heldPromises] {
+                 auto promise = std::make_shared<QPromise<std::shared_ptr<AppDatabase>>>();
+                 promise->start();
+                 heldPromises->push_back(promise);
+                 return promise->future();
+             };
+         },
+         LearnerDataSyncService::kStallMs},
+        {"the database's answer is cancelled",
+         [](Machine& m) {
+             m.nextOpen = [] {
+                 QPromise<std::shared_ptr<AppDatabase>> promise;
+                 promise.start();
+                 promise.future().cancel();
+                 promise.finish();
+                 return promise.future();
+             };
+         },
+         0},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fake_.reset();
+        fake_ = std::make_unique<FakeAccountServer>(http_);
+        fake_->addUser({"u-1", "ana@example.org", "secret", "Ana"});
+        LevelMachine one = levelMachine(QStringLiteral("hang-%1").arg(++n));
+        wait(one.m->service->start());
+        settle();
+        pass(LearnerDataSyncService::kDebounceMs);
+        ASSERT_FALSE(one.m->service->running());
+
+        c.hang(*one.m);
+        clock_.setWallClock(clock_.now().addMSecs(1000));
+        wait(one.settings->setTargetProficiencyLevel("A2"));
+        clock_.advance(LearnerDataSyncService::kDebounceMs);
+        ASSERT_TRUE(test_wait::waitUntil([&] { return one.m->service->running(); }, 10'000));
+        // The learner changes their mind while the run hangs.
+        clock_.setWallClock(clock_.now().addMSecs(1000));
+        wait(one.settings->setTargetProficiencyLevel("C1"));
+        test_wait::settleUntilQuiet(50);
+        if (c.bound > 0) {
+            EXPECT_TRUE(one.m->service->running());
+            clock_.advance(c.bound - 1);
+            test_wait::settleUntilQuiet(20);
+            EXPECT_TRUE(one.m->service->running());
+            clock_.advance(1);
+        }
+        ASSERT_TRUE(test_wait::waitUntil([&] { return !one.m->service->running(); }, 10'000));
+        EXPECT_EQ(one.m->service->retryCount(), 1);
+        EXPECT_EQ(one.m->service->slotDelayMs(), LearnerDataSyncService::kRetryBaseMs);
+        EXPECT_NE(levelOnServer(), "C1");
+
+        pass(LearnerDataSyncService::kRetryBaseMs);
+        pass(LearnerDataSyncService::kDebounceMs);
+        EXPECT_EQ(levelOnServer(), "C1");
+        EXPECT_EQ(one.m->service->retryCount(), 0);
+        EXPECT_EQ(one.m->service->slotDelayMs(), LearnerDataSyncService::kPollMs);
+        wait(one.settings->mirrorIdle());
+        one.m->service->dispose();
+    }
+    for (const auto& promise : *heldPromises) promise->finish();
+}
+
+// Two machines of one learner change the level in turn, each change a debounce after the click
+// and each machine hearing of the other's by its poll: after every turn both hold the level
+// set last, and so does the server.
+TEST_F(SyncStallTest, TwoMachinesChangingTheLevelInTurnEndEqualEachTime) {
+    LevelMachine one = levelMachine("one");
+    LevelMachine two = levelMachine("two");
+    wait(one.m->service->start());
+    wait(two.m->service->start());
+    settle();
+    pass(LearnerDataSyncService::kDebounceMs);
+    const QStringList levels{"A1", "B2", "C1", "A2", "B1"};
+    for (int turn = 0; turn < 20; ++turn) {
+        SCOPED_TRACE(turn);
+        LevelMachine& mover = turn % 2 ? two : one;
+        LevelMachine& other = turn % 2 ? one : two;
+        const QString level = levels.at(turn % levels.size());
+        clock_.setWallClock(clock_.now().addMSecs(1000));
+        wait(mover.settings->setTargetProficiencyLevel(level));
+        wait(mover.settings->mirrorIdle());
+        settle();
+        pass(LearnerDataSyncService::kDebounceMs);
+        EXPECT_EQ(levelOnServer(), level);
+        pass(LearnerDataSyncService::kPollMs);
+        pass(LearnerDataSyncService::kDebounceMs);  // what the pulled level wrote asks for a run
+        for (auto* s : {one.settings.get(), two.settings.get()}) wait(s->mirrorIdle());
+        EXPECT_EQ(other.settings->targetProficiencyLevel.value(), level);
+        EXPECT_EQ(mover.settings->targetProficiencyLevel.value(), level);
+        EXPECT_EQ(levelOnServer(), level);
+    }
+    for (auto* s : {one.settings.get(), two.settings.get()}) wait(s->mirrorIdle());
+    one.m->service->dispose();
+    two.m->service->dispose();
 }
 
 }  // namespace
