@@ -56,6 +56,14 @@ ReadingVoiceServices ReadingVoiceServices::live() {
         if (!c) return doneFuture();
         return c->reconcile(EnhancedVoiceAcquisitionReason::settings, policy).then([](auto) {});
     };
+    s.availability = [](const QString& locale) {
+        auto* c = EnhancedVoiceAcquisitionCoordinator::instance();
+        return c ? c->availabilityForLocale(locale) : EnhancedVoiceAvailability::none;
+    };
+    s.listenAvailability = [](std::function<void()> changed) {
+        auto* c = EnhancedVoiceAcquisitionCoordinator::instance();
+        return c ? c->queue.listen([changed](const auto&) { changed(); }) : Subscription();
+    };
     return s;
 }
 
@@ -122,6 +130,9 @@ ReadingVoiceControl::ReadingVoiceControl(SettingsStore& store, ReadingVoiceServi
     };
     subs_.push_back(store_.readingVoiceMode.listen(again));
     subs_.push_back(store_.l2Language.listen(again));
+    if (services_.listenAvailability)
+        subs_.push_back(
+            services_.listenAvailability([this] { QTimer::singleShot(0, this, [this] { rebuild(); }); }));
     rebuild();
 }
 
@@ -148,9 +159,15 @@ void ReadingVoiceControl::rebuild() {
         if (index >= 0) choose(box->itemData(index).toString());
     });
     layout()->addWidget(box);
-    layout()->addWidget(
-        note(shown_ == kSystem ? t.engineTtsSystemDesc() : t.readingVoiceEnhancedDescription(), this,
-             QStringLiteral("reading-voice-note")));
+    // While the enhanced voice is not on disk the system voice reads, and the note says so.
+    const EnhancedVoiceAvailability voice =
+        services_.availability ? services_.availability(locale) : EnhancedVoiceAvailability::ready;
+    const QString enhancedNote = voice == EnhancedVoiceAvailability::downloading ? t.exampleVoiceLoading()
+                                 : voice == EnhancedVoiceAvailability::ready
+                                     ? t.readingVoiceEnhancedDescription()
+                                     : t.exampleVoiceFallbackNotDownloaded();
+    layout()->addWidget(note(shown_ == kSystem ? t.engineTtsSystemDesc() : enhancedNote, this,
+                             QStringLiteral("reading-voice-note")));
     if (shown_ == kEnhanced) {
         auto* cast = new EnhancedVoiceCast(locale, this);
         if (cast->faceNames().isEmpty()) cast->hide();

@@ -28,6 +28,10 @@ struct ReadingVoiceServices {
         chooseDownloadPolicy;
     // Hands the choice to the background acquisition; unset: nothing to hand over.
     std::function<QFuture<void>(EnhancedVoiceNetworkPolicy policy)> reconcile;
+    // Whether the enhanced voice of the language is on disk, and a listener for when that
+    // changes; unset: taken as there.
+    std::function<EnhancedVoiceAvailability(const QString& locale)> availability;
+    std::function<Subscription(std::function<void()>)> listenAvailability;
 
     // Over the process's enhanced-voice coordinator (a fresh model manager without one) and
     // the download prompt.

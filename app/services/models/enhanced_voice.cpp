@@ -256,6 +256,19 @@ bool EnhancedVoiceAcquisitionCoordinator::isReadyForLocale(const QString& locale
     return !artifact || manager_->isReady(*artifact);
 }
 
+EnhancedVoiceAvailability EnhancedVoiceAcquisitionCoordinator::availabilityForLocale(
+    const QString& locale) const {
+    const auto artifact = artifactForLocale(locale);
+    if (!artifact || manager_->enhancedVoiceCapability() == EnhancedVoiceCapability::deviceUnsupported)
+        return EnhancedVoiceAvailability::none;
+    if (manager_->isReady(*artifact)) return EnhancedVoiceAvailability::ready;
+    const auto entry = current(artifact->id);
+    const bool onItsWay = entry && (entry->state == EnhancedVoiceQueueState::queued ||
+                                    entry->state == EnhancedVoiceQueueState::downloading ||
+                                    entry->state == EnhancedVoiceQueueState::verifying);
+    return onItsWay ? EnhancedVoiceAvailability::downloading : EnhancedVoiceAvailability::missing;
+}
+
 std::optional<EnhancedVoiceQueueEntry> EnhancedVoiceAcquisitionCoordinator::current(
     const QString& artifactId) const {
     for (const auto& e : queue.value())

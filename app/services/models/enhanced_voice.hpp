@@ -42,6 +42,10 @@ enum class EnhancedVoiceAcquisitionReason { onboarding, languageChange, settings
 enum class EnhancedVoiceNetworkPolicy { any, unmeteredOnly };
 enum class EnhancedVoiceAcquisitionOutcome { ready, queued, noAction, deviceUnsupported };
 enum class VoiceNetworkEligibility { unknown, offline, constrained, metered, unmetered };
+// Who reads a locale in the enhanced mode now: `none` when its route has no downloadable voice,
+// `ready` when that voice is on disk; otherwise the system voice reads while the voice is
+// `downloading` (queued or on its way) or `missing` (waiting for a network, failed, never asked).
+enum class EnhancedVoiceAvailability { none, missing, downloading, ready };
 
 QString enhancedVoiceStateName(EnhancedVoiceQueueState state);
 
@@ -129,6 +133,7 @@ class EnhancedVoiceAcquisitionCoordinator {
     EnhancedVoiceCapability capabilityForLocale(const QString& locale) const;
     std::optional<RuntimeModelArtifact> artifactForLocale(const QString& locale) const;
     bool isReadyForLocale(const QString& locale) const;
+    EnhancedVoiceAvailability availabilityForLocale(const QString& locale) const;
 
   private:
     struct Pass;
