@@ -56,14 +56,7 @@ ReadingVoiceServices ReadingVoiceServices::live() {
         if (!c) return doneFuture();
         return c->reconcile(EnhancedVoiceAcquisitionReason::settings, policy).then([](auto) {});
     };
-    s.availability = [](const QString& locale) {
-        auto* c = EnhancedVoiceAcquisitionCoordinator::instance();
-        return c ? c->availabilityForLocale(locale) : EnhancedVoiceAvailability::none;
-    };
-    s.listenAvailability = [](std::function<void()> changed) {
-        auto* c = EnhancedVoiceAcquisitionCoordinator::instance();
-        return c ? c->queue.listen([changed](const auto&) { changed(); }) : Subscription();
-    };
+    s.voiceOnDisk = EnhancedVoiceOnDisk::process();
     return s;
 }
 
@@ -130,9 +123,9 @@ ReadingVoiceControl::ReadingVoiceControl(SettingsStore& store, ReadingVoiceServi
     };
     subs_.push_back(store_.readingVoiceMode.listen(again));
     subs_.push_back(store_.l2Language.listen(again));
-    if (services_.listenAvailability)
+    if (services_.voiceOnDisk.listen)
         subs_.push_back(
-            services_.listenAvailability([this] { QTimer::singleShot(0, this, [this] { rebuild(); }); }));
+            services_.voiceOnDisk.listen([this] { QTimer::singleShot(0, this, [this] { rebuild(); }); }));
     rebuild();
 }
 
@@ -160,8 +153,9 @@ void ReadingVoiceControl::rebuild() {
     });
     layout()->addWidget(box);
     // While the enhanced voice is not on disk the system voice reads, and the note says so.
-    const EnhancedVoiceAvailability voice =
-        services_.availability ? services_.availability(locale) : EnhancedVoiceAvailability::ready;
+    const EnhancedVoiceAvailability voice = services_.voiceOnDisk.availability
+                                                ? services_.voiceOnDisk.availability(locale)
+                                                : EnhancedVoiceAvailability::ready;
     const QString enhancedNote = voice == EnhancedVoiceAvailability::downloading ? t.exampleVoiceLoading()
                                  : voice == EnhancedVoiceAvailability::ready
                                      ? t.readingVoiceEnhancedDescription()

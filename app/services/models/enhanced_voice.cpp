@@ -53,6 +53,19 @@ QString isoUtc(const QDateTime& time) {
 
 }  // namespace
 
+EnhancedVoiceOnDisk EnhancedVoiceOnDisk::process() {
+    EnhancedVoiceOnDisk d;
+    d.availability = [](const QString& locale) {
+        const auto* c = EnhancedVoiceAcquisitionCoordinator::instance();
+        return c ? c->availabilityForLocale(locale) : EnhancedVoiceAvailability::none;
+    };
+    d.listen = [](std::function<void()> changed) {
+        auto* c = EnhancedVoiceAcquisitionCoordinator::instance();
+        return c ? c->queue.listen([changed](const auto&) { changed(); }) : Subscription();
+    };
+    return d;
+}
+
 SelectedTtsAutoDownloadService& SelectedTtsAutoDownloadService::instance() {
     static SelectedTtsAutoDownloadService service;
     return service;

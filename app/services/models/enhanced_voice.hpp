@@ -92,6 +92,16 @@ struct EnhancedVoiceSettings {
     static EnhancedVoiceSettings of(SettingsStore& store);
 };
 
+// Whether a locale's enhanced voice is on disk, and a listener for when that may have changed,
+// as the views that name the reading voice ask it. Unset members: the voice taken as there.
+struct EnhancedVoiceOnDisk {
+    std::function<EnhancedVoiceAvailability(const QString& locale)> availability;
+    std::function<Subscription(std::function<void()>)> listen;
+
+    // Over the process's coordinator, looked up at each question (none before it starts).
+    static EnhancedVoiceOnDisk process();
+};
+
 // Which enhanced voice is being fetched for the example voice switcher (which shows it as
 // loading while the reading voice mode is enhanced). Nothing in this module sets it.
 class SelectedTtsAutoDownloadService {

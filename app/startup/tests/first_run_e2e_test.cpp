@@ -740,8 +740,10 @@ TEST_F(EnhancedVoice, AFirstLaunchInFrenchDownloadsItsVoiceAndTheNextPassageIsRe
     for (const QString& line : read.log.split(u'\n'))
         if (line.contains(QLatin1String("tts.request"))) requests << line;
     ASSERT_FALSE(requests.isEmpty()) << wholeapp::why(read);
-    EXPECT_TRUE(requests.first().contains(QLatin1String("piper"))) << requests.join(u'\n').toStdString();
-    EXPECT_FALSE(requests.first().contains(QLatin1String("model_not_downloaded")))
+    // The reply's native backend, and no fall-back to the system voice.
+    EXPECT_TRUE(requests.first().contains(QLatin1String(" got_backend=piper ")))
+        << requests.join(u'\n').toStdString();
+    EXPECT_TRUE(requests.first().contains(QLatin1String(" fallback=null")))
         << requests.join(u'\n').toStdString();
 }
 

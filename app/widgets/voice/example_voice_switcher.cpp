@@ -243,8 +243,7 @@ ExampleVoiceChip::ExampleVoiceChip(Config config, QWidget* parent)
             downloadSub_ = config_.downloading->listen([this](const auto&) { rebuildTrigger(); });
         }
         // A voice that arrives (or fails) renames the chip.
-        if (config_.voices)
-            queueSub_ = config_.voices->queue.listen([this](const auto&) { rebuildTrigger(); });
+        if (config_.voiceOnDisk.listen) queueSub_ = config_.voiceOnDisk.listen([this] { rebuildTrigger(); });
     }
     rebuildTrigger();
 }
@@ -264,13 +263,13 @@ ExampleVoiceProfile ExampleVoiceChip::enhancedProfile() const {
 }
 
 EnhancedVoiceAvailability ExampleVoiceChip::availability() const {
-    return config_.voices ? config_.voices->availabilityForLocale(config_.locale)
-                          : EnhancedVoiceAvailability::ready;
+    return config_.voiceOnDisk.availability ? config_.voiceOnDisk.availability(config_.locale)
+                                            : EnhancedVoiceAvailability::ready;
 }
 
 std::optional<EffectiveVoice> ExampleVoiceChip::shownVoice() const {
     if (config_.voice) return config_.voice;
-    if (!config_.voices || !config_.store ||
+    if (!config_.voiceOnDisk.availability || !config_.store ||
         config_.store->readingVoiceMode().value() == ReadingVoiceMode::system)
         return selectedVoice();
     switch (availability()) {
@@ -292,7 +291,7 @@ std::optional<EffectiveVoice> ExampleVoiceChip::shownVoice() const {
 bool ExampleVoiceChip::loadingNow() const {
     if (!config_.store) return false;
     const ReadingVoiceMode mode = config_.store->readingVoiceMode().value();
-    if (config_.voices && !config_.voice && mode == ReadingVoiceMode::enhanced &&
+    if (config_.voiceOnDisk.availability && !config_.voice && mode == ReadingVoiceMode::enhanced &&
         availability() == EnhancedVoiceAvailability::downloading)
         return true;
     const std::optional<QString> downloading =

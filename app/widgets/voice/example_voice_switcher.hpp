@@ -103,9 +103,9 @@ class ExampleVoiceChip final : public QWidget {
         std::optional<QString> systemVoiceQuality;
         VoiceProfileForLocale profileFor;  // the speech-synthesis catalogue's route when empty
         Notifier<std::optional<QString>>* downloading = nullptr;  // the enhanced voice downloading
-        // Whether the enhanced voice is on disk, while no reply names the voice: without it the
-        // chip names the mode's voice.
-        EnhancedVoiceAcquisitionCoordinator* voices = nullptr;
+        // Whether the enhanced voice is on disk, while no reply names the voice: unset, the chip
+        // names the mode's voice.
+        EnhancedVoiceOnDisk voiceOnDisk;
     };
     explicit ExampleVoiceChip(Config config, QWidget* parent = nullptr);
     ~ExampleVoiceChip() override;

@@ -15,6 +15,7 @@
 #include "services/reference_audio/reading_speech_service.hpp"
 #include "services/settings/settings_store.hpp"
 #include "tv_design_tokens/brand.hpp"
+#include "tv_design_tokens/flow_layout.hpp"
 #include "tv_viz/atoms/level_meter.hpp"
 #include "util/capture_log/capture_log.hpp"
 #include "util/core/then_on.hpp"
@@ -476,7 +477,12 @@ QWidget* LiveScriptTake::buildReadyControls(const Shape& shape) {
     row->setSpacing(16);
     row->addStretch(1);
     if (shape.ready) {
-        row->addWidget(setupStatusLine(shape.status));
+        // One run where the width allows, wrapped on a narrow window rather than squeezed.
+        auto* actions = new QWidget(box);
+        actions->setObjectName(QStringLiteral("live-take-actions"));
+        auto* flow = new FlowLayout(actions, 16, 12);
+        flow->setContentsMargins(0, 0, 0, 0);
+        flow->addWidget(setupStatusLine(shape.status));
         const QString passage = config_.showPassageAudio ? livePassageText(config_.script) : QString();
         if (!passage.trimmed().isEmpty()) {
             if (config_.settings) {
@@ -492,10 +498,10 @@ QWidget* LiveScriptTake::buildReadyControls(const Shape& shape) {
                                                                openShellSettings(self, SettingsPanel::engine);
                                                        },
                                                    .locale = targetLanguage(),
-                                                   .voices = EnhancedVoiceAcquisitionCoordinator::instance()},
+                                                   .voiceOnDisk = EnhancedVoiceOnDisk::process()},
                                                   box);
                 chip->setObjectName(QStringLiteral("live-take-example-voice"));
-                row->addWidget(chip, 0, Qt::AlignVCenter);
+                flow->addWidget(chip);
             }
             auto* hear = new TvButton({.onPressed = [this] { hearPassage(); },
                                        .label = texts.readingHearPassage(),
@@ -507,9 +513,10 @@ QWidget* LiveScriptTake::buildReadyControls(const Shape& shape) {
             hear->setCheckable(true);
             hear->setChecked(shape.playing);
             sameSize(hear);
-            row->addWidget(hear);
+            flow->addWidget(hear);
         }
-        row->addWidget(record);
+        flow->addWidget(record);
+        row->addWidget(actions);
         row->addStretch(1);
         column->addLayout(row);
     } else {
