@@ -4,12 +4,18 @@
 // the walk has looked at the set-up screen. The learner picks Deutsch from the set-up screen's
 // language selector (top right) and reads the set-up in German at 1600 and 390 wide; the
 // downloads go on, the onboarding opens in German (the choice is kept, never reseeded from the
-// system's locale) with flags and stage badges in its pickers, and Spanish picked to practise is
-// stored with the system voice.
+// system's locale) with flags and stage badges in its pickers, and Spanish picked to practise asks
+// about its enhanced voice; "Not now" stores it with the system voice.
 //
 // Quiet playback: with the private PulseAudio's output turned down to 3 %, a drill's "hear the
 // sentence" slides the low-volume notice down from above the window's top edge before the
 // speech plays, at 1600 and 390 wide.
+//
+// Enhanced voice: a first launch on a metered network picks French, is asked how its voice may
+// download (1600 and 390 wide) and answers "Download now"; the local model server hands over a
+// small generated voice in Piper's format, and the next launch's "Hear it" reads the passage with
+// it (the engine's reply names Piper in the log) under a chip that names the enhanced voice, until
+// the system voice is chosen in its menu.
 //
 // Screenshots go to screenshots/first_run in the build tree.
 #include <gtest/gtest.h>
