@@ -28,6 +28,7 @@
 #include "services/own_texts/pasted_passage_store.hpp"
 #include "services/own_texts/practice_text_generation.hpp"
 #include "services/own_texts/text_finder.hpp"
+#include "services/reference_audio/native_synthesizer.hpp"
 #include "startup/app_services.hpp"
 #include "startup/launch_warmup.hpp"
 #include "state/app_health.hpp"
@@ -278,10 +279,11 @@ StartupHooks realHooks(AppServices& s) {
                       [&s, &settings](std::shared_ptr<ModelSource> source) {
                           RuntimeSpeechModelManager::Options options;
                           options.source = std::move(source);
+                          auto manager = std::make_shared<RuntimeSpeechModelManager>(std::move(options));
+                          // Every synthesis finds the downloaded voice it asks for here.
+                          NativeSynthesizer::setProcessArtifactLookup(downloadedVoiceLookup(manager));
                           s.voices = std::make_unique<EnhancedVoiceAcquisitionCoordinator>(
-                              settings.voiceSettings(),
-                              std::make_shared<RuntimeSpeechModelManager>(std::move(options)),
-                              s.voiceNetwork.get());
+                              settings.voiceSettings(), std::move(manager), s.voiceNetwork.get());
                       });
     };
     h.startVoiceCoordinator = [&s] {

@@ -56,6 +56,7 @@ ReadingVoiceServices ReadingVoiceServices::live() {
         if (!c) return doneFuture();
         return c->reconcile(EnhancedVoiceAcquisitionReason::settings, policy).then([](auto) {});
     };
+    s.voiceOnDisk = EnhancedVoiceOnDisk::process();
     return s;
 }
 
@@ -122,6 +123,9 @@ ReadingVoiceControl::ReadingVoiceControl(SettingsStore& store, ReadingVoiceServi
     };
     subs_.push_back(store_.readingVoiceMode.listen(again));
     subs_.push_back(store_.l2Language.listen(again));
+    if (services_.voiceOnDisk.listen)
+        subs_.push_back(
+            services_.voiceOnDisk.listen([this] { QTimer::singleShot(0, this, [this] { rebuild(); }); }));
     rebuild();
 }
 
@@ -148,9 +152,16 @@ void ReadingVoiceControl::rebuild() {
         if (index >= 0) choose(box->itemData(index).toString());
     });
     layout()->addWidget(box);
-    layout()->addWidget(
-        note(shown_ == kSystem ? t.engineTtsSystemDesc() : t.readingVoiceEnhancedDescription(), this,
-             QStringLiteral("reading-voice-note")));
+    // While the enhanced voice is not on disk the system voice reads, and the note says so.
+    const EnhancedVoiceAvailability voice = services_.voiceOnDisk.availability
+                                                ? services_.voiceOnDisk.availability(locale)
+                                                : EnhancedVoiceAvailability::ready;
+    const QString enhancedNote = voice == EnhancedVoiceAvailability::downloading ? t.exampleVoiceLoading()
+                                 : voice == EnhancedVoiceAvailability::ready
+                                     ? t.readingVoiceEnhancedDescription()
+                                     : t.exampleVoiceFallbackNotDownloaded();
+    layout()->addWidget(note(shown_ == kSystem ? t.engineTtsSystemDesc() : enhancedNote, this,
+                             QStringLiteral("reading-voice-note")));
     if (shown_ == kEnhanced) {
         auto* cast = new EnhancedVoiceCast(locale, this);
         if (cast->faceNames().isEmpty()) cast->hide();

@@ -28,6 +28,8 @@ struct ReadingVoiceServices {
         chooseDownloadPolicy;
     // Hands the choice to the background acquisition; unset: nothing to hand over.
     std::function<QFuture<void>(EnhancedVoiceNetworkPolicy policy)> reconcile;
+    // Whether the enhanced voice of the language is on disk: the note says who reads meanwhile.
+    EnhancedVoiceOnDisk voiceOnDisk;
 
     // Over the process's enhanced-voice coordinator (a fresh model manager without one) and
     // the download prompt.

@@ -41,7 +41,11 @@ void askInDialog(QWidget* context, const QString& language, const QString& size,
     col->setContentsMargins(0, 0, 0, 0);
     col->addWidget(line(body, texts.downloadEnhancedVoicesTitle(), 22, 700, onSurface()));
     col->addSpacing(8);
-    col->addWidget(line(body, texts.downloadEnhancedVoicesBody(language, size), 15, 400, onSurfaceVariant()));
+    // A voice whose size the manifest does not give is offered without one.
+    col->addWidget(line(body,
+                        size.isEmpty() ? texts.downloadEnhancedVoicesBodyUnsized(language)
+                                       : texts.downloadEnhancedVoicesBody(language, size),
+                        15, 400, onSurfaceVariant()));
     col->addSpacing(12);
     col->addWidget(
         line(body, offline ? texts.downloadEnhancedVoicesOffline() : texts.downloadEnhancedVoicesMetered(),

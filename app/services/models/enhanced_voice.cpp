@@ -53,6 +53,19 @@ QString isoUtc(const QDateTime& time) {
 
 }  // namespace
 
+EnhancedVoiceOnDisk EnhancedVoiceOnDisk::process() {
+    EnhancedVoiceOnDisk d;
+    d.availability = [](const QString& locale) {
+        const auto* c = EnhancedVoiceAcquisitionCoordinator::instance();
+        return c ? c->availabilityForLocale(locale) : EnhancedVoiceAvailability::none;
+    };
+    d.listen = [](std::function<void()> changed) {
+        auto* c = EnhancedVoiceAcquisitionCoordinator::instance();
+        return c ? c->queue.listen([changed](const auto&) { changed(); }) : Subscription();
+    };
+    return d;
+}
+
 SelectedTtsAutoDownloadService& SelectedTtsAutoDownloadService::instance() {
     static SelectedTtsAutoDownloadService service;
     return service;
@@ -254,6 +267,19 @@ bool EnhancedVoiceAcquisitionCoordinator::isReadyForLocale(const QString& locale
     if (capabilityForLocale(locale) == EnhancedVoiceCapability::deviceUnsupported) return false;
     const auto artifact = artifactForLocale(locale);
     return !artifact || manager_->isReady(*artifact);
+}
+
+EnhancedVoiceAvailability EnhancedVoiceAcquisitionCoordinator::availabilityForLocale(
+    const QString& locale) const {
+    const auto artifact = artifactForLocale(locale);
+    if (!artifact || manager_->enhancedVoiceCapability() == EnhancedVoiceCapability::deviceUnsupported)
+        return EnhancedVoiceAvailability::none;
+    if (manager_->isReady(*artifact)) return EnhancedVoiceAvailability::ready;
+    const auto entry = current(artifact->id);
+    const bool onItsWay = entry && (entry->state == EnhancedVoiceQueueState::queued ||
+                                    entry->state == EnhancedVoiceQueueState::downloading ||
+                                    entry->state == EnhancedVoiceQueueState::verifying);
+    return onItsWay ? EnhancedVoiceAvailability::downloading : EnhancedVoiceAvailability::missing;
 }
 
 std::optional<EnhancedVoiceQueueEntry> EnhancedVoiceAcquisitionCoordinator::current(

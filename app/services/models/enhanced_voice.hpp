@@ -42,6 +42,10 @@ enum class EnhancedVoiceAcquisitionReason { onboarding, languageChange, settings
 enum class EnhancedVoiceNetworkPolicy { any, unmeteredOnly };
 enum class EnhancedVoiceAcquisitionOutcome { ready, queued, noAction, deviceUnsupported };
 enum class VoiceNetworkEligibility { unknown, offline, constrained, metered, unmetered };
+// Who reads a locale in the enhanced mode now: `none` when its route has no downloadable voice,
+// `ready` when that voice is on disk; otherwise the system voice reads while the voice is
+// `downloading` (queued or on its way) or `missing` (waiting for a network, failed, never asked).
+enum class EnhancedVoiceAvailability { none, missing, downloading, ready };
 
 QString enhancedVoiceStateName(EnhancedVoiceQueueState state);
 
@@ -88,6 +92,16 @@ struct EnhancedVoiceSettings {
     static EnhancedVoiceSettings of(SettingsStore& store);
 };
 
+// Whether a locale's enhanced voice is on disk, and a listener for when that may have changed,
+// as the views that name the reading voice ask it. Unset members: the voice taken as there.
+struct EnhancedVoiceOnDisk {
+    std::function<EnhancedVoiceAvailability(const QString& locale)> availability;
+    std::function<Subscription(std::function<void()>)> listen;
+
+    // Over the process's coordinator, looked up at each question (none before it starts).
+    static EnhancedVoiceOnDisk process();
+};
+
 // Which enhanced voice is being fetched for the example voice switcher (which shows it as
 // loading while the reading voice mode is enhanced). Nothing in this module sets it.
 class SelectedTtsAutoDownloadService {
@@ -129,6 +143,7 @@ class EnhancedVoiceAcquisitionCoordinator {
     EnhancedVoiceCapability capabilityForLocale(const QString& locale) const;
     std::optional<RuntimeModelArtifact> artifactForLocale(const QString& locale) const;
     bool isReadyForLocale(const QString& locale) const;
+    EnhancedVoiceAvailability availabilityForLocale(const QString& locale) const;
 
   private:
     struct Pass;

@@ -7,6 +7,7 @@
 
 #include "channels/method_channel.hpp"
 #include "data/prosody/records/json_reading.hpp"
+#include "services/models/runtime_speech_models.hpp"
 #include "services/settings/settings_rules.hpp"
 #include "util/capture_log/capture_log.hpp"
 
@@ -133,11 +134,37 @@ std::shared_ptr<NativeSynthesizer> NativeSynthesizer::native(channels::BinaryMes
                                                log, std::move(artifacts));
 }
 
+namespace {
+TtsArtifactLookup& processArtifactLookup() {
+    static TtsArtifactLookup lookup;
+    return lookup;
+}
+}  // namespace
+
+TtsArtifactLookup downloadedVoiceLookup(std::shared_ptr<const RuntimeSpeechModelManager> manager) {
+    return [manager](const QString& modelId, const QString& locale) -> std::optional<TtsArtifactChoice> {
+        std::optional<RuntimeModelArtifact> artifact;
+        const TtsVoiceProfile profile =
+            TtsModelCatalog::readingVoiceRouteForLocale(locale, ReadingVoiceMode::enhanced).profile;
+        if (!profile.isSystem() && profile.backend == modelId.trimmed())
+            artifact = manager->ttsArtifactForProfile(profile);
+        if (!artifact) artifact = manager->ttsArtifactForModelId(modelId, locale);
+        if (!artifact || !manager->isReady(*artifact)) return std::nullopt;
+        return TtsArtifactChoice{artifact->id + QLatin1Char('@') + artifact->contentVersion(),
+                                 manager->artifactDir(*artifact)};
+    };
+}
+
+void NativeSynthesizer::setProcessArtifactLookup(TtsArtifactLookup lookup) {
+    processArtifactLookup() = std::move(lookup);
+}
+
 std::optional<TtsArtifactChoice> NativeSynthesizer::resolveArtifact(const RenderArgs& args) const {
     const QString modelId = args.lookupModelId.value_or(args.ttsModelId);
-    if (TtsModelIds::isSystem(modelId) || !state_->artifacts) return std::nullopt;
+    const TtsArtifactLookup& lookup = state_->artifacts ? state_->artifacts : processArtifactLookup();
+    if (TtsModelIds::isSystem(modelId) || !lookup) return std::nullopt;
     try {
-        return state_->artifacts(modelId, args.locale);
+        return lookup(modelId, args.locale);
     } catch (...) {
         return std::nullopt;  // a lookup that fails sends the request without a model folder
     }

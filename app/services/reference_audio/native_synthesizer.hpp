@@ -86,6 +86,11 @@ struct TtsArtifactChoice {
 // The runtime speech-model manager's answer for a model id and locale; may throw (no artefact).
 using TtsArtifactLookup =
     std::function<std::optional<TtsArtifactChoice>(const QString& modelId, const QString& locale)>;
+class RuntimeSpeechModelManager;
+// The voice of that manager's downloads that serves a model and locale, while it is on disk: the
+// language's own enhanced voice when the model is its route's, else the model's voice for the
+// locale. None while it is not downloaded (the engine then reads with the system voice).
+TtsArtifactLookup downloadedVoiceLookup(std::shared_ptr<const RuntimeSpeechModelManager> manager);
 
 struct RenderArgs {
     QString text{};
@@ -105,9 +110,12 @@ class NativeSynthesizer {
   public:
     NativeSynthesizer(std::shared_ptr<SynthesisTransport> transport, CaptureLog& log,
                       TtsArtifactLookup artifacts = {});
-    // A synthesizer on the host's engine channel.
+    // A synthesizer on the host's engine channel; without a lookup of its own it asks the
+    // process's (below) at each render.
     static std::shared_ptr<NativeSynthesizer> native(channels::BinaryMessenger& messenger, CaptureLog& log,
                                                      TtsArtifactLookup artifacts = {});
+    // Where the downloaded voices are, installed by the start-up once the models are known.
+    static void setProcessArtifactLookup(TtsArtifactLookup lookup);
 
     // Identical requests share one result; a failed one is forgotten so the next tries again.
     QFuture<SynthesizeResponse> render(const RenderArgs& args);

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "data/prosody/records/review_timeline_json.hpp"
+#include "services/models/tts_model_catalog.hpp"
 #include "services/settings/settings_rules.hpp"
 #include "services/settings/settings_store.hpp"
 #include "util/capture_log/capture_log.hpp"
@@ -100,10 +101,17 @@ ReadingVoiceRouteForLocale TtsExampleRouting::settingsRoutes(const SettingsStore
     };
 }
 
+ReadingVoiceRoute TtsExampleRouting::catalogueRoute(const QString& locale, ReadingVoiceMode mode) {
+    const ReadingVoiceProfileRoute route = TtsModelCatalog::readingVoiceRouteForLocale(locale, mode);
+    return ReadingVoiceRoute{route.isSystem(), route.profile.backend};
+}
+
 TtsExampleRoute TtsExampleRouting::resolveForLocale(const SettingsStore* settings, const QString& locale,
                                                     const ReadingVoiceRouteForLocale& routes) {
     const ReadingVoiceMode mode = settings ? settings->readingVoiceMode.value() : ReadingVoiceMode::system;
-    const ReadingVoiceRoute route = routes ? routes(locale, mode) : settingsRoutes(settings)(locale, mode);
+    const ReadingVoiceRoute route = routes                   ? routes(locale, mode)
+                                    : ModelConfigs::loaded() ? catalogueRoute(locale, mode)
+                                                             : settingsRoutes(settings)(locale, mode);
     TtsExampleRoute out;
     out.modelId = QStringLiteral("automatic");
     static const QSet<QString> neural{QStringLiteral("supertonic"), QStringLiteral("piper"),

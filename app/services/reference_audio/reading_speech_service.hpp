@@ -81,8 +81,12 @@ struct TtsExampleRoute {
 };
 
 namespace TtsExampleRouting {
+// Without routes of its own: the speech-synthesis catalogue's route of the locale once the model
+// catalogue is loaded, else the settings' (below).
 TtsExampleRoute resolveForLocale(const SettingsStore* settings, const QString& locale,
                                  const ReadingVoiceRouteForLocale& routes);
+// The catalogue's reading route of a locale (the language's enhanced voice profile).
+ReadingVoiceRoute catalogueRoute(const QString& locale, ReadingVoiceMode mode);
 // Without the catalogue: the system mode reads with the system voice, the enhanced mode
 // with the settings' speech model when it is one of the neural backends.
 ReadingVoiceRouteForLocale settingsRoutes(const SettingsStore* settings);

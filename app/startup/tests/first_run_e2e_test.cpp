@@ -4,12 +4,18 @@
 // the walk has looked at the set-up screen. The learner picks Deutsch from the set-up screen's
 // language selector (top right) and reads the set-up in German at 1600 and 390 wide; the
 // downloads go on, the onboarding opens in German (the choice is kept, never reseeded from the
-// system's locale) with flags and stage badges in its pickers, and Spanish picked to practise is
-// stored with the system voice.
+// system's locale) with flags and stage badges in its pickers, and Spanish picked to practise asks
+// about its enhanced voice; "Not now" stores it with the system voice.
 //
 // Quiet playback: with the private PulseAudio's output turned down to 3 %, a drill's "hear the
 // sentence" slides the low-volume notice down from above the window's top edge before the
 // speech plays, at 1600 and 390 wide.
+//
+// Enhanced voice: a first launch on a metered network picks French, is asked how its voice may
+// download (1600 and 390 wide) and answers "Download now"; the local model server hands over a
+// small generated voice in Piper's format, and the next launch's "Hear it" reads the passage with
+// it (the engine's reply names Piper in the log) under a chip that names the enhanced voice, until
+// the system voice is chosen in its menu.
 //
 // Screenshots go to screenshots/first_run in the build tree.
 #include <gtest/gtest.h>
@@ -24,7 +30,9 @@
 #include <QJsonObject>
 #include <QListWidget>
 #include <QMenu>
+#include <QMutex>
 #include <QPointer>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -155,11 +163,14 @@ class FirstLaunchDriver : public wholeapp::StepDriver {
                  click(list->viewport(), list->visualItemRect(list->item(row)).center());
              },
              20'000, 600},
-            // Spanish is stored at once: its enhanced reading voice is the system's (the language
-            // table names no enhanced voice for any language), so there is nothing to ask.
+            // Spanish has an enhanced voice to download, and the network's kind is not known
+            // here: the learner is asked, and answers "Not now".
             {"picked",
              [this] {
-                 if (shownNamed(window_, "enhanced-voice-dialog")) voiceAsked_ = true;
+                 if (QWidget* dialog = shownNamed(window_, "enhanced-voice-dialog")) {
+                     voiceAsked_ = true;
+                     click(shownNamed(dialog, "enhanced-voice-not-now"));
+                 }
                  return !shownNamed(window_, "enhanced-voice-dialog") && shownSpanish();
              },
              [this] {
@@ -323,6 +334,157 @@ class QuietDrillDriver : public wholeapp::StepDriver {
     int noticeWidth1600_ = 0, noticeWidth390_ = 0;
 };
 
+// A first launch that picks French, whose enhanced voice the learner downloads on a metered
+// network: the question, at 1600 and 390 wide, then "Download now", until the voice is on disk.
+class VoicePickDriver : public wholeapp::StepDriver {
+  public:
+    explicit VoicePickDriver(QWidget* window) : StepDriver(window, QStringLiteral("voice-pick")) {
+        window_->move(0, 0);
+        window_->resize(1600, 900);
+        const QString voice = qEnvironmentVariable("E2E_VOICE_FILE");
+        steps_ = {
+            {"welcome", [this] { return primaryOf("onboarding-step-welcome") != nullptr; },
+             [this] { click(primaryOf("onboarding-step-welcome")); }, 120'000, 600},
+            {"setup", [this] { return l2Dropdown() && l2Dropdown()->isEnabled(); },
+             [this] { click(l2Dropdown()); }, 20'000, 600},
+            {"l2-menu", [this] { return frenchRow() >= 0; },
+             [this] {
+                 QListWidget* list = openList();
+                 list->scrollToItem(list->item(frenchRow()));
+                 QApplication::processEvents();
+                 click(list->viewport(), list->visualItemRect(list->item(frenchRow())).center());
+             },
+             20'000, 600},
+            {"asked", [this] { return shownNamed(window_, "enhanced-voice-now") != nullptr; },
+             [this] {
+                 dialogTexts_ = shownTexts(shownNamed(window_, "enhanced-voice-dialog"));
+                 shoot("voice-question-1600");
+                 window_->resize(390, 844);
+             },
+             20'000, 600},
+            {"asked-390",
+             [this] { return window_->width() <= 400 && shownNamed(window_, "enhanced-voice-now"); },
+             [this] {
+                 shoot("voice-question-390");
+                 window_->resize(1600, 900);
+             },
+             20'000, 600},
+            {"download",
+             [this] { return window_->width() == 1600 && shownNamed(window_, "enhanced-voice-now"); },
+             [this] { click(shownNamed(window_, "enhanced-voice-now")); }, 20'000, 400},
+            {"downloaded",
+             [this, voice] { return !shownNamed(window_, "enhanced-voice-dialog") && QFile::exists(voice); },
+             [this] {
+                 shoot("voice-downloaded-1600");
+                 finish({});
+             },
+             60'000, 1500},
+        };
+    }
+
+  private:
+    QJsonObject result() const override { return {{"dialog", QJsonArray::fromStringList(dialogTexts_)}}; }
+    QWidget* primaryOf(const char* step) const {
+        return wholeapp::enabledNamed(shownNamed(window_, QString::fromLatin1(step)), "onboarding-primary");
+    }
+    QWidget* l2Dropdown() const {
+        QWidget* picker = shownNamed(window_, "onboarding-language-l2-dropdown");
+        if (!picker) return nullptr;
+        for (QWidget* w : picker->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (w->isVisible()) return w;
+        return nullptr;
+    }
+    QListWidget* openList() const {
+        auto* list = qobject_cast<QListWidget*>(
+            QApplication::activePopupWidget()
+                ? QApplication::activePopupWidget()->findChild<QListWidget*>("TypeAheadDropdown list")
+                : nullptr);
+        return list && list->isVisible() ? list : nullptr;
+    }
+    int frenchRow() const {
+        QListWidget* list = openList();
+        if (!list) return -1;
+        for (int i = 0; i < list->count(); ++i)
+            if (list->item(i)->text().endsWith(u" · fr-FR")) return i;
+        return -1;
+    }
+    QStringList dialogTexts_;
+};
+
+// The next launch reads a French passage: its voice chip names the downloaded voice, "Hear it"
+// plays the passage, and choosing the system voice in the chip's menu renames the chip.
+class VoiceReadDriver : public wholeapp::StepDriver {
+  public:
+    explicit VoiceReadDriver(QWidget* window) : StepDriver(window, QStringLiteral("voice-read")) {
+        window_->move(0, 0);
+        window_->resize(1600, 900);
+        steps_ = {
+            {"home", [this] { return shownNamed(window_, "nav-library") != nullptr; },
+             [this] { click(shownNamed(window_, "nav-library")); }, 90'000},
+            {"library", [this] { return shownNamed(window_, "library-section-exercises") != nullptr; },
+             [this] { click(shownNamed(window_, "library-section-exercises")); }},
+            {"catalogue", [this] { return wholeapp::enabledNamed(window_, "exercise-start-read.passage"); },
+             [this] { click(shownNamed(window_, "exercise-start-read.passage")); }, 60'000, 1200},
+            {"picker", [this] { return shownNamed(window_, "script-picker-card-fr.au_marche") != nullptr; },
+             [this] { click(shownNamed(window_, "script-picker-card-fr.au_marche")); }, 30'000, 600},
+            {"ready",
+             [this] {
+                 QWidget* record = shownNamed(window_, "live-take-record");
+                 return record && record->isEnabled() && hear() && chip();
+             },
+             [this] {
+                 chips_ << chipLabel();
+                 shoot("voice-chip-1600");
+                 click(hear());
+             },
+             180'000, 800},
+            {"heard",
+             [this] {
+                 auto* button = qobject_cast<QAbstractButton*>(hear());
+                 return button && !button->isChecked();
+             },
+             [this] { window_->resize(390, 844); }, 60'000, 1500},
+            {"narrow", [this] { return window_->width() <= 400 && chip(); },
+             [this] {
+                 shoot("voice-chip-390");
+                 window_->resize(1600, 900);
+             },
+             20'000, 600},
+            {"menu", [this] { return window_->width() == 1600 && chip(); }, [this] { click(chip()); }, 20'000,
+             600},
+            {"system",
+             [] {
+                 return QApplication::activePopupWidget() &&
+                        QApplication::activePopupWidget()->findChild<QWidget*>("example-voice-option-system");
+             },
+             [this] {
+                 shoot("voice-menu-1600");
+                 click(QApplication::activePopupWidget()->findChild<QWidget*>("example-voice-option-system"));
+             },
+             20'000, 600},
+            {"renamed", [this] { return chip() && chipLabel() != chips_.value(0); },
+             [this] {
+                 chips_ << chipLabel();
+                 shoot("voice-chip-system-1600");
+                 finish({});
+             },
+             20'000, 800},
+        };
+    }
+
+  private:
+    QJsonObject result() const override { return {{"chips", QJsonArray::fromStringList(chips_)}}; }
+    QWidget* hear() const { return shownNamed(window_, "live-take-hear-passage"); }
+    QWidget* chip() const { return shownNamed(window_, "live-take-example-voice"); }
+    // The chip's label: the voice's name, a dot and the locale.
+    QString chipLabel() const {
+        for (const QString& t : shownTexts(chip()))
+            if (t.contains(u" · ")) return t;
+        return QString();
+    }
+    QStringList chips_;
+};
+
 // ---------------------------------------------------------------------------------------
 // The test side.
 
@@ -409,9 +571,8 @@ TEST_P(FirstRun, AFirstLaunchInGermanSetsUpAndOnboardsInGermanWithFlagsAndStages
     EXPECT_GT(rows, 3);
     EXPECT_EQ(l.result.value("rowsWithContent").toInt(), rows);
     EXPECT_GT(l.result.value("badges").toInt(), 0);
-    // Picking Spanish stored it with the system voice and asked nothing: no language of the shipped
-    // table has an enhanced voice to download.
-    EXPECT_FALSE(l.result.value("voiceAsked").toBool());
+    // Picking Spanish asked about its enhanced voice; "Not now" stored it with the system voice.
+    EXPECT_TRUE(l.result.value("voiceAsked").toBool());
     tarvello::app::PreferenceStore prefs(root_.filePath("data/tarvello/preferences.json"));
     EXPECT_EQ(prefs.getString(QStringLiteral("settings.uiLanguage")), QStringLiteral("de"));
     EXPECT_EQ(prefs.getString(QStringLiteral("settings.l2Language")), QStringLiteral("es-ES"));
@@ -460,6 +621,138 @@ TEST_P(FirstRun, AQuietOutputSlidesTheLowVolumeNoticeInBeforeTheDrillSpeaks) {
     EXPECT_EQ(l.result.value("width390").toInt(), 390 - 24);
 }
 
+// A small voice in the Piper format, served from the local model server as the manifest names the
+// French voice (no sizes or digests there: each file is whole once it has arrived).
+QByteArray piperVoiceConfig() {
+    QJsonObject map{{"^", QJsonArray{1}}, {"$", QJsonArray{2}}, {"_", QJsonArray{0}}};
+    // Every letter, mark and sign espeak-ng may write for French text.
+    const QList<std::pair<char32_t, char32_t>> ranges{
+        {0x20, 0x7e}, {0xa0, 0x24f}, {0x250, 0x36f}, {0x1d00, 0x1dbf}, {0x2000, 0x206f}};
+    int id = 3;
+    for (const auto& [first, last] : ranges)
+        for (char32_t c = first; c <= last; ++c)
+            map.insert(QString::fromUcs4(&c, 1), QJsonArray{3 + (id++ % 200)});
+    return QJsonDocument(
+               QJsonObject{
+                   {"phoneme_id_map", map},
+                   {"audio", QJsonObject{{"sample_rate", 16000}}},
+                   {"inference", QJsonObject{{"noise_scale", 0.5}, {"length_scale", 1.0}, {"noise_w", 0.7}}}})
+        .toJson(QJsonDocument::Compact);
+}
+
+class EnhancedVoice : public ::testing::Test {
+  protected:
+    wholeapp::PrivateDisplay display_;
+    QTemporaryDir root_{QDir::tempPath() + QStringLiteral("/tarvello-voice-XXXXXX")};
+};
+
+TEST_F(EnhancedVoice, AFirstLaunchInFrenchDownloadsItsVoiceAndTheNextPassageIsReadByIt) {
+    ASSERT_FALSE(display_.display().isEmpty()) << "Xvfb did not start";
+    ASSERT_TRUE(root_.isValid());
+    // The generated voice.
+    const QString graphs = root_.filePath("graphs");
+    QProcess make;
+    make.start(
+        qEnvironmentVariable("TARVELLO_PYTHON", "/usr/bin/python3"),
+        {tarvello::app::e2e::sourcePath("/native/enginepack/src/synthesis/tests/make_synthesis_models.py"),
+         graphs});
+    ASSERT_TRUE(make.waitForFinished(60'000) && make.exitCode() == 0)
+        << make.readAllStandardError().toStdString();
+    QFile graph(QDir(graphs).filePath("piper.onnx"));
+    ASSERT_TRUE(graph.open(QIODevice::ReadOnly));
+    const QByteArray onnx = graph.readAll();
+
+    ThreadedLocalHttpServer server;
+    const QByteArray manifest = wholeapp::localManifest(
+        tarvello::app::e2e::sourcePath(QStringLiteral("/assets/model_distribution.json")),
+        server.server().url(QStringLiteral("/models")));
+    ASSERT_FALSE(manifest.isEmpty());
+    QStringList fetched;
+    QMutex fetchedLock;
+    const QJsonObject doc = QJsonDocument::fromJson(manifest).object();
+    QString voiceFile;
+    for (const QJsonValue& v : doc.value("artifacts").toArray()) {
+        const QJsonObject a = v.toObject();
+        if (a.value("id").toString() != u"tts.piper.fr-fr-siwis-medium") continue;
+        for (const QJsonValue& f : a.value("files").toArray()) {
+            const QString path = f.toObject().value("path").toString();
+            EXPECT_FALSE(f.toObject().contains("sha256")) << "the shipped entry names no digest";
+            const QByteArray body = path.endsWith(u".json") ? piperVoiceConfig() : onnx;
+            server.server().setHandler(
+                "GET", QStringLiteral("/models/") + a.value("s3Prefix").toString() + u'/' + path,
+                [body, path, &fetched, &fetchedLock](const tarvello::testsupport::HttpRequestRecord&) {
+                    QMutexLocker lock(&fetchedLock);
+                    fetched << path;
+                    return HttpRoute::answer(200, body);
+                });
+            if (path.endsWith(u".onnx"))
+                voiceFile = root_.filePath("home/.cache/quindle/tts/") +
+                            a.value("cacheBundleDir").toString() + u'/' + path;
+        }
+    }
+    ASSERT_FALSE(voiceFile.isEmpty());
+    {
+        QFile out(root_.filePath("model_distribution.json"));
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(manifest);
+    }
+    ASSERT_TRUE(wholeapp::seedModels(manifest, root_.filePath("home")));
+    const QString shots = qEnvironmentVariable("TARVELLO_E2E_SHOTS_DIR");
+    const auto launch = [&](const QString& driver) {
+        QProcessEnvironment env = wholeapp::launchEnvironment(
+            root_.path(), display_.display(), qEnvironmentVariable("TV_ENGINED_PROGRAM"), QString());
+        env.insert("E2E_NETWORK", "metered");
+        env.insert("E2E_VOICE_FILE", voiceFile);
+        env.insert("E2E_DRIVER", driver);
+        env.insert("E2E_PREFIX", root_.filePath("prefix"));
+        env.insert("E2E_SHOTS", shots.isEmpty() ? root_.filePath("shots") : shots);
+        env.insert("E2E_RESULT", root_.filePath(driver + ".json"));
+        env.insert("E2E_THEME", "light");
+        return wholeapp::launchSelf(env, root_.filePath(driver + ".json"), root_.filePath("data"), 200'000);
+    };
+
+    // First launch: French is asked about on the metered network, and "Download now" fetches it.
+    const wholeapp::Launch picked = launch(QStringLiteral("voice-pick"));
+    ASSERT_EQ(picked.result.value("failedAt").toString(), QString()) << wholeapp::why(picked);
+    EXPECT_EQ(picked.exitCode, 0) << wholeapp::why(picked);
+    const QString dialog = strings(picked.result.value("dialog")).join(u'|');
+    EXPECT_TRUE(dialog.contains(QStringLiteral("Download enhanced voices?"))) << dialog.toStdString();
+    EXPECT_TRUE(dialog.contains(QStringLiteral("metered connection"))) << dialog.toStdString();
+    {
+        QMutexLocker lock(&fetchedLock);
+        EXPECT_EQ(fetched.size(), 2) << fetched.join(u' ').toStdString();
+    }
+    EXPECT_TRUE(QFile::exists(voiceFile));
+    {
+        tarvello::app::PreferenceStore prefs(root_.filePath("data/tarvello/preferences.json"));
+        EXPECT_EQ(prefs.getString(QStringLiteral("settings.l2Language")), QStringLiteral("fr-FR"));
+        EXPECT_EQ(prefs.getString(QStringLiteral("settings.readingVoiceMode")), QStringLiteral("enhanced"));
+        const QString queue =
+            prefs.getString(QStringLiteral("settings.enhancedVoiceAcquisitionQueue")).value_or("");
+        EXPECT_TRUE(queue.contains(QStringLiteral("\"state\":\"ready\""))) << queue.toStdString();
+        prefs.setBool(QStringLiteral("onboarding.complete"), true).waitForFinished();
+        prefs.setString(QStringLiteral("settings.l1Language"), QStringLiteral("en")).waitForFinished();
+    }
+
+    // The next launch: the passage is read by the Piper voice, and the chip names it.
+    const wholeapp::Launch read = launch(QStringLiteral("voice-read"));
+    ASSERT_EQ(read.result.value("failedAt").toString(), QString()) << wholeapp::why(read);
+    EXPECT_EQ(read.exitCode, 0) << wholeapp::why(read);
+    const QStringList chips = strings(read.result.value("chips"));
+    ASSERT_EQ(chips.size(), 2);
+    EXPECT_EQ(chips[0], QStringLiteral("Enhanced voice · fr-FR"));
+    EXPECT_EQ(chips[1], QStringLiteral("System voice · fr-FR"));
+    QStringList requests;
+    for (const QString& line : read.log.split(u'\n'))
+        if (line.contains(QLatin1String("tts.request"))) requests << line;
+    ASSERT_FALSE(requests.isEmpty()) << wholeapp::why(read);
+    // The reply's native backend, and no fall-back to the system voice.
+    EXPECT_TRUE(requests.first().contains(QLatin1String(" got_backend=piper ")))
+        << requests.join(u'\n').toStdString();
+    EXPECT_TRUE(requests.first().contains(QLatin1String(" fallback=null")))
+        << requests.join(u'\n').toStdString();
+}
+
 INSTANTIATE_TEST_SUITE_P(Themes, FirstRun, ::testing::Values("light", "dark"));
 
 }  // namespace
@@ -467,8 +760,13 @@ INSTANTIATE_TEST_SUITE_P(Themes, FirstRun, ::testing::Values("light", "dark"));
 int main(int argc, char** argv) {
     return wholeapp::wholeAppTestMain(argc, argv, tarvello::app::e2e::buildRoot(),
                                       [](QWidget* window) -> std::shared_ptr<QObject> {
-                                          if (qEnvironmentVariable("E2E_DRIVER") == u"quiet-drill")
+                                          const QString driver = qEnvironmentVariable("E2E_DRIVER");
+                                          if (driver == u"quiet-drill")
                                               return std::make_shared<QuietDrillDriver>(window);
+                                          if (driver == u"voice-pick")
+                                              return std::make_shared<VoicePickDriver>(window);
+                                          if (driver == u"voice-read")
+                                              return std::make_shared<VoiceReadDriver>(window);
                                           return std::make_shared<FirstLaunchDriver>(window);
                                       });
 }

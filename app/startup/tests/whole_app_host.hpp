@@ -24,6 +24,7 @@
 #include <memory>
 
 #include "channels/local_messenger.hpp"
+#include "channels/method_channel.hpp"
 #include "channels/plugin_registrar.hpp"
 #include "host/engine/child_process.hpp"
 #include "host/system/app_identity.hpp"
@@ -75,6 +76,14 @@ inline int runHost(int argc, char** argv, const QString& buildRoot,
         channels::LocalMessengerPair messengers;
         channels::PluginRegistry registry(messengers.host());
         host::MainWindow window(settings, registry);
+        // "E2E_NETWORK" stands in for the machine's network kind ("metered", "offline", ...):
+        // the host's answer to the App's network question, which no test can set on the machine.
+        if (const QString network = qEnvironmentVariable("E2E_NETWORK"); !network.isEmpty())
+            channels::MethodChannel(messengers.host(), QStringLiteral("tarvello/voice_network/methods"))
+                .setMethodCallHandler(
+                    [network](const channels::MethodCall&, const channels::MethodResult& result) {
+                        result.success(QVariantMap{{QStringLiteral("status"), network}});
+                    });
         window.show();
         host::HostLayout layout;
         layout.prefix = qEnvironmentVariable("E2E_PREFIX");

@@ -290,6 +290,70 @@ TEST(ExampleVoiceChip, FallBackShowsTheMarkAndTheNote) {
     EXPECT_NE(chip.menu()->findChild<QWidget*>("example-voice-option-enhanced"), nullptr);
 }
 
+// Without a reply the chip names the voice that will read: the enhanced voice only once it is
+// on disk, the system voice (marked, with the reason in its menu) before that; it follows the
+// download as it arrives.
+TEST(ExampleVoiceChip, NamesTheSystemVoiceUntilTheEnhancedVoiceIsOnDisk) {
+    using A = EnhancedVoiceAvailability;
+    struct Row {
+        const char* name;
+        ReadingVoiceMode mode;
+        A availability;
+        const char* label;
+        const char* mark;  // the mark's object name, or none
+        const char* note;  // the menu's note, or none
+    };
+    const Row rows[] = {
+        {"system mode", ReadingVoiceMode::system, A::ready, "System voice · fr-FR", nullptr, nullptr},
+        {"on disk", ReadingVoiceMode::enhanced, A::ready, "Enhanced voice · fr-FR", nullptr, nullptr},
+        {"not downloaded", ReadingVoiceMode::enhanced, A::missing, "System voice · fr-FR",
+         "example-voice-chip-fallback", "That voice isn't downloaded yet, so the system voice was used."},
+        {"on its way", ReadingVoiceMode::enhanced, A::downloading, "System voice · fr-FR",
+         "example-voice-chip-loading", "Enhanced voice is loading — using the system voice for now"},
+        {"no voice for the language", ReadingVoiceMode::enhanced, A::none, "System voice · fr-FR",
+         "example-voice-chip-fallback", "This example used the system voice."},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        SlowSettings settings;
+        settings.mode.set(r.mode);
+        A availability = r.availability;
+        std::function<void()> changed;
+        EnhancedVoiceOnDisk onDisk{.availability =
+                                       [&](const QString& locale) {
+                                           EXPECT_EQ(locale, "fr-FR");
+                                           return availability;
+                                       },
+                                   .listen =
+                                       [&](std::function<void()> f) {
+                                           changed = std::move(f);
+                                           return Subscription([&] { changed = {}; });
+                                       }};
+        const auto piper = [](const QString&) {
+            return ExampleVoiceProfile{.backend = "piper", .modelId = "p"};
+        };
+        ExampleVoiceChip chip(
+            {.store = &settings, .locale = "fr-FR", .profileFor = piper, .voiceOnDisk = onDisk});
+        chip.show();
+        EXPECT_EQ(chip.visual()->config().label, r.label);
+        for (const char* mark : {"example-voice-chip-fallback", "example-voice-chip-loading"})
+            EXPECT_EQ(chip.visual()->findChild<QWidget*>(mark) != nullptr,
+                      r.mark && qstrcmp(mark, r.mark) == 0)
+                << mark;
+        chip.toggleMenu();
+        ASSERT_NE(chip.menu(), nullptr);
+        auto* note = dynamic_cast<TvText*>(chip.menu()->findChild<QWidget*>("example-voice-fallback-note"));
+        EXPECT_EQ(note ? note->shownText() : QString(), r.note ? QString::fromUtf8(r.note) : QString());
+        chip.toggleMenu();
+        // The voice arrives: the chip names it.
+        availability = A::ready;
+        ASSERT_TRUE(changed);
+        changed();
+        EXPECT_EQ(chip.visual()->config().label,
+                  r.mode == ReadingVoiceMode::system ? "System voice · fr-FR" : "Enhanced voice · fr-FR");
+    }
+}
+
 TEST(ExampleVoiceChip, PersonaMenuAndChoosingWrites) {
     SlowSettings settings;
     settings.mode.set(ReadingVoiceMode::enhanced);

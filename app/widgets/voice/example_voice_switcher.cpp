@@ -1,6 +1,7 @@
 #include "widgets/voice/example_voice_switcher.hpp"
 
 #include "l10n/localization.hpp"
+#include "services/models/tts_model_catalog.hpp"
 #include "util/core/then_on.hpp"
 #include "widgets/tv_button.hpp"
 #include "widgets/tv_icons.hpp"
@@ -241,6 +242,8 @@ ExampleVoiceChip::ExampleVoiceChip(Config config, QWidget* parent)
         if (config_.downloading) {
             downloadSub_ = config_.downloading->listen([this](const auto&) { rebuildTrigger(); });
         }
+        // A voice that arrives (or fails) renames the chip.
+        if (config_.voiceOnDisk.listen) queueSub_ = config_.voiceOnDisk.listen([this] { rebuildTrigger(); });
     }
     rebuildTrigger();
 }
@@ -249,8 +252,51 @@ ExampleVoiceChip::~ExampleVoiceChip() {
     delete menu_.data();
 }
 
+ExampleVoiceProfile catalogueVoiceProfile(const QString& locale) {
+    const TtsVoiceProfile p =
+        TtsModelCatalog::readingVoiceRouteForLocale(locale, ReadingVoiceMode::enhanced).profile;
+    return {.id = p.id, .backend = p.backend, .modelId = p.artifactId, .supportsPersonas = p.personaCapable};
+}
+
 ExampleVoiceProfile ExampleVoiceChip::enhancedProfile() const {
-    return config_.profileFor ? config_.profileFor(config_.locale) : ExampleVoiceProfile{};
+    return config_.profileFor ? config_.profileFor(config_.locale) : catalogueVoiceProfile(config_.locale);
+}
+
+EnhancedVoiceAvailability ExampleVoiceChip::availability() const {
+    return config_.voiceOnDisk.availability ? config_.voiceOnDisk.availability(config_.locale)
+                                            : EnhancedVoiceAvailability::ready;
+}
+
+std::optional<EffectiveVoice> ExampleVoiceChip::shownVoice() const {
+    if (config_.voice) return config_.voice;
+    if (!config_.voiceOnDisk.availability || !config_.store ||
+        config_.store->readingVoiceMode().value() == ReadingVoiceMode::system)
+        return selectedVoice();
+    switch (availability()) {
+        case EnhancedVoiceAvailability::ready: {
+            if (auto persona = selectedVoice()) return persona;
+            const EffectiveVoice backend = EffectiveVoice::forBackend(enhancedProfile().backend);
+            return backend.enhanced ? backend : EffectiveVoice::plainEnhanced();
+        }
+        case EnhancedVoiceAvailability::downloading:
+            return EffectiveVoice::system();
+        case EnhancedVoiceAvailability::missing:
+            return EffectiveVoice{.fellBack = true, .fallbackReason = QStringLiteral("model_not_downloaded")};
+        case EnhancedVoiceAvailability::none:
+            break;
+    }
+    return EffectiveVoice{.fellBack = true};
+}
+
+bool ExampleVoiceChip::loadingNow() const {
+    if (!config_.store) return false;
+    const ReadingVoiceMode mode = config_.store->readingVoiceMode().value();
+    if (config_.voiceOnDisk.availability && !config_.voice && mode == ReadingVoiceMode::enhanced &&
+        availability() == EnhancedVoiceAvailability::downloading)
+        return true;
+    const std::optional<QString> downloading =
+        config_.downloading ? config_.downloading->value() : std::optional<QString>();
+    return exampleVoiceIsLoading(downloading, config_.voice, mode);
 }
 
 std::optional<EffectiveVoice> ExampleVoiceChip::selectedVoice() const {
@@ -266,7 +312,7 @@ QString ExampleVoiceChip::derivedLabel() const {
     const auto texts = textsFor(this);
     const ReadingVoiceMode mode =
         config_.store ? config_.store->readingVoiceMode().value() : ReadingVoiceMode::system;
-    const std::optional<EffectiveVoice> v = config_.voice ? config_.voice : selectedVoice();
+    const std::optional<EffectiveVoice> v = shownVoice();
     QString name = v                                  ? v->label(*texts)
                    : mode == ReadingVoiceMode::system ? texts->engineTtsSystem()
                                                       : texts->readingVoiceEnhancedSingle();
@@ -278,18 +324,15 @@ QString ExampleVoiceChip::derivedLabel() const {
 void ExampleVoiceChip::rebuildTrigger() {
     delete visual_;
     const auto texts = textsFor(this);
-    const std::optional<QString> downloading =
-        config_.downloading ? config_.downloading->value() : std::optional<QString>();
-    const bool loading = config_.store && exampleVoiceIsLoading(downloading, config_.voice,
-                                                                config_.store->readingVoiceMode().value());
-    const std::optional<EffectiveVoice> v = config_.voice ? config_.voice : selectedVoice();
+    const bool loading = loadingNow();
+    const std::optional<EffectiveVoice> v = shownVoice();
     std::optional<QString> avatar = config_.store
                                         ? (v ? v->faceAsset() : std::nullopt)
                                         : (config_.voice ? config_.voice->faceAsset() : std::nullopt);
     visual_ = new ExampleVoiceChipVisual({.label = config_.label.value_or(derivedLabel()),
                                           .loading = loading,
                                           .avatarAsset = avatar,
-                                          .fellBack = !loading && config_.voice && config_.voice->fellBack},
+                                          .fellBack = !loading && v && v->fellBack},
                                          this);
     layout()->addWidget(visual_);
     if (config_.store) {
@@ -341,18 +384,17 @@ void ExampleVoiceChip::openMenu() {
         {.text = texts->exampleVoiceTitle(), .style = tokens::TvTextStyle{}.withWeight(700)}, menu));
     const std::optional<QString> downloading =
         config_.downloading ? config_.downloading->value() : std::optional<QString>();
-    const std::optional<QString> reason = config_.voice && config_.voice->fallbackReason
-                                              ? config_.voice->fallbackReason
-                                              : config_.fallbackReason;
+    const std::optional<EffectiveVoice> shown = shownVoice();
+    const std::optional<QString> reason =
+        shown && shown->fallbackReason ? shown->fallbackReason : config_.fallbackReason;
     const std::optional<QString> quality = config_.voice && config_.voice->systemVoiceQuality
                                                ? config_.voice->systemVoiceQuality
                                                : config_.systemVoiceQuality;
     const bool enhancedRoute = !profile.isSystem();
     const std::optional<QString> note =
-        exampleVoiceIsLoading(downloading, config_.voice, store.readingVoiceMode().value())
-            ? std::optional(texts->exampleVoiceLoading())
-            : fallbackVoiceExplanation(*texts, reason, downloading.has_value(), enhancedRoute,
-                                       config_.voice && config_.voice->fellBack, quality);
+        loadingNow() ? std::optional(texts->exampleVoiceLoading())
+                     : fallbackVoiceExplanation(*texts, reason, downloading.has_value(), enhancedRoute,
+                                                shown && shown->fellBack, quality);
     if (note) {
         auto* n = new TvText({.text = *note,
                               .style = tokens::TvTextStyle{}.withSize(12),

@@ -41,6 +41,8 @@ struct ExampleVoiceProfile {
     bool isSystem() const { return backend == QLatin1String("system") || !modelId; }
 };
 using VoiceProfileForLocale = std::function<ExampleVoiceProfile(const QString& locale)>;
+// The speech-synthesis catalogue's enhanced profile of the locale (the system's when it has none).
+ExampleVoiceProfile catalogueVoiceProfile(const QString& locale);
 
 // "system", "enhanced" or a persona id: what the menu marks as chosen.
 QString exampleVoiceCurrentChoice(ReadingVoiceMode mode, const ExampleVoiceProfile& enhanced,
@@ -99,8 +101,11 @@ class ExampleVoiceChip final : public QWidget {
         std::optional<QString> label;
         std::optional<QString> fallbackReason;
         std::optional<QString> systemVoiceQuality;
-        VoiceProfileForLocale profileFor;                         // the system profile when empty
+        VoiceProfileForLocale profileFor;  // the speech-synthesis catalogue's route when empty
         Notifier<std::optional<QString>>* downloading = nullptr;  // the enhanced voice downloading
+        // Whether the enhanced voice is on disk, while no reply names the voice: unset, the chip
+        // names the mode's voice.
+        EnhancedVoiceOnDisk voiceOnDisk;
     };
     explicit ExampleVoiceChip(Config config, QWidget* parent = nullptr);
     ~ExampleVoiceChip() override;
@@ -120,10 +125,14 @@ class ExampleVoiceChip final : public QWidget {
     void select(const QString& option);
     ExampleVoiceProfile enhancedProfile() const;
     std::optional<EffectiveVoice> selectedVoice() const;
+    // The voice that reads: the reply's, else the one the settings and the downloads give.
+    std::optional<EffectiveVoice> shownVoice() const;
+    EnhancedVoiceAvailability availability() const;
+    bool loadingNow() const;
     Config config_;
     ExampleVoiceChipVisual* visual_ = nullptr;
     QPointer<QFrame> menu_;
-    Subscription modeSub_, personaSub_, downloadSub_;
+    Subscription modeSub_, personaSub_, downloadSub_, queueSub_;
 };
 
 }  // namespace tarvello::app

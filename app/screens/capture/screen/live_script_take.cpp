@@ -2,6 +2,7 @@
 
 #include "engine/capture/capture_refiner.hpp"
 #include "engine/capture/capture_writer.hpp"
+#include "engine/client/async.hpp"
 #include "engine/client/sidecar_client.hpp"
 #include "engine/client/transport_cache.hpp"
 #include "l10n/localization.hpp"
@@ -11,13 +12,17 @@
 #include "screens/gates/first_launch_labels.hpp"
 #include "screens/gates/gates.hpp"
 #include "screens/home/routed_shell.hpp"
+#include "services/reference_audio/reading_speech_service.hpp"
 #include "services/settings/settings_store.hpp"
 #include "tv_design_tokens/brand.hpp"
+#include "tv_design_tokens/flow_layout.hpp"
 #include "tv_viz/atoms/level_meter.hpp"
+#include "util/capture_log/capture_log.hpp"
 #include "util/core/then_on.hpp"
 #include "util/ipa/language_code.hpp"
 #include "widgets/review/feedback_display_policy.hpp"
 #include "widgets/take_history/stored_take_parser.hpp"
+#include "widgets/take_review/history_audio_player.hpp"
 #include "widgets/take_summary/capture_controls.hpp"
 #include "widgets/take_summary/feedback_tolerance_controls.hpp"
 #include "widgets/tv_button.hpp"
@@ -29,6 +34,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QProgressBar>
+#include <QPromise>
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -471,7 +477,12 @@ QWidget* LiveScriptTake::buildReadyControls(const Shape& shape) {
     row->setSpacing(16);
     row->addStretch(1);
     if (shape.ready) {
-        row->addWidget(setupStatusLine(shape.status));
+        // One run where the width allows, wrapped on a narrow window rather than squeezed.
+        auto* actions = new QWidget(box);
+        actions->setObjectName(QStringLiteral("live-take-actions"));
+        auto* flow = new FlowLayout(actions, 16, 12);
+        flow->setContentsMargins(0, 0, 0, 0);
+        flow->addWidget(setupStatusLine(shape.status));
         const QString passage = config_.showPassageAudio ? livePassageText(config_.script) : QString();
         if (!passage.trimmed().isEmpty()) {
             if (config_.settings) {
@@ -486,10 +497,11 @@ QWidget* LiveScriptTake::buildReadyControls(const Shape& shape) {
                                                            if (self)
                                                                openShellSettings(self, SettingsPanel::engine);
                                                        },
-                                                   .locale = targetLanguage()},
+                                                   .locale = targetLanguage(),
+                                                   .voiceOnDisk = EnhancedVoiceOnDisk::process()},
                                                   box);
                 chip->setObjectName(QStringLiteral("live-take-example-voice"));
-                row->addWidget(chip, 0, Qt::AlignVCenter);
+                flow->addWidget(chip);
             }
             auto* hear = new TvButton({.onPressed = [this] { hearPassage(); },
                                        .label = texts.readingHearPassage(),
@@ -501,9 +513,10 @@ QWidget* LiveScriptTake::buildReadyControls(const Shape& shape) {
             hear->setCheckable(true);
             hear->setChecked(shape.playing);
             sameSize(hear);
-            row->addWidget(hear);
+            flow->addWidget(hear);
         }
-        row->addWidget(record);
+        flow->addWidget(record);
+        row->addWidget(actions);
         row->addStretch(1);
         column->addLayout(row);
     } else {
@@ -710,7 +723,38 @@ LiveScriptTake* makeAppLiveScriptTake(channels::BinaryMessenger& messenger, cons
         return awaitEngineWarmupOrShowBlocker(host, surface, appWarmupBlockerEnv());
     };
     env.readPayload = storedTakePayloadReader(&texts);
+    // The passage read aloud by the learner's reading voice, through the App's take player.
+    auto shown = std::make_shared<QPointer<LiveScriptTake>>();
+    auto* player = new TapedeckHistoryPlayer({}, holder);
+    env.playPassage = [host, shown, player](const QString& text, const QString& language) -> QFuture<void> {
+        const ReadingSpeechService speech(*shown ? (*shown)->settings() : nullptr,
+                                          NativeSynthesizer::native(*host, CaptureLog::instance()),
+                                          CaptureLog::instance());
+        ReadingRequest request;
+        request.locale = language;
+        request.text = text;
+        request.surface = ReadingSurface::passage;
+        // Ends when the reading has played; a failure reaches the take, which stops playing.
+        auto done = std::make_shared<QPromise<void>>();
+        done->start();
+        QFuture<void> out = done->future();
+        const auto fail = [done](std::exception_ptr e) {
+            done->setException(e);
+            done->finish();
+        };
+        thenOn(speech.read(request), player, [player, done, fail](QFuture<ReadingResult> read) {
+            if (const std::exception_ptr failure = failureOf(read)) return fail(failure);
+            if (read.result().wavPath.isEmpty()) return done->finish();
+            thenOn(player->play(read.result().wavPath), player, [done, fail](QFuture<void> played) {
+                if (const std::exception_ptr failure = failureOf(played)) return fail(failure);
+                done->finish();
+            });
+        });
+        return out;
+    };
+    env.stopPassage = [player] { (void)player->stop(); };
     auto* take = new LiveScriptTake(std::move(config), std::move(env), parent);
+    *shown = take;
     holder->setParent(take);
     return take;
 }

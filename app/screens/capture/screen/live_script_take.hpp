@@ -90,6 +90,7 @@ class LiveScriptTake final : public QWidget {
     LiveTakeController& controller() const { return *controller_; }
     // New inputs: settings and script reach the controller only before a take (ready or failed).
     void setSettings(SettingsStore* settings);
+    SettingsStore* settings() const { return config_.settings; }
     void setScript(std::optional<Script> script);
     // The reader of the take shown now, or null.
     ScriptReaderBody* reader() const { return reader_; }

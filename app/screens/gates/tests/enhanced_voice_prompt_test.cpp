@@ -18,6 +18,7 @@ struct Machine {
     int networkReads = 0;
     // When set, the network is read through it: answered when the test says.
     std::shared_ptr<QPromise<VoiceNetworkEligibility>> pendingNetwork;
+    QString size = QStringLiteral("63 MB");
     EnhancedVoicePromptEnv env() {
         EnhancedVoicePromptEnv e;
         e.hasCoordinator = coordinator;
@@ -31,7 +32,7 @@ struct Machine {
             ++networkReads;
             return pendingNetwork ? pendingNetwork->future() : QtFuture::makeReadyFuture(network);
         };
-        e.sizeLabel = [](const QString&) { return QStringLiteral("63 MB"); };
+        e.sizeLabel = [this](const QString&) { return size; };
         return e;
     }
 };
@@ -84,6 +85,9 @@ TEST(EnhancedVoicePrompt, MeteredOrOfflineAsksAndTheChoiceIsTheAnswer) {
         const char* press;
         OptionalVoicePolicy expected;
         bool offersNow;
+        QString size = QStringLiteral("63 MB");
+        QString body = QStringLiteral(
+            "More natural, consistent examples for fr-FR. 63 MB. You can keep learning while it downloads.");
     };
     const Case cases[] = {
         {VoiceNetworkEligibility::metered, "enhanced-voice-now", EnhancedVoiceNetworkPolicy::any, true},
@@ -92,6 +96,9 @@ TEST(EnhancedVoicePrompt, MeteredOrOfflineAsksAndTheChoiceIsTheAnswer) {
         {VoiceNetworkEligibility::metered, "enhanced-voice-not-now", std::nullopt, true},
         {VoiceNetworkEligibility::offline, "enhanced-voice-wifi", EnhancedVoiceNetworkPolicy::unmeteredOnly,
          false},
+        // A voice the manifest gives no size for is offered without one.
+        {VoiceNetworkEligibility::metered, "enhanced-voice-now", EnhancedVoiceNetworkPolicy::any, true, "",
+         "More natural, consistent examples for fr-FR. You can keep learning while it downloads."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.press);
@@ -99,6 +106,7 @@ TEST(EnhancedVoicePrompt, MeteredOrOfflineAsksAndTheChoiceIsTheAnswer) {
         window.show();
         Machine m;
         m.network = c.network;
+        m.size = c.size;
         // Without a language label the dialog names the locale code.
         QFuture<OptionalVoicePolicy> f =
             chooseEnhancedVoiceDownloadPolicy(&window, "fr-FR", std::nullopt, m.env());
@@ -108,10 +116,7 @@ TEST(EnhancedVoicePrompt, MeteredOrOfflineAsksAndTheChoiceIsTheAnswer) {
         QStringList texts;
         for (QWidget* w : dialog->findChildren<QWidget*>())
             if (!w->accessibleName().isEmpty()) texts << w->accessibleName();
-        EXPECT_TRUE(
-            texts.contains("More natural, consistent examples for fr-FR. 63 MB. You can keep learning while "
-                           "it downloads."))
-            << texts.join('\n').toStdString();
+        EXPECT_TRUE(texts.contains(c.body)) << texts.join('\n').toStdString();
         EXPECT_EQ(dialog->findChild<QAbstractButton*>("enhanced-voice-now") != nullptr, c.offersNow);
         EXPECT_FALSE(f.isFinished());
         dialog->findChild<QAbstractButton*>(c.press)->click();

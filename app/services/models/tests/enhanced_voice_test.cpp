@@ -156,6 +156,21 @@ struct VoiceRig : ::testing::Test {
     }
 };
 
+// Who reads a locale in the enhanced mode: the system voice until the voice is on disk, while
+// it waits for a network or is on its way, and for a language without a voice of its own.
+TEST_F(VoiceRig, AvailabilityFollowsTheVoiceOnDisk) {
+    using A = EnhancedVoiceAvailability;
+    EXPECT_EQ(coordinator->availabilityForLocale("ja-JP"), A::none);
+    EXPECT_EQ(coordinator->availabilityForLocale("de-DE"), A::missing);
+    network = Net::metered;
+    reconcile();  // unmetered only: it waits
+    EXPECT_EQ(coordinator->availabilityForLocale("de-DE"), A::missing);
+    network = Net::unmetered;
+    reconcile();
+    EXPECT_EQ(coordinator->availabilityForLocale("de-DE"), A::ready);
+    EXPECT_EQ(coordinator->availabilityForLocale("fr-FR"), A::missing);
+}
+
 TEST_F(VoiceRig, NetworkPolicyAndState) {
     struct Case {
         const char* name;

@@ -113,7 +113,8 @@ TEST_F(NeuralRenderTest, TheEngineRendersASupertonicRouteFromItsModelFolder) {
     const Synthesizer synth(folder_ / "cache");
     const SynthesisOptions options{
         .requestedModelId = "enhanced", .ttsModelDir = modelDir, .personaId = "female-1"};
-    const auto audio = synth.synthesize("Hello there.", {"en-US", std::nullopt, "p"}, options);
+    // Croatian: no Piper voice speaks it, so the language default is Supertonic's.
+    const auto audio = synth.synthesize("Hello there.", {"hr-HR", std::nullopt, "p"}, options);
     EXPECT_FALSE(audio.fallbackReason.has_value()) << audio.fallbackReason.value_or("");
     EXPECT_EQ(audio.nativeBackend, TtsBackend::supertonic);
     EXPECT_EQ(audio.ttsModelId, "supertonic");
@@ -122,18 +123,23 @@ TEST_F(NeuralRenderTest, TheEngineRendersASupertonicRouteFromItsModelFolder) {
     EXPECT_EQ(audio.resolvedStyleId, "F1");
     EXPECT_TRUE(audio.ttsRouteId.has_value());
     ASSERT_EQ(audio.segments.size(), 1u);
-    // <en>Hello there.</en>: 21 ids of 0.01 s at the base speed 0.7752, rendered at 16 kHz.
+    // <hr>Hello there.</hr>: 21 ids of 0.01 s at the base speed 0.7752, rendered at 16 kHz.
     EXPECT_NEAR(audio.durationMs, 21 * 10 / 0.7752, 1);
 
-    const auto again = synth.synthesize("Hello there.", {"en-US", std::nullopt, "p"}, options);
+    const auto again = synth.synthesize("Hello there.", {"hr-HR", std::nullopt, "p"}, options);
     EXPECT_EQ(again.cacheKey, audio.cacheKey);
     EXPECT_EQ(again.wavPath, audio.wavPath);
 
     // A damaged model falls back to the system voice with the reason of its failure.
     engine::testing::writeSupertonicStyle(modelDir, "F1", 1e30f);
-    const auto fallback = synth.synthesize("Good night.", {"en-US", std::nullopt, "p"}, options);
+    const auto fallback = synth.synthesize("Good night.", {"hr-HR", std::nullopt, "p"}, options);
     EXPECT_EQ(fallback.fallbackReason, "model_inference_failed");
     EXPECT_EQ(fallback.nativeBackend, TtsBackend::system);
+
+    // American English reads with its Piper voice, which this folder does not hold: never Supertonic.
+    const auto english = synth.synthesize("Hello there.", {"en-US", std::nullopt, "p"}, options);
+    EXPECT_EQ(english.nativeBackend, TtsBackend::system);
+    EXPECT_TRUE(english.fallbackReason.has_value());
 }
 
 }  // namespace
