@@ -66,9 +66,41 @@ QStringList shownTexts(QWidget* w) {
 // ---------------------------------------------------------------------------------------
 // The launched side.
 
-class FirstLaunchDriver : public wholeapp::StepDriver {
+// The onboarding lookups both first-launch drivers read the window through.
+class OnboardingDriver : public wholeapp::StepDriver {
+  protected:
+    using StepDriver::StepDriver;
+    QWidget* primaryOf(const char* step) const {
+        return wholeapp::enabledNamed(shownNamed(window_, QString::fromLatin1(step)), "onboarding-primary");
+    }
+    // The practice-language picker's dropdown button (the picker's only child widget).
+    QWidget* l2Dropdown() const {
+        QWidget* picker = shownNamed(window_, "onboarding-language-l2-dropdown");
+        if (!picker) return nullptr;
+        for (QWidget* w : picker->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (w->isVisible()) return w;
+        return nullptr;
+    }
+    static QListWidget* openList() {
+        auto* list = qobject_cast<QListWidget*>(
+            QApplication::activePopupWidget()
+                ? QApplication::activePopupWidget()->findChild<QListWidget*>("TypeAheadDropdown list")
+                : nullptr);
+        return list && list->isVisible() ? list : nullptr;
+    }
+    // The open list's row of the language with this locale, or -1.
+    static int rowOf(QStringView locale) {
+        QListWidget* list = openList();
+        if (!list) return -1;
+        for (int i = 0; i < list->count(); ++i)
+            if (list->item(i)->text().endsWith(u" · " + locale.toString())) return i;
+        return -1;
+    }
+};
+
+class FirstLaunchDriver : public OnboardingDriver {
   public:
-    explicit FirstLaunchDriver(QWidget* window) : StepDriver(window, QStringLiteral("first-launch")) {
+    explicit FirstLaunchDriver(QWidget* window) : OnboardingDriver(window, QStringLiteral("first-launch")) {
         // The whole window on the 1600 px wide screen.
         window_->move(0, 0);
         window_->resize(1600, 900);
@@ -142,10 +174,10 @@ class FirstLaunchDriver : public wholeapp::StepDriver {
                  click(l2Dropdown());
              },
              20'000, 600},
-            {"l2-menu", [this] { return openList() != nullptr && spanishRow() >= 0; },
+            {"l2-menu", [this] { return openList() != nullptr && rowOf(u"es-ES") >= 0; },
              [this] {
                  QListWidget* list = openList();
-                 const int row = spanishRow();
+                 const int row = rowOf(u"es-ES");
                  list->scrollToItem(list->item(row));
                  QApplication::processEvents();
                  // Each row shows its flag label; the stage badges beside them.
@@ -215,31 +247,6 @@ class FirstLaunchDriver : public wholeapp::StepDriver {
     QString titleText() const {
         QWidget* title = shownNamed(window_, "provisioning-title");
         return title ? title->accessibleName() : QString();
-    }
-    QWidget* primaryOf(const char* step) const {
-        return wholeapp::enabledNamed(shownNamed(window_, QString::fromLatin1(step)), "onboarding-primary");
-    }
-    // The practice-language picker's dropdown button (the picker's only child widget).
-    QWidget* l2Dropdown() const {
-        QWidget* picker = shownNamed(window_, "onboarding-language-l2-dropdown");
-        if (!picker) return nullptr;
-        for (QWidget* w : picker->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-            if (w->isVisible()) return w;
-        return nullptr;
-    }
-    QListWidget* openList() const {
-        auto* list = qobject_cast<QListWidget*>(
-            QApplication::activePopupWidget()
-                ? QApplication::activePopupWidget()->findChild<QListWidget*>("TypeAheadDropdown list")
-                : nullptr);
-        return list && list->isVisible() ? list : nullptr;
-    }
-    int spanishRow() const {
-        QListWidget* list = openList();
-        if (!list) return -1;
-        for (int i = 0; i < list->count(); ++i)
-            if (list->item(i)->text().endsWith(u" · es-ES")) return i;
-        return -1;
     }
 
     // The practice picker shows Spanish.
@@ -336,9 +343,9 @@ class QuietDrillDriver : public wholeapp::StepDriver {
 
 // A first launch that picks French, whose enhanced voice the learner downloads on a metered
 // network: the question, at 1600 and 390 wide, then "Download now", until the voice is on disk.
-class VoicePickDriver : public wholeapp::StepDriver {
+class VoicePickDriver : public OnboardingDriver {
   public:
-    explicit VoicePickDriver(QWidget* window) : StepDriver(window, QStringLiteral("voice-pick")) {
+    explicit VoicePickDriver(QWidget* window) : OnboardingDriver(window, QStringLiteral("voice-pick")) {
         window_->move(0, 0);
         window_->resize(1600, 900);
         const QString voice = qEnvironmentVariable("E2E_VOICE_FILE");
@@ -347,12 +354,12 @@ class VoicePickDriver : public wholeapp::StepDriver {
              [this] { click(primaryOf("onboarding-step-welcome")); }, 120'000, 600},
             {"setup", [this] { return l2Dropdown() && l2Dropdown()->isEnabled(); },
              [this] { click(l2Dropdown()); }, 20'000, 600},
-            {"l2-menu", [this] { return frenchRow() >= 0; },
+            {"l2-menu", [this] { return rowOf(u"fr-FR") >= 0; },
              [this] {
                  QListWidget* list = openList();
-                 list->scrollToItem(list->item(frenchRow()));
+                 list->scrollToItem(list->item(rowOf(u"fr-FR")));
                  QApplication::processEvents();
-                 click(list->viewport(), list->visualItemRect(list->item(frenchRow())).center());
+                 click(list->viewport(), list->visualItemRect(list->item(rowOf(u"fr-FR"))).center());
              },
              20'000, 600},
             {"asked", [this] { return shownNamed(window_, "enhanced-voice-now") != nullptr; },
@@ -384,30 +391,6 @@ class VoicePickDriver : public wholeapp::StepDriver {
 
   private:
     QJsonObject result() const override { return {{"dialog", QJsonArray::fromStringList(dialogTexts_)}}; }
-    QWidget* primaryOf(const char* step) const {
-        return wholeapp::enabledNamed(shownNamed(window_, QString::fromLatin1(step)), "onboarding-primary");
-    }
-    QWidget* l2Dropdown() const {
-        QWidget* picker = shownNamed(window_, "onboarding-language-l2-dropdown");
-        if (!picker) return nullptr;
-        for (QWidget* w : picker->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-            if (w->isVisible()) return w;
-        return nullptr;
-    }
-    QListWidget* openList() const {
-        auto* list = qobject_cast<QListWidget*>(
-            QApplication::activePopupWidget()
-                ? QApplication::activePopupWidget()->findChild<QListWidget*>("TypeAheadDropdown list")
-                : nullptr);
-        return list && list->isVisible() ? list : nullptr;
-    }
-    int frenchRow() const {
-        QListWidget* list = openList();
-        if (!list) return -1;
-        for (int i = 0; i < list->count(); ++i)
-            if (list->item(i)->text().endsWith(u" · fr-FR")) return i;
-        return -1;
-    }
     QStringList dialogTexts_;
 };
 
