@@ -4,8 +4,9 @@
 // stores it in the learner's database before the launch. The launched side opens History, the
 // take's detail (wide, then narrow, with a screenshot of each, where the liaison mark stands
 // between the linked words), and taps "Les", which opens the word coach on the coached span
-// "Les amis", whose history and scoring-issue report show beside its lanes. The test side
-// checks what it saw.
+// "Les amis", whose history and scoring-issue report show beside its lanes. The learner has bound
+// "toggle words" to Q: the take's waveform names Q and answers it, 1600 and 390 wide. The test
+// side checks what it saw.
 #include <gtest/gtest.h>
 
 #include <QAbstractScrollArea>
@@ -41,12 +42,15 @@
 #include "testsupport/e2e/private_servers.hpp"
 #include "testsupport/e2e/settled_result.hpp"
 #include "testsupport/e2e/spin.hpp"
+#include "tv_viz/viz/waveform_chrome.hpp"
+#include "tv_viz/viz/waveform_review.hpp"
 
 namespace {
 
 namespace wholeapp = tarvello::app::wholeapp;
 namespace e2e = tarvello::app::e2e;
 using namespace tarvello::app;
+namespace viz = tarvello::viz;
 
 const QString kSentence = QStringLiteral("Les amis arrivent.");
 
@@ -90,6 +94,20 @@ class LiaisonDriver : public QObject {
             {"detail-390", [this] { return detailShown() && window_->width() <= 400; },
              [this] {
                  shoot("detail-390");
+                 window_->resize(1600, 900);
+             },
+             20'000, 1500},
+            // The learner bound "toggle words" to Q: the take's waveform names Q and answers it,
+            // and W does nothing, at 1600 and at 390 wide.
+            {"keys-1600", [this] { return detailShown() && window_->width() >= 1600 && takeWave(); },
+             [this] {
+                 readKeys("1600");
+                 window_->resize(390, 844);
+             },
+             20'000, 1500},
+            {"keys-390", [this] { return detailShown() && window_->width() <= 400 && takeWave(); },
+             [this] {
+                 readKeys("390");
                  window_->resize(1280, 860);
              },
              20'000, 1500},
@@ -157,6 +175,38 @@ class LiaisonDriver : public QObject {
             if (w->isVisible() && name.match(w->objectName()).hasMatch()) return w;
         return nullptr;
     }
+    // The take's own waveform in the detail.
+    viz::WaveformReview* takeWave() const {
+        QWidget* detail = shownNamed(window_, "history-detail-screen");
+        if (!detail) return nullptr;
+        for (auto* review : detail->findChildren<viz::WaveformReview*>())
+            if (review->isVisible() && review->body()) return review;
+        return nullptr;
+    }
+    // The key texts the waveform shows, and its word band after W and then Q, pressed where
+    // the focus is once the learner has clicked the waveform's card.
+    void readKeys(const QString& width) {
+        viz::WaveformReview* review = takeWave();
+        QStringList chips;
+        for (auto* chip : review->findChildren<viz::ReviewChip*>())
+            if (chip->isVisible()) chips << chip->text();
+        QTest::mouseClick(review, Qt::LeftButton, {}, QPoint(3, 3));
+        QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : review;
+        const bool before = review->state().showWords;
+        QTest::keyClick(focus, Qt::Key_W);
+        const bool afterW = review->state().showWords;
+        QTest::keyClick(focus, Qt::Key_Q);
+        const bool afterQ = review->state().showWords;
+        keys_[width] = QJsonObject{{"chips", QJsonArray::fromStringList(chips)},
+                                   {"toggleLine", review->config().labels.toggleLine},
+                                   {"focused", focus == review},
+                                   {"before", before},
+                                   {"afterW", afterW},
+                                   {"afterQ", afterQ}};
+        shoot("keys-" + width);
+        // The band back as it was, for the steps after.
+        QTest::keyClick(focus, Qt::Key_Q);
+    }
     bool detailShown() const {
         QWidget* detail = shownNamed(window_, "history-detail-screen");
         return detail && !accessibleNameOf(shownNamed(detail, "history-detail-transcript")).isEmpty();
@@ -192,6 +242,7 @@ class LiaisonDriver : public QObject {
                                  {"transcript", transcript_},
                                  {"coach", QJsonArray::fromStringList(coach_)},
                                  {"explain", QJsonArray::fromStringList(explain_)},
+                                 {"keys", keys_},
                                  {"shots", QJsonArray::fromStringList(shotFiles_)}};
         QFile out(qEnvironmentVariable("E2E_RESULT"));
         if (out.open(QIODevice::WriteOnly)) out.write(QJsonDocument(result).toJson());
@@ -209,6 +260,7 @@ class LiaisonDriver : public QObject {
     bool finishing_ = false;
     QStringList done_, shotFiles_, coach_, explain_;
     QString transcript_;
+    QJsonObject keys_;
 };
 
 // ---------------------------------------------------------------------------------------
@@ -280,6 +332,12 @@ TEST_P(LiaisonHistory, TheStoredTakesDetailMarksTheLiaisonAndItsWordOpensTheSpan
         PreferenceStore prefs(root.filePath("data/tarvello/preferences.json"));
         prefs.setBool(QStringLiteral("onboarding.complete"), true).waitForFinished();
         prefs.setString(QStringLiteral("settings.themeMode"), theme).waitForFinished();
+        // The detailed waveform, whose band keys the learner rebound in Settings → Shortcuts.
+        prefs.setBool(QStringLiteral("settings.waveformDetailedView"), true).waitForFinished();
+        prefs
+            .setString(QStringLiteral("settings.shortcutOverrides"),
+                       QStringLiteral("{\"reviewToggleWords\":{\"key\":113}}"))
+            .waitForFinished();
     }
 
     ASSERT_TRUE(QDir().mkpath(root.filePath("take")));
@@ -312,7 +370,23 @@ TEST_P(LiaisonHistory, TheStoredTakesDetailMarksTheLiaisonAndItsWordOpensTheSpan
     const QString explain = l.result.value("explain").toVariant().toStringList().join('\n');
     EXPECT_TRUE(explain.contains(QLatin1String("No earlier takes of this word yet.")))
         << explain.toStdString();
-    EXPECT_EQ(l.result.value("shots").toArray().size(), 5) << wholeapp::why(l);
+    EXPECT_EQ(l.result.value("shots").toArray().size(), 7) << wholeapp::why(l);
+    // The rebound key in the take's review, wide and narrow: named on the chips and the cheat
+    // line, Q hides the word band and W no longer does.
+    for (const char* width : {"1600", "390"}) {
+        SCOPED_TRACE(width);
+        const QJsonObject keys = l.result.value("keys").toObject().value(width).toObject();
+        const QStringList chips = keys.value("chips").toVariant().toStringList();
+        EXPECT_TRUE(chips.contains(QStringLiteral("Words Q")) || chips.contains(QStringLiteral("Q")))
+            << chips.join('|').toStdString();
+        EXPECT_FALSE(chips.contains(QStringLiteral("Words W")) || chips.contains(QStringLiteral("W")))
+            << chips.join('|').toStdString();
+        EXPECT_EQ(keys.value("toggleLine").toString(), QString::fromUtf8("Q·P·T toggle"));
+        EXPECT_TRUE(keys.value("focused").toBool());
+        EXPECT_TRUE(keys.value("before").toBool());
+        EXPECT_TRUE(keys.value("afterW").toBool()) << "W no longer hides the word band";
+        EXPECT_FALSE(keys.value("afterQ").toBool()) << "Q hides the word band";
+    }
     // The take's detail judged the liaison from the stored words' IPA and marked it made.
     EXPECT_TRUE(l.log.contains(QLatin1String("capture.refine.done"))) << wholeapp::why(l);
 }
