@@ -35,6 +35,7 @@
 #include "services/prefs/preference_store.hpp"
 #include "startup/tests/whole_app_host.hpp"
 #include "startup/tests/whole_app_main.hpp"
+#include "startup/tests/whole_app_steps.hpp"
 #include "startup/tests/whole_app_support.hpp"
 #include "testsupport/e2e/build_tree.hpp"
 #include "testsupport/e2e/engine_bridge.hpp"
@@ -94,18 +95,30 @@ class LiaisonDriver : public QObject {
             {"detail-390", [this] { return detailShown() && window_->width() <= 400; },
              [this] {
                  shoot("detail-390");
-                 window_->resize(1600, 900);
+                 wholeapp::resizeOnScreen(window_, 1600, 900);
              },
              20'000, 1500},
             // The learner bound "toggle words" to Q: the take's waveform names Q and answers it,
             // and W does nothing, at 1600 and at 390 wide.
-            {"keys-1600", [this] { return detailShown() && window_->width() >= 1600 && takeWave(); },
+            {"keys-1600",
+             [this] { return detailShown() && wholeapp::wholeOnScreenAt(window_, 1600) && takeWave(); },
              [this] {
                  readKeys("1600");
-                 window_->resize(390, 844);
+                 wholeapp::resizeOnScreen(window_, 390, 844);
              },
              20'000, 1500},
-            {"keys-390", [this] { return detailShown() && window_->width() <= 400 && takeWave(); },
+            // On a phone the take's waveform is docked under the page: the learner opens it.
+            {"dock-390",
+             [this] {
+                 return detailShown() && wholeapp::wholeOnScreenAt(window_, 390) &&
+                        shownNamed(window_, "debrief-waveform-dock-toggle");
+             },
+             [this] {
+                 QTest::mouseClick(shownNamed(window_, "debrief-waveform-dock-toggle"), Qt::LeftButton);
+             },
+             20'000, 1500},
+            {"keys-390",
+             [this] { return detailShown() && wholeapp::wholeOnScreenAt(window_, 390) && takeWave(); },
              [this] {
                  readKeys("390");
                  window_->resize(1280, 860);
@@ -175,38 +188,64 @@ class LiaisonDriver : public QObject {
             if (w->isVisible() && name.match(w->objectName()).hasMatch()) return w;
         return nullptr;
     }
-    // The take's own waveform in the detail.
+    // The take's own waveform in the detail: the learner's lane under the example's, or on a
+    // phone the docked review once opened.
     viz::WaveformReview* takeWave() const {
         QWidget* detail = shownNamed(window_, "history-detail-screen");
-        if (!detail) return nullptr;
-        for (auto* review : detail->findChildren<viz::WaveformReview*>())
-            if (review->isVisible() && review->body()) return review;
+        QWidget* lane = shownNamed(detail, "waveform-compare-user-lane");
+        QWidget* under = lane ? lane : detail;
+        if (!under) return nullptr;
+        for (QWidget* w : under->findChildren<QWidget*>(QStringLiteral("WaveformReview")))
+            if (auto* review = dynamic_cast<viz::WaveformReview*>(w);
+                review && review->isVisible() &&
+                review->config().presentation != viz::WaveformPresentation::minimal)
+                return review;
         return nullptr;
     }
-    // The key texts the waveform shows, and its word band after W and then Q, pressed where
-    // the focus is once the learner has clicked the waveform's card.
+    // The key texts the waveform shows, then its zoom after Z and K and, where the detailed
+    // review shows its bands, its word band after W and Q, each pressed where the focus is once
+    // the learner has clicked the waveform's card.
     void readKeys(const QString& width) {
         viz::WaveformReview* review = takeWave();
         QStringList chips;
-        for (auto* chip : review->findChildren<viz::ReviewChip*>())
-            if (chip->isVisible()) chips << chip->text();
+        for (const char* name : {"WaveformReview.wordsChip", "WaveformReview.phonemesChip"})
+            if (auto* chip = dynamic_cast<viz::ReviewChip*>(shownNamed(review, name))) chips << chip->text();
+        QJsonObject seen{{"chips", QJsonArray::fromStringList(chips)},
+                         {"toggleLine", review->config().labels.toggleLine},
+                         {"zoomInHint", review->config().labels.zoomInHint}};
+        // The display has no window manager to make the window active, as a desktop does.
+        window_->window()->activateWindow();
+        QApplication::processEvents();
         QTest::mouseClick(review, Qt::LeftButton, {}, QPoint(3, 3));
-        QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : review;
-        const bool before = review->state().showWords;
-        QTest::keyClick(focus, Qt::Key_W);
-        const bool afterW = review->state().showWords;
-        QTest::keyClick(focus, Qt::Key_Q);
-        const bool afterQ = review->state().showWords;
-        keys_[width] = QJsonObject{{"chips", QJsonArray::fromStringList(chips)},
-                                   {"toggleLine", review->config().labels.toggleLine},
-                                   {"focused", focus == review},
-                                   {"before", before},
-                                   {"afterW", afterW},
-                                   {"afterQ", afterQ}};
-        shoot("keys-" + width);
-        // The band back as it was, for the steps after.
-        QTest::keyClick(focus, Qt::Key_Q);
+        seen["focused"] =
+            review->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == review;
+        // A zoom may lay the review out again: it is looked up anew after each key.
+        const auto press = [this](Qt::Key key) {
+            QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : takeWave();
+            QTest::keyClick(focus, key);
+            QApplication::processEvents();
+        };
+        const auto zoom = [this] { return takeWave() ? takeWave()->state().zoom : -1.0; };
+        seen["zoomBefore"] = zoom();
+        press(Qt::Key_Z);
+        seen["zoomAfterZ"] = zoom();
+        press(Qt::Key_K);
+        seen["zoomAfterK"] = zoom();
+        press(Qt::Key_0);
+        if (shownNamed(takeWave(), "WaveformReview.wordsChip")) {
+            seen["wordsBefore"] = takeWave()->state().showWords;
+            press(Qt::Key_W);
+            seen["wordsAfterW"] = takeWave()->state().showWords;
+            press(Qt::Key_Q);
+            seen["wordsAfterQ"] = takeWave()->state().showWords;
+            shoot("keys-" + width);
+            press(Qt::Key_Q);
+        } else {
+            shoot("keys-" + width);
+        }
+        keys_[width] = seen;
     }
+
     bool detailShown() const {
         QWidget* detail = shownNamed(window_, "history-detail-screen");
         return detail && !accessibleNameOf(shownNamed(detail, "history-detail-transcript")).isEmpty();
@@ -237,6 +276,10 @@ class LiaisonDriver : public QObject {
     void finish(const QString& failedAt) {
         finishing_ = true;
         if (!failedAt.isEmpty()) shoot(QStringLiteral("timeout-") + failedAt);
+        // What the waiting step saw, to tell its conditions apart.
+        keys_["atTimeout"] = QJsonObject{{"width", window_ ? window_->width() : -1},
+                                         {"detail", detailShown()},
+                                         {"wave", takeWave() != nullptr}};
         const QJsonObject result{{"steps", QJsonArray::fromStringList(done_)},
                                  {"failedAt", failedAt},
                                  {"transcript", transcript_},
@@ -336,7 +379,7 @@ TEST_P(LiaisonHistory, TheStoredTakesDetailMarksTheLiaisonAndItsWordOpensTheSpan
         prefs.setBool(QStringLiteral("settings.waveformDetailedView"), true).waitForFinished();
         prefs
             .setString(QStringLiteral("settings.shortcutOverrides"),
-                       QStringLiteral("{\"reviewToggleWords\":{\"key\":113}}"))
+                       QStringLiteral("{\"reviewToggleWords\":{\"key\":113},\"reviewZoomIn\":{\"key\":107}}"))
             .waitForFinished();
     }
 
@@ -357,7 +400,8 @@ TEST_P(LiaisonHistory, TheStoredTakesDetailMarksTheLiaisonAndItsWordOpensTheSpan
     const wholeapp::Launch l =
         wholeapp::launchSelf(env, root.filePath("liaison.json"), root.filePath("data"), 200'000);
     ASSERT_EQ(l.exitCode, 0) << wholeapp::why(l);
-    ASSERT_EQ(l.result.value("failedAt").toString(), QString()) << wholeapp::why(l);
+    ASSERT_EQ(l.result.value("failedAt").toString(), QString())
+        << QJsonDocument(l.result.value("keys").toObject()).toJson().toStdString() << wholeapp::why(l);
 
     EXPECT_TRUE(l.result.value("transcript").toString().contains(QLatin1String("amis"), Qt::CaseInsensitive))
         << wholeapp::why(l);
@@ -371,22 +415,27 @@ TEST_P(LiaisonHistory, TheStoredTakesDetailMarksTheLiaisonAndItsWordOpensTheSpan
     EXPECT_TRUE(explain.contains(QLatin1String("No earlier takes of this word yet.")))
         << explain.toStdString();
     EXPECT_EQ(l.result.value("shots").toArray().size(), 7) << wholeapp::why(l);
-    // The rebound key in the take's review, wide and narrow: named on the chips and the cheat
-    // line, Q hides the word band and W no longer does.
+    // The rebound keys in the take's review, wide and narrow: named on the chips, the hints and
+    // the cheat line; K zooms in and Z no longer does; where the bands show, Q hides the word
+    // band and W no longer does.
     for (const char* width : {"1600", "390"}) {
         SCOPED_TRACE(width);
         const QJsonObject keys = l.result.value("keys").toObject().value(width).toObject();
-        const QStringList chips = keys.value("chips").toVariant().toStringList();
-        EXPECT_TRUE(chips.contains(QStringLiteral("Words Q")) || chips.contains(QStringLiteral("Q")))
-            << chips.join('|').toStdString();
-        EXPECT_FALSE(chips.contains(QStringLiteral("Words W")) || chips.contains(QStringLiteral("W")))
-            << chips.join('|').toStdString();
-        EXPECT_EQ(keys.value("toggleLine").toString(), QString::fromUtf8("Q·P·T toggle"));
         EXPECT_TRUE(keys.value("focused").toBool());
-        EXPECT_TRUE(keys.value("before").toBool());
-        EXPECT_TRUE(keys.value("afterW").toBool()) << "W no longer hides the word band";
-        EXPECT_FALSE(keys.value("afterQ").toBool()) << "Q hides the word band";
+        EXPECT_EQ(keys.value("zoomInHint").toString(), QStringLiteral("Zoom in (K)"));
+        EXPECT_EQ(keys.value("zoomAfterZ").toDouble(), keys.value("zoomBefore").toDouble())
+            << "Z no longer zooms";
+        EXPECT_GT(keys.value("zoomAfterK").toDouble(), keys.value("zoomBefore").toDouble()) << "K zooms in";
     }
+    const QJsonObject wide = l.result.value("keys").toObject().value("1600").toObject();
+    const QStringList chips = wide.value("chips").toVariant().toStringList();
+    EXPECT_TRUE(chips.contains(QStringLiteral("Words Q")))
+        << QJsonDocument(l.result.value("keys").toObject()).toJson().toStdString();
+    EXPECT_EQ(wide.value("toggleLine").toString(), QString::fromUtf8("Q·P·T toggle"));
+    ASSERT_TRUE(wide.contains("wordsAfterQ")) << "the detailed review shows its bands";
+    EXPECT_TRUE(wide.value("wordsBefore").toBool());
+    EXPECT_TRUE(wide.value("wordsAfterW").toBool()) << "W no longer hides the word band";
+    EXPECT_FALSE(wide.value("wordsAfterQ").toBool()) << "Q hides the word band";
     // The take's detail judged the liaison from the stored words' IPA and marked it made.
     EXPECT_TRUE(l.log.contains(QLatin1String("capture.refine.done"))) << wholeapp::why(l);
 }
