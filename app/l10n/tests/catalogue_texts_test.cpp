@@ -94,6 +94,8 @@ TEST(AddressForms, EachCatalogueAddressesTheLearnerOneWay) {
         {"zh", "您", {}},
         {"ru", "\\b(ты|тебя|тебе|твой|твоя|твоё|твои|тобой|твоего|твоей|твою|твоим|твоих)\\b", {}},
         {"es", "\\b(usted|ustedes)\\b", {}},
+        {"pt", "\\b(tu|teu|tua|teus|tuas|contigo)\\b", {}},
+        {"lt", "\\b(tu|tavo|tau|tave|tavimi|tavęs)\\b", {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.locale);

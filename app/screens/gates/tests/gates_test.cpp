@@ -285,7 +285,7 @@ TEST_F(ProvisioningTest, TheSignInAndBlockedScreensOfferTheLanguageSelector) {
             window.resize(width, 800);
             screen->setGeometry(window.rect());
             settle();
-            auto* selector = screen->findChild<UiLanguageSelector*>(c.key);
+            auto* selector = childOfType<UiLanguageSelector>(screen, QString::fromLatin1(c.key));
             ASSERT_NE(selector, nullptr);
             EXPECT_TRUE(selector->isVisible());
             EXPECT_EQ(screen->width() - selector->geometry().right() - 1, 12);
