@@ -87,7 +87,7 @@ TEST(AddressForms, EachCatalogueAddressesTheLearnerOneWay) {
          "\\b(Sie|Ihnen|Ihre[mnrs]?|Ihr)\\b",
          {"togetherAlreadyFriends", "togetherRedeemAlready", "togetherRequestAccepted",
           "onboardingNotationBody",
-          // the texts of the drill's and the take's senses, whose wording is being reworked
+          // mistranslations of "drill" and "take" ("Bohren Sie", "Nehmen Sie"), to be written anew as a whole
           "drillResultEyebrow", "repairPanelTakeOfN", "wordCoachDrill"}},
         {"fr", "\\b(tu|ton|ta|tes|toi|te)\\b", {"curriculumMandarinToneLabel", "pinyinNeutralToneContext"}},
         {"nl", "\\b(u|uw|U|Uw)\\b", {"relativeHoursAgo", "reviewHoursShort"}},
