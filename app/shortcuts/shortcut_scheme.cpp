@@ -372,4 +372,61 @@ WaveformShortcutConfig WaveformShortcutsFromScheme::waveformPlayOnlyConfig(const
     return c;
 }
 
+viz::WaveformShortcutConfig WaveformShortcutsFromScheme::reviewShortcuts(const WaveformShortcutConfig& c) {
+    using S = viz::ShortcutSlot;
+    viz::WaveformShortcutConfig out;
+    const auto put = [&out](S slot, const std::optional<KeyChord>& chord) {
+        if (!chord) return;
+        if (const std::optional<int> key = qtKeyForLogicalKey(chord->key))
+            out[slot] = viz::KeyActivator{*key, chord->meta, chord->shift, chord->alt, chord->control};
+    };
+    put(S::playPause, c.playPause);
+    put(S::stepLeft, c.stepLeft);
+    put(S::stepRight, c.stepRight);
+    put(S::wordLeft, c.wordLeft);
+    put(S::wordRight, c.wordRight);
+    put(S::zoomIn, c.zoomIn);
+    put(S::zoomOut, c.zoomOut);
+    put(S::zoomFit, c.zoomFit);
+    put(S::toggleWords, c.toggleWords);
+    put(S::togglePhonemes, c.togglePhonemes);
+    put(S::toggleTarget, c.toggleTarget);
+    put(S::toggleLoop, c.toggleLoop);
+    put(S::clearSelection, c.clearSelection);
+    put(S::speedDown, c.speedDown);
+    put(S::speedUp, c.speedUp);
+    return out;
+}
+
+viz::WaveformReviewLabels WaveformShortcutsFromScheme::waveformLabels(const ShortcutScheme& s,
+                                                                      const AppLocalizations& l) {
+    const auto t = [&s](A action) {
+        const std::optional<KeyChord> chord = s.activatorFor(action);
+        return chord ? ShortcutActivatorCodec::format(*chord) : QStringLiteral("\u2014");
+    };
+    viz::WaveformReviewLabels out;
+    out.slowPlayTooltip = l.wordCoachPlaySlowly();
+    out.showCaption = l.waveformShowCaption();
+    out.zoomCaption = l.waveformZoomCaption();
+    out.wordsKey = t(A::reviewToggleWords);
+    out.phonemesKey = t(A::reviewTogglePhonemes);
+    out.wordsChip = l.reviewLabelWords(t(A::reviewToggleWords));
+    out.phonemesChip = l.reviewLabelPhonemes(t(A::reviewTogglePhonemes));
+    out.fitChip = l.reviewZoomFit();
+    out.fullChip = l.reviewZoom16x();
+    out.zoomInHint = l.reviewZoomInHint(t(A::reviewZoomIn));
+    out.zoomOutHint = l.reviewZoomOutHint(t(A::reviewZoomOut));
+    out.restartTooltip = l.waveformRestartAudio();
+    out.cycleTooltip = l.waveformCyclePlayback();
+    out.playPauseLine = l.reviewPlayPauseHint(t(A::reviewPlayPause));
+    out.stepLine = l.reviewStepHint(t(A::reviewStepLeft), t(A::reviewStepRight), t(A::reviewWordLeft),
+                                    t(A::reviewWordRight));
+    out.zoomLine = l.reviewZoomHint(t(A::reviewZoomIn), t(A::reviewZoomOut), t(A::reviewZoomFit));
+    out.toggleLine =
+        l.reviewToggleHint(t(A::reviewToggleWords), t(A::reviewTogglePhonemes), t(A::reviewToggleTarget));
+    out.loopLine = l.reviewLoopHint(t(A::reviewToggleLoop), t(A::reviewClearSelection));
+    out.speedLine = l.reviewSpeedHint(t(A::reviewSpeedDown), t(A::reviewSpeedUp));
+    return out;
+}
+
 }  // namespace tarvello::app

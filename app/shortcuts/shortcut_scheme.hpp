@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "shortcuts/key_chord.hpp"
+#include "tv_viz/viz/waveform_source.hpp"
 
 namespace tarvello::app {
 
@@ -119,6 +120,13 @@ struct WaveformShortcutConfig {
 namespace WaveformShortcutsFromScheme {
 WaveformShortcutConfig waveformConfig(const ShortcutScheme& scheme);
 WaveformShortcutConfig waveformPlayOnlyConfig(const ShortcutScheme& scheme);
+// The review's form of the chords: its keys and modifiers are the toolkit's, so Command is
+// Control and Control is Meta here, as for every other shortcut of the app. A chord on a key
+// the toolkit has no code for binds nothing.
+viz::WaveformShortcutConfig reviewShortcuts(const WaveformShortcutConfig& config);
+// The waveform review's texts, those that name a key with the chords in force ("—" for an
+// unbound action), in the catalogue's language.
+viz::WaveformReviewLabels waveformLabels(const ShortcutScheme& scheme, const AppLocalizations& l10n);
 }  // namespace WaveformShortcutsFromScheme
 
 }  // namespace tarvello::app

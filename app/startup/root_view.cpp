@@ -170,7 +170,8 @@ QWidget* RootView::gateChain(QWidget* parent, bool signedOut) {
                 *env->setup,
                 [env, root, signedOut](QWidget* q) -> QWidget* {
                     if (signedOut) {
-                        return new LoginScreen(!env->auth->hasSignedInBefore(), root->signInForm(), q);
+                        return new LoginScreen(!env->auth->hasSignedInBefore(), root->signInForm(), q,
+                                               env->settings->store().get());
                     }
                     SettingsStore* store = env->settings->store().get();
                     OnboardingEnvPtr onboarding = env->onboardingEnv ? env->onboardingEnv(store) : nullptr;
@@ -195,7 +196,7 @@ QWidget* RootView::gateChain(QWidget* parent, bool signedOut) {
                 },
                 p, env->settings->store().get());
         },
-        *env_.log, parent);
+        *env_.log, parent, env_.settings->store().get());
 }
 
 std::optional<QString> RootView::signedInUserId() const {

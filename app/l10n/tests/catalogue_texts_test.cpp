@@ -73,6 +73,57 @@ TEST(CompleteLocales, AreMarkedCompleteForTheGenerator) {
     }
 }
 
+// One form of address per catalogue: a text in the other form is found by its pronouns. The
+// reminder notifications are informal in every locale, and some words only look like the
+// other form ("Ihr seid", the plural of "du"; Dutch "u" for hours; French "Ton" for a tone).
+TEST(AddressForms, EachCatalogueAddressesTheLearnerOneWay) {
+    struct Case {
+        const char* locale;
+        const char* otherForm;  // a pattern of the form the catalogue does not use
+        QStringList notAddress;
+    };
+    const Case cases[] = {
+        {"de",
+         "\\b(Sie|Ihnen|Ihre[mnrs]?|Ihr)\\b",
+         {"togetherAlreadyFriends", "togetherRedeemAlready", "togetherRequestAccepted",
+          "onboardingNotationBody",
+          // mistranslations of "drill" and "take" ("Bohren Sie", "Nehmen Sie"), to be written anew as a whole
+          "drillResultEyebrow", "repairPanelTakeOfN", "wordCoachDrill"}},
+        {"fr", "\\b(tu|ton|ta|tes|toi|te)\\b", {"curriculumMandarinToneLabel", "pinyinNeutralToneContext"}},
+        {"nl", "\\b(u|uw|U|Uw)\\b", {"relativeHoursAgo", "reviewHoursShort"}},
+        {"zh", "您", {}},
+        {"ru", "\\b(ты|тебя|тебе|твой|твоя|твоё|твои|тобой|твоего|твоей|твою|твоим|твоих)\\b", {}},
+        {"es", "\\b(usted|ustedes)\\b", {}},
+        {"pt", "\\b(tu|teu|tua|teus|tuas|contigo)\\b", {}},
+        {"lt", "\\b(tu|tavo|tau|tave|tavimi|tavęs)\\b", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.locale);
+        QString error;
+        const QJsonObject written = catalogueFile(QString::fromLatin1(c.locale), &error);
+        ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+        // Words are told apart by their letters in every script ("Côte", "êtes").
+        const QRegularExpression other(
+            QString::fromUtf8(c.otherForm),
+            QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
+        const QRegularExpression exact(QString::fromUtf8(c.otherForm),
+                                       QRegularExpression::UseUnicodePropertiesOption);
+        QStringList found;
+        for (auto it = written.begin(); it != written.end(); ++it) {
+            if (it.key().startsWith("@@") || it.key().startsWith("notif") || c.notAddress.contains(it.key()))
+                continue;
+            QStringList texts;
+            if (it->isString()) texts << it->toString();
+            for (const QJsonValue form : it->toObject()) texts << form.toString();
+            // German "Sie" is capitalised as an address; "sie" is she or they.
+            const QRegularExpression& pattern = QLatin1String(c.locale) == u"de" ? exact : other;
+            for (const QString& text : texts)
+                if (pattern.match(text).hasMatch()) found << it.key() + ": " + text;
+        }
+        EXPECT_TRUE(found.isEmpty()) << found.join("\n").toStdString();
+    }
+}
+
 int characters(const QString& text) {
     return int(text.toUcs4().size());
 }

@@ -135,7 +135,7 @@ TEST(QuotedTexts, TheSupportAddressIsInsertedIntoTheLocaleSentence) {
     };
     const Case cases[] = {
         {"nl", "contact op met ", "."},
-        {"pt", "contacta ", "."},
+        {"pt", "entre em contato com ", "."},
         {"tr", "Sorun devam ederse ", " ile iletişime geçin."},
         {"zh", "请联系", "。"},
     };

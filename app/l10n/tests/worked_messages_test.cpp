@@ -42,7 +42,7 @@ const WorkedMessage kWorkedMessages[] = {
     {"de", "German compact counts keep thousands whole",
      [](const AppLocalizations& l) { return l.challengeStakeCrystals(1500); }, "1500 Kristalle"},
     {"de", "the count never changes the noun",
-     [](const AppLocalizations& l) { return l.pasteTextSubtitle(1); }, "Ihr Text · 1 Wörter"},
+     [](const AppLocalizations& l) { return l.pasteTextSubtitle(1); }, "Dein Text · 1 Wörter"},
     // French
     {"fr", "step counter", [](const AppLocalizations& l) { return l.curriculumStepOf(2, 7); },
      "Étape 2 sur 7"},

@@ -1,4 +1,5 @@
 #include "screens/context/language_pair_menu.hpp"
+#include "widgets/language/language_badges.hpp"
 
 #include "data/language_display.hpp"
 #include "engine/dao/error_library.hpp"
@@ -155,11 +156,7 @@ QFuture<bool> LanguagePairMenu::select(std::function<void()> onChanged, Settings
 }
 
 QString LanguagePairMenu::shortLabel(const AppLocalizations& texts, const QString& code) {
-    try {
-        return localizedLanguageShortLabel(texts.interfaceTexts(), code);
-    } catch (...) {
-        return languageFamilyForDisplay(code).toUpper();
-    }
+    return languageShortLabel(texts, code);
 }
 
 }  // namespace tarvello::app

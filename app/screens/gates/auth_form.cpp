@@ -2,6 +2,7 @@
 
 #include "l10n/localization.hpp"
 #include "screens/gates/first_launch_labels.hpp"
+#include "screens/gates/gates.hpp"
 #include "util/core/then_on.hpp"
 #include "widgets/tv_button.hpp"
 #include "widgets/tv_text.hpp"
@@ -9,6 +10,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPointer>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace tarvello::app {
@@ -96,6 +98,12 @@ AuthForm::AuthForm(Config config, QWidget* parent)
     setObjectName(QStringLiteral("auth-form"));
     column_->setContentsMargins(0, 0, 0, 0);
     rebuild();
+}
+
+void AuthForm::changeEvent(QEvent* e) {
+    QWidget::changeEvent(e);
+    // On a turn of its own: the event is still on its way to the widgets a rebuild replaces.
+    if (e->type() == QEvent::LanguageChange) QTimer::singleShot(0, this, [this] { rebuild(); });
 }
 
 void AuthForm::setSignInMode(bool signIn) {
@@ -244,7 +252,8 @@ void AuthForm::rebuild() {
     social(config_.showApple, config_.onApple, QString(), texts.onboardingAccountAppleCta(), "apple");
 }
 
-LoginScreen::LoginScreen(bool firstTime, AuthForm::Config form, QWidget* parent) : QWidget(parent) {
+LoginScreen::LoginScreen(bool firstTime, AuthForm::Config form, QWidget* parent, SettingsStore* settings)
+    : QWidget(parent) {
     setObjectName(QStringLiteral("sign-in"));
     const AppLocalizations& texts = AppLocalizations::of(parent ? parent : this);
     auto* outer = new QHBoxLayout(this);
@@ -256,7 +265,8 @@ LoginScreen::LoginScreen(bool firstTime, AuthForm::Config form, QWidget* parent)
     title->setObjectName(QStringLiteral("sign-in-title"));
     col->addWidget(title);
     col->addSpacing(8);
-    col->addWidget(label(column, texts.onboardingAccountSubtitle(), 18, onSurfaceVariant()));
+    subtitle_ = label(column, texts.onboardingAccountSubtitle(), 18, onSurfaceVariant());
+    col->addWidget(subtitle_);
     col->addSpacing(20);
     form.startInSignIn = !firstTime;
     // The title names what the form does: a returning learner signs in rather than creates.
@@ -271,6 +281,14 @@ LoginScreen::LoginScreen(bool firstTime, AuthForm::Config form, QWidget* parent)
     outer->addStretch(1);
     outer->addWidget(column, 100);
     outer->addStretch(1);
+    addCornerLanguageSelector(this, settings, QStringLiteral("sign-in-language-selector"));
+}
+
+void LoginScreen::changeEvent(QEvent* e) {
+    QWidget::changeEvent(e);
+    // The title follows the form, which lays itself out again in the new language.
+    if (e->type() == QEvent::LanguageChange)
+        subtitle_->setText(AppLocalizations::of(this).onboardingAccountSubtitle());
 }
 
 }  // namespace tarvello::app

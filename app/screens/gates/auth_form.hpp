@@ -16,6 +16,9 @@ class QVBoxLayout;
 
 namespace tarvello::app {
 
+class SettingsStore;
+class TvText;
+
 class AuthForm final : public QWidget {
   public:
     struct Config {
@@ -52,6 +55,11 @@ class AuthForm final : public QWidget {
     // Opens the recovery page in the browser ("Forgot password?").
     void recoverPassword();
 
+  protected:
+    // The form's texts are read as it is laid out: a new interface language lays it out again,
+    // with what the fields hold.
+    void changeEvent(QEvent*) override;
+
   private:
     void rebuild();
     Config config_;
@@ -67,8 +75,16 @@ class AuthForm final : public QWidget {
 class LoginScreen final : public QWidget {
   public:
     // `firstTime`: nobody signed in on this machine before (the form starts in creation mode).
-    // `form` is the form's configuration but for its start mode.
-    LoginScreen(bool firstTime, AuthForm::Config form, QWidget* parent = nullptr);
+    // `form` is the form's configuration but for its start mode. With a settings store, the
+    // interface-language selector sits in the top right corner.
+    LoginScreen(bool firstTime, AuthForm::Config form, QWidget* parent = nullptr,
+                SettingsStore* settings = nullptr);
+
+  protected:
+    void changeEvent(QEvent*) override;
+
+  private:
+    TvText* subtitle_ = nullptr;
 };
 
 }  // namespace tarvello::app

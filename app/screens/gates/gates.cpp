@@ -61,38 +61,6 @@ TvText* line(QWidget* parent, const QString& text, Line look) {
     return t;
 }
 
-// A thin rounded bar; none is drawn as a moving stripe (indeterminate).
-class SetupBar final : public QWidget {
-  public:
-    SetupBar(std::optional<double> value, std::optional<QRgb> color, int height, QWidget* parent)
-        : QWidget(parent), value_(value), color_(color) {
-        setFixedHeight(height);
-        setObjectName(QStringLiteral("setup-bar"));
-    }
-    std::optional<double> value() const { return value_; }
-
-  protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const auto* scope = tokens::TvThemeScope::of(this);
-        const QRgb track = scope ? scope->theme().scheme.surfaceContainerHighest : 0xFFE0E0E0;
-        const QRgb fill = color_.value_or(scope ? scope->theme().scheme.primary : 0xFF202020);
-        const double r = height() / 2.0;
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor::fromRgba(track));
-        p.drawRoundedRect(rect(), r, r);
-        const double v = value_.value_or(0.35);
-        QRectF bar(value_ ? 0 : width() * 0.3, 0, width() * v, height());
-        p.setBrush(QColor::fromRgba(fill));
-        if (bar.width() > 0) p.drawRoundedRect(bar, r, r);
-    }
-
-  private:
-    std::optional<double> value_;
-    std::optional<QRgb> color_;
-};
-
 // A full-window scrollable page with its content centred and at most `maxWidth` wide.
 QVBoxLayout* centredPage(QWidget* page, int maxWidth) {
     auto* outer = new QVBoxLayout(page);
@@ -144,6 +112,44 @@ void clearLayout(QLayout* layout) {
 }
 
 }  // namespace
+
+// A thin rounded bar; none is drawn as a moving stripe (indeterminate).
+class SetupBar final : public QWidget {
+  public:
+    SetupBar(std::optional<double> value, std::optional<QRgb> color, int height, QWidget* parent)
+        : QWidget(parent), value_(value), color_(color) {
+        setFixedHeight(height);
+        setObjectName(QStringLiteral("setup-bar"));
+    }
+    std::optional<double> value() const { return value_; }
+    void setLook(std::optional<double> value, std::optional<QRgb> color) {
+        if (value == value_ && color == color_) return;
+        value_ = value;
+        color_ = color;
+        update();
+    }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const auto* scope = tokens::TvThemeScope::of(this);
+        const QRgb track = scope ? scope->theme().scheme.surfaceContainerHighest : 0xFFE0E0E0;
+        const QRgb fill = color_.value_or(scope ? scope->theme().scheme.primary : 0xFF202020);
+        const double r = height() / 2.0;
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor::fromRgba(track));
+        p.drawRoundedRect(rect(), r, r);
+        const double v = value_.value_or(0.35);
+        QRectF bar(value_ ? 0 : width() * 0.3, 0, width() * v, height());
+        p.setBrush(QColor::fromRgba(fill));
+        if (bar.width() > 0) p.drawRoundedRect(bar, r, r);
+    }
+
+  private:
+    std::optional<double> value_;
+    std::optional<QRgb> color_;
+};
 
 QString supportAddress() {
     const QString fromEnv = qEnvironmentVariable("TARVELLO_SUPPORT_EMAIL");
@@ -228,9 +234,10 @@ WarmupStageChecklist::WarmupStageChecklist(QList<ModelDownloadProgress> models, 
 }
 
 DependencyBlockedScreen::DependencyBlockedScreen(DependencyFailure failure, CaptureLog& log, QWidget* parent,
-                                                 std::optional<StartupCause> startup)
+                                                 std::optional<StartupCause> startup, SettingsStore* settings)
     : QWidget(parent), failure_(std::move(failure)), startup_(std::move(startup)), log_(&log) {
     setObjectName(QStringLiteral("dependency-blocked"));
+    addCornerLanguageSelector(this, settings, QStringLiteral("dependency-language-selector"));
     column_ = centredPage(this, 460);
     rebuild();
     QPointer<DependencyBlockedScreen> self(this);
@@ -239,6 +246,12 @@ DependencyBlockedScreen::DependencyBlockedScreen(DependencyFailure failure, Capt
         self->logPath_ = path;
         self->rebuild();
     });
+}
+
+void DependencyBlockedScreen::changeEvent(QEvent* e) {
+    QWidget::changeEvent(e);
+    // On a turn of its own: the event is still on its way to the lines a rebuild replaces.
+    if (e->type() == QEvent::LanguageChange) QTimer::singleShot(0, this, [this] { rebuild(); });
 }
 
 QString DependencyBlockedScreen::debugInfo() const {
@@ -303,11 +316,12 @@ void DependencyBlockedScreen::rebuild() {
 }
 
 DependencyHealthGate::DependencyHealthGate(DependencyHealthCheck& check, GateChildFactory child,
-                                           CaptureLog& log, QWidget* parent)
+                                           CaptureLog& log, QWidget* parent, SettingsStore* settings)
     : QWidget(parent),
       check_(&check),
       factory_(std::move(child)),
       log_(&log),
+      settings_(settings),
       stack_(new QStackedLayout(this)) {
     setObjectName(QStringLiteral("dependency-health-gate"));
     sub_ = check_->status.listen([this](const DependencyHealthStatus& s) { follow(s); });
@@ -319,7 +333,7 @@ DependencyHealthGate::DependencyHealthGate(DependencyHealthCheck& check, GateChi
 void DependencyHealthGate::follow(const DependencyHealthStatus& status) {
     if (status.failure) {
         if (blocked_) return;
-        blocked_ = new DependencyBlockedScreen(*status.failure, *log_, this);
+        blocked_ = new DependencyBlockedScreen(*status.failure, *log_, this, std::nullopt, settings_);
         stack_->addWidget(blocked_);
         stack_->setCurrentWidget(blocked_);
         return;
@@ -335,34 +349,116 @@ void DependencyHealthGate::follow(const DependencyHealthStatus& status) {
     stack_->setCurrentWidget(child_);
 }
 
-void ProvisioningScreen::resizeEvent(QResizeEvent* e) {
-    QWidget::resizeEvent(e);
-    placeLanguageSelector();
-}
+namespace {
+// Keeps a selector in its screen's top right corner, over the page.
+class CornerPlacer final : public QObject {
+  public:
+    CornerPlacer(QWidget* screen, QWidget* selector)
+        : QObject(selector), screen_(screen), selector_(selector) {
+        screen->installEventFilter(this);
+        place();
+    }
+    void place() {
+        selector_->adjustSize();
+        const QMargins safe = screen_->contentsMargins();
+        selector_->move(screen_->width() - safe.right() - 12 - selector_->width(), safe.top() + 12);
+        selector_->raise();
+    }
 
-void ProvisioningScreen::placeLanguageSelector() {
-    if (!languageSelector_) return;
-    languageSelector_->adjustSize();
-    const QMargins safe = contentsMargins();
-    languageSelector_->move(width() - safe.right() - 12 - languageSelector_->width(), safe.top() + 12);
-    languageSelector_->raise();
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        // A page laid out again may have come up over the selector.
+        if (watched == screen_ && (event->type() == QEvent::Resize ||
+                                   event->type() == QEvent::LayoutRequest || event->type() == QEvent::Show))
+            place();
+        return false;
+    }
+
+  private:
+    QWidget* screen_;
+    QWidget* selector_;
+};
+}  // namespace
+
+UiLanguageSelector* addCornerLanguageSelector(QWidget* screen, SettingsStore* settings, const QString& key) {
+    if (!settings) return nullptr;
+    auto* selector = new UiLanguageSelector(
+        {.uiLanguage = &settings->uiLanguage,
+         .setUiLanguage = [settings](const QString& code) { (void)settings->setUiLanguage(code); }},
+        screen);
+    selector->setObjectName(key);
+    new CornerPlacer(screen, selector);
+    return selector;
 }
 
 ProvisioningScreen::ProvisioningScreen(FirstLaunchStatus status, std::function<void()> retry, QWidget* parent,
                                        SettingsStore* settings)
-    : QWidget(parent) {
+    : QWidget(parent), status_(std::move(status)), retry_(std::move(retry)) {
     setObjectName(QStringLiteral("provisioning-screen"));
-    if (settings) {
-        // Over the page, so the set-up can be read in the learner's language from its first screen.
-        languageSelector_ = new UiLanguageSelector(
-            {.uiLanguage = &settings->uiLanguage,
-             .setUiLanguage = [settings](const QString& code) { (void)settings->setUiLanguage(code); }},
-            this);
-        languageSelector_->setObjectName(QStringLiteral("provisioning-language-selector"));
+    column_ = centredPage(this, 420);
+    // Over the page, so the set-up can be read in the learner's language from its first screen.
+    languageSelector_ =
+        addCornerLanguageSelector(this, settings, QStringLiteral("provisioning-language-selector"));
+    build(parent);
+}
+
+QString ProvisioningScreen::layoutOf(const FirstLaunchStatus& status) {
+    // The same page while one set of models downloads; a row gains or loses its size line, a
+    // failure or a retry lays the page out anew.
+    if (status.phase != FirstLaunchPhase::downloading) return {};
+    QString shape = QStringLiteral("downloading");
+    for (const ModelDownloadProgress& m : status.models)
+        shape += QStringLiteral("|%1:%2").arg(int(m.kind)).arg(m.totalBytes > 0);
+    return shape;
+}
+
+void ProvisioningScreen::setStatus(FirstLaunchStatus status) {
+    status_ = std::move(status);
+    const QString shape = layoutOf(status_);
+    if (shape.isEmpty() || shape != shape_) {
+        build(this);
+        return;
     }
-    const AppLocalizations& texts = textsOf(parent ? parent : this);
-    QVBoxLayout* col = centredPage(this, 420);
+    // In place: the language selector, and its menu when it is open, stay as they are.
+    const AppLocalizations& texts = textsOf(this);
+    for (std::size_t i = 0; i < rows_.size() && i < std::size_t(status_.models.size()); ++i) {
+        const ModelRowLook look = modelRowLook(texts, status_.models[qsizetype(i)]);
+        const Row& row = rows_[i];
+        if (row.bytes) row.bytes->setText(look.bytes);
+        TvText::Config state = row.state->config();
+        state.text = look.state;
+        state.color = look.accent ? fixedColor(*look.accent) : onSurfaceVariant();
+        row.state->setConfig(std::move(state));
+        row.bar->setLook(look.barValue, look.accent);
+    }
+    if (hint_) hint_->setText(hintText(texts));
+}
+
+QString ProvisioningScreen::hintText(const AppLocalizations& texts) const {
+    // The set-up's statuses carry their sizes in the rows; the total is theirs when the
+    // status gives none.
+    qint64 total = status_.bytesTotal;
+    if (total < 1)
+        for (const ModelDownloadProgress& m : status_.models) total += m.totalBytes;
+    return total < 1 ? texts.setupDownloadHint() : texts.setupDownloadSizeHint(formatSetupBytes(total));
+}
+
+void ProvisioningScreen::changeEvent(QEvent* e) {
+    QWidget::changeEvent(e);
+    // The page's texts are read as it is laid out: a new interface language lays it out again,
+    // on a turn of its own, as the event is still on its way to the rows it replaces.
+    if (e->type() == QEvent::LanguageChange) QTimer::singleShot(0, this, [this] { build(this); });
+}
+
+void ProvisioningScreen::build(const QWidget* textsFrom) {
+    clearLayout(column_);
+    rows_.clear();
+    hint_ = nullptr;
+    shape_ = layoutOf(status_);
+    const AppLocalizations& texts = textsOf(textsFrom ? textsFrom : this);
+    QVBoxLayout* col = column_;
     QWidget* host = col->parentWidget();
+    const FirstLaunchStatus& status = status_;
     const bool failed = status.phase == FirstLaunchPhase::failed;
     const bool offline = status.phase == FirstLaunchPhase::offline;
     // A transfer the server cut off half-way is neither offline nor a refused file.
@@ -387,13 +483,12 @@ ProvisioningScreen::ProvisioningScreen(FirstLaunchStatus status, std::function<v
                 {.size = 14, .muted = true, .maxLines = 4, .key = QStringLiteral("provisioning-error")}));
         }
         col->addSpacing(20);
-        col->addWidget(new TvButton({.onPressed = std::move(retry),
+        col->addWidget(new TvButton({.onPressed = retry_,
                                      .label = texts.modelUpgradeRetry(),
                                      .key = QStringLiteral("provisioning-retry")},
                                     host));
         col->addSpacing(20);
         col->addWidget(new ProvisioningSupportActions(status, true, host));
-        placeLanguageSelector();
         return;
     }
     for (const ModelDownloadProgress& m : status.models) {
@@ -406,33 +501,31 @@ ProvisioningScreen::ProvisioningScreen(FirstLaunchStatus status, std::function<v
         auto* top = new QHBoxLayout;
         auto* names = new QVBoxLayout;
         names->addWidget(line(row, firstLaunchModelLabel(texts, m.kind), {.size = 16, .wrap = false}));
-        if (!look.bytes.isEmpty())
-            names->addWidget(line(
+        Row shown;
+        if (m.totalBytes > 0) {
+            shown.bytes = line(
                 row, look.bytes,
-                {.size = 14, .muted = true, .wrap = false, .key = QStringLiteral("provisioning-row-bytes")}));
+                {.size = 14, .muted = true, .wrap = false, .key = QStringLiteral("provisioning-row-bytes")});
+            names->addWidget(shown.bytes);
+        }
         top->addLayout(names, 1);
-        auto* state = line(row, look.state,
+        shown.state = line(row, look.state,
                            {.size = 14,
                             .wrap = false,
                             .color = look.accent ? fixedColor(*look.accent) : onSurfaceVariant(),
                             .key = QStringLiteral("provisioning-row-state")});
-        top->addWidget(state, 0, Qt::AlignRight | Qt::AlignTop);
+        top->addWidget(shown.state, 0, Qt::AlignRight | Qt::AlignTop);
         rv->addLayout(top);
         rv->addSpacing(8);
-        rv->addWidget(new SetupBar(look.barValue, look.accent, 8, row));
+        shown.bar = new SetupBar(look.barValue, look.accent, 8, row);
+        rv->addWidget(shown.bar);
+        rows_.push_back(shown);
         col->addWidget(row);
         col->addSpacing(16);
     }
-    // The set-up's statuses carry their sizes in the rows; the total is theirs when the
-    // status gives none.
-    qint64 total = status.bytesTotal;
-    if (total < 1)
-        for (const ModelDownloadProgress& m : status.models) total += m.totalBytes;
-    const QString hint =
-        total < 1 ? texts.setupDownloadHint() : texts.setupDownloadSizeHint(formatSetupBytes(total));
-    col->addWidget(line(
-        host, hint, {.size = 14, .muted = true, .italic = true, .key = QStringLiteral("provisioning-hint")}));
-    placeLanguageSelector();
+    hint_ = line(host, hintText(texts),
+                 {.size = 14, .muted = true, .italic = true, .key = QStringLiteral("provisioning-hint")});
+    col->addWidget(hint_);
 }
 
 ProvisioningGate::ProvisioningGate(FirstLaunchSetup& setup, GateChildFactory child, QWidget* parent,
@@ -451,7 +544,11 @@ ProvisioningGate::ProvisioningGate(FirstLaunchSetup& setup, GateChildFactory chi
 
 void ProvisioningGate::follow(const FirstLaunchStatus& status) {
     if (provisioningBlocks(status)) {
-        if (screen_) screen_->deleteLater();
+        // The screen stays through the statuses, its language selector with it.
+        if (screen_) {
+            screen_->setStatus(status);
+            return;
+        }
         screen_ = new ProvisioningScreen(
             status, [this] { (void)setup_->retry(); }, this, settings_);
         stack_->addWidget(screen_);
@@ -491,11 +588,6 @@ QString WarmupTipsCarousel::text() const {
 void WarmupTipsCarousel::next() {
     ++tip_;
     label_->setText(text());
-}
-
-void ProvisioningGate::changeEvent(QEvent* e) {
-    QWidget::changeEvent(e);
-    if (e->type() == QEvent::LanguageChange && screen_) follow(setup_->status.value());
 }
 
 bool engineReadyForRecording(const FirstLaunchStatus& status, EngineWarmupState warmup) {

@@ -22,6 +22,7 @@ class QTimer;
 
 namespace tarvello::app {
 
+class SettingsStore;
 class TvText;
 using GateChildFactory = std::function<QWidget*(QWidget* parent)>;
 
@@ -75,10 +76,16 @@ class DependencyBlockedScreen final : public QWidget {
         QString title, body;
         QString error;  // "<step>: <error>", shown where a component would be named
     };
+    // With a settings store, the interface-language selector sits in its top right corner.
     DependencyBlockedScreen(DependencyFailure failure, CaptureLog& log, QWidget* parent = nullptr,
-                            std::optional<StartupCause> startup = std::nullopt);
+                            std::optional<StartupCause> startup = std::nullopt,
+                            SettingsStore* settings = nullptr);
     QString debugInfo() const;
     std::optional<QString> logPath() const { return logPath_; }
+
+  protected:
+    // The page's texts are read as it is laid out: a new interface language lays it out again.
+    void changeEvent(QEvent*) override;
 
   private:
     void rebuild();
@@ -93,7 +100,7 @@ class DependencyBlockedScreen final : public QWidget {
 class DependencyHealthGate final : public QWidget {
   public:
     DependencyHealthGate(DependencyHealthCheck& check, GateChildFactory child, CaptureLog& log,
-                         QWidget* parent = nullptr);
+                         QWidget* parent = nullptr, SettingsStore* settings = nullptr);
     QWidget* child() const { return child_; }
     DependencyBlockedScreen* blockedScreen() const { return blocked_; }
 
@@ -102,27 +109,50 @@ class DependencyHealthGate final : public QWidget {
     DependencyHealthCheck* check_;
     GateChildFactory factory_;
     CaptureLog* log_;
+    SettingsStore* settings_;
     QStackedLayout* stack_;
     QPointer<QWidget> child_;
     QPointer<DependencyBlockedScreen> blocked_;
     Subscription sub_;
 };
 
-class SettingsStore;
 class UiLanguageSelector;
+class SetupBar;
+
+// The interface-language selector of a full-window screen, keyed `key`, in its top right
+// corner 12 from the edges inside its margins, kept there as the screen resizes; none without
+// a settings store.
+UiLanguageSelector* addCornerLanguageSelector(QWidget* screen, SettingsStore* settings, const QString& key);
 
 // With a settings store, the interface-language selector sits in its top right corner.
 class ProvisioningScreen final : public QWidget {
   public:
     ProvisioningScreen(FirstLaunchStatus status, std::function<void()> retry, QWidget* parent = nullptr,
                        SettingsStore* settings = nullptr);
+    // A new status. While the same models download, the rows and the hint change in place, so
+    // the language selector and its open menu stay; anything else lays the page out anew.
+    void setStatus(FirstLaunchStatus status);
     UiLanguageSelector* languageSelector() const { return languageSelector_; }
 
   protected:
-    void resizeEvent(QResizeEvent*) override;
+    void changeEvent(QEvent*) override;
 
   private:
-    void placeLanguageSelector();
+    struct Row {
+        TvText* bytes = nullptr;
+        TvText* state = nullptr;
+        SetupBar* bar = nullptr;
+    };
+    // What the page lays out for a status; statuses of one layout update it in place.
+    static QString layoutOf(const FirstLaunchStatus& status);
+    void build(const QWidget* textsFrom);
+    QString hintText(const AppLocalizations& texts) const;
+    FirstLaunchStatus status_;
+    std::function<void()> retry_;
+    QVBoxLayout* column_ = nullptr;
+    std::vector<Row> rows_;
+    TvText* hint_ = nullptr;
+    QString shape_;
     UiLanguageSelector* languageSelector_ = nullptr;
 };
 
@@ -134,10 +164,6 @@ class ProvisioningGate final : public QWidget {
                      SettingsStore* settings = nullptr);
     QWidget* child() const { return child_; }
     ProvisioningScreen* screen() const { return screen_; }
-
-  protected:
-    // The screen's texts are read as it is built: a new interface language builds it again.
-    void changeEvent(QEvent*) override;
 
   private:
     void follow(const FirstLaunchStatus& status);

@@ -1519,6 +1519,7 @@ WaveformHostConfig HistoryDetailScreen::takeLaneConfig(const DetailTranscript& s
     c.onZoomChanged = [this](double z) { setWaveformZoom(z); };
     c.pitch = semitonePitch(s.f0Contour);
     c.showPitch = env_.settings && env_.settings->waveformPitchEnabled.value();
+    c.settings = env_.settings;
     return c;
 }
 

@@ -7,6 +7,7 @@
 #include "tv_design_tokens/theme_scope.hpp"
 #include "util/core/then_on.hpp"
 #include "widgets/flow_layout.hpp"
+#include "widgets/language/language_badges.hpp"
 #include "widgets/language/language_flags.hpp"
 #include "widgets/tv_text.hpp"
 
@@ -154,8 +155,10 @@ void DesktopHeader::paintEvent(QPaintEvent*) {
 // --- TopBarLanguageChip
 
 namespace {
-QString shortCode(const QString& tag) {
-    return tag.section(u'-', 0, 0).section(u'_', 0, 0).toUpper();
+// The pair as its badges name it: "Other → EN", "Andere → EN", Cyrillic labels in Russian.
+QString pairLabel(const AppLocalizations& texts, const SettingsStore& store) {
+    return languageShortLabel(texts, store.l1Language.value()) + QStringLiteral(" → ") +
+           languageShortLabel(texts, store.l2Language.value());
 }
 }  // namespace
 
@@ -169,28 +172,27 @@ TopBarLanguageChip::TopBarLanguageChip(SettingsStore& store, std::function<void(
     setCursor(Qt::PointingHandCursor);
     setFixedHeight(26);
     // The pill paints its pair; assistive technology reads it as its name.
-    const auto named = [this] {
-        setAccessibleName(shortCode(store_.l1Language.value()) + QStringLiteral(" → ") +
-                          shortCode(store_.l2Language.value()));
-    };
-    named();
-    subscriptions_.push_back(store_.l1Language.listen([this, named](const QString&) {
-        named();
-        update();
-    }));
-    subscriptions_.push_back(store_.l2Language.listen([this, named](const QString&) {
-        named();
-        updateGeometry();
-        update();
-    }));
+    rename();
+    subscriptions_.push_back(store_.l1Language.listen([this](const QString&) { rename(); }));
+    subscriptions_.push_back(store_.l2Language.listen([this](const QString&) { rename(); }));
+}
+
+void TopBarLanguageChip::rename() {
+    setAccessibleName(pairLabel(shellTexts(this), store_));
+    updateGeometry();
+    update();
+}
+
+void TopBarLanguageChip::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::ParentChange) rename();
 }
 
 TopBarLanguageChip::~TopBarLanguageChip() = default;
 
 QSize TopBarLanguageChip::sizeHint() const {
     const QFont font = tokens::tvMonoStyle().withSize(11).withWeight(600).font();
-    const QString text =
-        shortCode(store_.l1Language.value()) + QStringLiteral(" → ") + shortCode(store_.l2Language.value());
+    const QString text = pairLabel(shellTexts(this), store_);
     return {QFontMetrics(font).horizontalAdvance(text) + 2 * 24 + 20, 26};
 }
 
@@ -206,6 +208,7 @@ void TopBarLanguageChip::paintEvent(QPaintEvent*) {
     p.setFont(font);
     p.setPen(color(scheme.onSurface));
     const QFontMetrics fm(font);
+    const AppLocalizations& texts = shellTexts(this);
     int x = 10;
     const auto badge = [&](const QString& tag) {
         p.save();
@@ -213,7 +216,7 @@ void TopBarLanguageChip::paintEvent(QPaintEvent*) {
         paintFlag(p, countryCodeForLanguageCode(tag), QSizeF(16, 12), scheme.outlineVariant);
         p.restore();
         x += 20;
-        const QString code = shortCode(tag);
+        const QString code = languageShortLabel(texts, tag);
         p.drawText(QRect(x, 0, fm.horizontalAdvance(code) + 2, height()), Qt::AlignVCenter, code);
         x += fm.horizontalAdvance(code) + 2;
     };
@@ -230,8 +233,7 @@ QMenu* TopBarLanguageChip::buildMenu() {
     menu->setAttribute(Qt::WA_WindowPropagation);
     menu->setObjectName(QStringLiteral("topbar-language-menu"));
     const QString id = workspaceKeyFor(store_.l2Language.value());
-    QAction* pair = menu->addAction(shortCode(store_.l1Language.value()) + QStringLiteral(" → ") +
-                                    shortCode(store_.l2Language.value()));
+    QAction* pair = menu->addAction(pairLabel(shellTexts(this), store_));
     pair->setObjectName(QStringLiteral("topbar-language-pair-") + id);
     pair->setData(id);
     pair->setCheckable(true);

@@ -77,8 +77,11 @@ class TopBarLanguageChip final : public QWidget {
   protected:
     void paintEvent(QPaintEvent*) override;
     void mouseReleaseEvent(QMouseEvent*) override;
+    void changeEvent(QEvent*) override;
 
   private:
+    // The name and the painted label follow the pair and the interface language.
+    void rename();
     SettingsStore& store_;
     std::function<void()> manage_, changed_;
     MenuOpener openMenu_;

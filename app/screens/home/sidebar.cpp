@@ -94,6 +94,25 @@ QSize SidebarStatusRow::sizeHint() const {
     return {200, config_.detail.isEmpty() ? 44 : 62};
 }
 
+namespace {
+QFont statusLabelFont() {
+    return tokens::tvMonoStyle().withSize(10).withWeight(600).withLetterSpacing(0.6).font();
+}
+}  // namespace
+
+SidebarStatusRow::Boxes SidebarStatusRow::boxes() const {
+    const int pad = 12;
+    const int labelX = pad + 14;
+    const int top = config_.detail.isEmpty() ? (height() - 18) / 2 : 10;
+    // The label names the card and stays whole; the value gives way, down to nothing.
+    const int room = std::max(0, width() - pad - labelX);
+    const int labelW =
+        std::min(QFontMetrics(statusLabelFont()).horizontalAdvance(config_.label.toUpper()) + 2, room);
+    const int valueLeft = labelX + labelW + 8;
+    return {QRect(labelX, top, labelW, 18),
+            QRect(valueLeft, top, std::max(0, width() - pad - config_.trailingReserve - valueLeft), 18)};
+}
+
 void SidebarStatusRow::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
@@ -105,28 +124,22 @@ void SidebarStatusRow::paintEvent(QPaintEvent*) {
     p.drawRoundedRect(box, 12, 12);
 
     const int pad = 12;
-    const int top = config_.detail.isEmpty() ? (height() - 18) / 2 : 10;
+    const Boxes at = boxes();
     // Dot, label in small capitals, value at the right.
     p.setPen(Qt::NoPen);
     p.setBrush(color(config_.dot));
-    p.drawEllipse(QPointF(pad + 4, top + 9), 4, 4);
-    QFont label = tokens::tvMonoStyle().withSize(10).withWeight(600).withLetterSpacing(0.6).font();
+    p.drawEllipse(QPointF(pad + 4, at.label.top() + 9), 4, 4);
+    const QFont label = statusLabelFont();
     p.setFont(label);
     p.setPen(color(scheme.onSurfaceVariant));
-    const QFontMetrics lm(label);
-    const QString labelText = config_.label.toUpper();
-    const int labelX = pad + 14;
-    // The value keeps at least half of the row; a long label gives way first.
-    const int labelW = std::min(lm.horizontalAdvance(labelText), (width() - pad - labelX) / 2);
-    p.drawText(QRect(labelX, top, labelW + 2, 18), Qt::AlignLeft | Qt::AlignVCenter,
-               lm.elidedText(labelText, Qt::ElideRight, labelW + 2));
+    p.drawText(at.label, Qt::AlignLeft | Qt::AlignVCenter,
+               QFontMetrics(label).elidedText(config_.label.toUpper(), Qt::ElideRight, at.label.width()));
     QFont value = theme.text.labelLarge.withSize(13).withWeight(600).font();
     p.setFont(value);
     p.setPen(color(scheme.onSurface));
-    const int valueLeft = labelX + labelW + 8;
-    const QRect valueBox(valueLeft, top, width() - pad - config_.trailingReserve - valueLeft, 18);
-    p.drawText(valueBox, Qt::AlignRight | Qt::AlignVCenter,
-               QFontMetrics(value).elidedText(config_.value, Qt::ElideRight, valueBox.width()));
+    p.drawText(at.value, Qt::AlignRight | Qt::AlignVCenter,
+               QFontMetrics(value).elidedText(config_.value, Qt::ElideRight, at.value.width()));
+    const int top = at.label.top();
     if (!config_.detail.isEmpty()) {
         QFont detail = tokens::tvMonoStyle().withSize(10).font();
         p.setFont(detail);

@@ -68,6 +68,12 @@ class SidebarStatusRow final : public QWidget {
     void setConfig(Config config);
     const Config& config() const { return config_; }
     QSize sizeHint() const override;
+    // Where the label and the value are drawn at the row's width: the label whole, as far as
+    // the row holds it; the value in what is left, ellipsised.
+    struct Boxes {
+        QRect label, value;
+    };
+    Boxes boxes() const;
 
   protected:
     void paintEvent(QPaintEvent*) override;

@@ -6,6 +6,7 @@
 using namespace tarvello::app;
 using A = ShortcutAction;
 namespace Codec = ShortcutActivatorCodec;
+namespace viz = tarvello::viz;
 
 namespace {
 KeyChord chord(std::int64_t key, bool shift = false, bool meta = false, bool repeats = true) {
@@ -180,4 +181,32 @@ TEST(WaveformShortcuts, ConfigAndLabelsFollowTheScheme) {
     const auto en = lookupAppLocalizations(AppLocale::fromTag(u"en"));
     EXPECT_EQ(ShortcutActions::localizedLabel(A::captureCancel, *en), "Cancel / back");
     EXPECT_EQ(ShortcutActions::categoryLabel(ShortcutCategory::review, *en), "Playback & review");
+
+    const viz::WaveformReviewLabels labels = WaveformShortcutsFromScheme::waveformLabels(scheme, *en);
+    EXPECT_EQ(labels.wordsKey, "\u2014");
+    EXPECT_EQ(labels.wordsChip, "Words \u2014");
+    EXPECT_EQ(labels.phonemesChip, "Phonemes P");
+    EXPECT_EQ(labels.stepLine, QString::fromUtf8("←/→ step  ⇧←/⇧→ word"));
+    EXPECT_EQ(labels.speedLine, QString::fromUtf8(", / ⇧= speed"));
+    const viz::WaveformShortcutConfig keys =
+        WaveformShortcutsFromScheme::reviewShortcuts(WaveformShortcutsFromScheme::waveformConfig(scheme));
+    EXPECT_FALSE(keys.has(viz::ShortcutSlot::toggleWords));
+    EXPECT_EQ(keys[viz::ShortcutSlot::speedUp], (viz::KeyActivator{Qt::Key_Equal, false, true}));
+}
+
+// Without a rebinding the review keeps its own keys and texts: the default scheme maps onto them.
+TEST(WaveformShortcuts, TheDefaultSchemeIsTheReviewsOwnKeysAndTexts) {
+    EXPECT_EQ(WaveformShortcutsFromScheme::reviewShortcuts(WaveformShortcutsFromScheme::waveformConfig({})),
+              viz::WaveformShortcutConfig::defaults());
+    const auto en = lookupAppLocalizations(AppLocale::fromTag(u"en"));
+    EXPECT_EQ(WaveformShortcutsFromScheme::waveformLabels({}, *en), viz::WaveformReviewLabels{});
+    // Command is the Ctrl key, Control the Super key, as the app's other shortcuts have them.
+    const ShortcutScheme chords =
+        ShortcutScheme()
+            .withBinding(A::reviewZoomIn, KeyChord{.key = 'k', .meta = true})
+            .withBinding(A::reviewZoomOut, KeyChord{.key = 'k', .control = true, .alt = true});
+    const viz::WaveformShortcutConfig keys =
+        WaveformShortcutsFromScheme::reviewShortcuts(WaveformShortcutsFromScheme::waveformConfig(chords));
+    EXPECT_EQ(keys[viz::ShortcutSlot::zoomIn], (viz::KeyActivator{Qt::Key_K, true, false, false, false}));
+    EXPECT_EQ(keys[viz::ShortcutSlot::zoomOut], (viz::KeyActivator{Qt::Key_K, false, false, true, true}));
 }

@@ -1,11 +1,10 @@
 // A learner's first run in the running application under Xvfb, light and dark.
 //
-// First launch: the recognisers come from a local HTTP server that holds every download until
-// the walk has looked at the set-up screen. The learner picks Deutsch from the set-up screen's
-// language selector (top right) and reads the set-up in German at 1600 and 390 wide; the
-// downloads go on, the onboarding opens in German (the choice is kept, never reseeded from the
-// system's locale) with flags and stage badges in its pickers, and Spanish picked to practise asks
-// about its enhanced voice; "Not now" stores it with the system voice.
+// First launch: the recognisers trickle in from a local HTTP server. The learner opens the set-up
+// screen's language selector (top right) while the rows move on under its menu, picks Deutsch
+// and reads the set-up in German at 1600 and 390 wide; the downloads go on, the onboarding opens in German
+// (the choice is kept, never reseeded from the system's locale) with flags and stage badges in its pickers,
+// and Spanish picked to practise asks about its enhanced voice; "Not now" stores it with the system voice.
 //
 // Quiet playback: with the private PulseAudio's output turned down to 3 %, a drill's "hear the
 // sentence" slides the low-volume notice down from above the window's top edge before the
@@ -113,13 +112,23 @@ class FirstLaunchDriver : public OnboardingDriver {
              [this] {
                  titles_ << titleText();
                  shoot("provisioning-1600");
+                 pressedOver_ = shownTexts(shownNamed(window_, "provisioning-screen"));
                  click(selectorButton());
              },
              90'000},
+            // The menu stays open while the download moves the rows on under it.
             {"language-menu",
-             [] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr; },
              [this] {
                  auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+                 if (!menu) return false;
+                 if (!openMenu_) openMenu_ = menu;
+                 return menu == openMenu_ &&
+                        shownTexts(shownNamed(window_, "provisioning-screen")) != pressedOver_;
+             },
+             [this] {
+                 auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+                 menuOverTexts_ = shownTexts(shownNamed(window_, "provisioning-screen"));
+                 for (QAction* a : menu->actions()) menuRowHeights_.append(menu->actionGeometry(a).height());
                  QAction* deutsch = nullptr;
                  for (QAction* a : menu->actions()) {
                      menuItems_ << a->text();
@@ -152,9 +161,6 @@ class FirstLaunchDriver : public OnboardingDriver {
                      screen->width() - (selector->mapTo(screen, QPoint(selector->width(), 0)).x());
                  shoot("provisioning-de-390");
                  window_->resize(1600, 900);
-                 // The downloads may go on.
-                 QFile release(qEnvironmentVariable("E2E_RELEASE"));
-                 if (release.open(QIODevice::WriteOnly)) release.write("go");
              },
              20'000, 400},
             {"welcome", [this] { return window_->width() == 1600 && primaryOf("onboarding-step-welcome"); },
@@ -231,6 +237,9 @@ class FirstLaunchDriver : public OnboardingDriver {
                 {"menuTop", menuTop_},
                 {"selectorInset390", selectorInset390_},
                 {"provisioning", QJsonArray::fromStringList(provisioningTexts_)},
+                {"pressedOver", QJsonArray::fromStringList(pressedOver_)},
+                {"menuOver", QJsonArray::fromStringList(menuOverTexts_)},
+                {"menuRowHeights", menuRowHeights_},
                 {"welcome", QJsonArray::fromStringList(welcomeTexts_)},
                 {"setup", QJsonArray::fromStringList(setupTexts_)},
                 {"rows", rows_},
@@ -257,6 +266,9 @@ class FirstLaunchDriver : public OnboardingDriver {
     }
 
     QStringList titles_, menuItems_, provisioningTexts_, welcomeTexts_, setupTexts_, pickedTexts_;
+    QStringList pressedOver_, menuOverTexts_;
+    QPointer<QMenu> openMenu_;
+    QJsonArray menuRowHeights_;
     int menuTop_ = -1, selectorInset390_ = -1, rows_ = 0, rowsWithContent_ = 0, badges_ = 0;
     bool voiceAsked_ = false;
 };
@@ -504,19 +516,15 @@ class FirstRun : public ::testing::TestWithParam<const char*> {
 
 TEST_P(FirstRun, AFirstLaunchInGermanSetsUpAndOnboardsInGermanWithFlagsAndStagesInThePickers) {
     ThreadedLocalHttpServer server;
-    const QString release = root_.filePath("release");
-    // Every recogniser file waits until the walk has looked at the set-up screen.
+    // Every recogniser file trickles in, two kilobytes each 150 ms, so the set-up screen's rows move
+    // on while the learner opens its language menu and picks Deutsch.
     const QByteArray manifest = wholeapp::localManifest(
         tarvello::app::e2e::sourcePath(QStringLiteral("/assets/model_distribution.json")),
         server.server().url(QStringLiteral("/models")), [&](const QString& path, const QByteArray& body) {
-            server.server().setHandler("GET", QStringLiteral("/models/") + path,
-                                       [release, body](const tarvello::testsupport::HttpRequestRecord&) {
-                                           QElapsedTimer held;
-                                           held.start();
-                                           while (!QFile::exists(release) && held.elapsed() < 120'000)
-                                               QThread::msleep(50);
-                                           return HttpRoute::answer(200, body);
-                                       });
+            HttpRoute route = HttpRoute::answer(200, body);
+            route.chunkBytes = 2048;
+            route.chunkDelayMs = 150;
+            server.server().setRoute(QStringLiteral("/models/") + path, route);
         });
     ASSERT_FALSE(manifest.isEmpty());
     {
@@ -528,7 +536,6 @@ TEST_P(FirstRun, AFirstLaunchInGermanSetsUpAndOnboardsInGermanWithFlagsAndStages
     QProcessEnvironment env = wholeapp::launchEnvironment(root_.path(), display_.display(),
                                                           qEnvironmentVariable("TV_ENGINED_PROGRAM"),
                                                           server.server().url(QStringLiteral("/site")));
-    env.insert("E2E_RELEASE", release);
     const wholeapp::Launch l = launch(env, QStringLiteral("first-launch"));
     ASSERT_EQ(l.result.value("failedAt").toString(), QString()) << wholeapp::why(l);
     EXPECT_EQ(l.exitCode, 0) << wholeapp::why(l);
@@ -538,12 +545,17 @@ TEST_P(FirstRun, AFirstLaunchInGermanSetsUpAndOnboardsInGermanWithFlagsAndStages
     const QStringList titles = strings(l.result.value("titles"));
     ASSERT_EQ(titles.size(), 2);
     EXPECT_EQ(titles[0], QStringLiteral("Setting up your coach"));
-    EXPECT_EQ(titles[1], QStringLiteral("Richten Sie Ihren Trainer ein"));
+    EXPECT_EQ(titles[1], QStringLiteral("Richte deinen Trainer ein"));
     const QStringList items = strings(l.result.value("menuItems"));
     EXPECT_EQ(items.size(), 13);
     EXPECT_TRUE(items.contains(QStringLiteral("Deutsch")) && items.contains(QStringLiteral("日本語")));
     EXPECT_GT(l.result.value("menuTop").toInt(), 0) << "the menu opens under the button";
     EXPECT_EQ(l.result.value("selectorInset390").toInt(), 12);
+    // The menu stayed open while the download moved the rows on, and its rows are 48 high.
+    EXPECT_NE(strings(l.result.value("menuOver")), strings(l.result.value("pressedOver")));
+    const QJsonArray heights = l.result.value("menuRowHeights").toArray();
+    EXPECT_EQ(heights.size(), 13);
+    for (const QJsonValue h : heights) EXPECT_EQ(h.toInt(), 48);
     // The onboarding in German, its practice picker's rows with their flags and stage badges.
     EXPECT_TRUE(strings(l.result.value("welcome"))
                     .contains(QStringLiteral("Deine echten Sprechfehler werden zu deinem Lehrplan.")))

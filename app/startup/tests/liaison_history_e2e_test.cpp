@@ -4,8 +4,9 @@
 // stores it in the learner's database before the launch. The launched side opens History, the
 // take's detail (wide, then narrow, with a screenshot of each, where the liaison mark stands
 // between the linked words), and taps "Les", which opens the word coach on the coached span
-// "Les amis", whose history and scoring-issue report show beside its lanes. The test side
-// checks what it saw.
+// "Les amis", whose history and scoring-issue report show beside its lanes. The learner has bound
+// "toggle words" to Q: the take's waveform names Q and answers it, 1600 and 390 wide. The test
+// side checks what it saw.
 #include <gtest/gtest.h>
 
 #include <QAbstractScrollArea>
@@ -34,6 +35,7 @@
 #include "services/prefs/preference_store.hpp"
 #include "startup/tests/whole_app_host.hpp"
 #include "startup/tests/whole_app_main.hpp"
+#include "startup/tests/whole_app_steps.hpp"
 #include "startup/tests/whole_app_support.hpp"
 #include "testsupport/e2e/build_tree.hpp"
 #include "testsupport/e2e/engine_bridge.hpp"
@@ -41,12 +43,15 @@
 #include "testsupport/e2e/private_servers.hpp"
 #include "testsupport/e2e/settled_result.hpp"
 #include "testsupport/e2e/spin.hpp"
+#include "tv_viz/viz/waveform_chrome.hpp"
+#include "tv_viz/viz/waveform_review.hpp"
 
 namespace {
 
 namespace wholeapp = tarvello::app::wholeapp;
 namespace e2e = tarvello::app::e2e;
 using namespace tarvello::app;
+namespace viz = tarvello::viz;
 
 const QString kSentence = QStringLiteral("Les amis arrivent.");
 
@@ -90,6 +95,32 @@ class LiaisonDriver : public QObject {
             {"detail-390", [this] { return detailShown() && window_->width() <= 400; },
              [this] {
                  shoot("detail-390");
+                 wholeapp::resizeOnScreen(window_, 1600, 900);
+             },
+             20'000, 1500},
+            // The learner bound "toggle words" to Q: the take's waveform names Q and answers it,
+            // and W does nothing, at 1600 and at 390 wide.
+            {"keys-1600",
+             [this] { return detailShown() && wholeapp::wholeOnScreenAt(window_, 1600) && takeWave(); },
+             [this] {
+                 readKeys("1600");
+                 wholeapp::resizeOnScreen(window_, 390, 844);
+             },
+             20'000, 1500},
+            // On a phone the take's waveform is docked under the page: the learner opens it.
+            {"dock-390",
+             [this] {
+                 return detailShown() && wholeapp::wholeOnScreenAt(window_, 390) &&
+                        shownNamed(window_, "debrief-waveform-dock-toggle");
+             },
+             [this] {
+                 QTest::mouseClick(shownNamed(window_, "debrief-waveform-dock-toggle"), Qt::LeftButton);
+             },
+             20'000, 1500},
+            {"keys-390",
+             [this] { return detailShown() && wholeapp::wholeOnScreenAt(window_, 390) && takeWave(); },
+             [this] {
+                 readKeys("390");
                  window_->resize(1280, 860);
              },
              20'000, 1500},
@@ -157,6 +188,64 @@ class LiaisonDriver : public QObject {
             if (w->isVisible() && name.match(w->objectName()).hasMatch()) return w;
         return nullptr;
     }
+    // The take's own waveform in the detail: the learner's lane under the example's, or on a
+    // phone the docked review once opened.
+    viz::WaveformReview* takeWave() const {
+        QWidget* detail = shownNamed(window_, "history-detail-screen");
+        QWidget* lane = shownNamed(detail, "waveform-compare-user-lane");
+        QWidget* under = lane ? lane : detail;
+        if (!under) return nullptr;
+        for (QWidget* w : under->findChildren<QWidget*>(QStringLiteral("WaveformReview")))
+            if (auto* review = dynamic_cast<viz::WaveformReview*>(w);
+                review && review->isVisible() &&
+                review->config().presentation != viz::WaveformPresentation::minimal)
+                return review;
+        return nullptr;
+    }
+    // The key texts the waveform shows, then its zoom after Z and K and, where the detailed
+    // review shows its bands, its word band after W and Q, each pressed where the focus is once
+    // the learner has clicked the waveform's card.
+    void readKeys(const QString& width) {
+        viz::WaveformReview* review = takeWave();
+        QStringList chips;
+        for (const char* name : {"WaveformReview.wordsChip", "WaveformReview.phonemesChip"})
+            if (auto* chip = dynamic_cast<viz::ReviewChip*>(shownNamed(review, name))) chips << chip->text();
+        QJsonObject seen{{"chips", QJsonArray::fromStringList(chips)},
+                         {"toggleLine", review->config().labels.toggleLine},
+                         {"zoomInHint", review->config().labels.zoomInHint}};
+        // The display has no window manager to make the window active, as a desktop does.
+        window_->window()->activateWindow();
+        QApplication::processEvents();
+        QTest::mouseClick(review, Qt::LeftButton, {}, QPoint(3, 3));
+        seen["focused"] =
+            review->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == review;
+        // A zoom may lay the review out again: it is looked up anew after each key.
+        const auto press = [this](Qt::Key key) {
+            QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : takeWave();
+            QTest::keyClick(focus, key);
+            QApplication::processEvents();
+        };
+        const auto zoom = [this] { return takeWave() ? takeWave()->state().zoom : -1.0; };
+        seen["zoomBefore"] = zoom();
+        press(Qt::Key_Z);
+        seen["zoomAfterZ"] = zoom();
+        press(Qt::Key_K);
+        seen["zoomAfterK"] = zoom();
+        press(Qt::Key_0);
+        if (shownNamed(takeWave(), "WaveformReview.wordsChip")) {
+            seen["wordsBefore"] = takeWave()->state().showWords;
+            press(Qt::Key_W);
+            seen["wordsAfterW"] = takeWave()->state().showWords;
+            press(Qt::Key_Q);
+            seen["wordsAfterQ"] = takeWave()->state().showWords;
+            shoot("keys-" + width);
+            press(Qt::Key_Q);
+        } else {
+            shoot("keys-" + width);
+        }
+        keys_[width] = seen;
+    }
+
     bool detailShown() const {
         QWidget* detail = shownNamed(window_, "history-detail-screen");
         return detail && !accessibleNameOf(shownNamed(detail, "history-detail-transcript")).isEmpty();
@@ -187,11 +276,16 @@ class LiaisonDriver : public QObject {
     void finish(const QString& failedAt) {
         finishing_ = true;
         if (!failedAt.isEmpty()) shoot(QStringLiteral("timeout-") + failedAt);
+        // What the waiting step saw, to tell its conditions apart.
+        keys_["atTimeout"] = QJsonObject{{"width", window_ ? window_->width() : -1},
+                                         {"detail", detailShown()},
+                                         {"wave", takeWave() != nullptr}};
         const QJsonObject result{{"steps", QJsonArray::fromStringList(done_)},
                                  {"failedAt", failedAt},
                                  {"transcript", transcript_},
                                  {"coach", QJsonArray::fromStringList(coach_)},
                                  {"explain", QJsonArray::fromStringList(explain_)},
+                                 {"keys", keys_},
                                  {"shots", QJsonArray::fromStringList(shotFiles_)}};
         QFile out(qEnvironmentVariable("E2E_RESULT"));
         if (out.open(QIODevice::WriteOnly)) out.write(QJsonDocument(result).toJson());
@@ -209,6 +303,7 @@ class LiaisonDriver : public QObject {
     bool finishing_ = false;
     QStringList done_, shotFiles_, coach_, explain_;
     QString transcript_;
+    QJsonObject keys_;
 };
 
 // ---------------------------------------------------------------------------------------
@@ -280,6 +375,12 @@ TEST_P(LiaisonHistory, TheStoredTakesDetailMarksTheLiaisonAndItsWordOpensTheSpan
         PreferenceStore prefs(root.filePath("data/tarvello/preferences.json"));
         prefs.setBool(QStringLiteral("onboarding.complete"), true).waitForFinished();
         prefs.setString(QStringLiteral("settings.themeMode"), theme).waitForFinished();
+        // The detailed waveform, whose band keys the learner rebound in Settings → Shortcuts.
+        prefs.setBool(QStringLiteral("settings.waveformDetailedView"), true).waitForFinished();
+        prefs
+            .setString(QStringLiteral("settings.shortcutOverrides"),
+                       QStringLiteral("{\"reviewToggleWords\":{\"key\":113},\"reviewZoomIn\":{\"key\":107}}"))
+            .waitForFinished();
     }
 
     ASSERT_TRUE(QDir().mkpath(root.filePath("take")));
@@ -299,7 +400,8 @@ TEST_P(LiaisonHistory, TheStoredTakesDetailMarksTheLiaisonAndItsWordOpensTheSpan
     const wholeapp::Launch l =
         wholeapp::launchSelf(env, root.filePath("liaison.json"), root.filePath("data"), 200'000);
     ASSERT_EQ(l.exitCode, 0) << wholeapp::why(l);
-    ASSERT_EQ(l.result.value("failedAt").toString(), QString()) << wholeapp::why(l);
+    ASSERT_EQ(l.result.value("failedAt").toString(), QString())
+        << QJsonDocument(l.result.value("keys").toObject()).toJson().toStdString() << wholeapp::why(l);
 
     EXPECT_TRUE(l.result.value("transcript").toString().contains(QLatin1String("amis"), Qt::CaseInsensitive))
         << wholeapp::why(l);
@@ -312,7 +414,28 @@ TEST_P(LiaisonHistory, TheStoredTakesDetailMarksTheLiaisonAndItsWordOpensTheSpan
     const QString explain = l.result.value("explain").toVariant().toStringList().join('\n');
     EXPECT_TRUE(explain.contains(QLatin1String("No earlier takes of this word yet.")))
         << explain.toStdString();
-    EXPECT_EQ(l.result.value("shots").toArray().size(), 5) << wholeapp::why(l);
+    EXPECT_EQ(l.result.value("shots").toArray().size(), 7) << wholeapp::why(l);
+    // The rebound keys in the take's review, wide and narrow: named on the chips, the hints and
+    // the cheat line; K zooms in and Z no longer does; where the bands show, Q hides the word
+    // band and W no longer does.
+    for (const char* width : {"1600", "390"}) {
+        SCOPED_TRACE(width);
+        const QJsonObject keys = l.result.value("keys").toObject().value(width).toObject();
+        EXPECT_TRUE(keys.value("focused").toBool());
+        EXPECT_EQ(keys.value("zoomInHint").toString(), QStringLiteral("Zoom in (K)"));
+        EXPECT_EQ(keys.value("zoomAfterZ").toDouble(), keys.value("zoomBefore").toDouble())
+            << "Z no longer zooms";
+        EXPECT_GT(keys.value("zoomAfterK").toDouble(), keys.value("zoomBefore").toDouble()) << "K zooms in";
+    }
+    const QJsonObject wide = l.result.value("keys").toObject().value("1600").toObject();
+    const QStringList chips = wide.value("chips").toVariant().toStringList();
+    EXPECT_TRUE(chips.contains(QStringLiteral("Words Q")))
+        << QJsonDocument(l.result.value("keys").toObject()).toJson().toStdString();
+    EXPECT_EQ(wide.value("toggleLine").toString(), QString::fromUtf8("Q·P·T toggle"));
+    ASSERT_TRUE(wide.contains("wordsAfterQ")) << "the detailed review shows its bands";
+    EXPECT_TRUE(wide.value("wordsBefore").toBool());
+    EXPECT_TRUE(wide.value("wordsAfterW").toBool()) << "W no longer hides the word band";
+    EXPECT_FALSE(wide.value("wordsAfterQ").toBool()) << "Q hides the word band";
     // The take's detail judged the liaison from the stored words' IPA and marked it made.
     EXPECT_TRUE(l.log.contains(QLatin1String("capture.refine.done"))) << wholeapp::why(l);
 }

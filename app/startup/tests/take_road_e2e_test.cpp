@@ -5,8 +5,9 @@
 // Pause, a word of the paused review opened in the word coach 1600 and 390 wide, Stop; the
 // take's review; then History, the take's row under today, and its detail, where Re-analyze
 // shows its progress at 1600 and at 390 px (the engine held meanwhile) until the refined take
-// replaces it. It reads what each screen shows (accessible names, the metric labels) and saves
-// a screenshot of each into the build tree; the test side checks what it saw.
+// replaces it; a scripted take, whose view controls stand in place once the window is 2300 wide.
+// It reads what each screen shows (accessible names, the metric labels) and saves a screenshot
+// of each into the build tree; the test side checks what it saw.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -494,8 +495,23 @@ class RoadDriver : public QObject {
              [this] {
                  startSpeech(qEnvironmentVariable("E2E_SPEECH_WAV"));
                  recordingFrom_ = clock_.elapsed();
+                 scriptView_["menuAt1600"] = viewControls();
+                 window_->resize(2300, window_->height());
              },
              60'000, 0},
+            // A window 2300 wide shows the reading's view controls in place of "View", though
+            // the sidebar and the rail leave the screen narrower than 2200.
+            {"script-2300", [this] { return window_->width() == 2300 && viewControls() == u"inline"; },
+             [this] {
+                 QWidget* capture = shown(window_, "capture-screen");
+                 scriptView_["at2300"] = viewControls();
+                 scriptView_["screenWidth"] = capture ? capture->width() : 0;
+                 // Wider than the display: the window's own picture shows it whole.
+                 const QString file = QDir(shots_).filePath(QStringLiteral("script-recording-2300.png"));
+                 if (window_->window()->grab().save(file)) shotFiles_.append(file);
+                 window_->resize(takeSize_);
+             },
+             10'000, 300},
             {"script-stop",
              [this] {
                  if (clock_.elapsed() - recordingFrom_ < 6000) return false;
@@ -525,6 +541,16 @@ class RoadDriver : public QObject {
              },
              20'000, 800},
         };
+    }
+
+    // How the recording script take offers its view controls: "menu" behind "View", "inline"
+    // in place, "none" when neither shows.
+    QString viewControls() const {
+        QWidget* capture = shown(window_, "capture-screen");
+        if (shown(capture, "script-reader-view-menu-content") && !shown(capture, "script-reader-view-menu"))
+            return QStringLiteral("inline");
+        if (shown(capture, "script-reader-view-menu")) return QStringLiteral("menu");
+        return QStringLiteral("none");
     }
 
     // The capture screen pushed for a chosen text, ready to read it: its texts, eyebrow first.
@@ -638,6 +664,7 @@ class RoadDriver : public QObject {
                                  {"liveCoach", liveCoach_},
                                  {"lowVolume", lowVolume_},
                                  {"reanalysis", reanalysis_},
+                                 {"scriptView", scriptView_},
                                  {"shots", QJsonArray::fromStringList(shotFiles_)}};
         QFile out(qEnvironmentVariable("E2E_RESULT"));
         if (out.open(QIODevice::WriteOnly)) out.write(QJsonDocument(result).toJson());
@@ -657,7 +684,7 @@ class RoadDriver : public QObject {
     QStringList done_, shotFiles_;
     QMap<QString, QStringList> screen_;
     QString live_;
-    QJsonObject review_, history_, detail_, wordTake_, lowVolume_, liveCoach_, reanalysis_;
+    QJsonObject review_, history_, detail_, wordTake_, lowVolume_, liveCoach_, reanalysis_, scriptView_;
     QSize takeSize_;
     QString pausedWords_;
     QList<pid_t> held_;
@@ -835,17 +862,21 @@ class GermanHistoryDriver final : public PolledDriver {
         if (++quietTicks_ < 10) return;
         texts_ = wholeapp::textsUnder(history);
         title_ = labelText(history, "history-title");
+        if (QWidget* pill = shown(window_, "topbar-language-chip")) pill_ = pill->accessibleName();
         const QString dir = qEnvironmentVariable("E2E_SHOTS");
         if (!dir.isEmpty()) wholeapp::saveScreenshot(QDir(dir).filePath(QStringLiteral("history-de.png")));
         finish(QString());
     }
     void finish(const QString& failedAt) {
-        end({{"failedAt", failedAt}, {"title", title_}, {"texts", QJsonArray::fromStringList(texts_)}},
+        end({{"failedAt", failedAt},
+             {"title", title_},
+             {"pill", pill_},
+             {"texts", QJsonArray::fromStringList(texts_)}},
             !failedAt.isEmpty());
     }
     bool opened_ = false;
     int quietTicks_ = 0;
-    QString title_;
+    QString title_, pill_;
     QStringList texts_;
 };
 
@@ -1025,6 +1056,12 @@ TEST(TakeRoad, ATakeRecordedInTheAppIsReviewedThenFoundInHistoryWithTheSameWords
         shotNames.append(QFileInfo(v.toString()).baseName());
     // The scripted take: the refiner the App's start-up built compared the live reading with
     // the refined one and stored the comparison with the take.
+    // The script take's view controls: behind "View" in the 1600-wide window, in place in a
+    // 2300-wide one, whose capture screen is narrower than 2200.
+    const QJsonObject scriptView = l.result.value("scriptView").toObject();
+    EXPECT_EQ(scriptView.value("menuAt1600").toString(), QStringLiteral("menu")) << wholeapp::why(l);
+    EXPECT_EQ(scriptView.value("at2300").toString(), QStringLiteral("inline")) << wholeapp::why(l);
+    EXPECT_LT(scriptView.value("screenWidth").toInt(), 2200);
     EXPECT_TRUE(l.result.value("steps").toArray().contains(QStringLiteral("script-refined")))
         << wholeapp::why(l);
     EXPECT_TRUE(l.log.contains(QStringLiteral("live.final_comparison json="))) << wholeapp::why(l);
@@ -1140,6 +1177,9 @@ TEST(TakeRoad, WithTheInterfaceInGermanHistorySpeaksGerman) {
         tarvello::app::PreferenceStore prefs(root.filePath("data/tarvello/preferences.json"));
         prefs.setBool(QStringLiteral("onboarding.complete"), true).waitForFinished();
         prefs.setString(QStringLiteral("settings.uiLanguage"), QStringLiteral("de")).waitForFinished();
+        // A learner whose own language is none of the list, practising English.
+        prefs.setString(QStringLiteral("settings.l1Language"), QStringLiteral("other")).waitForFinished();
+        prefs.setString(QStringLiteral("settings.l2Language"), QStringLiteral("en-US")).waitForFinished();
     }
     QProcessEnvironment env = wholeapp::launchEnvironment(
         root.path(), display.display(), qEnvironmentVariable("TV_ENGINED_PROGRAM"), QString());
@@ -1158,6 +1198,8 @@ TEST(TakeRoad, WithTheInterfaceInGermanHistorySpeaksGerman) {
     const QStringList texts = l.result.value("texts").toVariant().toStringList();
     // The title and the empty timeline in German, and nothing of the English list left.
     EXPECT_EQ(l.result.value("title").toString(), QStringLiteral("Verlauf")) << wholeapp::why(l);
+    // The top bar's pill names the pair by the badges' German short labels.
+    EXPECT_EQ(l.result.value("pill").toString(), QStringLiteral("Andere → EN")) << wholeapp::why(l);
     EXPECT_TRUE(texts.contains(QStringLiteral("LETZTE 7 TAGE, 0 Einheiten")))
         << texts.join(" | ").toStdString();
     EXPECT_TRUE(texts.contains(QStringLiteral("Nimm einen Take auf, um die Zeitleiste zu füllen.")))

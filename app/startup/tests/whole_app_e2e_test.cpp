@@ -586,6 +586,8 @@ TEST_F(WholeApp, WithoutTheEngineTheDependencyGateNamesIt) {
     const QStringList seen = texts(l, QStringLiteral("dependency-blocked"));
     EXPECT_TRUE(seen.contains(QStringLiteral("Tarvello can't start its on-device engine"))) << why(l);
     EXPECT_TRUE(seen.contains(QStringLiteral("What's affected: the on-device engine"))) << why(l);
+    // The interface-language selector in its corner, named by the current language's code.
+    EXPECT_TRUE(seen.contains(QStringLiteral("EN"))) << seen.join(u'|').toStdString();
     EXPECT_TRUE(l.stderrText.contains(QStringLiteral("engined not found"))) << why(l);
 }
 

@@ -1,5 +1,6 @@
 #include "widgets/language/language_badges.hpp"
 
+#include "data/language_display.hpp"
 #include "l10n/localization.hpp"
 #include "widgets/language/language_flags.hpp"
 
@@ -9,6 +10,14 @@
 #include <QVBoxLayout>
 
 namespace tarvello::app {
+
+QString languageShortLabel(const AppLocalizations& texts, const QString& code) {
+    try {
+        return localizedLanguageShortLabel(texts.interfaceTexts(), code);
+    } catch (...) {
+        return languageFamilyForDisplay(code).toUpper();
+    }
+}
 
 namespace {
 

@@ -28,6 +28,10 @@ struct StageTone {
 };
 std::optional<StageTone> stageTone(const QString& stage);
 
+// The short label of a language on a badge: "EN", "Other", "Andere", Cyrillic under a Russian
+// catalogue; the code's family upper-cased when the registry cannot say.
+QString languageShortLabel(const AppLocalizations& texts, const QString& code);
+
 // A small rounded tag naming the stage; shows nothing for an unknown stage.
 class LanguageStageBadge final : public QWidget {
   public:

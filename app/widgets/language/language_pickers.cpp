@@ -160,6 +160,9 @@ QMenu* UiLanguageSelector::buildMenu() {
     auto* menu = new QMenu(button_);
     // A pop-up is a window of its own: it takes the theme's palette from the window it opens over.
     menu->setAttribute(Qt::WA_WindowPropagation);
+    // Rows of a touch target's height: the style's own are a line high.
+    menu->setStyleSheet(QStringLiteral("QMenu::item { padding: 0px 24px 0px 8px; min-height: %1px; }")
+                            .arg(kUiLanguageMenuRowHeight));
     const QString current = currentUiLanguage(config_.uiLanguage->value());
     for (const UiLanguageOption& o : uiLanguageOptions()) {
         QAction* item = menu->addAction(uiLanguageNativeName(o.code));

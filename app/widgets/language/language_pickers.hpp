@@ -51,6 +51,8 @@ class SearchableLanguagePicker final : public QWidget {
 // interface languages, else "en".
 QString currentUiLanguage(const QString& stored);
 
+inline constexpr int kUiLanguageMenuRowHeight = 48;
+
 class UiLanguageSelector final : public QWidget {
   public:
     struct Config {

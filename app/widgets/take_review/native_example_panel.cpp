@@ -494,6 +494,7 @@ void NativeExampleWaveformPanel::rebuild() {
         c.presentation = config_.presentation;
         c.shortcuts = config_.shortcuts;
         c.labels = config_.labels;
+        c.settings = services_.store;
         c.zoom = config_.zoom;
         c.onZoomChanged = config_.onZoomChanged;
         auto* lane = new WaveformReviewWithEnvelope(std::move(c), content_);

@@ -87,7 +87,7 @@ struct NativeExamplePanelConfig {
     QString targetLanguage;
     // Passed through.
     viz::WaveformPresentation presentation = viz::WaveformPresentation::simple;
-    viz::WaveformShortcutConfig shortcuts = viz::WaveformShortcutConfig::defaults();
+    std::optional<viz::WaveformShortcutConfig> shortcuts;  // none: the learner's scheme
     viz::WaveformReviewLabels labels;
     double zoom = 1;
     std::function<void(double)> onZoomChanged;

@@ -277,6 +277,7 @@ WaveformHostConfig WaveformCompare::userLaneConfig() const {
     c.showPitch = config_.showPitch;
     c.presentation = presentation_;
     c.shortcuts = config_.shortcuts;
+    c.settings = config_.settings;
     c.labels = config_.labels;
     c.zoom = config_.zoom;
     c.onZoomChanged = config_.onZoomChanged;
@@ -298,6 +299,7 @@ WaveformHostConfig WaveformCompare::exampleLaneConfig() {
     c.showPitch = false;
     c.presentation = presentation_;
     c.shortcuts = config_.shortcuts;
+    c.settings = config_.settings;
     c.labels = config_.labels;
     c.zoom = config_.zoom;
     c.onZoomChanged = config_.onZoomChanged;

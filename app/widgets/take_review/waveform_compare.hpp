@@ -56,10 +56,11 @@ struct WaveformCompareConfig {
     std::function<void(WaveformCompareMode)> onModeChanged;
     // The chip of the example voice opens the engine settings panel through this.
     std::function<void()> onOpenEngineSettings;
-    SettingsStore* settings = nullptr;              // stores the detailed choice when given
+    // Stores the detailed choice when given; both lanes follow its shortcut scheme.
+    SettingsStore* settings = nullptr;
     std::shared_ptr<const AppLocalizations> texts;  // none: the widget's scope
     // Passed to both lanes.
-    viz::WaveformShortcutConfig shortcuts = viz::WaveformShortcutConfig::defaults();
+    std::optional<viz::WaveformShortcutConfig> shortcuts;  // none: the learner's scheme
     viz::WaveformReviewLabels labels;
     double zoom = 1;
     std::function<void(double)> onZoomChanged;

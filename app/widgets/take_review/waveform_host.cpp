@@ -3,6 +3,8 @@
 #include "data/ipa_transliteration.hpp"
 #include "engine/client/async.hpp"
 #include "l10n/localization.hpp"
+#include "services/settings/settings_store.hpp"
+#include "shortcuts/shortcut_scheme.hpp"
 #include "tv_viz/viz/compact_waveform_lane.hpp"
 #include "tv_viz/viz/waveform_body.hpp"
 #include "util/core/then_on.hpp"
@@ -101,6 +103,7 @@ WaveformReviewWithEnvelope::WaveformReviewWithEnvelope(WaveformHostConfig config
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    followScheme();
     startLoad();
     rebuild();
 }
@@ -121,6 +124,7 @@ void WaveformReviewWithEnvelope::setConfig(WaveformHostConfig config) {
     const bool reload = config.wavPath != loadPath_ || bool(config.audioInfoLoader) != customLoader_;
     if (config.player != config_.player) releaseTrimmed(false);
     config_ = std::move(config);
+    followScheme();
     if (reload) startLoad();
     rebuild();
 }
@@ -183,34 +187,44 @@ viz::WaveformPlayer* WaveformReviewWithEnvelope::resolvePlayer() {
 viz::WaveformReviewLabels WaveformReviewWithEnvelope::shownLabels() const {
     viz::WaveformReviewLabels labels = config_.labels;
     static const viz::WaveformReviewLabels defaults;
-    const AppLocalizations& t = AppLocalizations::of(this);
-    // The default scheme's glyphs, as the review's own defaults show them.
-    const auto replace = [](QString& label, const QString& fallback, const QString& shown) {
-        if (label == fallback) label = shown;
+    const viz::WaveformReviewLabels shown =
+        WaveformShortcutsFromScheme::waveformLabels(scheme(), AppLocalizations::of(this));
+    const auto replace = [](QString& label, const QString& fallback, const QString& learners) {
+        if (label == fallback) label = learners;
     };
-    replace(labels.slowPlayTooltip, defaults.slowPlayTooltip, t.wordCoachPlaySlowly());
-    replace(labels.fitChip, defaults.fitChip, t.reviewZoomFit());
-    replace(labels.fullChip, defaults.fullChip, t.reviewZoom16x());
-    replace(labels.showCaption, defaults.showCaption, t.waveformShowCaption());
-    replace(labels.zoomCaption, defaults.zoomCaption, t.waveformZoomCaption());
-    replace(labels.restartTooltip, defaults.restartTooltip, t.waveformRestartAudio());
-    replace(labels.cycleTooltip, defaults.cycleTooltip, t.waveformCyclePlayback());
-    replace(labels.wordsChip, defaults.wordsChip, t.reviewLabelWords(defaults.wordsKey));
-    replace(labels.phonemesChip, defaults.phonemesChip, t.reviewLabelPhonemes(defaults.phonemesKey));
-    replace(labels.zoomInHint, defaults.zoomInHint, t.reviewZoomInHint(QStringLiteral("Z")));
-    replace(labels.zoomOutHint, defaults.zoomOutHint, t.reviewZoomOutHint(QStringLiteral("⇧Z")));
-    replace(labels.playPauseLine, defaults.playPauseLine, t.reviewPlayPauseHint(QStringLiteral("Space")));
-    replace(labels.stepLine, defaults.stepLine,
-            t.reviewStepHint(QStringLiteral("←"), QStringLiteral("→"), QStringLiteral("⇧←"),
-                             QStringLiteral("⇧→")));
-    replace(labels.zoomLine, defaults.zoomLine,
-            t.reviewZoomHint(QStringLiteral("Z"), QStringLiteral("⇧Z"), QStringLiteral("0")));
-    replace(labels.toggleLine, defaults.toggleLine,
-            t.reviewToggleHint(QStringLiteral("W"), QStringLiteral("P"), QStringLiteral("T")));
-    replace(labels.loopLine, defaults.loopLine, t.reviewLoopHint(QStringLiteral("L"), QStringLiteral("Esc")));
-    replace(labels.speedLine, defaults.speedLine,
-            t.reviewSpeedHint(QStringLiteral(","), QStringLiteral(".")));
+    replace(labels.slowPlayTooltip, defaults.slowPlayTooltip, shown.slowPlayTooltip);
+    replace(labels.showCaption, defaults.showCaption, shown.showCaption);
+    replace(labels.zoomCaption, defaults.zoomCaption, shown.zoomCaption);
+    replace(labels.wordsKey, defaults.wordsKey, shown.wordsKey);
+    replace(labels.phonemesKey, defaults.phonemesKey, shown.phonemesKey);
+    replace(labels.wordsChip, defaults.wordsChip, shown.wordsChip);
+    replace(labels.phonemesChip, defaults.phonemesChip, shown.phonemesChip);
+    replace(labels.fitChip, defaults.fitChip, shown.fitChip);
+    replace(labels.fullChip, defaults.fullChip, shown.fullChip);
+    replace(labels.zoomInHint, defaults.zoomInHint, shown.zoomInHint);
+    replace(labels.zoomOutHint, defaults.zoomOutHint, shown.zoomOutHint);
+    replace(labels.restartTooltip, defaults.restartTooltip, shown.restartTooltip);
+    replace(labels.cycleTooltip, defaults.cycleTooltip, shown.cycleTooltip);
+    replace(labels.playPauseLine, defaults.playPauseLine, shown.playPauseLine);
+    replace(labels.stepLine, defaults.stepLine, shown.stepLine);
+    replace(labels.zoomLine, defaults.zoomLine, shown.zoomLine);
+    replace(labels.toggleLine, defaults.toggleLine, shown.toggleLine);
+    replace(labels.loopLine, defaults.loopLine, shown.loopLine);
+    replace(labels.speedLine, defaults.speedLine, shown.speedLine);
     return labels;
+}
+
+ShortcutScheme WaveformReviewWithEnvelope::scheme() const {
+    return config_.settings ? config_.settings->shortcutOverrides.value() : ShortcutScheme{};
+}
+
+void WaveformReviewWithEnvelope::followScheme() {
+    if (schemeOf_ == config_.settings) return;
+    schemeOf_ = config_.settings;
+    schemeSub_ = {};
+    // A rebinding in the settings reaches a review that is open.
+    if (schemeOf_)
+        schemeSub_ = schemeOf_->shortcutOverrides.listen([this](const ShortcutScheme&) { rebuild(); });
 }
 
 void WaveformReviewWithEnvelope::changeEvent(QEvent* event) {
@@ -230,7 +244,9 @@ void WaveformReviewWithEnvelope::rebuild() {
     review.player = effective_;
     review.density = config_.density;
     review.autofocus = config_.autofocus;
-    review.shortcuts = config_.shortcuts;
+    review.shortcuts = config_.shortcuts ? *config_.shortcuts
+                                         : WaveformShortcutsFromScheme::reviewShortcuts(
+                                               WaveformShortcutsFromScheme::waveformConfig(scheme()));
     review.labels = shownLabels();
     review.onZoomChanged = config_.onZoomChanged;
     review.initialZoom = config_.zoom;

@@ -8,6 +8,7 @@
 #include "data/display_modes/display_modes.hpp"
 #include "data/prosody/stress/stress_display.hpp"
 #include "tv_viz/viz/waveform_review.hpp"
+#include "util/core/subscription.hpp"
 #include "widgets/take_review/wav_envelope.hpp"
 #include "widgets/take_review/waveform_player_adapters.hpp"
 
@@ -24,6 +25,9 @@ class CompactWaveformLane;
 }
 
 namespace tarvello::app {
+
+class SettingsStore;
+class ShortcutScheme;
 
 using AudioInfoLoader = std::function<QFuture<WavAudioInfo>(const QString& path)>;
 
@@ -46,8 +50,14 @@ struct WaveformHostConfig {
     // Passed to the review unchanged.
     viz::ChromeDensity density = viz::ChromeDensity::automatic;
     bool autofocus = false;
-    viz::WaveformShortcutConfig shortcuts = viz::WaveformShortcutConfig::defaults();
+    // Given: these keys as they are; none: the review's keys of the learner's scheme.
+    std::optional<viz::WaveformShortcutConfig> shortcuts;
+    // Texts left at the review's own defaults are shown in the interface language, those that
+    // name a key with the learner's chords.
     viz::WaveformReviewLabels labels;
+    // The learner's shortcut scheme is read from it and followed while the review is shown;
+    // none: the default scheme.
+    SettingsStore* settings = nullptr;
     viz::WaveformPresentation presentation = viz::WaveformPresentation::detailed;
     double zoom = 1;
     std::function<void(double)> onZoomChanged;
@@ -99,8 +109,10 @@ class WaveformReviewWithEnvelope final : public QWidget {
     void startLoad();
     void rebuild();
     // The labels the caller gave, with those it left at the review's own defaults in the
-    // interface language.
+    // interface language and naming the learner's keys.
     viz::WaveformReviewLabels shownLabels() const;
+    void followScheme();
+    ShortcutScheme scheme() const;
     viz::WaveformPlayer* resolvePlayer();
     void releaseTrimmed(bool now);
 
@@ -118,6 +130,8 @@ class WaveformReviewWithEnvelope final : public QWidget {
     viz::WaveformPlayer* effective_ = nullptr;
     QWidget* shown_ = nullptr;
     std::optional<QString> shownLane_;
+    SettingsStore* schemeOf_ = nullptr;
+    Subscription schemeSub_;
 };
 
 // Labels for the phonetic display: stress marks placed from the words' stress displays, then

@@ -48,12 +48,8 @@ WordTargetRender withNativeSilence(const SynthesizeResponse& r) {
 // The play/pause chord of the learner's shortcut scheme (the default scheme without settings).
 viz::WaveformShortcutConfig playOnlyShortcutsOf(const SettingsStore* settings) {
     const ShortcutScheme scheme = settings ? settings->shortcutOverrides.value() : ShortcutScheme{};
-    viz::WaveformShortcutConfig out;
-    if (const auto chord = WaveformShortcutsFromScheme::waveformPlayOnlyConfig(scheme).playPause)
-        if (const auto key = qtKeyForLogicalKey(chord->key))
-            out[viz::ShortcutSlot::playPause] =
-                viz::KeyActivator{*key, chord->control, chord->shift, chord->alt, chord->meta};
-    return out;
+    return WaveformShortcutsFromScheme::reviewShortcuts(
+        WaveformShortcutsFromScheme::waveformPlayOnlyConfig(scheme));
 }
 
 bool sameTargetWord(const WordCoachData* a, const WordCoachData* b) {

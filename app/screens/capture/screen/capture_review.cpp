@@ -141,6 +141,7 @@ void CaptureReview::relayout() {
         wave.speechThreshold = 0.05;
         wave.segmentsInClipTime = !transcript_.phonemeAlignments.isEmpty();
         wave.presentation = presentation;
+        wave.settings = config_.settings;
         auto* w = new WaveformReviewWithEnvelope(wave);
         w->setObjectName(QStringLiteral("capture-review-waveform"));
         return w;

@@ -129,7 +129,7 @@ CaptureScreen::~CaptureScreen() {
 }
 
 CaptureLayout CaptureScreen::layoutNow() const {
-    return captureLayoutFor(size(), session_->stage());
+    return captureLayoutFor(size(), window()->width(), session_->stage());
 }
 
 bool CaptureScreen::hasRail() const {
@@ -154,7 +154,7 @@ bool CaptureScreen::autoStopOnSilence() const {
 
 CaptureScreen::Shape CaptureScreen::shapeNow() const {
     const CaptureStage stage = session_->stage();
-    const CaptureLayout layout = captureLayoutFor(size(), stage);
+    const CaptureLayout layout = captureLayoutFor(size(), window()->width(), stage);
     LiveTakeController* c = session_->controller();
     return {
         .stage = stage,

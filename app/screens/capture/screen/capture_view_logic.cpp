@@ -10,13 +10,13 @@
 
 namespace tarvello::app {
 
-CaptureLayout captureLayoutFor(QSize content, CaptureStage stage) {
+CaptureLayout captureLayoutFor(QSize content, int windowWidth, CaptureStage stage) {
     const bool live = stage == CaptureStage::recording || stage == CaptureStage::paused;
     CaptureLayout out;
     out.focus = usesFocusLayout(content);
     out.railCollapsed = content.width() < 980;
     out.headerStackedBelow = live ? 1450 : 880;
-    out.scriptControlsInline = content.width() >= 2200;
+    out.scriptControlsInline = windowWidth >= 2200;
     out.compactBottomActions = content.width() < 600;
     return out;
 }

@@ -25,16 +25,17 @@ namespace tarvello::app {
 
 class AppLocalizations;
 
-// Where the screen's parts go for a content size.
+// Where the screen's parts go for a content size; the script take's view controls follow the
+// window's width, which the sidebar and the rail do not narrow.
 struct CaptureLayout {
     bool focus = false;                 // no rail; compact insights while recording
     bool railCollapsed = false;         // narrower than 980
     int headerStackedBelow = 880;       // 1450 while recording or paused
-    bool scriptControlsInline = false;  // from 2200 wide
+    bool scriptControlsInline = false;  // from a window 2200 wide
     bool compactBottomActions = false;  // narrower than 600
     bool operator==(const CaptureLayout&) const = default;
 };
-CaptureLayout captureLayoutFor(QSize content, CaptureStage stage);
+CaptureLayout captureLayoutFor(QSize content, int windowWidth, CaptureStage stage);
 
 // "CAPTURE · TAKE 1 · FREE SPEECH · READY" and the title of each stage.
 QString captureEyebrow(const AppLocalizations& l10n, CaptureScreenMode mode, CaptureStage stage);

@@ -2,11 +2,14 @@
 // starts, and the warm-up blocker's outcomes and stall log.
 #include "gates_fixture.hpp"
 
+#include "screens/gates/auth_form.hpp"
+
 #include "util/core/typed_children.hpp"
 #include "widgets/language/language_pickers.hpp"
 #include "widgets/tv_text.hpp"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QMenu>
 #include <QToolButton>
 
@@ -192,6 +195,111 @@ TEST_F(ProvisioningTest, TheLanguageSelectorSitsTopRightAndTheScreenFollowsTheCh
     EXPECT_FALSE(shownTexts(gate->screen()).contains("Setting up your coach"));
     EXPECT_TRUE(shownTexts(gate->screen()).contains(AppLocalizations::of(gate).setupTitle()));
     EXPECT_NE(gate->screen()->languageSelector(), nullptr);
+}
+
+// The screen changes its rows in place while the models download: the selector, and the menu
+// the learner opened from it, stay through every status; a failure lays the page out anew
+// under the same selector.
+TEST_F(ProvisioningTest, RowsChangeInPlaceSoTheLanguageMenuStaysOpenThroughADownload) {
+    GuestSettings settings;
+    auto* gate = window.hold(new ProvisioningGate(*rig.setup, childFactory, &window, settings.store.get()));
+    ModelDownloadProgress asr = model(RuntimeModelKind::asr, 0.25);
+    asr.totalBytes = 734003200;
+    asr.receivedBytes = 183500800;
+    rig.setup->status.set(statusOf(FirstLaunchPhase::downloading, {model(RuntimeModelKind::phoneme), asr}));
+    settle();
+    const QPointer<ProvisioningScreen> screen = gate->screen();
+    ASSERT_NE(screen, nullptr);
+    const QPointer<UiLanguageSelector> selector = screen->languageSelector();
+    ASSERT_NE(selector, nullptr);
+    emit selector->button()->pressed();
+    settle();
+    const QPointer<QMenu> menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr) << "the press opens the menu";
+
+    for (const double fraction : {0.5, 0.75, 1.0}) {
+        SCOPED_TRACE(fraction);
+        asr.fraction = fraction;
+        asr.receivedBytes = qint64(fraction * 734003200);
+        rig.setup->status.set(
+            statusOf(FirstLaunchPhase::downloading, {model(RuntimeModelKind::phoneme), asr}));
+        settle();
+        EXPECT_EQ(gate->screen(), screen.data());
+        EXPECT_EQ(screen->languageSelector(), selector.data());
+        EXPECT_EQ(QApplication::activePopupWidget(), menu.data()) << "the menu is still open";
+        EXPECT_TRUE(shownTexts(screen).contains(QString::number(int(fraction * 100)) + "%"))
+            << shownTexts(screen).join('|').toStdString();
+    }
+    EXPECT_EQ(screen->findChildren<QWidget*>("provisioning-row").size(), 2);
+    menu->close();
+
+    FirstLaunchStatus failed = statusOf(FirstLaunchPhase::failed);
+    failed.error = std::make_exception_ptr(std::runtime_error("HTTP 404 from the mirror"));
+    rig.setup->status.set(failed);
+    settle();
+    EXPECT_EQ(gate->screen(), screen.data());
+    EXPECT_EQ(screen->languageSelector(), selector.data());
+    EXPECT_TRUE(shownTexts(screen).contains("Couldn't finish setup"));
+    EXPECT_TRUE(screen->findChildren<QWidget*>("provisioning-row").isEmpty());
+}
+
+// The interface-language menu's rows are 48 high, a touch target each.
+TEST_F(ProvisioningTest, TheLanguageMenuHasRowsOf48) {
+    GuestSettings settings;
+    UiLanguageSelector selector(
+        {.uiLanguage = &settings.store->uiLanguage, .setUiLanguage = [](const QString&) {}}, &window);
+    QMenu* menu = selector.buildMenu();
+    menu->adjustSize();
+    ASSERT_EQ(menu->actions().size(), 13);
+    for (QAction* a : menu->actions())
+        EXPECT_EQ(menu->actionGeometry(a).height(), 48) << a->text().toStdString();
+    delete menu;
+}
+
+// The sign-in and the engine-blocked screens carry the selector in their top right corner, as
+// the set-up screen does, and speak the language chosen there.
+TEST_F(ProvisioningTest, TheSignInAndBlockedScreensOfferTheLanguageSelector) {
+    GuestSettings settings;
+    CaptureLog log;
+    struct Case {
+        const char* key;
+        std::function<QWidget*()> make;
+        QString english;
+    };
+    const Case cases[] = {
+        {"sign-in-language-selector",
+         [&]() -> QWidget* { return new LoginScreen(true, {}, &window, settings.store.get()); },
+         "Create your account"},
+        {"dependency-language-selector",
+         [&]() -> QWidget* {
+             return new DependencyBlockedScreen({DependencyComponent::mandatoryAsset, "gone"}, log, &window,
+                                                std::nullopt, settings.store.get());
+         },
+         "Tarvello can't start its on-device engine"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        window.setLocale("en");
+        QWidget* screen = window.hold(c.make());
+        for (const int width : {390, 1600}) {
+            window.resize(width, 800);
+            screen->setGeometry(window.rect());
+            settle();
+            auto* selector = childOfType<UiLanguageSelector>(screen, QString::fromLatin1(c.key));
+            ASSERT_NE(selector, nullptr);
+            EXPECT_TRUE(selector->isVisible());
+            EXPECT_EQ(screen->width() - selector->geometry().right() - 1, 12);
+            EXPECT_EQ(selector->geometry().top(), 12);
+        }
+        const QStringList english = shownTexts(screen);
+        EXPECT_TRUE(english.contains(c.english)) << english.join('|').toStdString();
+        window.setLocale("de");
+        settle();
+        const QStringList german = shownTexts(screen);
+        EXPECT_FALSE(german.contains(c.english)) << german.join('|').toStdString();
+        EXPECT_NE(german, english);
+        delete screen;
+    }
 }
 
 class BlockerTest : public ::testing::Test {

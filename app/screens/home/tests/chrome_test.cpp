@@ -267,6 +267,42 @@ TEST_F(ShellTest, SheetOffersThePracticeLanguageToALearnerOfSeveralPairsAndTheAu
     EXPECT_EQ(micPickers, std::vector<QWidget*>{bar}) << "Audio opens the microphone picker";
 }
 
+// The pill names the pair as its badges do, in the interface language, and follows a change
+// of the pair and of the language.
+TEST_F(ShellTest, ThePillNamesThePairByTheBadgesShortLabels) {
+    StoreAccount account;
+    env.settings = account.store.get();
+    await(account.store->setL1Language("other"));
+    await(account.store->setL2Language("en-US"));
+    ShellWindow window({1600, 900});
+    auto* top = window.hold(new AppTopBar(share(), {}, {}, true, &window));
+    window.show();
+    settle();
+    struct Case {
+        const char* locale;
+        const char* l1;
+        const char* l2;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"en", "other", "en-US", "Other → EN"},
+        {"de", "other", "en-US", "Andere → EN"},
+        {"ru", "other", "en-US", "Другой → АН"},
+        {"de", "fr-FR", "de-DE", "FR → DE"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.locale);
+        window.setLocale(c.locale);
+        await(account.store->setL1Language(c.l1));
+        await(account.store->setL2Language(c.l2));
+        settle();
+        EXPECT_EQ(top->chip()->accessibleName(), QString::fromUtf8(c.name));
+        QMenu* menu = top->chip()->buildMenu();
+        EXPECT_EQ(menu->actions().value(0)->text(), QString::fromUtf8(c.name));
+        delete menu;
+    }
+}
+
 TEST_F(ShellTest, ThePillOpensThePairMenuOnceWhileItIsOpen) {
     StoreAccount account;
     env.settings = account.store.get();
@@ -310,6 +346,34 @@ TEST_F(ShellTest, SidebarWithoutAStoreShowsRowsEngineAndVersionOnly) {
     health.setNow(makeAppHealth(AppHealth::error, "boom"));
     EXPECT_EQ(sidebar->engineCard()->config().value, "Needs attention");
     EXPECT_EQ(sidebar->engineCard()->config().dot, 0xFFFF5B5Bu);
+}
+
+// At 1600 × 900 the sidebar scrolls and its scroll bar narrows the cards: the engine card's
+// label stays whole in English and German, and its value takes what is left.
+TEST_F(ShellTest, TheEngineCardGivesWayOnItsValueNeverItsLabel) {
+    ShellWindow window({1600, 900});
+    for (const auto& [tag, label] :
+         std::vector<std::pair<const char*, const char*>>{{"en", "SPEECH MODELS"}, {"de", "SPRACHMODELLE"}}) {
+        SCOPED_TRACE(tag);
+        window.setLocale(tag);
+        auto* sidebar = window.hold(new DesktopSidebar(share(), NavItem::home, {}, {}, &window));
+        sidebar->setGeometry(0, 0, 240, 900);
+        settle();
+        SidebarStatusRow* card = sidebar->engineCard();
+        ASSERT_EQ(card->config().label.toUpper(), QString::fromUtf8(label));
+        const QFont font = tokens::tvMonoStyle().withSize(10).withWeight(600).withLetterSpacing(0.6).font();
+        const SidebarStatusRow::Boxes boxes = card->boxes();
+        EXPECT_GE(boxes.label.width(), QFontMetrics(font).horizontalAdvance(QString::fromUtf8(label)));
+        EXPECT_GT(boxes.value.width(), 0);
+        EXPECT_LE(boxes.value.right(), card->width() - 12);
+        EXPECT_GT(boxes.value.left(), boxes.label.right());
+        delete sidebar;
+    }
+    // A row too narrow for both keeps the label and leaves the value no room.
+    SidebarStatusRow narrow({.label = "Speech models", .value = "Ready"}, &window);
+    narrow.setGeometry(0, 0, 120, 44);
+    EXPECT_EQ(narrow.boxes().value.width(), 0);
+    EXPECT_EQ(narrow.boxes().label.width(), 120 - 12 - 26);
 }
 
 TEST_F(ShellTest, SidebarFollowsTheVoiceModelAndTheCoachSetting) {

@@ -7,7 +7,12 @@
 #include "widgets/take_review/tests/fake_history_player.hpp"
 #include "widgets/take_review/tests/wav_fixtures.hpp"
 
+#include "shortcuts/shortcut_scheme.hpp"
+#include "tv_viz/viz/waveform_chrome.hpp"
+#include "widgets/take_review/waveform_host.hpp"
+
 #include <QAction>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -246,6 +251,89 @@ TEST_F(PanelTest, TheLoneLearnerLaneOffersPitchAndTheExamplePreference) {
     example->trigger();
     testing::spin();
     EXPECT_FALSE(store->waveformShowExample.value());
+}
+
+QString chipText(viz::WaveformReview* review, const QString& startsWith) {
+    for (auto* chip : review->findChildren<viz::ReviewChip*>())
+        if (chip->text().startsWith(startsWith)) return chip->text();
+    return {};
+}
+
+// The learner's rebinding reaches every waveform of a take's review: the take's own review,
+// the compare view's two lanes and the example panel's lone lane take its keys and name them,
+// and a rebinding made while they are open reaches them.
+TEST_F(PanelTest, TheLearnersReviewKeysReachEveryWaveformAndFollowARebinding) {
+    const KeyChord q{.key = 'q'}, y{.key = 'y'}, ctrlK{.key = 'k', .meta = true};
+    testing_support::await(store->rebindShortcut(ShortcutAction::reviewToggleWords, q));
+    testing_support::await(store->rebindShortcut(ShortcutAction::reviewZoomIn, ctrlK));
+    testing_support::await(store->rebindShortcut(ShortcutAction::reviewToggleLoop, std::nullopt));
+
+    WaveformHostConfig take;
+    take.segments = {{"h", 0, 0.5, viz::PhoSegKind::ok, {}, QString("hello"), true},
+                     {"o", 0.5, 1, viz::PhoSegKind::ok, {}, QString("hello"), false}};
+    take.duration = 1s;
+    take.presentation = viz::WaveformPresentation::detailed;
+    take.density = viz::ChromeDensity::wide;
+    take.settings = store.get();
+    WaveformReviewWithEnvelope review(take);
+    review.resize(900, 300);
+    review.show();
+    useNeuralVoice();
+    auto compare = panel();
+    ASSERT_TRUE(
+        testing::spinUntil([&] { return compare->shown() == NativeExampleWaveformPanel::Shown::compare; }));
+    NativeExamplePanelConfig lone;
+    lone.words = {" "};
+    auto alone = panel(lone);
+    ASSERT_EQ(alone->shown(), NativeExampleWaveformPanel::Shown::learnerOnly);
+    ASSERT_NE(compare->compare(), nullptr);
+    ASSERT_NE(compare->compare()->userLane(), nullptr);
+    ASSERT_NE(compare->compare()->exampleLane(), nullptr);
+    const auto lanes = [&] {
+        std::vector<std::pair<const char*, viz::WaveformReview*>> out{
+            {"take", review.review()},
+            {"compare-you", compare->compare()->userLane()->review()},
+            {"compare-example", compare->compare()->exampleLane()->review()}};
+        // The host is no QObject class of its own: found by its name.
+        if (auto* host = dynamic_cast<WaveformReviewWithEnvelope*>(
+                alone->findChild<QWidget*>("native-example-user-lane")))
+            out.push_back({"lone", host->review()});
+        return out;
+    };
+    ASSERT_EQ(lanes().size(), 4u);
+
+    for (const auto& [name, lane] : lanes()) {
+        SCOPED_TRACE(name);
+        const viz::WaveformReviewConfig& c = lane->config();
+        EXPECT_EQ(c.shortcuts[viz::ShortcutSlot::toggleWords], (viz::KeyActivator{Qt::Key_Q}));
+        // Command is the Ctrl key here.
+        EXPECT_EQ(c.shortcuts[viz::ShortcutSlot::zoomIn], (viz::KeyActivator{Qt::Key_K, true}));
+        EXPECT_FALSE(c.shortcuts.has(viz::ShortcutSlot::toggleLoop));
+        EXPECT_EQ(c.shortcuts[viz::ShortcutSlot::togglePhonemes], (viz::KeyActivator{Qt::Key_P}));
+        EXPECT_EQ(c.labels.wordsChip, "Words Q");
+        EXPECT_EQ(c.labels.toggleLine, QString::fromUtf8("Q·P·T toggle"));
+        EXPECT_EQ(c.labels.zoomInHint, QString::fromUtf8("Zoom in (⌘K)"));
+        EXPECT_EQ(c.labels.loopLine, QString::fromUtf8("— loop  Esc exit"));
+    }
+    EXPECT_EQ(chipText(review.review(), "Words"), "Words Q");
+
+    // Q hides the word band; W does nothing any more.
+    viz::WaveformReview* shown = review.review();
+    QTest::keyClick(shown, Qt::Key_W);
+    EXPECT_TRUE(shown->state().showWords);
+    QTest::keyClick(shown, Qt::Key_Q);
+    EXPECT_FALSE(shown->state().showWords);
+
+    testing_support::await(store->rebindShortcut(ShortcutAction::reviewToggleWords, y));
+    testing::spin();
+    for (const auto& [name, lane] : lanes()) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(lane->config().shortcuts[viz::ShortcutSlot::toggleWords], (viz::KeyActivator{Qt::Key_Y}));
+        EXPECT_EQ(lane->config().labels.wordsChip, "Words Y");
+    }
+    EXPECT_EQ(chipText(review.review(), "Words"), "Words Y");
+    QTest::keyClick(review.review(), Qt::Key_Y);
+    EXPECT_TRUE(review.review()->state().showWords);
 }
 
 TEST(SlowClipPlayback, MakesEachSlowedClipOnceAndRefusesWhilePreparing) {

@@ -20,21 +20,26 @@ AccentMarker marker(const char* expected, const char* heard, int distance = 1) {
 TEST(CaptureLayout, TheEdgesBetweenFocusRailHeaderMenuAndCompactActions) {
     struct Case {
         QSize size;
+        int window;  // the window's width, the content's plus the sidebar's
         CaptureStage stage;
         CaptureLayout want;
     };
     const Case cases[] = {
-        {{719, 900}, CaptureStage::ready, {true, true, 880, false, false}},
-        {{720, 599}, CaptureStage::ready, {true, true, 880, false, false}},
-        {{720, 600}, CaptureStage::recording, {false, true, 1450, false, false}},
-        {{979, 800}, CaptureStage::paused, {false, true, 1450, false, false}},
-        {{980, 800}, CaptureStage::analyzing, {false, false, 880, false, false}},
-        {{2199, 1200}, CaptureStage::recording, {false, false, 1450, false, false}},
-        {{2200, 1200}, CaptureStage::recording, {false, false, 1450, true, false}},
-        {{599, 800}, CaptureStage::recording, {true, true, 1450, false, true}},
+        {{719, 900}, 719, CaptureStage::ready, {true, true, 880, false, false}},
+        {{720, 599}, 720, CaptureStage::ready, {true, true, 880, false, false}},
+        {{720, 600}, 720, CaptureStage::recording, {false, true, 1450, false, false}},
+        {{979, 800}, 979, CaptureStage::paused, {false, true, 1450, false, false}},
+        {{980, 800}, 980, CaptureStage::analyzing, {false, false, 880, false, false}},
+        {{2199, 1200}, 2199, CaptureStage::recording, {false, false, 1450, false, false}},
+        {{2200, 1200}, 2200, CaptureStage::recording, {false, false, 1450, true, false}},
+        // The view controls follow the window: beside a sidebar the content is narrower.
+        {{1940, 1200}, 2200, CaptureStage::recording, {false, false, 1450, true, false}},
+        {{1939, 1200}, 2199, CaptureStage::recording, {false, false, 1450, false, false}},
+        {{599, 800}, 599, CaptureStage::recording, {true, true, 1450, false, true}},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(captureLayoutFor(c.size, c.stage), c.want) << c.size.width() << "x" << c.size.height();
+        EXPECT_EQ(captureLayoutFor(c.size, c.window, c.stage), c.want)
+            << c.size.width() << "x" << c.size.height() << " in " << c.window;
 }
 
 TEST(CaptureHeader, EyebrowAndTitlePerStage) {
