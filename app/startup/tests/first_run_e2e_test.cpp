@@ -80,7 +80,7 @@ class OnboardingDriver : public wholeapp::StepDriver {
             if (w->isVisible()) return w;
         return nullptr;
     }
-    static QListWidget* openList() {
+    QListWidget* openList() const {
         auto* list = qobject_cast<QListWidget*>(
             QApplication::activePopupWidget()
                 ? QApplication::activePopupWidget()->findChild<QListWidget*>("TypeAheadDropdown list")
@@ -88,11 +88,11 @@ class OnboardingDriver : public wholeapp::StepDriver {
         return list && list->isVisible() ? list : nullptr;
     }
     // The open list's row of the language with this locale, or -1.
-    static int rowOf(QStringView locale) {
+    int rowOf(const QString& locale) const {
         QListWidget* list = openList();
         if (!list) return -1;
         for (int i = 0; i < list->count(); ++i)
-            if (list->item(i)->text().endsWith(u" · " + locale.toString())) return i;
+            if (list->item(i)->text().endsWith(QStringLiteral(" · ") + locale)) return i;
         return -1;
     }
 };
@@ -180,10 +180,10 @@ class FirstLaunchDriver : public OnboardingDriver {
                  click(l2Dropdown());
              },
              20'000, 600},
-            {"l2-menu", [this] { return openList() != nullptr && rowOf(u"es-ES") >= 0; },
+            {"l2-menu", [this] { return openList() != nullptr && rowOf(QStringLiteral("es-ES")) >= 0; },
              [this] {
                  QListWidget* list = openList();
-                 const int row = rowOf(u"es-ES");
+                 const int row = rowOf(QStringLiteral("es-ES"));
                  list->scrollToItem(list->item(row));
                  QApplication::processEvents();
                  // Each row shows its flag label; the stage badges beside them.
@@ -366,12 +366,12 @@ class VoicePickDriver : public OnboardingDriver {
              [this] { click(primaryOf("onboarding-step-welcome")); }, 120'000, 600},
             {"setup", [this] { return l2Dropdown() && l2Dropdown()->isEnabled(); },
              [this] { click(l2Dropdown()); }, 20'000, 600},
-            {"l2-menu", [this] { return rowOf(u"fr-FR") >= 0; },
+            {"l2-menu", [this] { return rowOf(QStringLiteral("fr-FR")) >= 0; },
              [this] {
                  QListWidget* list = openList();
-                 list->scrollToItem(list->item(rowOf(u"fr-FR")));
+                 list->scrollToItem(list->item(rowOf(QStringLiteral("fr-FR"))));
                  QApplication::processEvents();
-                 click(list->viewport(), list->visualItemRect(list->item(rowOf(u"fr-FR"))).center());
+                 click(list->viewport(), list->visualItemRect(list->item(rowOf(QStringLiteral("fr-FR")))).center());
              },
              20'000, 600},
             {"asked", [this] { return shownNamed(window_, "enhanced-voice-now") != nullptr; },
