@@ -371,7 +371,8 @@ class VoicePickDriver : public OnboardingDriver {
                  QListWidget* list = openList();
                  list->scrollToItem(list->item(rowOf(QStringLiteral("fr-FR"))));
                  QApplication::processEvents();
-                 click(list->viewport(), list->visualItemRect(list->item(rowOf(QStringLiteral("fr-FR")))).center());
+                 click(list->viewport(),
+                       list->visualItemRect(list->item(rowOf(QStringLiteral("fr-FR")))).center());
              },
              20'000, 600},
             {"asked", [this] { return shownNamed(window_, "enhanced-voice-now") != nullptr; },
