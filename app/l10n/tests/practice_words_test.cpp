@@ -78,9 +78,9 @@ TEST(PracticeWords, NoCatalogueUsesAPracticeWordInAnotherSense) {
         QString error;
         const QJsonObject written = catalogueFile(QString::fromLatin1(row.locale), &error);
         ASSERT_TRUE(error.isEmpty()) << error.toStdString();
-        const QRegularExpression wrong(QString::fromUtf8(row.pattern),
-                                       QRegularExpression::CaseInsensitiveOption |
-                                           QRegularExpression::UseUnicodePropertiesOption);
+        const QRegularExpression wrong(
+            QString::fromUtf8(row.pattern),
+            QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
         ASSERT_TRUE(wrong.isValid());
         QStringList found;
         for (auto it = written.begin(); it != written.end(); ++it) {
@@ -104,8 +104,9 @@ TEST(PracticeWords, TheWrongSensePatternsMatchTheTextsTheyWereWrittenFor) {
         {"\\b(alış|ALIŞ)\\b", "SON 5 ALIŞ"},
     };
     for (const auto& [pattern, text] : cases) {
-        const QRegularExpression wrong(QString::fromUtf8(pattern), QRegularExpression::CaseInsensitiveOption |
-                                                                       QRegularExpression::UseUnicodePropertiesOption);
+        const QRegularExpression wrong(
+            QString::fromUtf8(pattern),
+            QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
         EXPECT_TRUE(wrong.match(QString::fromUtf8(text)).hasMatch()) << pattern << " / " << text;
     }
     // A right sense shares letters with a wrong one: Turkish "nefes al" is to breathe in,
@@ -138,7 +139,8 @@ QStringList icuWeekdays(const char* locale, icu::DateFormatSymbols::DtWidthType 
 // like the English one ("神父" for "Fr") is neither.
 TEST(WeekdayNames, AreTheLanguagesOwnLettersAndAbbreviations) {
     static const char* const days[] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
-    for (const char* locale : {"de", "en", "es", "fr", "it", "ja", "ko", "lt", "nl", "pt", "ru", "tr", "zh"}) {
+    for (const char* locale :
+         {"de", "en", "es", "fr", "it", "ja", "ko", "lt", "nl", "pt", "ru", "tr", "zh"}) {
         SCOPED_TRACE(locale);
         QString error;
         const QJsonObject written = catalogueFile(QString::fromLatin1(locale), &error);
@@ -150,7 +152,8 @@ TEST(WeekdayNames, AreTheLanguagesOwnLettersAndAbbreviations) {
         for (int i = 0; i < 7; ++i) {
             SCOPED_TRACE(days[i]);
             EXPECT_EQ(written.value(QStringLiteral("homeDayLetter") + days[i]).toString(), narrow[i]);
-            const QString shortName = written.value(QStringLiteral("historyWeekdayShort") + days[i]).toString();
+            const QString shortName =
+                written.value(QStringLiteral("historyWeekdayShort") + days[i]).toString();
             EXPECT_FALSE(shortName.isEmpty());
             EXPECT_TRUE(abbreviated[i].startsWith(shortName, Qt::CaseInsensitive))
                 << shortName.toStdString() << " is not the start of " << abbreviated[i].toStdString();

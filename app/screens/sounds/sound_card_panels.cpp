@@ -174,11 +174,12 @@ SoundHeroGlyphCard::SoundHeroGlyphCard(const QString& phoneme, const PhonemeFami
         QStringList confusions;
         for (const QString& label : info.notSubstitutes) {
             const std::optional<QString> sound = notSubstituteTileText(label);
-            confusions << (sound ? texts.drillNotThisSound() + QStringLiteral(" /") + *sound + QLatin1Char('/')
-                                 : label.trimmed());
+            confusions << (sound
+                               ? texts.drillNotThisSound() + QStringLiteral(" /") + *sound + QLatin1Char('/')
+                               : label.trimmed());
         }
-        col->addWidget(miniMetaRow(text_, texts.soundCardCommonConfusion(), confusions.join(QStringLiteral(" · ")),
-                                   palette));
+        col->addWidget(miniMetaRow(text_, texts.soundCardCommonConfusion(),
+                                   confusions.join(QStringLiteral(" · ")), palette));
     }
     if (!info.feel.trimmed().isEmpty())
         col->addWidget(miniMetaRow(text_, texts.soundCardFeelForIt(), info.feel, palette));
