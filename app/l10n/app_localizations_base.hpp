@@ -37,8 +37,8 @@ PluralCategory pluralCategory(const QString& localeName, qint64 count);
 // significant digits and no grouping; counts below the first pattern stay plain digits.
 QString compactNumber(const QString& localeName, qint64 count);
 
-// A number with `fractionDigits` decimals in the locale's own form, without grouping: "1.5" in
-// English, "1,5" in German. A whole value keeps no decimals ("2").
+// A number with exactly `fractionDigits` decimals in the locale's own form, without grouping:
+// "1.5" in English, "1,5" in German.
 QString decimalNumber(const QString& localeName, double value, int fractionDigits);
 
 // A whole percentage as the locale writes it: "67%" in English, "67 %" in German, "%67" in

@@ -159,7 +159,7 @@ QString decimalNumber(const QString& localeName, double value, int fractionDigit
     UErrorCode status = U_ZERO_ERROR;
     const icu::UnicodeString text =
         icu::number::NumberFormatter::withLocale(locale)
-            .precision(icu::number::Precision::maxFraction(std::max(fractionDigits, 0)))
+            .precision(icu::number::Precision::fixedFraction(std::max(fractionDigits, 0)))
             .grouping(UNUM_GROUPING_OFF)
             .formatDouble(value, status)
             .toString(status);

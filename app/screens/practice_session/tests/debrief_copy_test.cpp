@@ -215,6 +215,8 @@ TEST(DebriefCopies, NumbersAndUnitsFollowTheInterfaceLanguage) {
         SCOPED_TRACE(texts->localeName().toStdString());
         EXPECT_EQ(debriefMultiplierText(*texts, 1.2), QString::fromUtf8(c.multiplier));
         EXPECT_EQ(debriefMultiplierText(*texts, 2.0), QString::fromUtf8("×2"));
+        EXPECT_EQ(debriefMultiplierText(*texts, 1.04).size(), debriefMultiplierText(*texts, 1.2).size())
+            << "a multiplier just above 1 keeps its decimal, never reads as ×1";
         EXPECT_EQ(debriefStatDetail(*texts, {DebriefStatKind::accuracy, 2, 3}), QString::fromUtf8(c.percent));
         EXPECT_EQ(debriefStatDetail(*texts, {DebriefStatKind::streak, 1}), QString::fromUtf8(c.oneDay));
         EXPECT_EQ(debriefStatDetail(*texts, {DebriefStatKind::streak, 4}), QString::fromUtf8(c.fourDays));
