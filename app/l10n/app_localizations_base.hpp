@@ -37,6 +37,14 @@ PluralCategory pluralCategory(const QString& localeName, qint64 count);
 // significant digits and no grouping; counts below the first pattern stay plain digits.
 QString compactNumber(const QString& localeName, qint64 count);
 
+// A number with exactly `fractionDigits` decimals in the locale's own form, without grouping:
+// "1.5" in English, "1,5" in German.
+QString decimalNumber(const QString& localeName, double value, int fractionDigits);
+
+// A whole percentage as the locale writes it: "67%" in English, "67 %" in German, "%67" in
+// Turkish.
+QString percentNumber(const QString& localeName, qint64 percent);
+
 class CatalogueBase {
   public:
     virtual ~CatalogueBase() = default;

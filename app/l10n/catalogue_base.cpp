@@ -1,6 +1,7 @@
 #include "l10n/app_localizations_base.hpp"
 
 #include <unicode/locid.h>
+#include <unicode/measunit.h>
 #include <unicode/numberformatter.h>
 #include <unicode/plurrule.h>
 #include <unicode/unistr.h>
@@ -150,6 +151,31 @@ QString compactNumber(const QString& localeName, qint64 count) {
     UErrorCode status = U_ZERO_ERROR;
     const icu::UnicodeString text = locale.compact->formatInt(count, status).toString(status);
     if (U_FAILURE(status)) return QString::number(count);
+    return fromIcu(text);
+}
+
+QString decimalNumber(const QString& localeName, double value, int fractionDigits) {
+    const icu::Locale locale(localeName.toUtf8().constData());
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::UnicodeString text =
+        icu::number::NumberFormatter::withLocale(locale)
+            .precision(icu::number::Precision::fixedFraction(std::max(fractionDigits, 0)))
+            .grouping(UNUM_GROUPING_OFF)
+            .formatDouble(value, status)
+            .toString(status);
+    if (U_FAILURE(status)) return QString::number(value, 'f', fractionDigits);
+    return fromIcu(text);
+}
+
+QString percentNumber(const QString& localeName, qint64 percent) {
+    const icu::Locale locale(localeName.toUtf8().constData());
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::UnicodeString text = icu::number::NumberFormatter::withLocale(locale)
+                                        .unit(icu::MeasureUnit::getPercent())
+                                        .grouping(UNUM_GROUPING_OFF)
+                                        .formatInt(percent, status)
+                                        .toString(status);
+    if (U_FAILURE(status)) return QString::number(percent) + QLatin1Char('%');
     return fromIcu(text);
 }
 

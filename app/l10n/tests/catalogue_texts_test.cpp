@@ -86,9 +86,7 @@ TEST(AddressForms, EachCatalogueAddressesTheLearnerOneWay) {
         {"de",
          "\\b(Sie|Ihnen|Ihre[mnrs]?|Ihr)\\b",
          {"togetherAlreadyFriends", "togetherRedeemAlready", "togetherRequestAccepted",
-          "onboardingNotationBody",
-          // mistranslations of "drill" and "take" ("Bohren Sie", "Nehmen Sie"), to be written anew as a whole
-          "drillResultEyebrow", "repairPanelTakeOfN", "wordCoachDrill"}},
+          "onboardingNotationBody"}},
         {"fr", "\\b(tu|ton|ta|tes|toi|te)\\b", {"curriculumMandarinToneLabel", "pinyinNeutralToneContext"}},
         {"nl", "\\b(u|uw|U|Uw)\\b", {"relativeHoursAgo", "reviewHoursShort"}},
         {"zh", "您", {}},

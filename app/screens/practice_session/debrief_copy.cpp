@@ -13,81 +13,55 @@ QString debriefNum(std::int64_t n) {
     return QString::number(n);
 }
 
-QStringList debriefPool(std::initializer_list<const char*> texts) {
-    QStringList out;
-    for (const char* t : texts) out.append(QString::fromUtf8(t));
-    return out;
-}
-
-DebriefCopy debriefVerdictCopy(std::int64_t seed, DebriefBand band, const SessionDebriefFacts& f) {
-    const QString passedOfScored = debriefNum(f.passed) + QStringLiteral(" of ") + debriefNum(f.scored);
+DebriefCopy debriefVerdictCopy(const AppLocalizations& t, std::int64_t seed, DebriefBand band,
+                               const SessionDebriefFacts& f) {
     switch (band) {
         case DebriefBand::flawless:
-            return debriefPick(
-                seed, debriefPool({"Impeccable.", "Not a single slip.", "Clean sweep.", "Flawless."}),
-                {QString::fromUtf8(
-                     "Every take landed. This is what it sounds like when the drilling pays off."),
-                 debriefNum(f.passed) + QStringLiteral(" for ") + debriefNum(f.passed) +
-                     QString::fromUtf8(". Keep this run in your ear — it is the target from now on."),
-                 QString::fromUtf8("Nothing to fix here. That does not happen by accident.")});
+            return debriefPick(seed,
+                               {t.debriefVerdictFlawlessHead1(), t.debriefVerdictFlawlessHead2(),
+                                t.debriefVerdictFlawlessHead3(), t.debriefVerdictFlawlessHead4()},
+                               {t.debriefVerdictFlawlessBody1(), t.debriefVerdictFlawlessBody2(f.passed),
+                                t.debriefVerdictFlawlessBody3()});
         case DebriefBand::excellent:
-            return debriefPick(
-                seed, debriefPool({"Almost perfect.", "Sharp.", "Nearly spotless.", "That was strong."}),
-                {passedOfScored +
-                     QString::fromUtf8(
-                         " landed. What slipped was small — the kind of thing one more pass removes."),
-                 QString::fromUtf8(
-                     "Very close to a clean run. The misses are precision work now, not new ground."),
-                 QString::fromUtf8("Strong take after strong take. The odd slip is the last few percent, and "
-                                   "it is coming.")});
+            return debriefPick(seed,
+                               {t.debriefVerdictExcellentHead1(), t.debriefVerdictExcellentHead2(),
+                                t.debriefVerdictExcellentHead3(), t.debriefVerdictExcellentHead4()},
+                               {t.debriefVerdictExcellentBody1(f.passed, f.scored),
+                                t.debriefVerdictExcellentBody2(), t.debriefVerdictExcellentBody3()});
         case DebriefBand::solid:
-            return debriefPick(
-                seed,
-                debriefPool(
-                    {"Solid work.", "Good ground gained.", "Steady progress.", "That is real progress."}),
-                {passedOfScored + QStringLiteral(" reached the target. Choose one more to work on."),
-                 QStringLiteral("Listen back to your best take, then compare it with a trickier one."),
-                 QStringLiteral(
-                     "This is what building a sound looks like from the inside: uneven, and moving.")});
+            return debriefPick(seed,
+                               {t.debriefVerdictSolidHead1(), t.debriefVerdictSolidHead2(),
+                                t.debriefVerdictSolidHead3(), t.debriefVerdictSolidHead4()},
+                               {t.debriefVerdictSolidBody1(f.passed, f.scored), t.debriefVerdictSolidBody2(),
+                                t.debriefVerdictSolidBody3()});
         case DebriefBand::rough:
-            return debriefPick(
-                seed,
-                debriefPool({"That one fought back.", "Hard set.", "Not your easiest run.", "Tough one."}),
-                {passedOfScored + QStringLiteral(" reached the target. Start with one you want to improve."),
-                 QStringLiteral("Pick one tricky take. Listen slowly, then give it another try."),
-                 QStringLiteral("Take it one sound at a time. Your recordings are ready to review.")});
+            return debriefPick(seed,
+                               {t.debriefVerdictRoughHead1(), t.debriefVerdictRoughHead2(),
+                                t.debriefVerdictRoughHead3(), t.debriefVerdictRoughHead4()},
+                               {t.debriefVerdictRoughBody1(f.passed, f.scored), t.debriefVerdictRoughBody2(),
+                                t.debriefVerdictRoughBody3()});
         case DebriefBand::struggled:
-            return debriefPick(
-                seed, debriefPool({"Rough round.", "That was a hard one.", "Not today."}),
-                {passedOfScored + QStringLiteral(" reached the target. You can replay each take to compare."),
-                 QStringLiteral("Try a slower example and focus on one sound before the next take."),
-                 QStringLiteral("A tough set. Review one example, or take a break and return later.")});
+            return debriefPick(seed,
+                               {t.debriefVerdictStruggledHead1(), t.debriefVerdictStruggledHead2(),
+                                t.debriefVerdictStruggledHead3()},
+                               {t.debriefVerdictStruggledBody1(f.passed, f.scored),
+                                t.debriefVerdictStruggledBody2(), t.debriefVerdictStruggledBody3()});
         case DebriefBand::unscored:
             break;
     }
-    return debriefPick(
-        seed, debriefPool({"We could not hear you.", "Nothing came through."}),
-        debriefPool({"Nothing in this run could be scored, so nothing counts against you. Check the "
-                     "microphone before the next one.",
-                     "Every take came back too faint or too noisy to judge. That is a microphone "
-                     "problem, not a pronunciation problem."}));
+    return debriefPick(seed, {t.debriefVerdictUnscoredHead1(), t.debriefVerdictUnscoredHead2()},
+                       {t.debriefVerdictUnscoredBody1(), t.debriefVerdictUnscoredBody2()});
 }
 
-DebriefCopy debriefBreakdownCopy(std::int64_t seed, DebriefBand band, const SessionDebriefFacts& f) {
+DebriefCopy debriefBreakdownCopy(const AppLocalizations& t, std::int64_t seed, DebriefBand band,
+                                 const SessionDebriefFacts& f) {
     if (band != DebriefBand::unscored)
-        return debriefPick(
-            seed, debriefPool({"How it went.", "The numbers.", "What landed.", "In detail."}),
-            debriefPool({"Only takes we heard clearly count. A faint one is skipped, never marked wrong.",
-                         "Scores come from what we could hear cleanly — nothing else moves the number.",
-                         "Speaking time is measured from your voice, not from the clock."}));
-    return debriefPick(
-        seed, debriefPool({"What we have.", "The run, in numbers."}),
-        {debriefNum(f.credited) + QStringLiteral(" ") +
-             (f.credited == 1 ? QStringLiteral("attempt") : QStringLiteral("attempts")) +
-             QStringLiteral(", none clear enough to score. The time still counts toward your day."),
-         QStringLiteral(
-             "You did the work; the microphone did not carry it. Nothing here moves your accuracy, up "
-             "or down.")});
+        return debriefPick(seed,
+                           {t.debriefBreakdownHead1(), t.debriefBreakdownHead2(), t.debriefBreakdownHead3(),
+                            t.debriefBreakdownHead4()},
+                           {t.debriefBreakdownBody1(), t.debriefBreakdownBody2(), t.debriefBreakdownBody3()});
+    return debriefPick(seed, {t.debriefBreakdownUnscoredHead1(), t.debriefBreakdownUnscoredHead2()},
+                       {t.debriefBreakdownUnscoredBody1(f.credited), t.debriefBreakdownUnscoredBody2()});
 }
 
 // "a, b and c" in the interface language.
@@ -99,8 +73,9 @@ QString debriefJoined(const AppLocalizations& texts, const QStringList& items) {
 // The one page whose words are the interface language's: it names what the learner was given.
 DebriefCopy debriefRewardCopy(const AppLocalizations& texts, std::int64_t seed,
                               const SessionDebriefFacts& f) {
-    QString body = f.multiplier > 1.0 ? texts.debriefRewardMultiplier(debriefMultiplierText(f.multiplier))
-                                      : texts.debriefRewardXpAdded();
+    QString body = f.multiplier > 1.0
+                       ? texts.debriefRewardMultiplier(debriefMultiplierText(texts, f.multiplier))
+                       : texts.debriefRewardXpAdded();
     QStringList extras;
     for (const SessionRewardLine& line : f.rewardLines) {
         if (line.reason == "first_session_today")
@@ -117,86 +92,58 @@ DebriefCopy debriefRewardCopy(const AppLocalizations& texts, std::int64_t seed,
                        {body});
 }
 
-DebriefCopy debriefSittingCopy(std::int64_t seed, const SessionDebriefFacts& f) {
-    if (!f.sitting) return {QStringLiteral("Sitting done."), {}};
+DebriefCopy debriefSittingCopy(const AppLocalizations& t, std::int64_t seed, const SessionDebriefFacts& f) {
+    if (!f.sitting) return {t.debriefSittingDone(), {}};
     const DebriefSitting& s = *f.sitting;
     if (s.closesStep())
-        return debriefPick(seed, debriefPool({"Step complete.", "That is the whole step.", "Step done."}),
-                           debriefPool({"Every sitting recorded. The path opens the next step.",
-                                        "All of it, done. What comes next builds on exactly this."}));
+        return debriefPick(
+            seed, {t.debriefSittingStepHead1(), t.debriefSittingStepHead2(), t.debriefSittingStepHead3()},
+            {t.debriefSittingStepBody1(), t.debriefSittingStepBody2()});
     if (s.remaining() == 1)
-        return debriefPick(seed, debriefPool({"One sitting left.", "Last one next."}),
-                           debriefPool({"One more and this step closes. It is the same length as this one.",
-                                        "The finish line is the next sitting. Everything else is done."}));
+        return debriefPick(seed, {t.debriefSittingLastHead1(), t.debriefSittingLastHead2()},
+                           {t.debriefSittingLastBody1(), t.debriefSittingLastBody2()});
     if (s.isHalfway())
-        return debriefPick(
-            seed, debriefPool({"Halfway there.", "Half the step behind you."}),
-            debriefPool({"The second half is the same length — and you have already shown you can "
-                         "do the first.",
-                         "Two halves. This one is done."}));
-    const QString done = debriefNum(s.done()), count = debriefNum(s.count),
-                  remaining = debriefNum(s.remaining());
+        return debriefPick(seed, {t.debriefSittingHalfHead1(), t.debriefSittingHalfHead2()},
+                           {t.debriefSittingHalfBody1(), t.debriefSittingHalfBody2()});
     return debriefPick(
-        seed,
-        {QStringLiteral("Sitting ") + done + QStringLiteral(" of ") + count + QStringLiteral(" done."),
-         done + QStringLiteral(" of ") + count + QStringLiteral(" sittings.")},
-        {remaining + QStringLiteral(" more and this step closes."),
-         QStringLiteral("Each sitting is a slice of the same step. ") + remaining +
-             QStringLiteral(" slices to go.")});
+        seed, {t.debriefSittingCountHead1(s.done(), s.count), t.debriefSittingCountHead2(s.done(), s.count)},
+        {t.debriefSittingCountBody1(s.remaining()), t.debriefSittingCountBody2(s.remaining())});
 }
 
-DebriefCopy debriefStreakCopy(std::int64_t seed, const SessionDebriefFacts& f) {
-    const QString streak = debriefNum(f.streakDays);
-    return debriefPick(
-        seed,
-        {streak + QStringLiteral("-day streak."), QStringLiteral("Day ") + streak + QStringLiteral("."),
-         streak + QStringLiteral(" days running.")},
-        {QStringLiteral("Showing up is the hardest rep. Everything else is technique."),
-         QString::fromUtf8("Consistency beats intensity — ") + streak +
-             QStringLiteral(" days of it is why the sounds are moving."),
-         QStringLiteral("A streak is not a score. It is the habit, which is the only thing that lasts.")});
+DebriefCopy debriefStreakCopy(const AppLocalizations& t, std::int64_t seed, const SessionDebriefFacts& f) {
+    const int days = f.streakDays;
+    return debriefPick(seed,
+                       {t.debriefStreakHead1(days), t.debriefStreakHead2(days), t.debriefStreakHead3(days)},
+                       {t.debriefStreakBody1(), t.debriefStreakBody2(days), t.debriefStreakBody3()});
 }
 
-DebriefCopy debriefMilestoneCopy(std::int64_t seed, const SessionDebriefFacts& f) {
+DebriefCopy debriefMilestoneCopy(const AppLocalizations& t, std::int64_t seed, const SessionDebriefFacts& f) {
     const QString first = f.dailyTargetMinutes < 1
-                              ? QStringLiteral("You practised as much today as you set out to.")
-                              : debriefNum(f.todayMinutes) + QStringLiteral(" of ") +
-                                    debriefNum(f.dailyTargetMinutes) +
-                                    QString::fromUtf8(" minutes — anything more is a bonus.");
-    return debriefPick(
-        seed, debriefPool({"Daily goal met.", "Today is done.", "Goal closed."}),
-        {first, QStringLiteral("You practised as much today as you set out to. Stop here with a clear "
-                               "conscience, or keep going for the fun of it.")});
+                              ? t.debriefMilestoneAsPlanned()
+                              : t.debriefMilestoneMinutes(f.todayMinutes, f.dailyTargetMinutes);
+    return debriefPick(seed,
+                       {t.debriefMilestoneHead1(), t.debriefMilestoneHead2(), t.debriefMilestoneHead3()},
+                       {first, t.debriefMilestoneBody()});
 }
 
-DebriefCopy debriefCloseCopy(std::int64_t seed, DebriefBand band, const SessionDebriefFacts& f) {
+DebriefCopy debriefCloseCopy(const AppLocalizations& t, std::int64_t seed, DebriefBand band,
+                             const SessionDebriefFacts& f) {
     if (!f.counted)
-        return debriefPick(
-            seed, debriefPool({"That one does not count yet.", "Not quite a run."}),
-            debriefPool({"The take was too short to say you did this. Record it once more, the whole "
-                         "way through, and it is yours.",
-                         "Almost nothing came back from that take, so it has not been counted. One "
-                         "proper run through and this is done."}));
+        return debriefPick(seed, {t.debriefCloseUncountedHead1(), t.debriefCloseUncountedHead2()},
+                           {t.debriefCloseUncountedBody1(), t.debriefCloseUncountedBody2()});
     if (band == DebriefBand::flawless || band == DebriefBand::excellent || band == DebriefBand::solid)
         return debriefPick(seed,
-                           debriefPool({"Keep the momentum.", "Same time tomorrow?", "That is the session.",
-                                        "Nicely done."}),
-                           debriefPool({"A short practice next time can start with your trickiest sound.",
-                                        "Want to hear the difference? Your takes are ready to replay.",
-                                        "Done is done. See you next session."}));
-    if (band == DebriefBand::unscored)
-        return {QStringLiteral("Fix the mic, then go again."),
-                QStringLiteral(
-                    "Open the audio settings, pick the right input, and the next run will be scored.")};
+                           {t.debriefCloseGoodHead1(), t.debriefCloseGoodHead2(), t.debriefCloseGoodHead3(),
+                            t.debriefCloseGoodHead4()},
+                           {t.debriefCloseGoodBody1(), t.debriefCloseGoodBody2(), t.debriefCloseGoodBody3()});
+    if (band == DebriefBand::unscored) return {t.debriefCloseMicHead(), t.debriefCloseMicBody()};
     if (f.canTryAgain)
         return debriefPick(
-            seed, debriefPool({"Go again?", "Ready for another pass?", "Once more?"}),
-            debriefPool({"Try the slower example, then take another run at it.",
-                         "No pressure. Come back to it fresh, or take one more run while it is warm."}));
+            seed, {t.debriefCloseAgainHead1(), t.debriefCloseAgainHead2(), t.debriefCloseAgainHead3()},
+            {t.debriefCloseAgainBody1(), t.debriefCloseAgainBody2()});
     return debriefPick(seed,
-                       debriefPool({"One sound at a time.", "A good place to pause.", "See you next round."}),
-                       debriefPool({"Replay a tricky take now, or come back when you feel ready.",
-                                    "Your takes are saved. Pick up from here next time."}));
+                       {t.debriefClosePauseHead1(), t.debriefClosePauseHead2(), t.debriefClosePauseHead3()},
+                       {t.debriefClosePauseBody1(), t.debriefClosePauseBody2()});
 }
 
 }  // namespace
@@ -213,28 +160,26 @@ DebriefCopy debriefCopyFor(const AppLocalizations& texts, const DebriefScreen& s
                            const SessionDebriefFacts& facts) {
     switch (screen.kind) {
         case DebriefScreenKind::verdict:
-            return debriefVerdictCopy(screen.seed, screen.band, facts);
+            return debriefVerdictCopy(texts, screen.seed, screen.band, facts);
         case DebriefScreenKind::breakdown:
-            return debriefBreakdownCopy(screen.seed, screen.band, facts);
+            return debriefBreakdownCopy(texts, screen.seed, screen.band, facts);
         case DebriefScreenKind::reward:
             return debriefRewardCopy(texts, screen.seed, facts);
         case DebriefScreenKind::sitting:
-            return debriefSittingCopy(screen.seed, facts);
+            return debriefSittingCopy(texts, screen.seed, facts);
         case DebriefScreenKind::streak:
-            return debriefStreakCopy(screen.seed, facts);
+            return debriefStreakCopy(texts, screen.seed, facts);
         case DebriefScreenKind::milestone:
-            return debriefMilestoneCopy(screen.seed, facts);
+            return debriefMilestoneCopy(texts, screen.seed, facts);
         case DebriefScreenKind::close:
             break;
     }
-    return debriefCloseCopy(screen.seed, screen.band, facts);
+    return debriefCloseCopy(texts, screen.seed, screen.band, facts);
 }
 
-QString debriefMultiplierText(double multiplier) {
-    const QString number = multiplier == std::floor(multiplier)
-                               ? QString::number(static_cast<qint64>(multiplier))
-                               : QString::number(multiplier, 'f', 1);
-    return QString::fromUtf8("×") + number;
+QString debriefMultiplierText(const AppLocalizations& texts, double multiplier) {
+    const int decimals = multiplier == std::floor(multiplier) ? 0 : 1;
+    return QString::fromUtf8("×") + l10n::decimalNumber(texts.localeName(), multiplier, decimals);
 }
 
 int debriefSpokenSeconds(std::int64_t spokenMs) {
@@ -258,20 +203,20 @@ QString debriefStatValue(const DebriefStat& stat) {
     }
 }
 
-std::optional<QString> debriefStatDetail(const DebriefStat& stat) {
+std::optional<QString> debriefStatDetail(const AppLocalizations& texts, const DebriefStat& stat) {
     switch (stat.kind) {
         case DebriefStatKind::accuracy:
             if (stat.total && *stat.total > 0)
-                return debriefNum(std::lround(stat.value * 100.0 / *stat.total)) + QStringLiteral("%");
+                return l10n::percentNumber(texts.localeName(), std::lround(stat.value * 100.0 / *stat.total));
             return std::nullopt;
         case DebriefStatKind::bestItem:
             return stat.label ? std::optional<QString>(QString::fromStdString(*stat.label)) : std::nullopt;
         case DebriefStatKind::streak:
-            return stat.value == 1 ? QStringLiteral("day") : QStringLiteral("days");
+            return texts.debriefStatDays(stat.value);
         case DebriefStatKind::minutesToday:
-            return QStringLiteral("min");
+            return texts.debriefStatMinutes();
         case DebriefStatKind::spokenTime:
-            return QStringLiteral("min:sec");
+            return texts.debriefStatMinutesSeconds();
         default:
             return std::nullopt;
     }

@@ -1,7 +1,7 @@
 #pragma once
 // The words of the session debrief: a headline and a body per page, chosen from small pools of
-// sentences by the page's seed and the session's facts, and the texts of the stat tiles. The
-// reward page's sentences come from the catalogue; the other pools are fixed English. Pure.
+// catalogue sentences by the page's seed and the session's facts, and the texts of the stat
+// tiles, all in the interface language. Pure.
 
 #include <QString>
 #include <QStringList>
@@ -27,12 +27,14 @@ class AppLocalizations;
 DebriefCopy debriefCopyFor(const AppLocalizations& texts, const DebriefScreen& screen,
                            const SessionDebriefFacts& facts);
 
-// "×2" for a whole multiplier, else one decimal ("×1.5").
-QString debriefMultiplierText(double multiplier);
+// "×2" for a whole multiplier, else one decimal in the interface language's form ("×1.5",
+// German "×1,5").
+QString debriefMultiplierText(const AppLocalizations& texts, double multiplier);
 // Milliseconds of speech as the whole seconds the facts carry, halves away from zero.
 int debriefSpokenSeconds(std::int64_t spokenMs);
 
 QString debriefStatValue(const DebriefStat& stat);
-std::optional<QString> debriefStatDetail(const DebriefStat& stat);
+// The tile's small line: the accuracy as the language writes a percentage, the unit of the number.
+std::optional<QString> debriefStatDetail(const AppLocalizations& texts, const DebriefStat& stat);
 
 }  // namespace tarvello::app

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "l10n/localization.hpp"
 #include "tv_design_tokens/theme_scope.hpp"
 #include "widgets/mascot/mascot.hpp"
 #include "widgets/tv_icons.hpp"
@@ -162,9 +163,9 @@ std::vector<DebriefTallySegment> DebriefTallyCounts::legend() const {
     return out;
 }
 
-QStringList debriefTallyLabels() {
-    return {QStringLiteral("landed"), QStringLiteral("close"), QStringLiteral("building"),
-            QString::fromUtf8("couldn’t score")};
+QStringList debriefTallyLabels(const AppLocalizations& texts) {
+    return {texts.debriefTallyLanded(), texts.debriefTallyClose(), texts.debriefTallyBuilding(),
+            texts.debriefTallyUnscored()};
 }
 
 DebriefTallyCounts debriefTallyCounts(int passed, int close, int scored, int credited,
@@ -323,6 +324,8 @@ void DebriefScoreRing::paintEvent(QPaintEvent*) {
 DebriefTally::DebriefTally(Config config, QWidget* parent)
     : DebriefGraphicView(parent), config_(std::move(config)) {
     setObjectName(QStringLiteral("debrief-tally"));
+    if (config_.labels.isEmpty())
+        config_.labels = debriefTallyLabels(AppLocalizations::of(parent ? parent : this));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     QStringList names;
     for (const auto& s : counts().legend())

@@ -64,7 +64,9 @@ struct DebriefTallyCounts {
 };
 DebriefTallyCounts debriefTallyCounts(int passed, int close, int scored, int credited,
                                       const QStringList& labels);
-QStringList debriefTallyLabels();  // "landed", "close", "building", "couldn’t score"
+class AppLocalizations;
+// The tally's four names in the interface language: "landed", "close", "building", "couldn’t score".
+QStringList debriefTallyLabels(const AppLocalizations& texts);
 
 // The number under the flame: the streak counting up, never below 1.
 int debriefStreakNumber(int days, double t);
@@ -122,7 +124,7 @@ class DebriefTally final : public DebriefGraphicView {
   public:
     struct Config {
         int passed = 0, close = 0, scored = 0, credited = 0;
-        QStringList labels = debriefTallyLabels();
+        QStringList labels;  // empty: the interface language's names, resolved where it is shown
     };
     explicit DebriefTally(Config config, QWidget* parent = nullptr);
     DebriefTallyCounts counts() const;

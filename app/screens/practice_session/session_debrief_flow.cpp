@@ -85,9 +85,10 @@ DebriefGraphicView* debriefGraphicFor(const DebriefScreen& s, const SessionDebri
             return new DebriefTally(
                 {.passed = f.passed, .close = f.close, .scored = f.scored, .credited = f.credited}, parent);
         case DebriefScreenKind::reward:
-            return new DebriefXpBurst({static_cast<int>(debriefSum(f, "path_xp")),
-                                       static_cast<int>(debriefSum(f, "crystal")), QStringLiteral("XP")},
-                                      parent);
+            return new DebriefXpBurst(
+                {static_cast<int>(debriefSum(f, "path_xp")), static_cast<int>(debriefSum(f, "crystal")),
+                 AppLocalizations::of(parent).practiceRewardXp()},
+                parent);
         case DebriefScreenKind::streak:
             return new DebriefStreakFlame(f.streakDays, parent);
         default:
@@ -222,7 +223,7 @@ DebriefStatTile::DebriefStatTile(const DebriefStat& stat, QWidget* parent) : QWi
     value.height = 1.2;
     const QString shown = debriefStatValue(stat);
     column->addWidget(debriefText(shown, value, onSurface(), {}, false), 0, Qt::AlignHCenter);
-    const auto detail = debriefStatDetail(stat);
+    const auto detail = debriefStatDetail(AppLocalizations::of(parent ? parent : this), stat);
     if (detail) {
         tokens::TvTextStyle small;
         small.size = 12;

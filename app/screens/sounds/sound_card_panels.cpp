@@ -11,6 +11,7 @@
 
 #include "l10n/app_localizations.hpp"
 #include "util/core/then_on.hpp"
+#include "widgets/drill/target_card.hpp"
 #include "widgets/library/library_look.hpp"
 #include "widgets/sound_charts/chart_cell.hpp"
 #include "widgets/tv_button.hpp"
@@ -168,9 +169,18 @@ SoundHeroGlyphCard::SoundHeroGlyphCard(const QString& phoneme, const PhonemeFami
     QLabel* how = text(text_, info.howTo, 16, QFont::Bold, palette.ink);
     how->setObjectName(QStringLiteral("sound-card-how-to"));
     col->addWidget(how);
-    if (!info.notSubstitutes.isEmpty())
+    if (!info.notSubstitutes.isEmpty()) {
+        // A "not /s/" label reads as the drill's tiles do, in the interface language.
+        QStringList confusions;
+        for (const QString& label : info.notSubstitutes) {
+            const std::optional<QString> sound = notSubstituteTileText(label);
+            confusions << (sound
+                               ? texts.drillNotThisSound() + QStringLiteral(" /") + *sound + QLatin1Char('/')
+                               : label.trimmed());
+        }
         col->addWidget(miniMetaRow(text_, texts.soundCardCommonConfusion(),
-                                   info.notSubstitutes.join(QStringLiteral(" · ")), palette));
+                                   confusions.join(QStringLiteral(" · ")), palette));
+    }
     if (!info.feel.trimmed().isEmpty())
         col->addWidget(miniMetaRow(text_, texts.soundCardFeelForIt(), info.feel, palette));
     col->addWidget(

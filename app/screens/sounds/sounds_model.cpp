@@ -11,6 +11,7 @@
 #include "engine/takes/tone_analysis_json.hpp"
 #include "l10n/app_localizations.hpp"
 #include "services/exercises/exercise_availability.hpp"
+#include "widgets/drill/target_card.hpp"
 #include "widgets/library/library_look.hpp"
 
 namespace tarvello::app {
@@ -340,7 +341,8 @@ PhonemeFamilyInfo soundCardFamilyInfo(const AppLocalizations& texts, const QStri
         info.avoid = texts.soundCardDoNotSubstitute();
         return info;
     }
-    return familyForPhoneme(phoneme, texts.wordCoachGenericHint(phoneme));
+    // The same words the drill of this sound shows, in the interface language.
+    return localizedFamily(texts, phoneme, familyForPhoneme(phoneme, texts.wordCoachGenericHint(phoneme)));
 }
 
 QList<ChartExampleRole> chartExampleRoles(IpaVowelChartMembership membership, const QString& sourceCanonical,

@@ -2,6 +2,7 @@
 // that runs a stand-in exercise screen through the practice session runner in the running
 // shell, reports its attempts, finishes, and steps through the debrief. Exercise screens of
 // their own do not exist yet; everything around them is the App's. Test-only code.
+#include <QJsonArray>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -132,11 +133,17 @@ class PracticeSessionDriver final : public wholeapp::StepDriver {
                                [this] { return window_->width() <= 400 && debriefOn(0); },
                                [this] {
                                    shoot("r1-verdict-390");
-                                   window_->resize(1280, 860);
+                                   window_->resize(1600, 900);
                                },
                                20'000, 1200});
-            steps_.append(Step{"r1-wide", [this] { return window_->width() >= 1200 && debriefOn(0); },
-                               [this] { press("debrief-primary"); }, 20'000, 1000});
+            // The rest of the first debrief at the widest layout.
+            steps_.append(Step{"r1-wide", [this] { return window_->width() >= 1600 && debriefOn(0); },
+                               [this] {
+                                   pageTexts_.append(pageTexts(openFlow()));
+                                   shoot("r1-verdict-1600");
+                                   press("debrief-primary");
+                               },
+                               20'000, 1000});
             debriefToTheEnd("r1", true);
             round(2);
             debriefToTheEnd("r2", false);
@@ -151,7 +158,26 @@ class PracticeSessionDriver final : public wholeapp::StepDriver {
   private:
     QJsonObject result() const override {
         return {{"outcome", outcomeName_},  {"pagesSeen", pagesSeen_}, {"busy", busy_},
-                {"figuresBefore", before_}, {"figuresAfter", after_},  {"figuresLast", figures()}};
+                {"figuresBefore", before_}, {"figuresAfter", after_},  {"figuresLast", figures()},
+                {"pageTexts", pageTexts_}};
+    }
+
+    // What a page says: its headline, its body and the names of its stat tiles and tally, as a
+    // reader of the page (or a screen reader) gets them.
+    static QJsonObject pageTexts(SessionDebriefFlow* flow) {
+        QJsonObject out;
+        QJsonArray tiles;
+        for (QWidget* w : flow->findChildren<QWidget*>()) {
+            if (!w->isVisible()) continue;
+            const QString name = w->objectName();
+            if (name == QLatin1String("debrief-headline") || name == QLatin1String("debrief-body"))
+                out.insert(name.mid(8), w->accessibleName());
+            else if (name.startsWith(QLatin1String("debrief-stat-")) ||
+                     name == QLatin1String("debrief-tally"))
+                tiles.append(w->accessibleName());
+        }
+        out.insert("tiles", tiles);
+        return out;
     }
 
     ActiveWorkspaceChip* card() const {
@@ -253,34 +279,35 @@ class PracticeSessionDriver final : public wholeapp::StepDriver {
     // Through the rest of the debrief, shooting each page; the last page's primary action.
     void debriefToTheEnd(const QString& tag, bool narrowClose) {
         for (int page = 0; page < 6; ++page) {
-            steps_.append(Step{QStringLiteral("%1-page-%2").arg(tag).arg(page),
-                               [this, page] {
-                                   SessionDebriefFlow* flow = openFlow();
-                                   // A later page is taken once its cross-fade is over.
-                                   return (flow && flow->index() >= page &&
-                                           (page == 0 || wholeapp::debriefPageStill(flow))) ||
-                                          (!flow && page > 0);
-                               },
-                               [this, tag, page, narrowClose] {
-                                   SessionDebriefFlow* flow = openFlow();
-                                   if (!flow || flow->index() != page) return;  // fewer pages than steps
-                                   ++pagesSeen_;
-                                   const bool last = flow->index() == flow->pageCount() - 1;
-                                   shoot(QStringLiteral("%1-page%2-1280").arg(tag).arg(page));
-                                   if (last && narrowClose) {
-                                       window_->resize(390, 844);
-                                       QTimer::singleShot(1500, this, [this, tag, page] {
-                                           shoot(QStringLiteral("%1-page%2-390").arg(tag).arg(page));
-                                           window_->resize(1280, 860);
-                                           QTimer::singleShot(1200, this,
-                                                              [this] { press("debrief-primary"); });
-                                       });
-                                       return;
-                                   }
-                                   press("debrief-primary");
-                               },
-                               // The first page's entrance has no end to wait on.
-                               30'000, page == 0 ? 1300 : 0});
+            steps_.append(
+                Step{QStringLiteral("%1-page-%2").arg(tag).arg(page),
+                     [this, page] {
+                         SessionDebriefFlow* flow = openFlow();
+                         // A later page is taken once its cross-fade is over.
+                         return (flow && flow->index() >= page &&
+                                 (page == 0 || wholeapp::debriefPageStill(flow))) ||
+                                (!flow && page > 0);
+                     },
+                     [this, tag, page, narrowClose] {
+                         SessionDebriefFlow* flow = openFlow();
+                         if (!flow || flow->index() != page) return;  // fewer pages than steps
+                         ++pagesSeen_;
+                         pageTexts_.append(pageTexts(flow));
+                         const bool last = flow->index() == flow->pageCount() - 1;
+                         shoot(QStringLiteral("%1-page%2-%3").arg(tag).arg(page).arg(window_->width()));
+                         if (last && narrowClose) {
+                             window_->resize(390, 844);
+                             QTimer::singleShot(1500, this, [this, tag, page] {
+                                 shoot(QStringLiteral("%1-page%2-390").arg(tag).arg(page));
+                                 window_->resize(1280, 860);
+                                 QTimer::singleShot(1200, this, [this] { press("debrief-primary"); });
+                             });
+                             return;
+                         }
+                         press("debrief-primary");
+                     },
+                     // The first page's entrance has no end to wait on.
+                     30'000, page == 0 ? 1300 : 0});
         }
         steps_.append(Step{tag + "-closed", [this] { return !openFlow(); }, [] {}, 30'000, 800});
     }
@@ -290,6 +317,7 @@ class PracticeSessionDriver final : public wholeapp::StepDriver {
     int rounds_ = 0;
     int pagesSeen_ = 0;
     QJsonObject before_, after_;
+    QJsonArray pageTexts_;
     QString outcomeName_;
     QFuture<ExerciseOutcome> outcome_;
 };

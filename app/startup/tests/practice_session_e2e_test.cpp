@@ -9,7 +9,9 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -83,7 +85,8 @@ std::int64_t sessionSum(const StoredPractice& stored, const std::string& syncId,
 }
 
 // Launches the App with the practice driver and answers what it stored.
-StoredPractice runPracticeInTheApp(const QString& theme, bool busy, wholeapp::Launch& launch) {
+StoredPractice runPracticeInTheApp(const QString& theme, bool busy, wholeapp::Launch& launch,
+                                   const QString& uiLanguage = QStringLiteral("en")) {
     wholeapp::PrivateDisplay display;
     EXPECT_FALSE(display.display().isEmpty()) << "Xvfb did not start";
     QTemporaryDir root(QDir::tempPath() + QStringLiteral("/tarvello-practice-XXXXXX"));
@@ -96,6 +99,7 @@ StoredPractice runPracticeInTheApp(const QString& theme, bool busy, wholeapp::La
         PreferenceStore prefs(root.filePath("data/tarvello/preferences.json"));
         prefs.setBool(QStringLiteral("onboarding.complete"), true).waitForFinished();
         prefs.setString(QStringLiteral("settings.themeMode"), theme).waitForFinished();
+        prefs.setString(QStringLiteral("settings.uiLanguage"), uiLanguage).waitForFinished();
         prefs.setInt(QStringLiteral("settings.dailyLoopTargetMinutes"), 5).waitForFinished();
     }
     if (!busy) seedEarlierPracticeToday(root.filePath("data"));
@@ -115,11 +119,59 @@ long completedLinesOf(const StoredPractice& stored, const std::string& syncId) {
     });
 }
 
+// The debrief texts of a catalogue file, each as a pattern its placeholders match any word in.
+QList<QRegularExpression> debriefTextPatterns(const QString& locale) {
+    QFile file(e2e::sourcePath(QStringLiteral("/app/l10n/catalogue/") + locale + QStringLiteral(".json")));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
+    const QJsonObject catalogue = QJsonDocument::fromJson(file.readAll()).object();
+    QList<QRegularExpression> out;
+    const auto add = [&out](const QString& text) {
+        QString pattern = QRegularExpression::escape(text);
+        pattern.replace(QRegularExpression(QStringLiteral("\\\\\\{\\w+\\\\\\}")), QStringLiteral(".+"));
+        out << QRegularExpression(QStringLiteral("^") + pattern + QStringLiteral("$"));
+    };
+    for (auto it = catalogue.begin(); it != catalogue.end(); ++it) {
+        if (!it.key().startsWith(QLatin1String("debrief"))) continue;
+        if (it->isString()) add(it->toString());
+        const QJsonObject forms = it->toObject();
+        for (auto form = forms.begin(); form != forms.end(); ++form)
+            if (form.key() != QLatin1String("params") && form.key() != QLatin1String("plural"))
+                add(form->toString());
+    }
+    return out;
+}
+
+bool matchesOne(const QList<QRegularExpression>& patterns, const QString& text) {
+    return std::any_of(patterns.begin(), patterns.end(),
+                       [&text](const QRegularExpression& p) { return p.match(text).hasMatch(); });
+}
+
+// A German learner reads every page of the debrief in German: each headline and body is one of
+// the German catalogue's debrief texts, and no tile or tally names an English unit.
+void expectTheDebriefInGerman(const QJsonArray& pages) {
+    const QList<QRegularExpression> german = debriefTextPatterns(QStringLiteral("de"));
+    ASSERT_GE(pages.size(), 3);
+    static const QRegularExpression englishUnit(
+        QStringLiteral("\\b(days?|min:sec|landed|building|couldn’t score)\\b"));
+    for (const QJsonValue& page : pages) {
+        const QJsonObject texts = page.toObject();
+        const QString headline = texts.value("headline").toString();
+        EXPECT_TRUE(matchesOne(german, headline)) << headline.toStdString();
+        const QString body = texts.value("body").toString();
+        if (!body.isEmpty()) EXPECT_TRUE(matchesOne(german, body)) << body.toStdString();
+        for (const QJsonValue& tile : texts.value("tiles").toArray())
+            EXPECT_FALSE(tile.toString().contains(englishUnit)) << tile.toString().toStdString();
+    }
+}
+
 class PracticeSessionInTheApp : public ::testing::TestWithParam<const char*> {};
 
+// The dark round runs in German: the debrief it shows (screenshots at 390 and 1600) reads in German.
 TEST_P(PracticeSessionInTheApp, FiveAnswersAndFinishStoreTheSessionShowTheDebriefAndTryAgainStoresASecond) {
     wholeapp::Launch l;
-    const StoredPractice stored = runPracticeInTheApp(QString::fromLatin1(GetParam()), false, l);
+    const bool german = QString::fromLatin1(GetParam()) == QLatin1String("dark");
+    const StoredPractice stored = runPracticeInTheApp(QString::fromLatin1(GetParam()), false, l,
+                                                      german ? QStringLiteral("de") : QStringLiteral("en"));
     ASSERT_EQ(l.exitCode, 0) << wholeapp::why(l);
     ASSERT_EQ(l.result.value("failedAt").toString(), QString()) << wholeapp::why(l);
     EXPECT_EQ(l.result.value("outcome").toString(), "completed") << wholeapp::why(l);
@@ -150,6 +202,7 @@ TEST_P(PracticeSessionInTheApp, FiveAnswersAndFinishStoreTheSessionShowTheDebrie
     EXPECT_EQ(after.value("wallet").toString(), QString::number(crystals)) << wholeapp::why(l);
     EXPECT_EQ(stored.attempts[1][0].score, 40) << "the first, rough round";
     EXPECT_EQ(stored.attempts[0][0].score, 92) << "the second, clean round";
+    if (german) expectTheDebriefInGerman(l.result.value("pageTexts").toArray());
 }
 
 INSTANTIATE_TEST_SUITE_P(Themes, PracticeSessionInTheApp, ::testing::Values("light", "dark"));

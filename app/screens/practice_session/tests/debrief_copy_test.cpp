@@ -1,6 +1,7 @@
 // The debrief's words, the tile texts, the graphics' arithmetic and the reward strip.
 #include <QImage>
 #include <QPainter>
+#include <QSet>
 
 #include <gtest/gtest.h>
 
@@ -102,7 +103,7 @@ TEST(DebriefCopies, TheRewardBodyNamesTheMultiplierAndTheExtraLinesInTheInterfac
          "closing the daily goal and a crystal.",
          3, " Plus 3 crystals.", "Practice rewarded."},
         {u"de", "XP für diese Übungseinheit gutgeschrieben.",
-         "Deine Genauigkeit und deine Serie haben einen ×1.5-Multiplikator gebracht. Dazu +10 für die erste "
+         "Deine Genauigkeit und deine Serie haben einen ×1,5-Multiplikator gebracht. Dazu +10 für die erste "
          "Einheit heute, +20 für das erreichte Tagesziel und ein Kristall.",
          3, " Dazu 3 Kristalle.", "Übung belohnt."},
         {u"ru", "XP начислены за это занятие.", nullptr, 5, " Кроме того: 5 кристаллов.",
@@ -126,7 +127,103 @@ TEST(DebriefCopies, TheRewardBodyNamesTheMultiplierAndTheExtraLinesInTheInterfac
         EXPECT_TRUE(debriefCopyFor(*texts, reward, f).body.endsWith(QString::fromUtf8(c.crystalsEnd)))
             << debriefCopyFor(*texts, reward, f).body.toStdString();
     }
-    EXPECT_EQ(debriefMultiplierText(2.0), QString::fromUtf8("×2"));
+    EXPECT_EQ(debriefMultiplierText(english(), 2.0), QString::fromUtf8("×2"));
+}
+
+// Every page of the debrief reads in the interface language: no pool keeps an English sentence
+// (a German learner read the verdict, the breakdown, the sitting, streak, milestone and closing
+// pages in English), and its counts agree with their words.
+TEST(DebriefCopies, EveryPageReadsInTheInterfaceLanguage) {
+    QSet<QString> englishTexts;
+    for (const auto& [screen, facts] : everyDebriefPool())
+        for (std::int64_t seed = 0; seed < 60; ++seed) {
+            const DebriefCopy copy = copyAt(screen, facts, seed);
+            englishTexts << copy.headline << copy.body;
+        }
+    englishTexts.remove(QString());
+    for (const char16_t* locale :
+         {u"de", u"es", u"fr", u"it", u"ja", u"ko", u"lt", u"nl", u"pt", u"ru", u"tr", u"zh"}) {
+        const auto texts = lookupAppLocalizations(AppLocale::fromTag(locale));
+        SCOPED_TRACE(texts->localeName().toStdString());
+        for (const auto& [screen, facts] : everyDebriefPool())
+            for (std::int64_t seed = 0; seed < 60; ++seed) {
+                DebriefScreen page = screen;
+                page.seed = seed;
+                const DebriefCopy copy = debriefCopyFor(*texts, page, facts);
+                EXPECT_FALSE(copy.headline.isEmpty());
+                EXPECT_FALSE(englishTexts.contains(copy.headline)) << copy.headline.toStdString();
+                EXPECT_FALSE(englishTexts.contains(copy.body)) << copy.body.toStdString();
+            }
+    }
+    // Counts agree with their nouns, in the forms each language counts with.
+    struct Counted {
+        const char16_t* locale;
+        DebriefScreenKind kind;
+        DebriefBand band;
+        int count;
+        std::int64_t seed;
+        const char* headline;
+        const char* body;
+    };
+    const Counted counted[] = {
+        {u"de", DebriefScreenKind::streak, DebriefBand::solid, 1, 2, "1 Tag am Stück.", nullptr},
+        {u"de", DebriefScreenKind::streak, DebriefBand::solid, 4, 2, "4 Tage am Stück.", nullptr},
+        {u"ru", DebriefScreenKind::streak, DebriefBand::solid, 3, 2, "3 дня подряд.", nullptr},
+        {u"ru", DebriefScreenKind::streak, DebriefBand::solid, 5, 2, "5 дней подряд.", nullptr},
+        {u"ru", DebriefScreenKind::streak, DebriefBand::solid, 21, 2, "21 день подряд.", nullptr},
+        {u"lt", DebriefScreenKind::streak, DebriefBand::solid, 12, 2, "12 dienų iš eilės.", nullptr},
+        {u"en", DebriefScreenKind::streak, DebriefBand::solid, 1, 2, "1 day running.", nullptr},
+        {u"de", DebriefScreenKind::breakdown, DebriefBand::unscored, 1, 0, nullptr,
+         "1 Versuch, keiner deutlich genug für eine Bewertung. Die Zeit zählt trotzdem für deinen Tag."},
+        {u"ru", DebriefScreenKind::breakdown, DebriefBand::unscored, 2, 0, nullptr,
+         "2 попытки, ни одна не была достаточно чёткой для оценки. Время всё равно засчитано в ваш день."},
+    };
+    for (const Counted& c : counted) {
+        const auto texts = lookupAppLocalizations(AppLocale::fromTag(c.locale));
+        SessionDebriefFacts f = mixedFacts();
+        f.streakDays = c.count;
+        f.credited = c.count;
+        DebriefScreen page{c.kind, c.band};
+        page.seed = c.seed;
+        const DebriefCopy copy = debriefCopyFor(*texts, page, f);
+        if (c.headline) EXPECT_EQ(copy.headline, QString::fromUtf8(c.headline));
+        if (c.body) EXPECT_EQ(copy.body, QString::fromUtf8(c.body));
+    }
+}
+
+// The numbers of the reward page and the tiles are written as the language writes them (a
+// percent sign after a no-break space in German, French and Russian, before the number in Turkish).
+TEST(DebriefCopies, NumbersAndUnitsFollowTheInterfaceLanguage) {
+    struct Case {
+        const char16_t* locale;
+        const char* multiplier;
+        const char* percent;
+        const char* oneDay;
+        const char* fourDays;
+        const char* minutes;
+    };
+    const Case cases[] = {
+        {u"en", "×1.2", "67%", "day", "days", "min"},
+        {u"de", "×1,2", "67\u00A0%", "Tag", "Tage", "Min."},
+        {u"fr", "×1,2", "67\u00A0%", "jour", "jours", "min"},
+        {u"tr", "×1,2", "%67", "gün", "gün", "dk"},
+        {u"ru", "×1,2", "67\u00A0%", "день", "дня", "мин"},
+        {u"ja", "×1.2", "67%", "日", "日", "分"},
+    };
+    for (const Case& c : cases) {
+        const auto texts = lookupAppLocalizations(AppLocale::fromTag(c.locale));
+        SCOPED_TRACE(texts->localeName().toStdString());
+        EXPECT_EQ(debriefMultiplierText(*texts, 1.2), QString::fromUtf8(c.multiplier));
+        EXPECT_EQ(debriefMultiplierText(*texts, 2.0), QString::fromUtf8("×2"));
+        EXPECT_EQ(debriefMultiplierText(*texts, 1.04).size(), debriefMultiplierText(*texts, 1.2).size())
+            << "a multiplier just above 1 keeps its decimal, never reads as ×1";
+        EXPECT_EQ(debriefStatDetail(*texts, {DebriefStatKind::accuracy, 2, 3}), QString::fromUtf8(c.percent));
+        EXPECT_EQ(debriefStatDetail(*texts, {DebriefStatKind::streak, 1}), QString::fromUtf8(c.oneDay));
+        EXPECT_EQ(debriefStatDetail(*texts, {DebriefStatKind::streak, 4}), QString::fromUtf8(c.fourDays));
+        EXPECT_EQ(debriefStatDetail(*texts, {DebriefStatKind::minutesToday, 12, 15}),
+                  QString::fromUtf8(c.minutes));
+        EXPECT_EQ(debriefTallyLabels(*texts).size(), 4);
+    }
 }
 
 TEST(DebriefCopies, CountsAreWrittenIntoTheSentences) {
@@ -161,14 +258,14 @@ TEST(DebriefCopies, StatTilesFormatTheirValueAndDetail) {
     };
     for (const Row& r : rows) {
         EXPECT_EQ(debriefStatValue(r.stat), QString::fromUtf8(r.value));
-        EXPECT_EQ(debriefStatDetail(r.stat),
+        EXPECT_EQ(debriefStatDetail(english(), r.stat),
                   r.detail ? std::optional<QString>(QString::fromUtf8(*r.detail)) : std::nullopt)
             << r.value;
     }
 }
 
 TEST(DebriefGraphics, TheTallySplitsTheWholeIntoFourParts) {
-    const auto labels = debriefTallyLabels();
+    const auto labels = debriefTallyLabels(english());
     const DebriefTallyCounts mixed = debriefTallyCounts(5, 2, 4, 6, labels);
     EXPECT_EQ(mixed.whole, 6);
     ASSERT_EQ(mixed.segments.size(), 4u);

@@ -101,6 +101,39 @@ TEST_F(CardTest, BeforeAndWithoutSlipsTheCardShowsItsEmptyStates) {
               "No slips yet — pick a starter drill below.");
 }
 
+// The card of a sound says how to make it in the learner's language, with the words the drill of
+// the same sound shows; a German learner never reads the English family texts here.
+TEST_F(CardTest, HowToMakeTheSoundReadsInTheInterfaceLanguageAsInTheDrill) {
+    struct Case {
+        const char* locale;
+        const char* title;
+        const char* howTo;
+        const char* confusions;
+    };
+    const Case cases[] = {
+        {"en", "Tongue between the teeth", "Tongue tip lightly between the teeth. Blow without voicing.",
+         "not /s/ · not /f/"},
+        {"de", "Zunge zwischen den Zähnen", "Zungenspitze locker zwischen die Zähne. Ohne Stimme ausatmen.",
+         "nicht /s/ · nicht /f/"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.locale);
+        SoundsWindow localized({1000, 900}, tokens::ThemeMode::light,
+                               AppLocale::fromTag(QString::fromLatin1(c.locale)));
+        SoundCardScreen::Config cfg = config(QStringLiteral("θ"));
+        cfg.services = rig.services();
+        auto* card = localized.add(new SoundCardScreen(cfg, &localized));
+        ASSERT_TRUE(spinUntil([&] { return card->stats().has_value(); }));
+        QApplication::processEvents();
+        QStringList shown;
+        for (const QLabel* label : card->findChildren<QLabel*>()) shown << label->text();
+        EXPECT_TRUE(shown.contains(QString::fromUtf8(c.title))) << shown.join(" | ").toStdString();
+        ASSERT_NE(find<QLabel>(card, "sound-card-how-to"), nullptr);
+        EXPECT_EQ(find<QLabel>(card, "sound-card-how-to")->text(), QString::fromUtf8(c.howTo));
+        EXPECT_TRUE(shown.contains(QString::fromUtf8(c.confusions))) << shown.join(" | ").toStdString();
+    }
+}
+
 TEST_F(CardTest, StartersFollowTheFlagAndTheCatalogueAndTrainOpensTheDrill) {
     rig.addDrill("θ", "Sentence 1 of the sound.", 60, 30);
     rig.addDrill("θ", "Sentence 1 of the sound.", 91, 5);            // the newest

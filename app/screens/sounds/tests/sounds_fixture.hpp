@@ -153,8 +153,9 @@ struct SoundsRig {
 
 struct SoundsWindow : QWidget {
     AppScopes scopes;
-    explicit SoundsWindow(QSize size, tokens::ThemeMode mode = tokens::ThemeMode::light)
-        : scopes(this, AppLocale::fromTag(u"en"), {.mode = mode}) {
+    explicit SoundsWindow(QSize size, tokens::ThemeMode mode = tokens::ThemeMode::light,
+                          const AppLocale& locale = AppLocale::fromTag(u"en"))
+        : scopes(this, locale, {.mode = mode}) {
         setAttribute(Qt::WA_DontShowOnScreen);
         resize(size);
         auto* l = new QVBoxLayout(this);

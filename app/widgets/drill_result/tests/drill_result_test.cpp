@@ -92,7 +92,7 @@ TEST(DrillResultCopy, JoinAndPairLimits) {
 TEST(DrillResultCopy, GermanWordsTheSameRows) {
     const QList<DrillScoreRow> back = rowsOf({{"think", 54}, {"three", 30}, {"thin", 20}});
     EXPECT_EQ(heroScoreHeadline(german(), QString::fromUtf8("θ"), back, {}),
-              QString::fromUtf8("3 von 3 /θ/ verrutscht"));
+              QString::fromUtf8("3 von 3 /θ/ daneben"));
     EXPECT_EQ(heroScoreDescription(german(), QString::fromUtf8("θ"), back, {}),
               QString::fromUtf8("Die Zunge blieb hinten bei think, three und thin."));
     EXPECT_EQ(heroScoreHeadline(german(), QString::fromUtf8("θ"), {}, {}),

@@ -1,0 +1,167 @@
+#include <gtest/gtest.h>
+
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QStringList>
+
+#include <unicode/dtfmtsym.h>
+#include <unicode/locid.h>
+
+#include "catalogue_files.hpp"
+
+namespace tarvello::app {
+namespace {
+
+using testing::catalogueFile;
+
+// Every text of a catalogue entry: the text itself, or each form of a counted message.
+QStringList entryTexts(const QJsonValue& value) {
+    if (value.isString()) return {value.toString()};
+    QStringList out;
+    const QJsonObject forms = value.toObject();
+    for (auto it = forms.begin(); it != forms.end(); ++it)
+        if (it.key() != "params" && it.key() != "plural" && it->isString()) out << it->toString();
+    return out;
+}
+
+// The words of practice read in the sense a language teacher gives them: a drill is an
+// exercise, a take one recording attempt, a pair a minimal pair, a slip a mistake, a streak a
+// run of practice days. Each row is a word of the language in the other sense, the one a
+// word-for-word translation picks: the boring tool, a slip of paper, to take (hold of) a thing.
+TEST(PracticeWords, NoCatalogueUsesAPracticeWordInAnotherSense) {
+    struct Wrong {
+        const char* locale;
+        const char* word;  // what the practice word must not be read as
+        const char* pattern;
+    };
+    const Wrong rows[] = {
+        {"de", "drill as boring", "bohr"},
+        {"de", "take as to take", "(nimm|nehmen)( sie)? \\{take"},
+        {"de", "slip as a slip of paper", "zettel"},
+        {"de", "score as a musical score", "partitur"},
+        {"de", "streak as a ray", "strahl"},
+        {"es", "drill as the tool", "taladr|perfor|broca"},
+        {"es", "slip as slipping", "resbal"},
+        {"fr", "drill as the tool", "perceuse|\\bforer\\b|forage"},
+        {"it", "drill as the tool", "trapan|perfora"},
+        {"it", "take as to take", "prend[ei] \\{take"},
+        {"it", "slip as sliding or paper", "scivol|foglietti"},
+        {"ja", "drill as boring", "掘削|穴あけ"},
+        {"ja", "take as to fetch or a film shot", "\\{take\\w*\\} を取|撮り直"},
+        {"ja", "slip as paper or skid", "伝票|スリップ"},
+        {"ja", "streak's current as electric current", "電流"},
+        {"ko", "drill as the tool", "드릴|송곳"},
+        {"ko", "take as to carry, ride, film or last",
+         "\\{take\\w*\\} 가져오기|\\{date\\} 타고|촬영|\\{takes\\} 소요"},
+        {"ko", "slip as paper or skid", "전표|슬립|미끄러"},
+        {"ko", "train as a railway train", "기차"},
+        {"lt", "drill left in English", "\\bdrill"},
+        {"lt", "slip as a stumble", "klystelėjim"},
+        {"nl", "drill as the tool", "\\bboor|\\bboren\\b"},
+        {"pt", "drill as the tool", "perfur|broca|furadeira"},
+        {"pt", "take as an opinion or to grab", "opinião|\\bpegue \\{take|tomar \\{take"},
+        {"pt", "slip as sliding, paper or a ticket", "escorreg|deslizamento|recibo|boleto"},
+        {"ru", "drill as the tool or a loanword", "дрель|сверл|бурени|дрилл"},
+        {"tr", "drill as the tool or a military drill", "matkap|sondaj|tatbikat"},
+        {"tr", "take as an opinion or to take",
+         "görüşünüz|\\b(alış|ALIŞ)\\b|\\{take\\w*\\}.*\\bal(ın)?$|\\{takes\\} (ALIR|alır)"},
+        {"tr", "slip as a receipt or sliding", "\\bfiş|\\{slips\\} kayar|tanesi kaydı$"},
+        {"tr", "train as a railway train", "\\btren\\b"},
+        {"tr", "score as musical notes", "notaları"},
+        {"zh", "drill as the tool", "钻"},
+        {"zh", "take as a film shot, to fetch or to need", "拍摄|镜头|取 \\{take|\\{takes\\} 需要"},
+        {"zh", "slip as paper or a fall", "纸条|滑倒"},
+        {"zh", "train and twister as a railway train and a tornado", "火车|龙卷风"},
+        {"zh", "pair as matchmaking", "配对"},
+        {"zh", "streak as a winning streak; score as a musical score", "连胜|乐谱"},
+    };
+    for (const Wrong& row : rows) {
+        SCOPED_TRACE(std::string(row.locale) + ": " + row.word);
+        QString error;
+        const QJsonObject written = catalogueFile(QString::fromLatin1(row.locale), &error);
+        ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+        const QRegularExpression wrong(
+            QString::fromUtf8(row.pattern),
+            QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
+        ASSERT_TRUE(wrong.isValid());
+        QStringList found;
+        for (auto it = written.begin(); it != written.end(); ++it) {
+            if (it.key().startsWith("@@")) continue;
+            for (const QString& text : entryTexts(*it))
+                if (wrong.match(text).hasMatch()) found << it.key() + ": " + text;
+        }
+        EXPECT_TRUE(found.isEmpty()) << found.join("\n").toStdString();
+    }
+}
+
+// The rows above must find what they are for: each pattern matches the wrong text it was
+// written against, so a pattern that can never match does not pass silently.
+TEST(PracticeWords, TheWrongSensePatternsMatchTheTextsTheyWereWrittenFor) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"bohr", "Bohren Sie /{sound}/ ↑"},
+        {"(nimm|nehmen)( sie)? \\{take", "Nehmen Sie {take} von {total}"},
+        {"\\{take\\w*\\}.*\\bal(ın)?$", "YAKALAMA · {takeNumber} AL"},
+        {"\\{take\\w*\\}.*\\bal(ın)?$", "{take} / {total}'yi alın"},
+        {"tanesi kaydı$", "{total} /{phoneme}/ sesinden {slipped} tanesi kaydı"},
+        {"\\b(alış|ALIŞ)\\b", "SON 5 ALIŞ"},
+    };
+    for (const auto& [pattern, text] : cases) {
+        const QRegularExpression wrong(
+            QString::fromUtf8(pattern),
+            QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
+        EXPECT_TRUE(wrong.match(QString::fromUtf8(text)).hasMatch()) << pattern << " / " << text;
+    }
+    // A right sense shares letters with a wrong one: Turkish "nefes al" is to breathe in,
+    // "görüşler" opinions in a book's subtitle.
+    const QRegularExpression takeAsTake(QStringLiteral("\\{take\\w*\\}.*\\bal(ın)?$"),
+                                        QRegularExpression::CaseInsensitiveOption);
+    EXPECT_FALSE(takeAsTake.match(QStringLiteral("GERİ SAYIM · NEFES AL")).hasMatch());
+}
+
+QString fromIcu(const icu::UnicodeString& text) {
+    return QString(reinterpret_cast<const QChar*>(text.getBuffer()), text.length());
+}
+
+// The locale's own standalone weekday names of one width, Monday first.
+QStringList icuWeekdays(const char* locale, icu::DateFormatSymbols::DtWidthType width) {
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::DateFormatSymbols symbols(icu::Locale(locale), status);
+    if (U_FAILURE(status)) return {};
+    int32_t count = 0;
+    const icu::UnicodeString* names = symbols.getWeekdays(count, icu::DateFormatSymbols::STANDALONE, width);
+    QStringList out;
+    for (int day = 2; day < count; ++day) out << fromIcu(names[day]);  // ICU counts from Sunday = 1
+    if (count == 8) out << fromIcu(names[1]);
+    return out;
+}
+
+// Home's day letters are the language's own one-letter weekdays (CLDR's narrow forms: 월 화 수,
+// 一 二 三, P S Ç), and the history's short weekdays begin as the language abbreviates them;
+// an English letter spelled out in another script ("엠", "中号") or a word that only sounds
+// like the English one ("神父" for "Fr") is neither.
+TEST(WeekdayNames, AreTheLanguagesOwnLettersAndAbbreviations) {
+    static const char* const days[] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
+    for (const char* locale :
+         {"de", "en", "es", "fr", "it", "ja", "ko", "lt", "nl", "pt", "ru", "tr", "zh"}) {
+        SCOPED_TRACE(locale);
+        QString error;
+        const QJsonObject written = catalogueFile(QString::fromLatin1(locale), &error);
+        ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+        const QStringList narrow = icuWeekdays(locale, icu::DateFormatSymbols::NARROW);
+        const QStringList abbreviated = icuWeekdays(locale, icu::DateFormatSymbols::ABBREVIATED);
+        ASSERT_EQ(narrow.size(), 7);
+        ASSERT_EQ(abbreviated.size(), 7);
+        for (int i = 0; i < 7; ++i) {
+            SCOPED_TRACE(days[i]);
+            EXPECT_EQ(written.value(QStringLiteral("homeDayLetter") + days[i]).toString(), narrow[i]);
+            const QString shortName =
+                written.value(QStringLiteral("historyWeekdayShort") + days[i]).toString();
+            EXPECT_FALSE(shortName.isEmpty());
+            EXPECT_TRUE(abbreviated[i].startsWith(shortName, Qt::CaseInsensitive))
+                << shortName.toStdString() << " is not the start of " << abbreviated[i].toStdString();
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tarvello::app
