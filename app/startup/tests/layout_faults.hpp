@@ -128,8 +128,12 @@ inline QStringList layoutFaults(QWidget* main) {
         for (QWidget* w : root->findChildren<QWidget*>()) {
             if (!w->isVisible() || w->window() != root || w->width() <= 0 || w->height() <= 0) continue;
             if (underReported(w) || insideSidewaysStrip(w)) continue;
-            // A painted layer the pointer passes through (a halo, a glow) bleeds past its box by design.
-            if (w->testAttribute(Qt::WA_TransparentForMouseEvents) && w->children().isEmpty()) continue;
+            // A painted layer the pointer passes through (a halo, a glow) bleeds past its box by design;
+            // a wrapped text lets the pointer through too, and still must paint every line it needs.
+            const auto* painted = dynamic_cast<const TvText*>(w);
+            if (w->testAttribute(Qt::WA_TransparentForMouseEvents) && w->children().isEmpty() &&
+                !(painted && painted->config().wrap))
+                continue;
             const QRect r(w->mapToGlobal(QPoint(0, 0)), w->size());
             // Out of sight inside a box that scrolls or clips it: not drawn, nothing to judge.
             QRect seen = r;

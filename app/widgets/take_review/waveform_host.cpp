@@ -188,6 +188,8 @@ viz::WaveformReviewLabels WaveformReviewWithEnvelope::shownLabels() const {
     const auto replace = [](QString& label, const QString& fallback, const QString& shown) {
         if (label == fallback) label = shown;
     };
+    replace(labels.playButton, defaults.playButton, t.waveformPlayAudio());
+    replace(labels.pauseButton, defaults.pauseButton, t.waveformPauseAudio());
     replace(labels.slowPlayTooltip, defaults.slowPlayTooltip, t.wordCoachPlaySlowly());
     replace(labels.fitChip, defaults.fitChip, t.reviewZoomFit());
     replace(labels.fullChip, defaults.fullChip, t.reviewZoom16x());
