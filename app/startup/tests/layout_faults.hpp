@@ -84,10 +84,14 @@ inline QString widestChain(const QWidget* w) {
 }
 
 // A box that only scrolls sideways (its vertical bar switched off): the shelves, chip rows and tab
-// strips that scroll sideways by design. What it holds may reach past its edge; it may not.
+// strips that scroll sideways by design, with their bar or without. What it holds may reach past
+// its edge; it may not. A box with both bars off and nothing beyond its sides (a card that fits)
+// scrolls no way, and what it holds is judged.
 inline bool sidewaysStrip(const QWidget* w) {
     auto* area = qobject_cast<const QAbstractScrollArea*>(w);
-    return area && area->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOff;
+    return area && area->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOff &&
+           (area->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff ||
+            area->horizontalScrollBar()->maximum() > 0);
 }
 
 inline bool insideSidewaysStrip(const QWidget* w) {
