@@ -24,7 +24,8 @@ class SplashSpinner final : public QWidget {
   public:
     explicit SplashSpinner(QWidget* parent) : QWidget(parent) {
         setObjectName(QStringLiteral("auth-splash-spinner"));
-        setAccessibleName(QStringLiteral("Loading"));
+        // Built under the root view, whose catalogue is the learner's from the start.
+        setAccessibleName(AppLocalizations::of(parent).setupModelLoading());
         setFixedSize(40, 40);
         tick_ = Clock::system().startTimer(
             16,

@@ -2,6 +2,9 @@
 
 #include "widgets/blurred_fill.hpp"
 
+#include "l10n/localization.hpp"
+#include "util/core/typed_children.hpp"
+
 #include "widgets/tv_text.hpp"
 #include "widgets/ui_thread.hpp"
 
@@ -42,7 +45,6 @@ DialogLimits dialogLimits(QSize screen, int width, std::optional<int> maxHeight,
 TvDialog::TvDialog(Config config, QWidget* parent) : QWidget(parent), config_(std::move(config)) {
     requireUiThread(this, "constructed", "TvDialog");
     setObjectName(QStringLiteral("bv-dialog-card"));
-    setAccessibleName(QStringLiteral("dialog"));
     layout_ = new QVBoxLayout(this);
     layout_->setContentsMargins(0, 0, 0, 0);
     if (config_.scrollable) {
@@ -106,7 +108,24 @@ void TvDialog::syncFieldFill() {
 
 void TvDialog::changeEvent(QEvent* event) {
     if (event->type() == QEvent::PaletteChange) syncFieldFill();
+    if (event->type() == QEvent::LanguageChange && isVisible()) nameForReaders();
     QWidget::changeEvent(event);
+}
+
+void TvDialog::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    nameForReaders();
+}
+
+void TvDialog::nameForReaders() {
+    // A screen reader announces the card by its header's title; a card without one says what it
+    // is, in the interface language. The window around it is announced alike.
+    const TvDialogHeader* header = childOfType<TvDialogHeader>(this);
+    const QString name = header && !header->config().title.trimmed().isEmpty()
+                             ? header->config().title
+                             : AppLocalizations::of(this).dialogA11yName();
+    setAccessibleName(name);
+    if (auto* host = dynamic_cast<TvDialogHost*>(parentWidget())) host->setAccessibleName(name);
 }
 
 void TvDialog::paintEvent(QPaintEvent*) {

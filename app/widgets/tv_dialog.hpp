@@ -61,9 +61,11 @@ class TvDialog final : public QWidget {
   protected:
     void paintEvent(QPaintEvent*) override;
     void changeEvent(QEvent*) override;
+    void showEvent(QShowEvent*) override;
 
   private:
     void syncFieldFill();
+    void nameForReaders();
     Config config_;
     QVBoxLayout* layout_;
     QScrollArea* scroll_ = nullptr;

@@ -427,7 +427,7 @@ QWidget* WordsTab::buildRow(const WordAggregate& word, QWidget* parent) {
         if (practised) {
             auto* mark = new PracticedMark(false, box);
             mark->setObjectName(QStringLiteral("word-practiced"));
-            mark->setAccessibleName(QStringLiteral("Practiced"));
+            mark->setAccessibleName(texts.practiceMarkPracticed());
             line->addWidget(mark);
         }
         auto* card = new TvButton({.onPressed =

@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPromise>
@@ -11,6 +12,8 @@
 #include <QTimeZone>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "data/language_display.hpp"
 #include "engine/library_events/library_events.hpp"
@@ -42,6 +45,14 @@ class HeaderBox final : public QWidget {
         relayout(parent ? parent->width() : 0);
     }
     QBoxLayout* box() const { return box_; }
+    // `w` is at least `wide` wide where the header runs in one row (which gives its actions
+    // only what they ask for), and `narrow` where it stacks them in a row of their own.
+    void keepWidth(QWidget* w, int wide, int narrow) {
+        kept_ = w;
+        keptWide_ = wide;
+        keptNarrow_ = narrow;
+        relayout(width());
+    }
 
   protected:
     void resizeEvent(QResizeEvent* event) override {
@@ -54,8 +65,11 @@ class HeaderBox final : public QWidget {
         const int side = width < 720 ? 16 : 40;
         box_->setContentsMargins(side, 16, side, 12);
         box_->setDirection(width < 880 ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+        if (kept_) kept_->setMinimumWidth(width < 880 ? keptNarrow_ : keptWide_);
     }
     QBoxLayout* box_;
+    QPointer<QWidget> kept_;
+    int keptWide_ = 0, keptNarrow_ = 0;
 };
 
 QString captureWord(const AppLocalizations& texts, qint64 n) {
@@ -228,9 +242,13 @@ HistoryScreen::HistoryScreen(HistoryScreenEnv env, QWidget* parent) : QWidget(pa
                                  .size = TvButtonSize::sm,
                                  .fieldKey = QStringLiteral("history-search")},
                                 this);
-    // 240 wide, less only where a phone-width header has no more room.
-    search_->setMinimumWidth(140);
+    // 240 wide, less only where a phone-width header has no more room; in one row, as wide as
+    // its hint (a field at its own small width would cut it).
     search_->setMaximumWidth(240);
+    // The hint, with the icon's slot, the field's padding and the line's own margins.
+    const QLineEdit* edit = search_->lineEdit();
+    const int hintWidth = QFontMetrics(edit->font()).horizontalAdvance(edit->placeholderText()) + 64;
+    headerBox->keepWidth(search_, std::clamp(hintWidth, 140, 240), 140);
     search_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     actions->addWidget(search_, 1);
     languageFilter_ = new QComboBox(this);

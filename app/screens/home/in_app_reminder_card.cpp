@@ -22,7 +22,6 @@ namespace tarvello::app {
 InAppReminderCard::InAppReminderCard(QWidget* overlaid, std::function<void()> startWorkout)
     : QFrame(overlaid), startWorkout_(std::move(startWorkout)) {
     setObjectName(QStringLiteral("in-app-reminder-card"));
-    setAccessibleName(QStringLiteral("in-app-reminder-card"));
     setAttribute(Qt::WA_StyledBackground, false);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(16, 14, 16, 14);

@@ -143,6 +143,8 @@ void PhoneNavBase::retranslate() {
     for (int i = 0; i < 4; ++i)
         entries_[i]->setCaption(NavItemMeta::localizedLabel(phonePrimaryNavItems()[i], texts));
     entries_[4]->setCaption(texts.navMore());
+    // A screen reader names each entry by its caption, shown or not (a short rail hides them).
+    for (PhoneNavEntry* e : entries_) e->setAccessibleName(e->caption());
 }
 
 void PhoneNavBase::changeEvent(QEvent* event) {
@@ -213,6 +215,9 @@ MoreSheetRow::MoreSheetRow(Config config, QWidget* parent) : QWidget(parent), co
     setObjectName(config_.key);
     setCursor(Qt::PointingHandCursor);
     setFixedHeight(!hasSubtitle() ? 48 : (config_.subtitleLines > 1 ? 68 : 60));
+    // Painted texts: a screen reader hears the title, and the subtitle as its description.
+    setAccessibleName(config_.title);
+    setAccessibleDescription(config_.subtitle);
     refreshSubtitle();
 }
 

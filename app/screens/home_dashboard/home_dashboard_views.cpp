@@ -378,8 +378,8 @@ HomeHeaderStats::HomeHeaderStats(Config config, QWidget* parent) : QWidget(paren
     const auto metric = [&](const QString& label, const QString& value, const char* key) {
         auto* m = new TvText(
             {.text = label + QLatin1Char(' ') + value, .style = tokens::tvTheme().text.labelLarge}, this);
+        // Found by its key; a screen reader says what it shows.
         m->setObjectName(QString::fromLatin1(key));
-        m->setAccessibleName(m->objectName());
         metrics_.push_back(m);
         row->addWidget(m);
     };

@@ -22,6 +22,7 @@
 #include "widgets/review/reading_aid_views.hpp"
 #include "widgets/tv_button.hpp"
 #include "widgets/tv_icons.hpp"
+#include "widgets/tv_text.hpp"
 
 namespace tarvello::app {
 namespace {
@@ -261,6 +262,10 @@ bool LibraryHomeScreen::flag(const QString& feature) const {
                                : AppConfig::effective().isFeatureEnabled(feature);
 }
 
+tokens::TvTextStyle LibraryHomeScreen::titleStyle(bool narrow) const {
+    return tokens::tvThemeOf(this).text.displayMedium.withSize(narrow ? 26 : 44).withWeight(800);
+}
+
 void LibraryHomeScreen::build() {
     const AppLocalizations& texts = AppLocalizations::of(this);
     const LibraryPalette& palette = LibraryPalette::of(this);
@@ -273,21 +278,26 @@ void LibraryHomeScreen::build() {
     page->setPalette(bg);
     auto* layout = new QVBoxLayout(page);
     layout->setSpacing(20);
-    auto* eyebrow = new QLabel(texts.libraryEyebrow(), page);
+    // The header in the theme's type: the eyebrow small and letter-spaced in brand green, the
+    // title heavy (its size follows the page's width, in relayout), the browse line below it.
+    const tokens::TvTextTheme& type = tokens::tvThemeOf(this).text;
+    auto* eyebrow = new TvText({.text = texts.libraryEyebrow(),
+                                .style = type.labelSmall.withWeight(700).withLetterSpacing(1.6),
+                                .color = fixedColor(kBrandGreen)},
+                               page);
     eyebrow->setObjectName(QStringLiteral("library-eyebrow"));
-    QFont eyebrowFont = eyebrow->font();
-    eyebrowFont.setBold(true);
-    eyebrowFont.setLetterSpacing(QFont::AbsoluteSpacing, 1.6);
-    eyebrow->setFont(eyebrowFont);
-    tintLabel(eyebrow, QColor::fromRgba(kBrandGreen));
-    title_ = new QLabel(texts.libraryPickTitle(), page);
+    title_ = new TvText({.text = texts.libraryPickTitle(),
+                         .style = titleStyle(false),
+                         .color = fixedColor(palette.ink.rgba()),
+                         .wrap = true},
+                        page);
     title_->setObjectName(QStringLiteral("library-title"));
-    title_->setWordWrap(true);
-    tintLabel(title_, palette.ink);
-    browse_ = new QLabel(texts.libraryBrowse(), page);
+    browse_ = new TvText({.text = texts.libraryBrowse(),
+                          .style = type.bodyLarge,
+                          .color = fixedColor(palette.inkSoft.rgba()),
+                          .wrap = true},
+                         page);
     browse_->setObjectName(QStringLiteral("library-browse"));
-    browse_->setWordWrap(true);
-    tintLabel(browse_, palette.inkSoft);
     auto* head = new QVBoxLayout;
     head->setSpacing(6);
     head->addWidget(eyebrow);
@@ -605,10 +615,9 @@ void LibraryHomeScreen::relayout() {
     const bool narrow = width() < 520;
     const int side = narrow ? 16 : 40;
     pageLayout_->setContentsMargins(side, 24, side, 40);
-    QFont f = title_->font();
-    f.setPixelSize(narrow ? 26 : 44);
-    f.setWeight(QFont::ExtraBold);
-    title_->setFont(f);
+    TvText::Config title = title_->config();
+    title.style = titleStyle(narrow);
+    title_->setConfig(std::move(title));
     browse_->setVisible(!narrow);
 }
 

@@ -19,16 +19,17 @@
 #include "screens/training_hub/recommended_now_section.hpp"
 #include "screens/training_hub/training_hub_data.hpp"
 #include "services/workspace/active_workspace.hpp"
+#include "tv_design_tokens/tv_theme.hpp"
 #include "util/core/notifier.hpp"
 #include "widgets/word_repair/word_repair_page.hpp"
 
-class QLabel;
 class QScrollArea;
 class QVBoxLayout;
 
 namespace tarvello::app {
 
 class SettingsStore;
+class TvText;
 
 // How a book opens the script shelf.
 struct ShelfOpening {
@@ -96,14 +97,15 @@ class LibraryHomeScreen final : public QWidget {
     void showPreview();
     void go(QWidget* screen);
     void relayout();
+    tokens::TvTextStyle titleStyle(bool narrow) const;
 
     Env env_;
     ActiveWorkspace workspace_ = ActiveWorkspace::defaultWorkspace();
     QScrollArea* scroll_ = nullptr;
     QWidget* page_ = nullptr;
     QVBoxLayout* pageLayout_ = nullptr;
-    QLabel* title_ = nullptr;
-    QLabel* browse_ = nullptr;
+    TvText* title_ = nullptr;
+    TvText* browse_ = nullptr;
     QWidget* coachCard_ = nullptr;
     QWidget* preview_ = nullptr;
     QWidget* workbenchPreview_ = nullptr;

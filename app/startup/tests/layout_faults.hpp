@@ -84,10 +84,14 @@ inline QString widestChain(const QWidget* w) {
 }
 
 // A box that only scrolls sideways (its vertical bar switched off): the shelves, chip rows and tab
-// strips that scroll sideways by design. What it holds may reach past its edge; it may not.
+// strips that scroll sideways by design, with their bar or without. What it holds may reach past
+// its edge; it may not. A box with both bars off and nothing beyond its sides (a card that fits)
+// scrolls no way, and what it holds is judged.
 inline bool sidewaysStrip(const QWidget* w) {
     auto* area = qobject_cast<const QAbstractScrollArea*>(w);
-    return area && area->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOff;
+    return area && area->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOff &&
+           (area->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff ||
+            area->horizontalScrollBar()->maximum() > 0);
 }
 
 inline bool insideSidewaysStrip(const QWidget* w) {
@@ -128,8 +132,12 @@ inline QStringList layoutFaults(QWidget* main) {
         for (QWidget* w : root->findChildren<QWidget*>()) {
             if (!w->isVisible() || w->window() != root || w->width() <= 0 || w->height() <= 0) continue;
             if (underReported(w) || insideSidewaysStrip(w)) continue;
-            // A painted layer the pointer passes through (a halo, a glow) bleeds past its box by design.
-            if (w->testAttribute(Qt::WA_TransparentForMouseEvents) && w->children().isEmpty()) continue;
+            // A painted layer the pointer passes through (a halo, a glow) bleeds past its box by design;
+            // a wrapped text lets the pointer through too, and still must paint every line it needs.
+            const auto* painted = dynamic_cast<const TvText*>(w);
+            if (w->testAttribute(Qt::WA_TransparentForMouseEvents) && w->children().isEmpty() &&
+                !(painted && painted->config().wrap))
+                continue;
             const QRect r(w->mapToGlobal(QPoint(0, 0)), w->size());
             // Out of sight inside a box that scrolls or clips it: not drawn, nothing to judge.
             QRect seen = r;

@@ -10,8 +10,10 @@
 // a box that clips it, widgets of one layout drawn over each other, a horizontal scroll bar (or
 // content cut where the bar is switched off), an input field squeezed to nothing; and, in German,
 // on an English text of the catalogue, a raw key or English the code writes itself.
-// A caption of the compact navigation cut with an ellipsis fails too. Each screen at each size
-// goes into the gallery folder.
+// A caption of the compact navigation cut with an ellipsis fails too. At phone and rail width every
+// navigation control (bar, rail, More sheet) and every dialog must carry an accessible name that
+// is a text of the interface language's catalogue, and a reading-text picker must show as many
+// texts as its room allows. Each screen at each size goes into the gallery folder.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -219,6 +221,114 @@ struct StrayTexts {
     }
 };
 
+// Whether a name is a text of one language's catalogue: one of its texts as written, or a text
+// with its placeholders filled in.
+class InterfaceTexts {
+  public:
+    explicit InterfaceTexts(const QString& locale) {
+        static const QRegularExpression placeholder(QStringLiteral("\\{[^{}]*\\}"));
+        const QJsonObject texts = catalogue(locale);
+        for (auto it = texts.begin(); it != texts.end(); ++it) {
+            if (it.key().startsWith(QLatin1Char('@'))) continue;
+            QStringList forms;
+            const QJsonValue v = it.value();
+            if (v.isString()) forms << v.toString();
+            for (const char* field : {"text", "zero", "one", "two", "few", "many", "other"})
+                if (v.isObject() && v.toObject().value(field).isString())
+                    forms << v.toObject().value(field).toString();
+            for (const QString& form : forms) {
+                if (!form.contains(placeholder)) {
+                    exact_.insert(form);
+                    continue;
+                }
+                // A template that is nothing but its placeholders would take any name.
+                static const QRegularExpression letter(QStringLiteral("\\p{L}"));
+                if (!QString(form).replace(placeholder, QString()).contains(letter)) continue;
+                QString pattern;
+                qsizetype at = 0;
+                for (auto m = placeholder.globalMatch(form); m.hasNext();) {
+                    const QRegularExpressionMatch hole = m.next();
+                    pattern += QRegularExpression::escape(form.mid(at, hole.capturedStart() - at)) +
+                               QStringLiteral(".+");
+                    at = hole.capturedEnd();
+                }
+                pattern += QRegularExpression::escape(form.mid(at));
+                templates_ << QRegularExpression(QStringLiteral("^") + pattern + QStringLiteral("$"));
+            }
+        }
+    }
+    bool says(const QString& name) const {
+        if (exact_.contains(name)) return true;
+        for (const QRegularExpression& t : templates_)
+            if (t.match(name).hasMatch()) return true;
+        return false;
+    }
+
+  private:
+    QSet<QString> exact_;
+    QList<QRegularExpression> templates_;
+};
+
+// Below the desktop width the navigation is the bottom bar, the rail and the More sheet: each of
+// their controls, and each dialog over the window, says what it is to a screen reader, in the
+// interface language.
+QStringList unnamedControls(QWidget* main, const InterfaceTexts& texts) {
+    QStringList out;
+    QList<QWidget*> roots{main};
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top != main && top->isVisible() && top->windowType() == Qt::Dialog) roots << top;
+    for (QWidget* root : roots) {
+        QList<QWidget*> named = root->findChildren<QWidget*>();
+        if (root != main) named.prepend(root);
+        for (QWidget* w : named) {
+            if (!w->isVisible() || w->window() != root) continue;
+            const bool navigation = w->objectName().startsWith(QStringLiteral("nav-"));
+            const bool dialog = w == root || w->objectName() == u"bv-dialog-card";
+            if (!navigation && !dialog) continue;
+            const QString name = w->accessibleName();
+            const QString what = navigation ? QStringLiteral("navigation control") : QStringLiteral("dialog");
+            if (name.trimmed().isEmpty())
+                out << what + QStringLiteral(" without an accessible name: ") + describe(w);
+            else if (!texts.says(name))
+                out << what + QStringLiteral(" named outside the interface language: ") + describe(w, name);
+        }
+    }
+    return out;
+}
+
+// A reading-text picker lists as many of its texts as its room allows: five on a desktop, three
+// in a phone-sized window, each whole in view without scrolling.
+QStringList crampedPickers(QWidget* main) {
+    QStringList out;
+    QList<QWidget*> roots{main};
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top != main && top->isVisible() && top->windowType() == Qt::Dialog) roots << top;
+    const int wanted = main->width() >= 1600 ? 5 : 3;
+    for (QWidget* root : roots)
+        for (QWidget* picker : root->findChildren<QWidget*>()) {
+            if (!picker->isVisible() || picker->window() != root ||
+                (picker->objectName() != u"script-picker" &&
+                 picker->objectName() != u"script-picker-phone-page"))
+                continue;
+            auto* list = picker->findChild<QScrollArea*>();
+            if (!list) continue;
+            const QRect view(list->viewport()->mapToGlobal(QPoint(0, 0)), list->viewport()->size());
+            int cards = 0, whole = 0;
+            for (QWidget* card : picker->findChildren<QWidget*>())
+                if (card->objectName().startsWith(QStringLiteral("script-picker-card-"))) {
+                    ++cards;
+                    whole += view.contains(QRect(card->mapToGlobal(QPoint(0, 0)), card->size()));
+                }
+            if (whole < std::min(cards, wanted))
+                out << QStringLiteral(
+                           "reading-text picker shows %1 of its %2 texts whole in a list %3 px high")
+                           .arg(whole)
+                           .arg(cards)
+                           .arg(view.height());
+        }
+    return out;
+}
+
 // The launched side: every screen at the three sizes, then the same in dark and German.
 class LayoutWalk : public QObject {
   public:
@@ -277,6 +387,7 @@ class LayoutWalk : public QObject {
     void pass(const QString& theme) {
         theme_ = theme;
         destination("home", "home", "home-screen");
+        moreSheet();
         destination("curriculum", "curriculum", "curriculum-screen", true);
         destination("capture", "capture", "capture-screen");
         destination("my-pitch", "myPitch", "my-pitch-screen");
@@ -305,6 +416,7 @@ class LayoutWalk : public QObject {
         screen("language", "phoneme-map", toWorkspaceOverview("workspace-open-phoneme-map"),
                [this] { return visibleNamed(window_, "phoneme-map-screen") != nullptr; });
         destination("training", "drills", "library-home");
+        trainingHistory();
         steps_ << Step{"exercises", [this] { return visibleNamed(window_, "library-home") != nullptr; },
                        [this] { queue(exercises()); }};
         destination("together", "together", "together-screen", true);
@@ -312,6 +424,54 @@ class LayoutWalk : public QObject {
         takeReview();
         destination("settings", "settings", "settings-body");
         settingsPanels();
+    }
+
+    // The More sheet of the bottom bar (390) and of the rail (650), which the desktop's sidebar
+    // has no need of.
+    void moreSheet() {
+        const QString prefix = theme_ + "/more-sheet/";
+        const auto sheet = [this] { return visibleNamed(window_, "phone-more-sheet"); };
+        for (const QSize size : {kSizes[0], kSizes[1]}) {
+            const QString at = QString::number(size.width());
+            const Step open{
+                prefix + "open-" + at,
+                [this, size] { return window_->size() == size && visibleNamed(window_, "nav-more"); },
+                [this] { click(visibleNamed(window_, "nav-more")); }};
+            Step judged{prefix + at, [sheet] { return sheet() != nullptr; },
+                        [this, size, sheet] {
+                            judge("home", "more-sheet", size, false);
+                            // A tap above the panel closes the sheet.
+                            QTest::mousePress(sheet(), Qt::LeftButton, {}, QPoint(8, 8));
+                        }};
+            judged.judged = true;
+            steps_ << Step{prefix + "resize-" + at, [] { return true; },
+                           [this, size] { window_->resize(size); }}
+                   << open << judged
+                   << Step{prefix + "closed-" + at, [sheet] { return sheet() == nullptr; }, [] {}};
+        }
+        steps_ << Step{prefix + "wide", [] { return true; }, [this] { window_->resize(kSizes.last()); }};
+    }
+
+    // The Training hub's exercise history (empty before any word-practice session), then its
+    // sounds tab, whose history is yet to come.
+    void trainingHistory() {
+        screen("training", "training-history",
+               {{"open", [this] { return visibleNamed(window_, "library-word-coach-history") != nullptr; },
+                 [this] {
+                     reveal(visibleNamed(window_, "library-word-coach-history"));
+                     click(visibleNamed(window_, "library-word-coach-history"));
+                 },
+                 20'000}},
+               [this] {
+                   return visibleNamed(window_, "training-history-empty") ||
+                          visibleNamed(window_, "training-history-list");
+               });
+        screen(
+            "training", "training-history-sounds",
+            {{"tab", [this] { return visibleNamed(window_, "training-history-tab-sounds") != nullptr; },
+              [this] { click(visibleNamed(window_, "training-history-tab-sounds")); }}},
+            [this] { return visibleNamed(window_, "training-history-coming-soon") != nullptr; },
+            [this] { click(visibleNamed(window_, "desktop-header-back")); });
     }
 
     // The review of the stored take with a transcript, from its row in History.
@@ -477,16 +637,19 @@ class LayoutWalk : public QObject {
     QStringList faultsNow() const {
         QStringList out = layoutFaults(window_);
         if (german_) out << stray_.under(window_);
+        if (window_->width() < 1600) out << unnamedControls(window_, german_ ? germanTexts_ : englishTexts_);
+        out << crampedPickers(window_);
         return out;
     }
 
-    void judge(const QString& area, const QString& name, QSize size) {
+    // `counted`: one of a screen's three pictures (a sheet only the narrow sizes show is not).
+    void judge(const QString& area, const QString& name, QSize size, bool counted = true) {
         const QString where = QStringLiteral("%1/%2@%3").arg(theme_, name).arg(size.width());
         for (const QString& f : faultsNow()) faults_ << where + ": " + f;
         const QString file = QDir(gallery_).filePath(
             QStringLiteral("%1/%2-%3-%4.png").arg(area, name, theme_).arg(size.width()));
         QDir().mkpath(QFileInfo(file).path());
-        if (picture().save(file)) shots_ << file;
+        if (picture().save(file)) (counted ? shots_ : sheetShots_) << file;
     }
 
     // The window with the dialogs over it, as the learner sees them (the X server without a
@@ -845,6 +1008,7 @@ class LayoutWalk : public QObject {
                         {"exercises", QJsonArray::fromStringList(exerciseKinds_)},
                         {"scopeFaultsBefore", scopeFaultsBefore_},
                         {"shots", QJsonArray::fromStringList(shots_)},
+                        {"sheetShots", QJsonArray::fromStringList(sheetShots_)},
                         {"seconds", clock_.elapsed() / 1000.0}};
         QFile file(qEnvironmentVariable("E2E_RESULT"));
         if (file.open(QIODevice::WriteOnly)) file.write(QJsonDocument(out).toJson());
@@ -859,6 +1023,7 @@ class LayoutWalk : public QObject {
     bool german_ = false;
     qsizetype scopeFaultsBefore_ = -1;  // the capture log's scope faults before the switch to German
     StrayTexts stray_;
+    const InterfaceTexts englishTexts_{QStringLiteral("en")}, germanTexts_{QStringLiteral("de")};
     Steps steps_;
     QHash<QString, qsizetype> skipGroups_;
     qsizetype at_ = 0;
@@ -868,7 +1033,7 @@ class LayoutWalk : public QObject {
     bool finishing_ = false;
     QElapsedTimer clock_;
     QTimer poll_;
-    QStringList faults_, covered_, skipped_, shots_, exerciseKinds_;
+    QStringList faults_, covered_, skipped_, shots_, sheetShots_, exerciseKinds_;
 };
 
 // ---------------------------------------------------------------------------------------
@@ -1043,6 +1208,12 @@ TEST(ScreenLayout, EveryScreenFitsAtPhoneRailAndDesktopWidthsInBothThemes) {
             EXPECT_TRUE(covered.contains(QString::fromLatin1(theme) + "/" + screen))
                 << theme << "/" << screen;
     EXPECT_TRUE(covered.contains(QStringLiteral("light-de/reading-picker")));
+    for (const char* theme : {"light", "dark"})
+        for (const char* screen : {"training-history", "training-history-sounds"})
+            EXPECT_TRUE(covered.contains(QString::fromLatin1(theme) + "/" + screen))
+                << theme << "/" << screen;
+    // The More sheet, judged under the bar and the rail in both passes.
+    EXPECT_EQ(l.result.value("sheetShots").toArray().size(), 2 * 2) << wholeapp::why(l);
     // Each exercise's result after one answer or one scored take, in English and in German.
     QStringList results{"sound-perception", "link-boundary"};
     if (speaks)

@@ -56,10 +56,11 @@ QFont PracticeMicIndicator::labelFont() const {
 }
 
 void PracticeMicIndicator::refresh() {
-    // Without the texts' scope yet, the default label waits for the next refresh.
+    // Without the texts' scope yet (built before it has a parent), the catalogue the root view
+    // published stands in until the next refresh reads the scope's.
     const QString systemDefault = LocalizationScope::nearest(this)
                                       ? AppLocalizations::of(this).audioPanelSystemDefaultItem()
-                                      : QStringLiteral("System default");
+                                      : publishedAppLocalizations()->audioPanelSystemDefaultItem();
     view_ =
         practiceMicIndicatorView(micInputStatus().value(), settings_->micDeviceName.value(), systemDefault);
     if (LocalizationScope::nearest(this)) {

@@ -107,8 +107,10 @@ SetRow::Placement SetRow::place(int width) const {
     const int pad = verticalPadding();
     const QSize controlHint = control_->sizeHint();
     if (width >= kSideBySideWidth) {
-        // A control of a fixed width keeps it (and its place at the right end) whatever its hint says.
-        const int wanted = std::max(controlHint.width(), control_->minimumWidth());
+        // A control of a fixed width keeps it (and its place at the right end) whatever its hint says;
+        // one that may not grow past a width is measured at that width, the one it gets.
+        const int wanted =
+            std::min(std::max(controlHint.width(), control_->minimumWidth()), control_->maximumWidth());
         const int controlW = std::min(wanted, static_cast<int>(std::floor(width * 0.6)));
         const int labelW = std::max(0, width - 16 - controlW);
         const int labelH = heightAt(labelBlock_, labelW);

@@ -50,9 +50,11 @@ EmptyState::EmptyState(Config config, QWidget* parent) : QWidget(parent) {
     auto* col = new QVBoxLayout(column);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(0);
-    col->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    // Aligning the column itself would size it at its own width hint and give its texts the
+    // lines they need at that width, not at the card's: a text that needs one more line in a
+    // narrow card would lose it. Only the icon keeps to the left; a stretch keeps the rest on top.
     if (config.icon) {
-        col->addWidget(new IconView(*config.icon, 28, column));
+        col->addWidget(new IconView(*config.icon, 28, column), 0, Qt::AlignLeft);
         col->addSpacing(12);
     }
     const auto& text = tokens::tvTheme().text;
@@ -66,6 +68,7 @@ EmptyState::EmptyState(Config config, QWidget* parent) : QWidget(parent) {
         column);
     message->setObjectName(QStringLiteral("empty-state-message"));
     col->addWidget(message);
+    col->addStretch(1);
 
     card_ = new TvCard({.padding = {32, 32, 32, 32},
                         .color = [](const tokens::TvTheme& t) { return t.scheme.surfaceContainer; },

@@ -187,11 +187,13 @@ viz::WaveformPlayer* WaveformReviewWithEnvelope::resolvePlayer() {
 viz::WaveformReviewLabels WaveformReviewWithEnvelope::shownLabels() const {
     viz::WaveformReviewLabels labels = config_.labels;
     static const viz::WaveformReviewLabels defaults;
-    const viz::WaveformReviewLabels shown =
-        WaveformShortcutsFromScheme::waveformLabels(scheme(), AppLocalizations::of(this));
+    const AppLocalizations& t = AppLocalizations::of(this);
+    const viz::WaveformReviewLabels shown = WaveformShortcutsFromScheme::waveformLabels(scheme(), t);
     const auto replace = [](QString& label, const QString& fallback, const QString& learners) {
         if (label == fallback) label = learners;
     };
+    replace(labels.playButton, defaults.playButton, t.waveformPlayAudio());
+    replace(labels.pauseButton, defaults.pauseButton, t.waveformPauseAudio());
     replace(labels.slowPlayTooltip, defaults.slowPlayTooltip, shown.slowPlayTooltip);
     replace(labels.showCaption, defaults.showCaption, shown.showCaption);
     replace(labels.zoomCaption, defaults.zoomCaption, shown.zoomCaption);

@@ -1,3 +1,4 @@
+#include "l10n/localization.hpp"
 #include "tv_design_tokens/theme_scope.hpp"
 #include "tv_design_tokens/theme_switch.hpp"
 #include "widgets/settings/set_card.hpp"
@@ -15,6 +16,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
+#include <QVBoxLayout>
 
 #include <functional>
 #include <vector>
@@ -50,6 +52,36 @@ TEST(DialogLimits, HeightLimitFromRoomAndMaximum) {
     EXPECT_EQ(dialogLimits(QSize(800, 64), 480, 300).maxHeight, 300);
     EXPECT_EQ(dialogLimits(QSize(800, 64), 480, std::nullopt).maxHeight, std::nullopt);
     EXPECT_EQ(dialogLimits(QSize(800, 100), 480, std::nullopt, 40).maxHeight, std::nullopt);
+}
+
+// A screen reader announces a dialog by its header's title, or, for a card without one, as a
+// dialog in the interface language; the window around the card is announced alike.
+TEST(DialogHost, IsNamedByItsTitleOrAsADialogInTheInterfaceLanguage) {
+    for (const char* locale : {"en", "fr"}) {
+        SCOPED_TRACE(locale);
+        QWidget window;
+        window.resize(800, 600);
+        LocalizationScope texts(&window, AppLocale::fromTag(QString::fromLatin1(locale)));
+        window.show();
+        const struct {
+            bool header;
+            QString name;
+        } cases[] = {{true, QStringLiteral("Aufnahme löschen?")},
+                     {false, texts.catalogue().dialogA11yName()}};
+        for (const auto& c : cases) {
+            auto* card = new TvDialog({});
+            auto* body = new QWidget;
+            auto* column = new QVBoxLayout(body);
+            if (c.header) column->addWidget(new TvDialogHeader({.title = c.name}));
+            column->addWidget(new QLabel(QStringLiteral("…")));
+            card->setChild(body);
+            TvDialogHost host(&window, card);
+            host.show();
+            QCoreApplication::processEvents();
+            EXPECT_EQ(card->accessibleName(), c.name);
+            EXPECT_EQ(host.accessibleName(), c.name);
+        }
+    }
 }
 
 TEST(DialogHost, PlacesTheCardInsideTheLimits) {

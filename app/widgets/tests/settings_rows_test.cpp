@@ -1,6 +1,7 @@
 #include "widgets/settings/segmented.hpp"
 #include "widgets/settings/set_card.hpp"
 #include "widgets/settings/transcript_sound_control.hpp"
+#include "widgets/tv_text.hpp"
 
 #include <QAccessible>
 #include <QLabel>
@@ -80,6 +81,27 @@ TEST(SetRow, StacksBelow400AndSitsSideBySideFrom400) {
     EXPECT_EQ(row->control()->width(), 240);  // at most 60 % of the row
     EXPECT_EQ(row->control()->geometry().right(), 399);
     EXPECT_LT(row->labelBlock()->geometry().right(), row->control()->x() - 15);
+}
+
+// A control that may not grow as wide as its text would like (a note under a dropdown) is
+// measured at the width it gets: its text paints every line it needs.
+TEST(SetRow, AControlKeptNarrowerThanItsHintGetsTheHeightOfThatWidth) {
+    QWidget window;
+    window.resize(1200, 600);
+    auto* control = new QWidget;
+    auto* col = new QVBoxLayout(control);
+    col->setContentsMargins(0, 0, 0, 0);
+    auto* note = new TvText(
+        {.text = QStringLiteral("Nutzt eine Stimme, die schon auf diesem Gerät ist, sofort."), .wrap = true});
+    col->addWidget(note);
+    control->setMaximumWidth(340);
+    auto* row = new SetRow({.label = QStringLiteral("Lesestimme")}, control, &window);
+    window.show();
+    row->resize(1000, row->heightForWidth(1000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(control->width(), 340);
+    EXPECT_GE(note->height(), note->heightForWidth(note->width()));
+    EXPECT_GT(note->heightForWidth(340), note->heightForWidth(480)) << "the text needs more lines at 340";
 }
 
 TEST(SetRow, HintIsBolderWithAHintColour) {

@@ -1,5 +1,8 @@
 #include "widgets/states/states.hpp"
 
+#include "util/core/typed_children.hpp"
+#include "widgets/tv_text.hpp"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollBar>
@@ -112,6 +115,31 @@ TEST(EmptyState, CardIsAtMost460WideAndCentred) {
     EXPECT_EQ(scroll->x(), (900 - 460) / 2);
     EXPECT_EQ(e.card()->config().padding, QMargins(32, 32, 32, 32));
     EXPECT_EQ(e.card()->fillColor(), tokens::tvColorSchemeLight().surfaceContainer);
+}
+
+// A message that takes two lines in the widest card and three in a phone's: each width paints
+// every line the title and the message need, and the card holds them all.
+TEST(EmptyState, TextsKeepEveryLineTheyNeedAtEachWidth) {
+    EmptyState e({.title = QStringLiteral("Noch keine Wörter"),
+                  .message = QStringLiteral("Mach ein paar Aufnahmen – Wörter, die dir immer wieder "
+                                            "misslingen, werden hier gesammelt."),
+                  .icon = TvIcon::search});
+    e.show();
+    for (const int width : {900, 460, 358, 300, 240}) {
+        SCOPED_TRACE(width);
+        e.resize(width, 700);
+        QCoreApplication::processEvents();
+        for (const char* key : {"empty-state-title", "empty-state-message"}) {
+            auto* text = childOfType<TvText>(&e, QString::fromLatin1(key));
+            ASSERT_NE(text, nullptr);
+            EXPECT_GE(text->height(), text->heightForWidth(text->width())) << key;
+            const QRect inCard(text->mapTo(e.card(), QPoint(0, 0)), text->size());
+            EXPECT_LE(inCard.bottom(), e.card()->height()) << key;
+        }
+    }
+    // The check has lines to lose: at the phone's width the message takes more than at the widest.
+    auto* message = childOfType<TvText>(&e, QStringLiteral("empty-state-message"));
+    EXPECT_GT(message->heightForWidth(240 - 64), message->heightForWidth(460 - 64));
 }
 
 }  // namespace

@@ -166,6 +166,26 @@ TEST_F(ReviewFixture, SimpleWithoutFullTransportIsAPlayRowBesideTheBody) {
     EXPECT_NEAR(play->mapTo(review, QPoint(0, 0)).y() + play->height() / 2.0, mid, 1.0);
 }
 
+// The play button is announced by the names its owner hands in, in the transport and beside the
+// body alike, and says Pause while the take plays.
+TEST_F(ReviewFixture, ThePlayButtonIsNamedByItsOwnerAndFollowsThePlayer) {
+    for (const WaveformPresentation presentation :
+         {WaveformPresentation::simple, WaveformPresentation::detailed}) {
+        WaveformReviewConfig c;
+        c.presentation = presentation;
+        c.labels.playButton = QStringLiteral("Audio abspielen");
+        c.labels.pauseButton = QStringLiteral("Audio anhalten");
+        make(800, c);
+        auto* play = find<QWidget>("WaveformReview.playButton");
+        ASSERT_NE(play, nullptr);
+        EXPECT_EQ(play->accessibleName(), QStringLiteral("Audio abspielen"));
+        review->state().player().playing().set(true);
+        EXPECT_EQ(play->accessibleName(), QStringLiteral("Audio anhalten"));
+        review->state().player().playing().set(false);
+        EXPECT_EQ(play->accessibleName(), QStringLiteral("Audio abspielen"));
+    }
+}
+
 TEST_F(ReviewFixture, ADragOnTheBodySelectsAndATapSeeks) {
     make(800);
     auto* body = find<WaveBody>("WaveformReview.body");

@@ -561,10 +561,10 @@ void CaptureCompactInsightsButton::setValues(SubScores scores, int errorCount) {
          .color = verdictColor(scores.pronunciation)});
     pronunciation_->setAccessibleName(AppLocalizations::of(this).captureInsightsPronunciation(
         scores.pronunciation ? QString::number(*scores.pronunciation) : QStringLiteral("—")));
-    pace_->setConfig(
-        {.text = scores.wpm ? AppLocalizations::of(this).paceWpm(*scores.wpm) : QStringLiteral("— wpm"),
-         .style = monoStyle(11, 700),
-         .color = scores.wpm ? verdictColor(scores.paceScore) : onSurfaceVariant()});
+    pace_->setConfig({.text = scores.wpm ? AppLocalizations::of(this).paceWpm(*scores.wpm)
+                                         : AppLocalizations::of(this).paceWpmNone(),
+                      .style = monoStyle(11, 700),
+                      .color = scores.wpm ? verdictColor(scores.paceScore) : onSurfaceVariant()});
     pace_->setAccessibleName(AppLocalizations::of(this).captureInsightsPace(
         scores.wpm ? QString::number(*scores.wpm) : QStringLiteral("—")));
     scale_->setConfig(

@@ -23,6 +23,20 @@ namespace {
 const QStringList kLevels{QStringLiteral("A1"), QStringLiteral("A2"), QStringLiteral("B1"),
                           QStringLiteral("B2"), QStringLiteral("C1")};
 
+// The list of texts asks for the height of all its texts, so the dialog card around the picker
+// grows with them up to the window's limit, and scrolls only beyond it; it shrinks to one row.
+class TextList final : public QScrollArea {
+  public:
+    QSize sizeHint() const override {
+        const QWidget* content = widget();
+        return {QScrollArea::sizeHint().width(), content ? content->sizeHint().height() : 0};
+    }
+    QSize minimumSizeHint() const override { return {QScrollArea::minimumSizeHint().width(), kRowHeight}; }
+
+  private:
+    static constexpr int kRowHeight = 44;
+};
+
 }  // namespace
 
 bool scriptPickerMatches(const BundledScript& script, const QString& query,
@@ -127,7 +141,8 @@ ScriptPickerSheet::ScriptPickerSheet(Config config, QWidget* parent)
     chipRow->setContentsMargins(0, 0, 0, 0);
     column->addWidget(chips_);
 
-    auto* scroll = new QScrollArea;
+    auto* scroll = new TextList;
+    scroll->setObjectName(QStringLiteral("script-picker-list"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     // The list takes the picker's width: a long title ends with an ellipsis, never scrolls sideways.
@@ -270,6 +285,20 @@ void ScriptPickerSheet::rebuildList() {
         }
     }
     list_->addStretch(1);
+    // A dialog card takes its content's height when it is placed: placed again, it fits the
+    // texts that arrived since. The new rows show now (the layout would show them a turn later,
+    // counting them as empty until then), and the layouts up to the card, which would learn of
+    // the new list only on their next pass, are told at once.
+    for (QLayout* rows : {chipRow, static_cast<QLayout*>(list_)})
+        for (int i = 0; i < rows->count(); ++i)
+            if (QWidget* w = rows->itemAt(i)->widget()) w->show();
+    if (auto* host = dynamic_cast<TvDialogHost*>(window())) {
+        for (QWidget* w = list_->parentWidget(); w && w != host; w = w->parentWidget()) {
+            if (w->layout()) w->layout()->invalidate();
+            w->updateGeometry();
+        }
+        host->layoutCard();
+    }
 }
 
 void showScriptPicker(QWidget* window, ScriptPickerSheet::Config config,
@@ -293,8 +322,8 @@ void showScriptPicker(QWidget* window, ScriptPickerSheet::Config config,
         pushPage(sheet);
         return;
     }
-    auto* card = new TvDialog({.width = dialog ? 640 : std::max(width, 320),
-                               .maxHeight = dialog ? std::optional<int>(620) : std::nullopt});
+    // As tall as the window lets it be: the list shows as many texts as fit.
+    auto* card = new TvDialog({.width = dialog ? 640 : std::max(width, 320)});
     auto* host = new TvDialogHost(window, card);
     host->setAttribute(Qt::WA_DeleteOnClose);
     auto done = std::move(config.onClosed);

@@ -2,7 +2,9 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFontMetrics>
 #include <QLabel>
+#include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -444,6 +446,13 @@ TEST_F(HistoryScreenTest, AWideWindowShowsTheSelectedTakeInTheSideRailAndDeletes
     ASSERT_TRUE(screen->selected().has_value());
     EXPECT_EQ(screen->selected()->title, "Take 0");
     EXPECT_NE(rail->findChild<QWidget*>("history-rail"), nullptr);
+
+    // The header in one row leaves the search field room for its whole German hint.
+    auto* search = screen->findChild<QLineEdit*>("history-search");
+    ASSERT_NE(search, nullptr);
+    EXPECT_EQ(search->placeholderText(), scopes.texts().catalogue().historySearchHint());
+    EXPECT_LE(QFontMetrics(search->font()).horizontalAdvance(search->placeholderText()), search->width() - 4)
+        << "a field " << search->width() << " px wide cuts its hint";
 
     // Under the focus layout the list has the window to itself.
     window.resize(700, 800);

@@ -167,6 +167,39 @@ TEST_F(ShellTest, BarCaptionsFitWholeInEveryInterfaceLanguage) {
     }
 }
 
+// A screen reader names each control of the compact navigation as it reads: the bar's cells
+// and the rail's entries by their captions (also where a short rail hides them), the More
+// sheet's rows by their titles, and each follows a change of the interface language.
+TEST_F(ShellTest, CompactNavigationIsNamedInTheInterfaceLanguage) {
+    ShellWindow window({390, 844});
+    auto* bar = window.hold(new PhoneNavigationBar(share(), NavItem::home, {}, &window));
+    auto* rail = new PhoneNavigationRail(share(), NavItem::home, {}, &window);
+    rail->setGeometry(0, 0, 84, 300);  // short: only the selected caption shows
+    rail->show();
+    for (const char* locale : {"en", "de", "ja"}) {
+        SCOPED_TRACE(locale);
+        window.setLocale(locale);
+        const AppLocalizations& t = AppLocalizations::of(&window);
+        for (PhoneNavBase* nav : {static_cast<PhoneNavBase*>(bar), static_cast<PhoneNavBase*>(rail)})
+            for (PhoneNavEntry* e : nav->entries()) {
+                EXPECT_FALSE(e->accessibleName().isEmpty()) << e->objectName().toStdString();
+                EXPECT_EQ(e->accessibleName(), e->caption()) << e->objectName().toStdString();
+            }
+        EXPECT_EQ(bar->findChild<PhoneNavEntry*>("nav-more")->accessibleName(), t.navMore());
+        EXPECT_EQ(bar->findChild<PhoneNavEntry*>("nav-home")->accessibleName(), t.navHome());
+        auto* sheet = showPhoneMoreSheet(NavItem::home, bar, share(), {});
+        const auto rows = sheet->findChildren<MoreSheetRow*>();
+        ASSERT_FALSE(rows.isEmpty());
+        for (MoreSheetRow* row : rows) EXPECT_EQ(row->accessibleName(), row->config().title);
+        EXPECT_EQ(sheet->findChild<MoreSheetRow*>("nav-history")->accessibleName(), t.navHistory());
+        EXPECT_EQ(sheet->findChild<MoreSheetRow*>("nav-settings-engine")->accessibleDescription(),
+                  t.engineStatusReady());
+        sheet->close();
+        settle();
+    }
+    delete rail;
+}
+
 TEST_F(ShellTest, ALongCaptionBreaksOntoTwoLinesOrShrinksBeforeItIsCut) {
     ShellWindow window({390, 844});
     const struct {

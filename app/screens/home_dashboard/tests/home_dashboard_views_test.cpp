@@ -107,6 +107,12 @@ TEST(StreakCalendarView, StreakUnitAndHeaderStats) {
     DashWindow window;
     auto* without = new HomeHeaderStats({.streak = 4, .errorCount = 7}, &window);
     EXPECT_EQ(without->metricTexts(), (QStringList{"streak 4 d", "avg —", "errors 7"}));
+    // Each stat keeps its key as its name for tests; a screen reader hears what it shows.
+    for (const char* key : {"home-stat-streak", "home-stat-avg", "home-stat-errors"}) {
+        auto* stat = dynamic_cast<TvText*>(named(without, QString::fromLatin1(key)));
+        ASSERT_TRUE(stat) << key;
+        EXPECT_EQ(stat->accessibleName(), stat->config().text) << key;
+    }
     auto* with = new HomeHeaderStats({.streak = 4, .averageScore = 78.5, .errorCount = 0}, &window);
     EXPECT_EQ(with->metricTexts()[1], u"avg 79");
 }

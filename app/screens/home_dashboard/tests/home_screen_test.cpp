@@ -48,7 +48,7 @@ class HomeScreenRig : public ::testing::Test {
         steps.dashboard = [this, realDashboard](const HomeLoadSteps::Library& l, const ActiveWorkspace& w) {
             if (failDashboard)
                 return QtFuture::makeExceptionalFuture<HomeDashboard>(
-                    std::make_exception_ptr(std::runtime_error("disk I/O error")));
+                    std::make_exception_ptr(std::runtime_error(failure)));
             return thenOn(gate.passage(), QCoreApplication::instance(), [=] { return realDashboard(l, w); })
                 .unwrap();
         };
@@ -121,6 +121,7 @@ class HomeScreenRig : public ::testing::Test {
     QSet<QString> features{QStringLiteral("library.textbooks")};
     Gate gate;
     bool failDashboard = false, failPath = false, answer = true;
+    std::string failure = "disk I/O error";
     int asked = 0, historyOpened = 0;
     std::optional<int> lastGoal;
     std::function<QWidget*(QWidget*)> heroCards;
@@ -332,6 +333,30 @@ TEST_F(HomeScreenRig, AFailedDashboardReadShowsTheLibraryError) {
         if (auto* t = dynamic_cast<TvText*>(w)) shown << t->config().text;
     EXPECT_TRUE(shown.contains(QStringLiteral("Could not read your library: disk I/O error")))
         << shown.join('|').toStdString();
+}
+
+// A learner database that is not SQLite: the one error card says why whole, its second line too,
+// on a phone and on a desktop.
+TEST_F(HomeScreenRig, TheErrorCardOfAForeignDatabaseShowsEveryLine) {
+    failDashboard = true;
+    failure = "file is not a database (code 26)";
+    for (const QSize size : {QSize(390, 844), QSize(1600, 900)}) {
+        SCOPED_TRACE(size.width());
+        make(size);
+        ASSERT_TRUE(idle());
+        settle(3);
+        auto* failed = screen->findChild<QWidget*>(QStringLiteral("home-load-failed"));
+        ASSERT_TRUE(failed);
+        bool saysCode = false;
+        for (QWidget* w : failed->findChildren<QWidget*>())
+            if (auto* t = dynamic_cast<TvText*>(w); t && t->isVisible()) {
+                EXPECT_GE(t->height(), t->heightForWidth(t->width())) << t->config().text.toStdString();
+                saysCode = saysCode || t->config().text.contains(QStringLiteral("(code 26)"));
+            }
+        EXPECT_TRUE(saysCode);
+        delete screen;
+        window.reset();
+    }
 }
 
 TEST_F(HomeScreenRig, HeaderStatsBelow960AndTwoColumnsFrom960) {

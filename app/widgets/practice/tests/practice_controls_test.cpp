@@ -254,5 +254,26 @@ TEST(PracticeMicIndicator, FollowsTheStatusAndOpensThePicker) {
         << "the tap opened no picker";
 }
 
+// Built before it has a window, the indicator names the default input in the language the root
+// view published, never in English of its own; in its window, in the window's language.
+TEST(PracticeMicIndicator, BeforeItHasAWindowItSpeaksThePublishedLanguage) {
+    PracticeAccount account;
+    setMicInputStatus({});
+    QWidget germanRoot;
+    AppScopes german(&germanRoot, AppLocale::fromTag(u"de"), {.mode = tokens::ThemeMode::light});
+    german.publish();
+    {
+        PracticeMicIndicator loose(*account.store, {});
+        EXPECT_EQ(loose.view().label, "Systemstandard");
+    }
+    PracticeWindow window;
+    auto* indicator = window.add(new PracticeMicIndicator(*account.store, {}));
+    EXPECT_EQ(indicator->view().label, "System default");
+    // The next test's process publishes English again.
+    QWidget englishRoot;
+    AppScopes english(&englishRoot, AppLocale::fromTag(u"en"), {.mode = tokens::ThemeMode::light});
+    english.publish();
+}
+
 }  // namespace
 }  // namespace tarvello::app

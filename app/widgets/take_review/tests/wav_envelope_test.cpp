@@ -224,9 +224,9 @@ TEST(WaveformReviewWithEnvelope, SpeaksTheInterfaceLanguageWhereTheOwnerGaveNoLa
     };
     const Case cases[] = {
         {"de",
-         {"ANZEIGEN", "Audio neu starten", "Wiedergabe wechseln", "Passt"},
-         {"SHOW", "Restart audio", "Cycle playback", "Fit"}},
-        {"en", {"SHOW", "ZOOM", "Restart audio", "Cycle playback", "Fit"}, {}},
+         {"ANZEIGEN", "Audio neu starten", "Wiedergabe wechseln", "Passt", "Audio abspielen"},
+         {"SHOW", "Restart audio", "Cycle playback", "Fit", "Play"}},
+        {"en", {"SHOW", "ZOOM", "Restart audio", "Cycle playback", "Fit", "Play audio"}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.locale);

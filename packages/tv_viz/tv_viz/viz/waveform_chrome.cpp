@@ -207,16 +207,28 @@ void ReviewIconButton::mouseReleaseEvent(QMouseEvent* event) {
 
 // ---- play buttons -------------------------------------------------------------------------
 
-ReviewPlayButton::ReviewPlayButton(WaveformPlayer& player, bool large, std::function<void()> onTap,
-                                   QWidget* parent)
-    : QWidget(parent), player_(player), large_(large), onTap_(std::move(onTap)) {
+ReviewPlayButton::ReviewPlayButton(WaveformPlayer& player, bool large, QString playName, QString pauseName,
+                                   std::function<void()> onTap, QWidget* parent)
+    : QWidget(parent),
+      player_(player),
+      large_(large),
+      playName_(std::move(playName)),
+      pauseName_(std::move(pauseName)),
+      onTap_(std::move(onTap)) {
     setObjectName(QStringLiteral("WaveformReview.playButton"));
     setFocusPolicy(Qt::NoFocus);
     setCursor(Qt::PointingHandCursor);
     const int d = large ? 40 : 36;
     setFixedSize(d, d);
-    setAccessibleName(QStringLiteral("Play"));
-    sub_ = player_.playing().listen([this](const bool&) { update(); });
+    syncName();
+    sub_ = player_.playing().listen([this](const bool&) {
+        syncName();
+        update();
+    });
+}
+
+void ReviewPlayButton::syncName() {
+    setAccessibleName(player_.playing().value() ? pauseName_ : playName_);
 }
 
 QSize ReviewPlayButton::sizeHint() const {

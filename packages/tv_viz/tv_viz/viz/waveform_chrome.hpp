@@ -98,8 +98,9 @@ class ReviewIconButton final : public QWidget {
 class ReviewPlayButton final : public QWidget {
     Q_OBJECT
   public:
-    ReviewPlayButton(WaveformPlayer& player, bool large, std::function<void()> onTap,
-                     QWidget* parent = nullptr);
+    // `playName` and `pauseName`: what a screen reader calls it while stopped and while playing.
+    ReviewPlayButton(WaveformPlayer& player, bool large, QString playName, QString pauseName,
+                     std::function<void()> onTap, QWidget* parent = nullptr);
     QSize sizeHint() const override;
 
   protected:
@@ -107,8 +108,10 @@ class ReviewPlayButton final : public QWidget {
     void mouseReleaseEvent(QMouseEvent*) override;
 
   private:
+    void syncName();
     WaveformPlayer& player_;
     bool large_;
+    QString playName_, pauseName_;
     std::function<void()> onTap_;
     app::Subscription sub_;
 };

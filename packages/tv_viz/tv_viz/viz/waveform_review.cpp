@@ -133,8 +133,9 @@ QWidget* WaveformReview::buildPlayStack(bool large) {
     auto* col = new QVBoxLayout(stack);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(6);
-    col->addWidget(new ReviewPlayButton(state_->player(), large, [this] { state_->togglePlay(); }), 0,
-                   Qt::AlignHCenter);
+    col->addWidget(new ReviewPlayButton(state_->player(), large, cfg.labels.playButton,
+                                        cfg.labels.pauseButton, [this] { state_->togglePlay(); }),
+                   0, Qt::AlignHCenter);
     if (cfg.onPlaySlowly) {
         col->addWidget(new ReviewSlowPlayButton(cfg.labels.slowPlayTooltip, cfg.slowPlayBusy,
                                                 [this] {
@@ -204,7 +205,8 @@ QWidget* WaveformReview::buildTransport() {
     auto* row = new QHBoxLayout(transport);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
-    row->addWidget(new ReviewPlayButton(player, false, [this] { state_->togglePlay(); }));
+    row->addWidget(new ReviewPlayButton(player, false, cfg.labels.playButton, cfg.labels.pauseButton,
+                                        [this] { state_->togglePlay(); }));
     auto* restart = new ReviewIconButton(app::TvIcon::restart, cfg.labels.restartTooltip,
                                          [this] { state_->restartPlayback(); });
     restart->setObjectName(QStringLiteral("WaveformReview.restartButton"));

@@ -105,6 +105,9 @@ struct WaveformShortcutConfig {
 };
 
 struct WaveformReviewLabels {
+    // The play button's names for a screen reader, while stopped and while playing.
+    QString playButton = QStringLiteral("Play");
+    QString pauseButton = QStringLiteral("Pause");
     QString slowPlayTooltip = QStringLiteral("Play slowly");
     QString showCaption = QStringLiteral("SHOW");
     QString zoomCaption = QStringLiteral("ZOOM");

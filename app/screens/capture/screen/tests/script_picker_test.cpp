@@ -190,7 +190,7 @@ TEST(ScriptPickerSheetView, DialogFrom600WideAndAPageBelow) {
         if (width == 600) {
             ASSERT_NE(host, nullptr);
             EXPECT_EQ(host->card()->config().width, 640);
-            EXPECT_EQ(host->card()->config().maxHeight, 620);
+            EXPECT_FALSE(host->card()->config().maxHeight) << "as tall as the window lets it be";
             EXPECT_EQ(pushed, nullptr);
             host->close();
         } else {
@@ -200,6 +200,74 @@ TEST(ScriptPickerSheetView, DialogFrom600WideAndAPageBelow) {
             delete pushed;
         }
     }
+}
+
+// The texts the list shows whole, without scrolling.
+int wholeTexts(QWidget* picker) {
+    auto* list = picker->findChild<QScrollArea*>(QStringLiteral("script-picker-list"));
+    if (!list) return -1;
+    const QRect view(list->viewport()->mapToGlobal(QPoint(0, 0)), list->viewport()->size());
+    int whole = 0;
+    for (TvButton* card : childrenOfType<TvButton>(picker))
+        if (card->objectName().startsWith(QStringLiteral("script-picker-card-")))
+            whole += view.contains(QRect(card->mapToGlobal(QPoint(0, 0)), card->size()));
+    return whole;
+}
+
+// The list is as tall as the window lets the picker be, also when the texts arrive after it
+// opened: five texts or more in a desktop window, three in a phone's, as a dialog or a page; a
+// few texts give a card no taller than they need.
+TEST(ScriptPickerSheetView, TheListIsAsTallAsTheWindowAllows) {
+    QList<BundledScript> many;
+    for (int i = 0; i < 14; ++i)
+        many << text(QByteArray::number(i).constData(), "A text to read aloud", "B1");
+    const QString dir = tokens::galleryDirFor(QStringLiteral("capture"));
+    QDir().mkpath(dir);
+    const struct {
+        QSize window;
+        bool page;
+        int atLeast;
+        const char* shot;
+    } cases[] = {{{1600, 900}, false, 5, "script-picker-tall-dialog-1600"},
+                 {{390, 844}, false, 3, "script-picker-tall-dialog-390"},
+                 {{390, 844}, true, 3, "script-picker-tall-page-390"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shot);
+        PickerWindow window(c.window);
+        auto* layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        QPromise<QList<BundledScript>> later;
+        later.start();
+        std::function<void(QWidget*)> push;
+        if (c.page) push = [&](QWidget* page) { layout->addWidget(page); };
+        showScriptPicker(&window, {.scripts = later.future(), .onBrowseAll = [] {}, .onSearch = [] {}}, push);
+        spin();
+        later.addResult(many);
+        later.finish();
+        spin();
+        auto* host = childOfType<TvDialogHost>(&window);
+        ASSERT_EQ(host == nullptr, c.page);
+        QWidget* picker = childOfType<ScriptPickerSheet>(host ? static_cast<QWidget*>(host) : &window);
+        ASSERT_NE(picker, nullptr);
+        EXPECT_GE(wholeTexts(picker), c.atLeast);
+        if (host) {
+            EXPECT_GE(host->card()->height(), c.window.height() - 64 - 1)
+                << "the card stops short of the window";
+            EXPECT_TRUE(host->grab().save(dir + "/" + c.shot + ".png"));
+            host->close();
+        } else {
+            EXPECT_TRUE(window.grab().save(dir + "/" + c.shot + ".png"));
+        }
+    }
+    // Two texts: both show, on a card no taller than they need.
+    PickerWindow window({1600, 900});
+    showScriptPicker(&window, {.scripts = ready({text("a", "A"), text("b", "B")})});
+    spin();
+    auto* host = childOfType<TvDialogHost>(&window);
+    ASSERT_NE(host, nullptr);
+    EXPECT_EQ(wholeTexts(host), 2);
+    EXPECT_LT(host->card()->height(), 900 - 64 - 100);
+    host->close();
 }
 
 TEST(ScriptPickerSheetView, TheDialogAnswersOnceWhetherChosenOrDismissed) {
