@@ -19,7 +19,6 @@
 #include "engine/dao/error_library.hpp"
 #include "engine/library_events/library_events.hpp"
 #include "engine/live/stitching.hpp"
-#include "engine/review/detail_transcript.hpp"
 #include "engine/scoring/target_notation_stamp.hpp"
 #include "engine/takes/stored_take_analysis.hpp"
 #include "tone/tone_analysis.hpp"
@@ -338,17 +337,9 @@ class RefineRun : public std::enable_shared_from_this<RefineRun> {
     // The number the take's review shows from the new analysis, as the review reads it.
     std::optional<CapturesDao::ReviewedScore> reviewedScore() const {
         if (!options_.reviewTolerance || !env_.payloadReader) return std::nullopt;
-        const QString language = QString::fromStdString(l2()).trimmed();
-        DetailTranscript review;
-        try {
-            review = env_.payloadReader(nlohmann::ordered_json::parse(json_), durationMs_,
-                                        language.isEmpty() ? QStringLiteral("en") : language,
-                                        *options_.reviewTolerance);
-        } catch (const std::exception&) {
-            // An analysis the review cannot read shows the stored score.
-        }
-        const std::optional<int> fallback = score_ ? std::optional<int>(int(*score_)) : std::nullopt;
-        const std::optional<int> shown = detailTranscriptPronunciationScore(review, fallback);
+        const Capture refined = take_.copyWith({.score = score_, .transcriptJson = json_});
+        const std::optional<int> shown =
+            reviewedTakeScore(refined, env_.payloadReader, *options_.reviewTolerance);
         return CapturesDao::ReviewedScore{shown ? std::optional<std::int64_t>(*shown) : std::nullopt};
     }
 

@@ -243,6 +243,12 @@ QFuture<std::optional<Capture>> CaptureWriter::persist(
             take.l2Code = context.l2Code;
             take.captureMode = context.captureMode;
             take.sourceMode = context.sourceMode;
+            // Every reader of the stored score sees the number the take's review shows.
+            if (env.payloadReader && env.reviewTolerance) {
+                const std::optional<int> shown =
+                    reviewedTakeScore(take, env.payloadReader, env.reviewTolerance());
+                take.score = shown ? std::optional<std::int64_t>(*shown) : std::nullopt;
+            }
 
             const std::vector<engine::AccentMarker> markers(result.accentMarkers.begin(),
                                                             result.accentMarkers.end());

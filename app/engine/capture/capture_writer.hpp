@@ -17,6 +17,7 @@
 #include <string>
 
 #include "data/prosody/records/live_result.hpp"
+#include "engine/review/live_review_transcript.hpp"
 #include "engine/takes/take_records.hpp"
 #include "engine/takes/tone_analysis_json.hpp"
 
@@ -46,6 +47,11 @@ struct CaptureWriterEnvironment {
     // of the shared practice folders belong to whichever account's rows name them, so a whole
     // file there goes only when none of these names it; none: such files are kept.
     std::function<QStringList()> accountDatabases;
+    // The stored-take reader of the take's review and the tolerance the learner reviews takes
+    // with. With both, a take is stored with the number its review shows, as the refiner
+    // rewrites it; without, with the engine's utterance score.
+    DetailPayloadReader payloadReader;
+    std::function<FeedbackTolerance()> reviewTolerance;
 
     // The account's data folder, the facade on the host's channels, the shipped tone analyser.
     // Both must outlive the environment.

@@ -1,6 +1,7 @@
 #include "engine/review/live_review_transcript.hpp"
 
 #include <chrono>
+#include <cmath>
 
 #include "data/prosody/scripts/script.hpp"
 #include "engine/review/review_key_space.hpp"
@@ -16,6 +17,29 @@ std::optional<std::string> stdText(const std::optional<QString>& text) {
 }
 
 }  // namespace
+
+DetailTranscript reviewedTakeTranscript(const Capture& take, const DetailPayloadReader& read,
+                                        FeedbackTolerance tolerance, const QString& fallbackLanguage) {
+    if (!read) return {};
+    QString language = take.l2Code ? QString::fromStdString(*take.l2Code).trimmed() : QString();
+    if (language.isEmpty()) language = fallbackLanguage.trimmed();
+    if (language.isEmpty()) language = QStringLiteral("en");
+    std::optional<int> duration;
+    if (take.durationS > 0) duration = static_cast<int>(std::llround(take.durationS * 1000.0));
+    try {
+        return read(ordered_json::parse(take.transcriptJson), duration, language, tolerance);
+    } catch (const std::exception&) {
+        return {};  // unreadable content is an empty review, never an error shown to the learner
+    }
+}
+
+std::optional<int> reviewedTakeScore(const Capture& take, const DetailPayloadReader& read,
+                                     FeedbackTolerance tolerance, const QString& fallbackLanguage) {
+    const std::optional<int> stored =
+        take.score ? std::optional<int>(static_cast<int>(*take.score)) : std::nullopt;
+    return detailTranscriptPronunciationScore(reviewedTakeTranscript(take, read, tolerance, fallbackLanguage),
+                                              stored);
+}
 
 std::optional<QString> liveScoredScript(const std::optional<QString>& expectedText,
                                         std::optional<int> cursor) {

@@ -16,6 +16,7 @@
 #include "data/display_modes/display_modes.hpp"
 #include "engine/review/detail_transcript.hpp"
 #include "engine/takes/stored_take_analysis.hpp"
+#include "engine/takes/take_records.hpp"
 
 namespace tarvello::app {
 
@@ -24,6 +25,16 @@ namespace tarvello::app {
 using DetailPayloadReader =
     std::function<DetailTranscript(const nlohmann::ordered_json& payload, std::optional<int> takeDurationMs,
                                    const QString& languageCode, FeedbackTolerance tolerance)>;
+
+// A stored take read as its review reads it under `tolerance`, in the take's own language, else
+// `fallbackLanguage`, else "en"; empty without a reader or when the analysis cannot be read.
+DetailTranscript reviewedTakeTranscript(const Capture& take, const DetailPayloadReader& read,
+                                        FeedbackTolerance tolerance, const QString& fallbackLanguage = {});
+
+// The take's one number, wherever it is shown or stored: the pronunciation score of its words as
+// its review reads them, or its stored score when no word is scored or the analysis cannot be read.
+std::optional<int> reviewedTakeScore(const Capture& take, const DetailPayloadReader& read,
+                                     FeedbackTolerance tolerance, const QString& fallbackLanguage = {});
 
 // Remembers its last answer: the capture screen asks on every refresh, mostly for an unchanged
 // stitched result. One builder is shared by everything that shows the live take.

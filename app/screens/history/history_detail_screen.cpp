@@ -533,16 +533,18 @@ std::shared_ptr<const StoredTakeReading> readStoredTake(const std::string& trans
                 }
                 return result;
             });
+        if (melody.valid()) prosody = melody.get();
+        // The sentence melody counts in the review score as the strip derives it.
         try {
             score = std::make_shared<const std::optional<ReviewScoreResult>>(
-                policy ? std::optional(
-                             deriveReviewScore(detailTranscriptPronunciationScore(s, review->storedScore),
-                                               policy->policyFor(language), std::nullopt, s))
+                policy ? std::optional(deriveReviewScore(
+                             detailTranscriptPronunciationScore(s, review->storedScore),
+                             policy->policyFor(language),
+                             prosody ? *prosody : std::optional<SentenceProsodyAnalysis>(), s))
                        : std::nullopt);
         } catch (...) {
             score.reset();
         }
-        if (melody.valid()) prosody = melody.get();
         scoredWords = s.words;
         heardSeen = s.heard.has_value();
     };
@@ -1393,7 +1395,11 @@ QWidget* HistoryDetailScreen::buildMetricStrip(const DetailTranscript& s, bool c
     // The parsed take itself when it is the screen's, not a copy of it.
     auto shared = &s == summary_.get() ? summary_ : std::make_shared<const DetailTranscript>(s);
     ReviewScoreInputs inputs{std::move(shared), language, std::nullopt, fallback};
-    if (reviewWorkedOut(s)) inputs.derived = reading_->score;
+    // The overall counts the sentence melody the reading judged, as the transcript card shows it.
+    if (reviewWorkedOut(s)) {
+        if (reading_->prosody) inputs.prosody = *reading_->prosody;
+        inputs.derived = reading_->score;
+    }
     auto build = [this, compact, thresholds, caughtCount, wpm](
                      QWidget* parent, const std::optional<ReviewScoreResult>& result) {
         auto* strip = new QWidget(parent);

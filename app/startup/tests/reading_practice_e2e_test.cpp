@@ -7,9 +7,10 @@
 // the summary shows its score and the debrief follows.
 // The light run then reads a warm-up of another text and speaks freely. The test side reads the
 // sessions and their one attempt each from the learner's SQLite file; then today's workout runs its
-// real reading block, read aloud the same way, to its summary and close. The dark run shows the
-// interface in German, and no run may build a widget off the UI thread or outside the window's
-// texts. Screenshots of the take,
+// real reading block, read aloud the same way, to its summary and close; History lists the takes,
+// and the reviewed take's detail, opened from its row, shows its review's numbers. The dark run
+// shows the interface in German, and no run may build a widget off the UI thread or outside the
+// window's texts. Screenshots of the take,
 // the review (wide and narrow) and the debrief (the first flow's also at 1600 and 390 px) go to
 // screenshots/reading_practice.
 #include <gtest/gtest.h>
@@ -25,6 +26,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -282,6 +284,35 @@ class ReadingDriver : public wholeapp::StepDriver {
                 if (auto* title = childOfType<TvText>(rail, QStringLiteral("history-detail-title")))
                     railTitle_ = title->shownText();
                 railScore_ = rail->findChild<QWidget*>("ScoreChip")->accessibleName();
+                // The reviewed passage take's detail: the first row with its review's number.
+                static const QRegularExpression scored(QStringLiteral(", \\D*(\\d+|—),"));
+                QWidget* open = nullptr;
+                for (QWidget* row : historyRows())
+                    if (scored.match(row->accessibleName()).captured(1) ==
+                            cards_.value("passage").toString() &&
+                        (!open || row->objectName().section('-', 2).toLongLong() <
+                                      open->objectName().section('-', 2).toLongLong()))
+                        open = row;
+                detail_.insert("id", open ? open->objectName().section('-', 2) : QString());
+                if (open) click(open);
+            },
+            60'000, 600);
+        add(
+            "history-detail",
+            [] {
+                QWidget* rail = shownNamed("history-detail-rail");
+                return shownNamed("history-detail-transcript") && rail &&
+                       rail->findChild<QWidget*>("ScoreChip");
+            },
+            [this] {
+                shoot("history-detail-1280");
+                detail_.insert("words", wordScoresOf(shownNamed("history-detail-transcript")));
+                detail_.insert(
+                    "rail",
+                    shownNamed("history-detail-rail")->findChild<QWidget*>("ScoreChip")->accessibleName());
+                if (auto* overall = qobject_cast<QLabel*>(shownNamed("history-metric-overall")))
+                    detail_.insert("overall", overall->text());
+                click(shownNamed("history-detail-back"));
             },
             60'000, 600);
         add(
@@ -390,6 +421,22 @@ class ReadingDriver : public wholeapp::StepDriver {
             60'000);
     }
 
+    // Each target word's number and heard phones as a transcript block shows them.
+    static QJsonArray wordScoresOf(QWidget* block) {
+        QJsonArray out;
+        auto* transcript = dynamic_cast<TranscriptBlock*>(block);
+        for (QWidget* w : block->findChildren<QWidget*>())
+            if (!transcript) transcript = dynamic_cast<TranscriptBlock*>(w);
+        if (transcript)
+            for (const TranscriptWordData& word : transcript->config().words)
+                if (word.index >= 0)
+                    out.append(QJsonObject{{"index", word.index},
+                                           {"text", word.text},
+                                           {"score", word.score ? QJsonValue(*word.score) : QJsonValue()},
+                                           {"heard", word.heardIpa}});
+        return out;
+    }
+
     // The rows of the History list, "history-capture-<take id>".
     static QList<QWidget*> historyRows() {
         static const QRegularExpression row(QStringLiteral("^history-capture-\\d+$"));
@@ -447,19 +494,7 @@ class ReadingDriver : public wholeapp::StepDriver {
                 QWidget* block = shownNamed("capture-review-transcript");
                 QAccessibleInterface* a = QAccessible::queryAccessibleInterface(block);
                 reviewWords_ = a ? a->text(QAccessible::Name) : block->accessibleName();
-                // Each target word's number and heard phones as the review shows them.
-                reviewScores_ = QJsonArray();
-                auto* transcript = dynamic_cast<TranscriptBlock*>(block);
-                for (QWidget* w : block->findChildren<QWidget*>())
-                    if (!transcript) transcript = dynamic_cast<TranscriptBlock*>(w);
-                if (transcript)
-                    for (const TranscriptWordData& word : transcript->config().words)
-                        if (word.index >= 0)
-                            reviewScores_.append(
-                                QJsonObject{{"index", word.index},
-                                            {"text", word.text},
-                                            {"score", word.score ? QJsonValue(*word.score) : QJsonValue()},
-                                            {"heard", word.heardIpa}});
+                reviewScores_ = wordScoresOf(block);
                 QTest::mouseClick(block, Qt::LeftButton, {}, QPoint(6, std::min(16, block->height() / 2)));
             },
             20'000);
@@ -566,6 +601,7 @@ class ReadingDriver : public wholeapp::StepDriver {
                 {"historyRows", historyRows_},
                 {"railTitle", railTitle_},
                 {"railScore", railScore_},
+                {"detail", detail_},
                 {"reviewCoach", reviewCoach_},
                 {"summaryScores", summaryScores_},
                 {"rewardPages", QJsonArray::fromStringList(rewardPages_)},
@@ -584,6 +620,7 @@ class ReadingDriver : public wholeapp::StepDriver {
     QJsonObject cards_, summaryScores_;  // by flow: the take card's and the summary row's number
     QJsonObject historyRows_;            // by take id: the History row's accessible name
     QString railTitle_, railScore_;      // the History rail's selected take: its title and number
+    QJsonObject detail_;                 // the reviewed take's detail: its id, words, rail and overall
     QJsonObject reviewCoach_;            // by width: the coach opened from the first take's review
     QJsonObject debriefPages_;           // by flow, then width: the debrief's first page
     QString reviewWords_;
@@ -882,6 +919,7 @@ TEST_P(ReadingPracticeInTheApp, ATakeIsReadScoredStoredSummarisedAndDebriefed) {
     EXPECT_EQ(xpLines(root.filePath("data"), "first_session_today"), 1);
 
     const std::vector<Stored> sessions = storedSessions(root.filePath("data"));
+    QString reviewedId;  // the passage take whose review was read word by word
     QStringList kinds, passageTitles;
     for (const Stored& s : sessions) {
         kinds << s.kind;
@@ -925,6 +963,8 @@ TEST_P(ReadingPracticeInTheApp, ATakeIsReadScoredStoredSummarisedAndDebriefed) {
             << flow.toStdString();
         if (s.kind == "read_passage") {
             passageTitles << target;
+            if (a.payload->count("capture_id"))
+                reviewedId = QString::number(a.payload->at("capture_id").get<std::int64_t>());
             continue;
         }
         EXPECT_EQ(target,
@@ -943,6 +983,26 @@ TEST_P(ReadingPracticeInTheApp, ATakeIsReadScoredStoredSummarisedAndDebriefed) {
     EXPECT_TRUE(std::any_of(titled.begin(), titled.end(),
                             [&](const QString& row) { return rowScore.match(row).captured(1) == railScore; }))
         << railScore.toStdString() << " beside " << titled.join(" | ").toStdString();
+    // That take's detail, opened from its row, shows the take's number on its rail and, for each
+    // word it heard, the number the review showed that word; the word left out is not among them.
+    const QJsonObject detail = l.result.value("detail").toObject();
+    EXPECT_EQ(detail.value("id").toString(), reviewedId);
+    EXPECT_EQ(detail.value("rail").toString(),
+              l.result.value("cards").toObject().value("passage").toString());
+    const auto wordsOf = [](const QJsonArray& words, qsizetype skipped) {
+        QStringList out;
+        for (const QJsonValue w : words)
+            if (w.toObject().value("index").toInt() != skipped)
+                out << w.toObject().value("text").toString().toLower() + QLatin1Char(' ') +
+                           QString::number(w.toObject().value("score").toInt(-1));
+        return out;
+    };
+    const QJsonArray reviewed =
+        l.result.value("reviewCoach").toObject().value("1600").toObject().value("reviewScores").toArray();
+    ASSERT_GT(reviewed.size(), kDroppedWord);
+    const QStringList shown = wordsOf(detail.value("words").toArray(), -1);
+    EXPECT_FALSE(shown.isEmpty());
+    EXPECT_EQ(shown, wordsOf(reviewed, kDroppedWord)) << QJsonDocument(reviewed).toJson().toStdString();
     kinds.sort();
     EXPECT_EQ(kinds, allFlows ? QStringList({"read_passage", "read_passage", "read_warmup", "speak_free"})
                               : QStringList{"read_passage"});

@@ -92,6 +92,46 @@ class CaptureWriterTest : public ::testing::Test {
     int revisions_ = 0;
 };
 
+// A take is stored with the number its review shows under the learner's tolerance at the time
+// (its words' phoneme-weighted median, not the engine's utterance score), so no reader of the
+// stored score sees another number before the take is refined; a review that scores no word, or
+// a writer without the reader or the tolerance, stores the utterance score.
+TEST_F(CaptureWriterTest, ATakeIsStoredWithTheNumberItsReviewShows) {
+    const DetailPayloadReader reader = [](const nlohmann::ordered_json& payload, std::optional<int>,
+                                          const QString& language, FeedbackTolerance tolerance) {
+        DetailTranscript t;
+        // The analysis the take is stored with, read in its own language.
+        if (payload.value("words", nlohmann::json::array()).size() == 2 && language == "en-US")
+            t.wordScores = tolerance == FeedbackTolerance::strict ? std::vector<std::optional<int>>{40, 60}
+                                                                  : std::vector<std::optional<int>>{90, 95};
+        return t;
+    };
+    const DetailPayloadReader none = [](const nlohmann::ordered_json&, std::optional<int>, const QString&,
+                                        FeedbackTolerance) { return DetailTranscript{}; };
+    const struct {
+        const char* name;
+        DetailPayloadReader reader;
+        std::optional<FeedbackTolerance> tolerance;
+        std::optional<std::int64_t> stored;
+    } cases[] = {
+        {"balanced", reader, FeedbackTolerance::balanced, 90},
+        {"strict", reader, FeedbackTolerance::strict, 40},
+        {"no word scored", none, FeedbackTolerance::balanced, 72},
+        {"no tolerance", reader, std::nullopt, 72},
+        {"no reader", {}, FeedbackTolerance::strict, 72},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        env_.payloadReader = c.reader;
+        env_.reviewTolerance = {};
+        if (c.tolerance) env_.reviewTolerance = [t = *c.tolerance] { return t; };
+        const std::optional<Capture> stored = persist(pcm(3200), heardTwoWords());
+        ASSERT_TRUE(stored && stored->id);
+        EXPECT_EQ(stored->score, c.stored);
+        EXPECT_EQ(await(db_->capturesDao().captureById(*stored->id))->score, c.stored);
+    }
+}
+
 TEST_F(CaptureWriterTest, StoresTheWavTheRowItsEntriesAndWordRows) {
     const QList<QByteArray> chunks = pcm(32000);
     const std::optional<Capture> stored = persist(chunks, heardTwoWords());

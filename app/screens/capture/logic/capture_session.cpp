@@ -51,15 +51,17 @@ capturePersistWith(const CaptureWriter& writer) {
 void useRefinerOf(const CaptureRefiner& refiner,
                   std::function<QFuture<AnalyzeResponse>(const QString&, const AnalyzeOptions&)> analyze,
                   CaptureServices& services) {
-    services.refine = [&refiner, analyze = std::move(analyze)](const Capture& capture,
-                                                               std::optional<int> denoise,
-                                                               std::function<bool()> deferWhile) {
-        RefineOptions options;
-        options.client = analyze;
-        options.denoiseLevel = denoise.value_or(0);
-        options.deferWhile = std::move(deferWhile);
-        (void)refiner.refine(capture, options);
-    };
+    services.refine =
+        [&refiner, analyze = std::move(analyze), settings = QPointer<SettingsStore>(services.settings)](
+            const Capture& capture, std::optional<int> denoise, std::function<bool()> deferWhile) {
+            RefineOptions options;
+            options.client = analyze;
+            options.denoiseLevel = denoise.value_or(0);
+            options.deferWhile = std::move(deferWhile);
+            // The refined take keeps the number its review shows, as it was stored with.
+            if (settings) options.reviewTolerance = settings->feedbackTolerance.value();
+            (void)refiner.refine(capture, options);
+        };
 }
 
 void usePreviewsOf(const CaptureWriter& writer, CaptureServices& services) {

@@ -14,6 +14,7 @@
 #include "widgets/context/mic_picker.hpp"
 
 #include <QMetaObject>
+#include <QPointer>
 
 #include <algorithm>
 #include <cmath>
@@ -134,11 +135,15 @@ std::function<QFuture<std::optional<Capture>>(const FinishedTake&, const QString
 
 std::function<QFuture<std::optional<Capture>>(const Capture&, int denoiseLevel)> refineWith(
     const CaptureRefiner& refiner,
-    std::function<QFuture<AnalyzeResponse>(const QString&, const AnalyzeOptions&)> analyze) {
-    return [&refiner, analyze = std::move(analyze)](const Capture& capture, int denoiseLevel) {
+    std::function<QFuture<AnalyzeResponse>(const QString&, const AnalyzeOptions&)> analyze,
+    SettingsStore* settings) {
+    return [&refiner, analyze = std::move(analyze), settings = QPointer<SettingsStore>(settings)](
+               const Capture& capture, int denoiseLevel) {
         RefineOptions options;
         options.client = analyze;
         options.denoiseLevel = denoiseLevel;
+        // The refined take keeps the number its review shows, as it was stored with.
+        if (settings) options.reviewTolerance = settings->feedbackTolerance.value();
         return refiner.refine(capture, options);
     };
 }

@@ -356,9 +356,11 @@ std::function<QFuture<std::optional<Capture>>(const FinishedTake&, const QString
     const CaptureWriter& writer);
 
 // The default finish hook's whole-take re-analysis through the capture refiner, which must
-// outlive it; `analyze` is the engine's one-shot analysis.
+// outlive it; `analyze` is the engine's one-shot analysis. With `settings`, the refined take
+// keeps the number its review shows under the learner's tolerance.
 std::function<QFuture<std::optional<Capture>>(const Capture&, int denoiseLevel)> refineWith(
     const CaptureRefiner& refiner,
-    std::function<QFuture<AnalyzeResponse>(const QString&, const AnalyzeOptions&)> analyze);
+    std::function<QFuture<AnalyzeResponse>(const QString&, const AnalyzeOptions&)> analyze,
+    SettingsStore* settings = nullptr);
 
 }  // namespace tarvello::app

@@ -10,11 +10,13 @@
 namespace tarvello::app {
 
 // What a take recorded in the App keeps alive beside its controller: the account's writer
-// and refiner and the engine client its hooks point into. Owned by `owner`.
+// and refiner and the engine client its hooks point into; its takes are stored under the
+// tolerance of `settings`. Owned by `owner`.
 struct AppCapturePeers : QObject {
-    AppCapturePeers(channels::BinaryMessenger& messenger, const ActiveAccount& account, QObject* owner)
+    AppCapturePeers(channels::BinaryMessenger& messenger, const ActiveAccount& account,
+                    SettingsStore* settings, QObject* owner)
         : QObject(owner),
-          writer(CaptureWriterEnvironment::forAccount(account, messenger)),
+          writer(appCaptureWriterEnvironment(account, messenger, settings)),
           refiner(appCaptureRefinerEnvironment(account, messenger)),
           client(messenger) {}
     CaptureWriter writer;

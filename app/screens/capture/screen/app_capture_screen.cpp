@@ -92,7 +92,7 @@ QWidget* makeAppCaptureScreen(channels::BinaryMessenger& messenger, const Active
     auto* holder = new QObject;
     // The screen is made after its session; the routing reaches it through this slot.
     auto shown = std::make_shared<QPointer<QWidget>>();
-    auto* peers = new AppCapturePeers(messenger, account, holder);
+    auto* peers = new AppCapturePeers(messenger, account, settings, holder);
     CaptureServices services;
     services.settings = settings;
     services.persist = capturePersistWith(peers->writer);

@@ -1,6 +1,9 @@
 #include "screens/capture/screen/app_refiner_environment.hpp"
 
+#include <QPointer>
+
 #include "services/own_texts/take_titles.hpp"
+#include "services/settings/settings_store.hpp"
 #include "widgets/take_history/stored_take_parser.hpp"
 
 namespace tarvello::app {
@@ -13,6 +16,17 @@ CaptureRefinerEnvironment appCaptureRefinerEnvironment(const ActiveAccount& acco
         return summariseTakeWithLlm(language, transcript, seconds, defaultTitleInvoker(messenger));
     };
     env.payloadReader = storedTakePayloadReader();
+    return env;
+}
+
+CaptureWriterEnvironment appCaptureWriterEnvironment(const ActiveAccount& account,
+                                                     channels::BinaryMessenger& messenger,
+                                                     SettingsStore* settings) {
+    CaptureWriterEnvironment env = CaptureWriterEnvironment::forAccount(account, messenger);
+    env.payloadReader = storedTakePayloadReader();
+    env.reviewTolerance = [store = QPointer<SettingsStore>(settings)] {
+        return store ? store->feedbackTolerance.value() : FeedbackTolerance::balanced;
+    };
     return env;
 }
 

@@ -25,23 +25,12 @@ QString languageOr(const std::optional<std::string>& own, const QString& setting
     return code.isEmpty() ? QStringLiteral("en") : code;
 }
 
-// The stored analysis read as the review shows it; empty when it cannot be read (unreadable
-// content is an empty review, never an error shown to the learner).
+// The stored analysis read as the review shows it, under the learner's tolerance.
 DetailTranscript reviewTranscript(const Capture& capture, const DetailPayloadReader& read,
                                   SettingsStore* settings) {
-    if (!read) return {};
-    const FeedbackTolerance tolerance =
-        settings ? settings->feedbackTolerance.value() : FeedbackTolerance::balanced;
-    try {
-        const auto payload = nlohmann::ordered_json::parse(capture.transcriptJson);
-        std::optional<int> duration;
-        if (capture.durationS > 0) duration = static_cast<int>(std::llround(capture.durationS * 1000.0));
-        return read(payload, duration,
-                    languageOr(capture.l2Code, settings ? settings->l2Language.value() : QString()),
-                    tolerance);
-    } catch (const std::exception&) {
-        return {};
-    }
+    return reviewedTakeTranscript(
+        capture, read, settings ? settings->feedbackTolerance.value() : FeedbackTolerance::balanced,
+        settings ? settings->l2Language.value() : QString());
 }
 
 std::optional<int> storedScore(const Capture& capture) {
@@ -52,8 +41,9 @@ std::optional<int> storedScore(const Capture& capture) {
 
 std::optional<int> reviewedTakeScore(const Capture& capture, const DetailPayloadReader& read,
                                      SettingsStore* settings) {
-    return detailTranscriptPronunciationScore(reviewTranscript(capture, read, settings),
-                                              storedScore(capture));
+    return reviewedTakeScore(capture, read,
+                             settings ? settings->feedbackTolerance.value() : FeedbackTolerance::balanced,
+                             settings ? settings->l2Language.value() : QString());
 }
 
 CaptureReview::CaptureReview(Config config, QWidget* parent) : QWidget(parent), config_(std::move(config)) {

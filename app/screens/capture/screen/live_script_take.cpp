@@ -699,7 +699,7 @@ LiveScriptTake* makeAppLiveScriptTake(channels::BinaryMessenger& messenger, cons
                                       LiveScriptTake::Config config, QWidget* parent) {
     const AppLocalizations& texts = AppLocalizations::of(parent);
     auto* holder = new QObject;
-    auto* peers = new AppCapturePeers(messenger, account, holder);
+    auto* peers = new AppCapturePeers(messenger, account, config.settings, holder);
     channels::BinaryMessenger* host = &messenger;
     LiveScriptTake::Env env;
     env.makeController = [peers, host](LiveTakeCopy copy, std::optional<Script> script, SettingsStore* store,
@@ -710,9 +710,12 @@ LiveScriptTake* makeAppLiveScriptTake(channels::BinaryMessenger& messenger, cons
         s.client = &peers->client;
         s.store = storeWith(peers->writer);
         SidecarClient* client = &peers->client;
-        s.refine = refineWith(peers->refiner, [client](const QString& path, const AnalyzeOptions& options) {
-            return client->analyze(path, options);
-        });
+        s.refine = refineWith(
+            peers->refiner,
+            [client](const QString& path, const AnalyzeOptions& options) {
+                return client->analyze(path, options);
+            },
+            store);
         return std::make_unique<LiveTakeController>(std::move(copy), std::move(script), store, std::move(s),
                                                     LiveTakeController::FinishHook{},
                                                     LiveTakeController::EngineFailure{}, std::move(scored));

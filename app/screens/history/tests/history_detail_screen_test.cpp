@@ -1269,6 +1269,8 @@ TEST_F(HistoryDetailScreenTest, TheReviewWorkedOutBesideTheReadingIsWhatItsViews
                 screen.setFeedbackTolerance(tolerance);
                 ASSERT_TRUE(settledRead(screen));
                 const DetailTranscript& s = screen.summary();
+                // The sentence melody the card judged counts in the review score beside it.
+                std::optional<SentenceProsodyAnalysis> judged;
                 if (auto* melody = childOfType<SentenceProsodyAnalysisBuilder>(
                         &screen, "history-detail-prosody-builder")) {
                     SentenceProsodyAnalysisBuilder::Config c;
@@ -1284,6 +1286,7 @@ TEST_F(HistoryDetailScreenTest, TheReviewWorkedOutBesideTheReadingIsWhatItsViews
                     ASSERT_TRUE(own.analysis().has_value());
                     EXPECT_EQ(melody->analysis(), own.analysis());
                     EXPECT_EQ(melody->analysisRuns(), 0);
+                    judged = own.analysis();
                 } else {
                     EXPECT_FALSE(s.heard.has_value());
                 }
@@ -1291,7 +1294,7 @@ TEST_F(HistoryDetailScreenTest, TheReviewWorkedOutBesideTheReadingIsWhatItsViews
                 ASSERT_FALSE(scores.isEmpty());
                 for (const ReviewScoreBuilder* score : scores) {
                     const ReviewScoreBuilder own(
-                        {std::make_shared<const DetailTranscript>(s), QStringLiteral("fr"), std::nullopt,
+                        {std::make_shared<const DetailTranscript>(s), QStringLiteral("fr"), judged,
                          detailTranscriptPronunciationScore(
                              s, take.score ? std::optional<int>(int(*take.score)) : std::nullopt)},
                         {});
