@@ -329,8 +329,9 @@ std::pair<int, QString> runFitnessCheck(const QString& root) {
             QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError())};
 }
 
-// No bank a learner reads from holds a listed word (slurs, vulgarity) or a sentence in another
-// language: neither the committed banks, nor what this run wrote.
+// No bank a learner reads from holds a listed word (slurs, vulgarity), a sentence in another
+// language, cut at an abbreviation, misspelt or spelt before a reform, or a saying about a
+// group: neither the committed banks, nor what this run wrote.
 TEST_F(ContentGeneration, EveryBankIsFitToReadAloud) {
     for (const QString& root : {qEnvironmentVariable("TV_COMMITTED_ASSETS"), first_->path()}) {
         const auto [exit, out] = runFitnessCheck(root);
@@ -340,7 +341,7 @@ TEST_F(ContentGeneration, EveryBankIsFitToReadAloud) {
 
 // The check itself: each unfit line shown once to it, in a bank of its own, is named; a fit
 // bank passes.
-TEST(ContentFitness, NamesAListedWordAndALineInAnotherLanguage) {
+TEST(ContentFitness, NamesAListedWordALineInAnotherLanguageACutLineAndAMisspeltOne) {
     struct Case {
         const char* file;
         const char* json;
@@ -366,9 +367,30 @@ TEST(ContentFitness, NamesAListedWordAndALineInAnotherLanguage) {
          1, "refused line"},
         {"drill_content.ru-RU.json", R"({"phonemes":[{"sentences":[{"text":"Синагога гнев горе"}]}]})", 1,
          "refused line"},
+        // A sentence cut at an abbreviation or a hyphenated word's first half; one in a spelling
+        // before the reform, without its diacritics (its text written so), misspelt by a letter;
+        // a saying about a group. The same words whole and well spelt are fit.
+        {"phrases/phrases.pl-PL.json", R"({"phrases":[{"text":"Do zdarzenia doszło na ul."}]})", 1,
+         "ends at \"ul.\""},
+        {"phrases/phrases.de-DE.json", R"({"phrases":[{"text":"Alle Sonnen-."}]})", 1, "first half"},
+        {"scripts/scripts.de-DE.json",
+         R"({"scripts":[{"title":"Wer","body":"Wer viel vergißt, weiß wenig."}]})", 1,
+         "not today's spelling"},
+        {"phrases/phrases.pl-PL.json", R"({"phrases":[{"text":"Mam jeszcze jedna refleksje."}]})", 1,
+         "without its diacritics"},
+        {"phrases/phrases.de-DE.json", R"({"phrases":[{"text":"Informatinen haben ist nicht dasselbe."}]})",
+         1, "\"Informatinen\" is misspelt"},
+        {"phrases/phrases.es-ES.json", R"({"phrases":[{"text":"Suegra, ni de caramelo."}]})", 1,
+         "a saying about \"suegra\""},
+        {"phrases/phrases.ru-RU.json", R"({"phrases":[{"text":"Женщина - это тайна покрытая платьем."}]})", 1,
+         "a saying about"},
         {"phrases/phrases.pl-PL.json", R"({"phrases":[{"text":"Ala ma kota i psa."}]})", 0, ""},
+        {"phrases/phrases.pl-PL.json", R"({"phrases":[{"text":"Do zdarzenia doszło na ul. Długiej."}]})", 0,
+         ""},
         {"phrases/phrases.en-US.json", R"({"phrases":[{"text":"He passed the class."}]})", 0, ""},
-        {"phrases/phrases.de-DE.json", R"({"phrases":[{"text":"Frauen haben viele Ideen."}]})", 0, ""},
+        {"phrases/phrases.de-DE.json", R"({"phrases":[{"text":"Wir haben viele Ideen."}]})", 0, ""},
+        {"scripts/scripts.de-DE.json",
+         R"({"scripts":[{"title":"Wer","body":"Wer viel vergisst, weiß wenig."}]})", 0, ""},
     };
     for (const Case& c : cases) {
         QTemporaryDir root;
