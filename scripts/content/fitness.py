@@ -19,6 +19,7 @@ import os
 import re
 import subprocess
 import sys
+import threading
 import unicodedata
 
 EXCLUDED_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "excluded")
@@ -153,12 +154,28 @@ def dictionary_for(language):
     return os.path.join(HUNSPELL_DIR, name)
 
 
+# Per dictionary, word → whether it knows it: each word is put to hunspell once a run.
+_KNOWN = {}
+_KNOWN_LOCK = threading.Lock()
+
+
 def known_words(language, words):
     """The words of the list the language's dictionary knows."""
-    words = sorted(set(words))
     dictionary = dictionary_for(language)
-    if dictionary is None or not words:
+    if dictionary is None:
         return set()
+    with _KNOWN_LOCK:
+        seen = _KNOWN.setdefault(dictionary, {})
+        asked = sorted(set(w for w in words if w not in seen))
+    # The content script asks from several threads: an answer is stored whole, once it is in.
+    unknown = ask_hunspell(dictionary, asked) if asked else set()
+    with _KNOWN_LOCK:
+        seen.update((w, w not in unknown) for w in asked)
+        return set(w for w in words if seen[w])
+
+
+def ask_hunspell(dictionary, words):
+    """The words the dictionary does not know."""
     # Every word once, one a line: "-l" answers the ones it does not know (no suggestions made).
     try:
         run = subprocess.run(["hunspell", "-d", dictionary, "-i", "UTF-8", "-l"], input="\n".join(words) + "\n",
@@ -166,7 +183,7 @@ def known_words(language, words):
     except (OSError, subprocess.CalledProcessError) as e:
         sys.stderr.write("fitness.py: hunspell failed: %s\n" % e)
         sys.exit(2)
-    return set(words) - set(run.stdout.split())
+    return set(words) & set(run.stdout.split())
 
 
 def unknown_words(language, lines):
@@ -204,9 +221,13 @@ OPENING = "\"'«»„“”‘’([¡¿"
 CLOSING = "\"'«»“”’)]"
 
 
-@functools.lru_cache(maxsize=None)
 def dictionary_words(language):
     """The entries of the language's hunspell dictionary, as written (affixes unapplied)."""
+    return _dictionary_words(subtag(language))
+
+
+@functools.lru_cache(maxsize=None)
+def _dictionary_words(language):
     dictionary = dictionary_for(language)
     if dictionary is None:
         return ()
@@ -221,10 +242,14 @@ def dictionary_words(language):
     return tuple(l.split("/")[0].strip() for l in lines if l.strip() and not l.startswith(("\t", "#")))
 
 
-@functools.lru_cache(maxsize=None)
 def abbreviations(language):
     """The language's abbreviations, each with its dot: those its hunspell dictionary carries
     (the German, Czech and Brazilian ones list theirs) and the list beside this script."""
+    return _abbreviations(subtag(language))
+
+
+@functools.lru_cache(maxsize=None)
+def _abbreviations(language):
     found = {w for w in dictionary_words(language) if len(w) > 1 and w.endswith(".")}
     path = os.path.join(ABBREVIATIONS_DIR, "%s.txt" % subtag(language))
     if os.path.exists(path):
@@ -238,7 +263,7 @@ def abbreviations(language):
 
 def is_abbreviation(token, language):
     """Whether a word with its dot is an abbreviation or an initial ("J."), not a sentence's end."""
-    core = token.lstrip(OPENING).rstrip(CLOSING)
+    core = re.split(r"['’]", token.lstrip(OPENING).rstrip(CLOSING))[-1]  # "dell'O." ends at "O."
     if not core.endswith(".") or core.endswith(".."):
         return False
     known = abbreviations(language)
@@ -267,6 +292,10 @@ def sentences(text, language):
     return [p for p in pieces if p]
 
 
+# The longest word a suspended first half is followed by: a conjunction ("und", "oder", "i").
+SUSPENDED_BY = 4
+
+
 def cut_short(text, language):
     """Why the line stops mid-sentence (it ends at an abbreviation, an initial, or the first half
     of a hyphenated word whose second half was cut off); None when it ends whole."""
@@ -279,6 +308,12 @@ def cut_short(text, language):
         half = word.rstrip(CLOSING + ".!?…,;:")
         if half.endswith("-") and half[:-1][-1:].isalpha():
             return "ends at the first half \"%s\"" % word
+    # A first half that a conjunction follows stands for a compound ("Sonnen- und
+    # Mondfinsternis"); one that another word follows is a word broken at the end of a line of
+    # its source ("что- нибудь").
+    for half, after in zip(words, words[1:]):
+        if half.endswith("-") and half[:-1][-1:].isalpha() and len("".join(LETTERS.findall(after))) > SUSPENDED_BY:
+            return "a word broken at \"%s %s\"" % (half, after)
     return None
 
 
@@ -315,10 +350,14 @@ def base_letter(c):
     return c
 
 
-@functools.lru_cache(maxsize=None)
 def spelling_letters(language):
     """(the dictionary's letters in lower case, letter → the letters that differ from it only
     in a diacritic): the letters from the dictionary's TRY line, which names them."""
+    return _spelling_letters(subtag(language))
+
+
+@functools.lru_cache(maxsize=None)
+def _spelling_letters(language):
     dictionary = dictionary_for(language)
     letters = ""
     if dictionary:
@@ -384,10 +423,10 @@ def old_spelling(word, language):
 def spelling(language, lines, contexts=None):
     """Per line, (today's spelling of the line where only a spelling reform changed it, or the
     line itself; why it is misspelt, or None): a word the dictionary lacks that it knows with
-    other diacritics, or one letter away; or, given the text each line was cut from (None where
-    it is its own), a text that holds a word written without its diacritics. A word the
-    dictionary lacks and knows in no near form is a name or a form it lacks, which the language
-    check counts. Lines of a language without a dictionary here are taken as they are."""
+    other diacritics, or one letter away, or any it lacks in lower case; or, given the text each
+    line was cut from (None where it is its own), a text that holds a word written without its
+    diacritics. A capitalised word the dictionary lacks and knows in no near form is a name,
+    which the language check counts. Lines of a language without a dictionary here are taken as they are."""
     if dictionary_for(language) is None:
         return [(line, None) for line in lines]
     faulty = misspelt_words(language, lines)
@@ -402,14 +441,14 @@ def spelling(language, lines, contexts=None):
         return out
     texts = sorted(set(c for c in contexts if c))
     stripped = {t: next((what for w, (kind, what) in words.items() if kind == "stripped"), None)
-                for t, words in zip(texts, misspelt_words(language, texts))}
+                for t, words in zip(texts, misspelt_words(language, texts, near=False))}
     return [(line, why or (stripped.get(context) and "cut from a text without its diacritics: %s" % stripped[context]))
             for (line, why), context in zip(out, contexts)]
 
 
-def misspelt_words(language, lines):
+def misspelt_words(language, lines, near=True):
     """Per line, word → ("respell", today's spelling) / ("stripped" or "slip", why) for its words
-    the dictionary lacks but knows in a near form."""
+    the dictionary lacks but knows in a near form (with a diacritic more only, unless `near`)."""
     unknown = unknown_words(language, lines) or []
     # Words next to an apostrophe are elisions ("dell'", "l'") the dictionary lists otherwise;
     # words in capitals are acronyms.
@@ -427,8 +466,8 @@ def misspelt_words(language, lines):
             tried.add(w)
     respelt = {w: old_spelling(w, language) for w in tried}
     stripped = {w: diacritic_variants(w, language, True) for w in tried}
-    changed = {w: diacritic_variants(w, language) for w in tried}
-    slipped = {w: slips(w, language) if len(w) >= TYPO_MIN_LETTERS else [] for w in tried}
+    changed = {w: diacritic_variants(w, language) if near else stripped[w] for w in tried}
+    slipped = {w: slips(w, language) if near and len(w) >= TYPO_MIN_LETTERS else [] for w in tried}
     known = known_words(language, [v for v in respelt.values() if v] + [v for vs in changed.values() for v in vs] +
                         [v for vs in slipped.values() for v in vs])
     faults = {}
@@ -441,6 +480,10 @@ def misspelt_words(language, lines):
             faults[w] = ("slip", "\"%s\" is written \"%s\"" % (w, min(v for v in changed[w] if v in known)))
         elif any(v in known for v in slipped[w]):
             faults[w] = ("slip", "\"%s\" is misspelt (\"%s\")" % (w, min(v for v in slipped[w] if v in known)))
+        elif near and w.islower() and len(w) > 1:
+            # Not a name: a word the dictionary lacks in lower case is misspelt or foreign far
+            # more often than a form the dictionary lacks.
+            faults[w] = ("slip", "\"%s\" is no word of the dictionary" % w)
     return [{w: faults[w] for w in dict.fromkeys(words) if w in faults} for words in unknown]
 
 

@@ -5,7 +5,8 @@ Every file it writes is made from installed packages (word lists, hunspell dicti
 SCOWL size levels) and the real espeak-ng, deterministically: the same packages give the same
 bytes. The build checks that the committed assets under assets/ equal this script's output.
 Every line a learner reads passes fitness.py first (no listed word or refused line, the bank's own
-language), and a run that wrote an unfit line anyway fails.
+language; a sentence whole, in today's spelling and no saying about a group), and a run that wrote
+an unfit line anyway fails.
 
     scripts/content/generate.py --reference-tool build/app/data/content/tv_content_reference \
         --catalogue-tool build/app/services/exercises/tv_content_catalogue --out assets
@@ -947,7 +948,7 @@ TWISTER_MIN_REPEATS = 2
 TWISTER_MIN_PAIR = 5
 TWISTER_MIN_WORDS = 4
 TWISTER_WORD_SHARE = 0.6
-TWISTER_MIN_SCORE = 3.0
+TWISTER_MIN_SCORE = 2.5
 # The kinds of consonant a twister plays against each other, by the IPA letter a phone starts
 # with (a phone's marks, "ʲ" or "ː", keep it a sound of its own within its kind).
 CONSONANT_KINDS = {
@@ -991,10 +992,25 @@ def consonant_kind(phone):
     return next((kind for kind, letters in CONSONANT_KINDS.items() if phone[:1] in letters), None)
 
 
-def twister_scores(rows):
+def twister_candidates(language, texts):
+    """The fit sentences of a twister's length the twisters are chosen from."""
+    return sample_fit(language, [p for p in candidate_phrases(texts, language, (PHRASE_WORDS[0], TWISTER_MAX_WORDS))
+                                 if not re.search(r"\d", p[0])], TWISTER_CANDIDATES)
+
+
+def twister_sounds(language, lines):
+    """Per line, the sounds the line is a twister of, measured against the mix of the language's
+    twister candidates (as the scripts bank is chosen)."""
+    source = SCRIPT_SOURCES[language]
+    mix = word_rows(source["voice"], twister_candidates(language, list(fortune_texts(source["paths"], language))))
+    return [sorted(dense) for dense in twister_scores(word_rows(source["voice"], lines), mix)]
+
+
+def twister_scores(rows, mix=None):
     """Per line, consonant → its twister score, for the consonants of the pairs of one kind the
-    line plays against each other."""
-    overall = Counter(ph for row in rows for w in row for ph in w if ph.strip())
+    line plays against each other; the density is against the mix of `mix` (the rows
+    themselves by default)."""
+    overall = Counter(ph for row in (rows if mix is None else mix) for w in row for ph in w if ph.strip())
     total = float(sum(overall.values())) or 1.0
     scores = []
     for row in rows:
@@ -1071,9 +1087,8 @@ def build_scripts(language, source):
                if all(fitness.refused(s.get(k, ""), language) is None for k in ("title", "body"))]
     texts = list(fortune_texts(source["paths"], language))
     frequency = Counter(w.lower() for t in texts for w in WORD_RE.findall(t))
-    # Twisters: short sentences where one sound comes back again and again.
-    candidates = sample_fit(language, [p for p in candidate_phrases(
-        texts, language, (PHRASE_WORDS[0], TWISTER_MAX_WORDS)) if not re.search(r"\d", p[0])], TWISTER_CANDIDATES)
+    # Twisters: short sentences that play two sounds of one kind against each other.
+    candidates = twister_candidates(language, texts)
     words_of = word_rows(source["voice"], candidates)
     rows = [[ph for w in row for ph in w] for row in words_of]
     # Per consonant, the lines with the highest twister score for it where it counts as the

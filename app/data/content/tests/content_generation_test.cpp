@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
+#include <memory>
 #include <utility>
 
 #include <QDir>
@@ -403,6 +405,59 @@ TEST(ContentFitness, NamesAListedWordALineInAnotherLanguageACutLineAndAMisspeltO
         const auto [exit, out] = runFitnessCheck(root.path());
         EXPECT_EQ(exit, c.exit) << c.file << ": " << out.toStdString();
         EXPECT_TRUE(out.contains(QString::fromUtf8(c.named))) << c.file << ": " << out.toStdString();
+    }
+}
+
+// The twister measure the scripts banks are chosen by (scripts/content/twisters.py), against
+// each language's own mix of sounds: a line plays two sounds of one kind against each other in
+// most of its words; a plain sentence that says a common sound in each of its few words is none.
+TEST(ContentTwisters, ATwisterPlaysTwoSoundsOfOneKindAgainstEachOther) {
+    struct Case {
+        const char* language;
+        const char* line;
+        const char* sounds;  // the sounds it is a twister of, blank for none
+    };
+    const Case cases[] = {
+        {"pl-PL", "To jest struś.", ""},
+        {"pl-PL", "Czytasz ten tekst.", ""},
+        {"pl-PL", "W Szczebrzeszynie chrząszcz brzmi w trzcinie.", "ʃ ʒ"},
+        {"pt-BR", "Os homens são sempre sinceros.", ""},
+        {"en-US", "She sells sea shells by the sea shore.", "s ʃ"},
+        {"en-US", "Peter Piper picked a peck of pickled peppers.", "k p"},
+        {"en-US", "The cat sat on the mat.", ""},
+    };
+    const QString script =
+        QFileInfo(qEnvironmentVariable("TV_CONTENT_SCRIPT")).dir().filePath(QStringLiteral("twisters.py"));
+    // One run per language, side by side: each reads its language's candidate lines for the mix.
+    QMap<QString, QStringList> lines;
+    for (const Case& c : cases) lines[QString::fromUtf8(c.language)] << QString::fromUtf8(c.line);
+    std::map<QString, std::unique_ptr<QProcess>> runs;
+    for (auto it = lines.cbegin(); it != lines.cend(); ++it) {
+        auto& p = runs[it.key()] = std::make_unique<QProcess>();
+        p->start(qEnvironmentVariable("TARVELLO_PYTHON", QStringLiteral("python3")), {script, it.key()});
+        p->write((it.value().join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
+        p->closeWriteChannel();
+    }
+    QMap<QString, QStringList> answers;
+    for (auto& [language, p] : runs) {
+        ASSERT_TRUE(p->waitForFinished(300'000)) << language.toStdString();
+        ASSERT_EQ(p->exitCode(), 0) << p->readAllStandardError().toStdString();
+        answers[language] = QString::fromUtf8(p->readAllStandardOutput()).split(QLatin1Char('\n'));
+    }
+    QMap<QString, int> at;
+    for (const Case& c : cases) {
+        const QString language = QString::fromUtf8(c.language);
+        const QStringList& answer = answers[language];
+        const int i = at[language]++;
+        ASSERT_LT(i, answer.size()) << c.line;
+        const QStringList sounds = answer[i].split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        const QStringList expected = QString::fromUtf8(c.sounds).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (expected.isEmpty())
+            EXPECT_TRUE(sounds.isEmpty()) << c.line << " taken for a twister of " << answer[i].toStdString();
+        else
+            for (const QString& sound : expected)
+                EXPECT_TRUE(sounds.contains(sound))
+                    << c.line << ": " << answer[i].toStdString() << " lacks " << sound.toStdString();
     }
 }
 
