@@ -2,9 +2,11 @@
 """Whether a line is fit to be read aloud by a learner: no listed word (slurs and vulgarity,
 excluded/<language>.txt), none of the source lines read and refused whose fault no word carries
 (an insult or innuendo in plain words, excluded/<language>.lines.txt), and written in its bank's
-language (hunspell's dictionary of the language knows its words). The content script refuses
-every unfit line it is offered; run alone, this checks every bank of an assets folder and names
-each unfit line:
+language (hunspell's dictionary of the language knows its words). A sentence besides is whole (it
+ends at no abbreviation, abbreviations/<language>.txt, nor at a hyphenated word's first half),
+spelt as the dictionary spells it today, and no saying about a group (excluded/RULE.md,
+excluded/<language>.groups.txt). The content script refuses every unfit line it is offered; run
+alone, this checks every bank of an assets folder and names each unfit line:
 
     scripts/content/fitness.py assets [--no-language]
 
@@ -17,6 +19,7 @@ import os
 import re
 import subprocess
 import sys
+import threading
 import unicodedata
 
 EXCLUDED_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "excluded")
@@ -44,9 +47,10 @@ def subtag(language):
 
 
 @functools.lru_cache(maxsize=None)
-def excluded(language):
-    """(words, stems, parts) listed for the language; none when no list is committed."""
-    path = os.path.join(EXCLUDED_DIR, "%s.txt" % subtag(language))
+def excluded(language, kind=""):
+    """(words, stems, parts) listed for the language (in excluded/<language>.txt, or
+    <language>.<kind>.txt); none when no list is committed. Two words in a row count as a word."""
+    path = os.path.join(EXCLUDED_DIR, "%s%s.txt" % (subtag(language), "." + kind if kind else ""))
     words, stems, parts = set(), [], []
     if not os.path.exists(path):
         return frozenset(), (), ()
@@ -102,10 +106,10 @@ def script_of(c):
     return unicodedata.name(c, "").split(" ")[0]
 
 
-def listed_word(text, language):
+def listed_word(text, language, kind=""):
     """The first word of the text the language's list refuses, or one written in two scripts at
     once (a Latin "p" for a Cyrillic "р"); None when there is none."""
-    words, stems, parts = excluded(language)
+    words, stems, parts = excluded(language, kind)
     flat = unicodedata.normalize("NFC", text).lower()
     for word in LETTERS.findall(flat):
         if len({script_of(c) for c in word if c.isalpha()}) > 1 and not UNSPACED.search(word):
@@ -114,10 +118,33 @@ def listed_word(text, language):
         for part in parts:
             if part in flat:
                 return part
+    tokens = re.findall(r"[^\W\d_]+(?:[-'’][^\W\d_]+)*", flat)
+    for word in tokens + [" ".join(pair) for pair in zip(tokens, tokens[1:])]:
+        if word in words or word.startswith(stems) or any(p in word for p in parts):
+            return word
     for word in LETTERS.findall(flat):
         if word in words or word.startswith(stems) or any(p in word for p in parts):
             return word
     return None
+
+
+def group_named(text, language):
+    """The word of a sentence that names a group a saying may be at the expense of (women, men,
+    mothers-in-law, old people, a nation, a faith: excluded/RULE.md), or None."""
+    return listed_word(text, language, "groups")
+
+
+def sentence_fault(text, language):
+    """Why a sentence may not be read aloud (a listed word or refused line, a group it makes a
+    saying of, an end mid-sentence), or None; its language and spelling are checked by the batch."""
+    why = refused(text, language)
+    if why:
+        return why
+    group = group_named(text, language)
+    if group:
+        return "a saying about \"%s\"" % group
+    cut = cut_short(text, language)
+    return "cut short: %s" % cut if cut else None
 
 
 def dictionary_for(language):
@@ -127,6 +154,38 @@ def dictionary_for(language):
     return os.path.join(HUNSPELL_DIR, name)
 
 
+# Per dictionary, word → whether it knows it: each word is put to hunspell once a run.
+_KNOWN = {}
+_KNOWN_LOCK = threading.Lock()
+
+
+def known_words(language, words):
+    """The words of the list the language's dictionary knows."""
+    dictionary = dictionary_for(language)
+    if dictionary is None:
+        return set()
+    with _KNOWN_LOCK:
+        seen = _KNOWN.setdefault(dictionary, {})
+        asked = sorted(set(w for w in words if w not in seen))
+    # The content script asks from several threads: an answer is stored whole, once it is in.
+    unknown = ask_hunspell(dictionary, asked) if asked else set()
+    with _KNOWN_LOCK:
+        seen.update((w, w not in unknown) for w in asked)
+        return set(w for w in words if seen[w])
+
+
+def ask_hunspell(dictionary, words):
+    """The words the dictionary does not know."""
+    # Every word once, one a line: "-l" answers the ones it does not know (no suggestions made).
+    try:
+        run = subprocess.run(["hunspell", "-d", dictionary, "-i", "UTF-8", "-l"], input="\n".join(words) + "\n",
+                             capture_output=True, text=True, check=True, env=dict(os.environ, LC_ALL="C.UTF-8"))
+    except (OSError, subprocess.CalledProcessError) as e:
+        sys.stderr.write("fitness.py: hunspell failed: %s\n" % e)
+        sys.exit(2)
+    return set(words) & set(run.stdout.split())
+
+
 def unknown_words(language, lines):
     """Per line, the words hunspell's dictionary of the language does not know; None when the
     language has no dictionary here."""
@@ -134,15 +193,8 @@ def unknown_words(language, lines):
     if dictionary is None or not lines:
         return None if dictionary is None else []
     tokenised = [LETTERS.findall(line) for line in lines]
-    # Every word once, one a line: "-l" answers the ones it does not know (no suggestions made).
-    vocabulary = sorted(set(w for words in tokenised for w in words))
-    try:
-        run = subprocess.run(["hunspell", "-d", dictionary, "-i", "UTF-8", "-l"], input="\n".join(vocabulary) + "\n",
-                             capture_output=True, text=True, check=True, env=dict(os.environ, LC_ALL="C.UTF-8"))
-    except (OSError, subprocess.CalledProcessError) as e:
-        sys.stderr.write("fitness.py: hunspell failed: %s\n" % e)
-        sys.exit(2)
-    unknown = set(run.stdout.split())
+    vocabulary = set(w for words in tokenised for w in words)
+    unknown = vocabulary - known_words(language, vocabulary)
     return [[w for w in words if w in unknown] for words in tokenised]
 
 
@@ -158,6 +210,281 @@ def in_language(language, lines):
     if unknown is None:
         return list(lines)
     return [l for l, u in zip(lines, unknown) if not foreign(u, len(LETTERS.findall(l)))]
+
+
+# --------------------------------------------------------------------------------------
+# Whole sentences
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ABBREVIATIONS_DIR = os.path.join(HERE, "abbreviations")
+OPENING = "\"'«»„“”‘’([¡¿"
+CLOSING = "\"'«»“”’)]"
+
+
+def dictionary_words(language):
+    """The entries of the language's hunspell dictionary, as written (affixes unapplied)."""
+    return _dictionary_words(subtag(language))
+
+
+@functools.lru_cache(maxsize=None)
+def _dictionary_words(language):
+    dictionary = dictionary_for(language)
+    if dictionary is None:
+        return ()
+    encoding = "utf-8"
+    with open(dictionary + ".aff", "rb") as f:
+        for raw in f:
+            if raw.startswith(b"SET "):
+                encoding = raw.split()[1].decode("ascii")
+                break
+    with open(dictionary + ".dic", "rb") as f:
+        lines = f.read().decode(encoding, errors="replace").splitlines()[1:]
+    return tuple(l.split("/")[0].strip() for l in lines if l.strip() and not l.startswith(("\t", "#")))
+
+
+def abbreviations(language):
+    """The language's abbreviations, each with its dot: those its hunspell dictionary carries
+    (the German, Czech and Brazilian ones list theirs) and the list beside this script."""
+    return _abbreviations(subtag(language))
+
+
+@functools.lru_cache(maxsize=None)
+def _abbreviations(language):
+    found = {w for w in dictionary_words(language) if len(w) > 1 and w.endswith(".")}
+    path = os.path.join(ABBREVIATIONS_DIR, "%s.txt" % subtag(language))
+    if os.path.exists(path):
+        with open(path, encoding="utf-8") as f:
+            for line in f:
+                entry = unicodedata.normalize("NFC", line.strip())
+                if entry and not entry.startswith("#"):
+                    found.add(entry if entry.endswith(".") else entry + ".")
+    return frozenset(found)
+
+
+def is_abbreviation(token, language):
+    """Whether a word with its dot is an abbreviation or an initial ("J."), not a sentence's end."""
+    core = re.split(r"['’]", token.lstrip(OPENING).rstrip(CLOSING))[-1]  # "dell'O." ends at "O."
+    if not core.endswith(".") or core.endswith(".."):
+        return False
+    known = abbreviations(language)
+    if core in known or core[:1].lower() + core[1:] in known:
+        return True
+    letters = core[:-1]
+    return len(letters) == 1 and letters.isalpha() and letters.isupper()
+
+
+BREAK = re.compile(r"(?<=[.!?…])\s+")
+
+
+def sentences(text, language):
+    """The sentences of a text: it breaks after ".", "!" or "?" and a space, but not after an
+    abbreviation or an initial, nor before a word in lower case (a sentence goes on there)."""
+    flat = " ".join(text.split())
+    pieces, start = [], 0
+    for m in BREAK.finditer(flat):
+        before = flat[:m.start()].rsplit(" ", 1)[-1]
+        after = flat[m.end():].lstrip(OPENING + "-–— ")[:1]
+        if after.islower() or is_abbreviation(before, language):
+            continue
+        pieces.append(flat[start:m.start()])
+        start = m.end()
+    pieces.append(flat[start:])
+    return [p for p in pieces if p]
+
+
+# The longest word a suspended first half is followed by: a conjunction ("und", "oder", "i").
+SUSPENDED_BY = 4
+
+
+def cut_short(text, language):
+    """Why the line stops mid-sentence (it ends at an abbreviation, an initial, or the first half
+    of a hyphenated word whose second half was cut off); None when it ends whole."""
+    words = text.split()
+    if not words:
+        return None
+    if is_abbreviation(words[-1], language):
+        return "ends at \"%s\"" % words[-1]
+    for word in words[-2:]:
+        half = word.rstrip(CLOSING + ".!?…,;:")
+        if half.endswith("-") and half[:-1][-1:].isalpha():
+            return "ends at the first half \"%s\"" % word
+    # A first half that a conjunction follows stands for a compound ("Sonnen- und
+    # Mondfinsternis"); one that another word follows is a word broken at the end of a line of
+    # its source ("что- нибудь").
+    for half, after in zip(words, words[1:]):
+        if half.endswith("-") and half[:-1][-1:].isalpha() and len("".join(LETTERS.findall(after))) > SUSPENDED_BY:
+            return "a word broken at \"%s %s\"" % (half, after)
+    return None
+
+
+# --------------------------------------------------------------------------------------
+# Today's spelling
+
+# Spellings a reform replaced, by language: old → new, tried where the dictionary lacks a word.
+# The German reform of 1996 writes "ss" for "ß" after a short vowel ("daß" → "dass").
+OLD_SPELLINGS = {"de": (("ß", "ss"),)}
+# Languages whose writers sometimes leave the diacritics out of a whole text: there a line cut
+# from a text that holds a word so written is refused too, as its other words ("jedna
+# refleksje" for "jedną refleksję") may be words without them and yet wrong.
+STRIPPED_TEXTS = ("cs", "pl", "sk")
+# Languages that capitalise their nouns: there a capitalised word may be misspelt as any other.
+CAPITALISED_NOUNS = ("de",)
+# Words shorter than this are not tried for a slip of one letter: too many short words lie one
+# letter apart, and a short unknown word is a name or an interjection more often than a slip.
+TYPO_MIN_LETTERS = 5
+# Variants of a word with the diacritics changed: beyond this many the word is not tried.
+MAX_VARIANTS = 512
+
+
+def base_letter(c):
+    """The letter a letter with a diacritic is made from ("ą" → "a", "ł" → "l")."""
+    decomposed = unicodedata.normalize("NFD", c)[0]
+    if decomposed != c:
+        return decomposed
+    name = unicodedata.name(c, "")
+    if " WITH " in name:
+        try:
+            return unicodedata.lookup(name.split(" WITH ")[0])
+        except KeyError:
+            return c
+    return c
+
+
+def spelling_letters(language):
+    """(the dictionary's letters in lower case, letter → the letters that differ from it only
+    in a diacritic): the letters from the dictionary's TRY line, which names them."""
+    return _spelling_letters(subtag(language))
+
+
+@functools.lru_cache(maxsize=None)
+def _spelling_letters(language):
+    dictionary = dictionary_for(language)
+    letters = ""
+    if dictionary:
+        with open(dictionary + ".aff", "rb") as f:
+            raw = f.read()
+        encoding = re.search(rb"^SET\s+(\S+)", raw, re.M)
+        text = raw.decode(encoding.group(1).decode("ascii") if encoding else "utf-8", errors="replace")
+        found = re.search(r"^TRY\s+(\S+)", text, re.M)
+        letters = "".join(dict.fromkeys(c for c in (found.group(1) if found else "").lower() if c.isalpha()))
+    groups = {}
+    for c in letters:
+        groups.setdefault(base_letter(c), set()).update({c, base_letter(c)})
+    return letters, {c: sorted(group - {c}) for group in groups.values() for c in group if len(group) > 1}
+
+
+def with_case(variant, word):
+    return variant[:1].upper() + variant[1:] if word[:1].isupper() else variant
+
+
+def diacritic_variants(word, language, added=False):
+    """The word with one or more of its letters given another diacritic or relieved of one; only
+    given one where `added` (the word as one writes it without them)."""
+    _, related = spelling_letters(language)
+    lower = word.lower()
+    options = [[c] + [r for r in related.get(c, []) if not added or base_letter(r) == c != r] for c in lower]
+    total = 1
+    for o in options:
+        total *= len(o)
+    if total == 1 or total > MAX_VARIANTS:
+        return []
+    variants = [""]
+    for o in options:
+        variants = [v + c for v in variants for c in o]
+    return [with_case(v, word) for v in variants if v != lower]
+
+
+def slips(word, language):
+    """The words one slip of a letter away: one letter left out, doubled in, swapped with the
+    next or replaced by another of the language."""
+    letters, _ = spelling_letters(language)
+    w = word.lower()
+    out = set()
+    for i in range(len(w) + 1):
+        if i < len(w):
+            out.add(w[:i] + w[i + 1:])
+            for c in letters:
+                out.add(w[:i] + c + w[i + 1:])
+        if i + 1 < len(w):
+            out.add(w[:i] + w[i + 1] + w[i] + w[i + 2:])
+        for c in letters:
+            out.add(w[:i] + c + w[i:])
+    out.discard(w)
+    return [with_case(v, word) for v in out if len(v) > 1]
+
+
+def old_spelling(word, language):
+    for old, new in OLD_SPELLINGS.get(subtag(language), ()):
+        if old in word:
+            return word.replace(old, new)
+    return None
+
+
+def spelling(language, lines, contexts=None):
+    """Per line, (today's spelling of the line where only a spelling reform changed it, or the
+    line itself; why it is misspelt, or None): a word the dictionary lacks that it knows with
+    other diacritics, or one letter away, or any it lacks in lower case; or, given the text each
+    line was cut from (None where it is its own), a text that holds a word written without its
+    diacritics. A capitalised word the dictionary lacks and knows in no near form is a name,
+    which the language check counts. Lines of a language without a dictionary here are taken as they are."""
+    if dictionary_for(language) is None:
+        return [(line, None) for line in lines]
+    faulty = misspelt_words(language, lines)
+    out = []
+    for line, words in zip(lines, faulty):
+        why = next((what for w, (kind, what) in words.items() if kind != "respell"), None)
+        for w, (kind, new) in words.items():
+            if kind == "respell":
+                line = re.sub(r"(?<!\w)%s(?!\w)" % re.escape(w), new, line)
+        out.append((line, why))
+    if contexts is None or subtag(language) not in STRIPPED_TEXTS:
+        return out
+    texts = sorted(set(c for c in contexts if c))
+    stripped = {t: next((what for w, (kind, what) in words.items() if kind == "stripped"), None)
+                for t, words in zip(texts, misspelt_words(language, texts, near=False))}
+    return [(line, why or (stripped.get(context) and "cut from a text without its diacritics: %s" % stripped[context]))
+            for (line, why), context in zip(out, contexts)]
+
+
+def misspelt_words(language, lines, near=True):
+    """Per line, word → ("respell", today's spelling) / ("stripped" or "slip", why) for its words
+    the dictionary lacks but knows in a near form (with a diacritic more only, unless `near`)."""
+    unknown = unknown_words(language, lines) or []
+    # Words next to an apostrophe are elisions ("dell'", "l'") the dictionary lists otherwise;
+    # words in capitals are acronyms.
+    # A capitalised word inside a sentence is a name, where only names are capitalised.
+    names = subtag(language) not in CAPITALISED_NOUNS
+    tried = set()
+    for line, words in zip(lines, unknown):
+        for w in words:
+            if w.isupper() or re.search(r"['’]%s|%s['’]" % (re.escape(w), re.escape(w)), line):
+                continue
+            if names and w[:1].isupper() and re.search(r"[^\s%s]\s+%s(?!\w)" % (re.escape(OPENING), re.escape(w)),
+                                                      line) and not re.search(r"[.!?…:]\s+[%s]*%s(?!\w)" % (
+                                                          re.escape(OPENING + "-–— "), re.escape(w)), line):
+                continue
+            tried.add(w)
+    respelt = {w: old_spelling(w, language) for w in tried}
+    stripped = {w: diacritic_variants(w, language, True) for w in tried}
+    changed = {w: diacritic_variants(w, language) if near else stripped[w] for w in tried}
+    slipped = {w: slips(w, language) if near and len(w) >= TYPO_MIN_LETTERS else [] for w in tried}
+    known = known_words(language, [v for v in respelt.values() if v] + [v for vs in changed.values() for v in vs] +
+                        [v for vs in slipped.values() for v in vs])
+    faults = {}
+    for w in sorted(tried):
+        if respelt[w] in known:
+            faults[w] = ("respell", respelt[w])
+        elif any(v in known for v in stripped[w]):
+            faults[w] = ("stripped", "\"%s\" is written \"%s\"" % (w, min(v for v in stripped[w] if v in known)))
+        elif any(v in known for v in changed[w]):
+            faults[w] = ("slip", "\"%s\" is written \"%s\"" % (w, min(v for v in changed[w] if v in known)))
+        elif any(v in known for v in slipped[w]):
+            faults[w] = ("slip", "\"%s\" is misspelt (\"%s\")" % (w, min(v for v in slipped[w] if v in known)))
+        elif near and w.islower() and len(w) > 1:
+            # Not a name: a word the dictionary lacks in lower case is misspelt or foreign far
+            # more often than a form the dictionary lacks.
+            faults[w] = ("slip", "\"%s\" is no word of the dictionary" % w)
+    return [{w: faults[w] for w in dict.fromkeys(words) if w in faults} for words in unknown]
 
 
 # --------------------------------------------------------------------------------------
@@ -204,13 +531,42 @@ def check_files(root, relatives, check_language=True):
             why = refused(text, language)
             if why:
                 problems.append("%s: %s in \"%s\"" % (relative, why, text))
-        if check_language and SENTENCE_BANKS.match(relative):
-            lines = [t for t in dict.fromkeys(texts_of(bank, TEXT_KEYS - {"title"})) if len(LETTERS.findall(t)) >= 2]
-            for line, unknown in zip(lines, unknown_words(language, lines) or []):
-                if foreign(unknown, len(LETTERS.findall(line))):
-                    problems.append("%s: not %s: \"%s\" (unknown: %s)" % (relative, language, line,
-                                                                         ", ".join(unknown)))
+        if not SENTENCE_BANKS.match(relative):
+            continue
+        lines = [t for t in dict.fromkeys(texts_of(bank, TEXT_KEYS - {"title"})) if len(LETTERS.findall(t)) >= 2]
+        said = [s for line in lines for s in sentences(line, language)]
+        for sentence in said:
+            why = sentence_fault(sentence, language)
+            if why and not why.startswith(("listed word", "refused line")):  # named above already
+                problems.append("%s: %s in \"%s\"" % (relative, why, sentence))
+        if not check_language:
+            continue
+        for line, unknown in zip(lines, unknown_words(language, lines) or []):
+            if foreign(unknown, len(LETTERS.findall(line))):
+                problems.append("%s: not %s: \"%s\" (unknown: %s)" % (relative, language, line,
+                                                                     ", ".join(unknown)))
+        contexts = source_texts(language)
+        for sentence, (spelt, why) in zip(said, spelling(language, said, [contexts.get(s) for s in said])):
+            if why or spelt != sentence:
+                problems.append("%s: %s in \"%s\"" % (relative, why or "not today's spelling", sentence))
     return problems
+
+
+@functools.lru_cache(maxsize=None)
+def source_texts(language):
+    """Sentence → the fortune text it is a sentence of, for the languages whose writers sometimes
+    leave their diacritics out (where the whole text tells); empty elsewhere."""
+    if subtag(language) not in STRIPPED_TEXTS:
+        return {}
+    import generate  # the sources are the content script's; it imports this module first
+    paths = sorted({p for table in (generate.PHRASE_SOURCES, generate.SCRIPT_SOURCES)
+                    for lang, source in table.items() if subtag(lang) == subtag(language) for p in source["paths"]})
+    found = {}
+    for text in generate.fortune_texts(paths, language):
+        flat = " ".join(text.split())
+        for sentence in sentences(flat, language):
+            found.setdefault(sentence, flat)
+    return found
 
 
 def check_folder(root, check_language=True):

@@ -5,7 +5,8 @@ Every file it writes is made from installed packages (word lists, hunspell dicti
 SCOWL size levels) and the real espeak-ng, deterministically: the same packages give the same
 bytes. The build checks that the committed assets under assets/ equal this script's output.
 Every line a learner reads passes fitness.py first (no listed word or refused line, the bank's own
-language), and a run that wrote an unfit line anyway fails.
+language; a sentence whole, in today's spelling and no saying about a group), and a run that wrote
+an unfit line anyway fails.
 
     scripts/content/generate.py --reference-tool build/app/data/content/tv_content_reference \
         --catalogue-tool build/app/services/exercises/tv_content_catalogue --out assets
@@ -564,7 +565,6 @@ PHRASE_SOURCES = {
 PHRASES_PER_LANGUAGE = 160
 PHRASE_WORDS = (3, 8)
 PHRASE_LEVELS = ["A1", "A2", "B1", "B2", "C1"]
-SENTENCE_END = re.compile(r"(?<=[.!?])\s+")
 # A phrase of plain words: letters, inner apostrophes and hyphens, and sentence punctuation.
 PHRASE_SHAPE = re.compile(r"^[^\W\d_][\w'’\-]*(?:[,;]?\s[\w'’\-]+)*[.!?]$", re.UNICODE)
 WORD_RE = re.compile(r"[\w'’\-]+", re.UNICODE)
@@ -660,10 +660,13 @@ def script_texts(language):
             yield script["body"]
 
 
-def candidate_phrases(texts, lengths=PHRASE_WORDS):
+def candidate_phrases(texts, language, lengths=PHRASE_WORDS):
+    """(sentence, the text it was cut from) for the whole sentences of the texts that make a
+    phrase: plain words, their number in `lengths`."""
     seen = set()
     for text in texts:
-        for sentence in SENTENCE_END.split(" ".join(text.split())):
+        flat = " ".join(text.split())
+        for sentence in fitness.sentences(flat, language):
             words = WORD_RE.findall(sentence)
             if not (lengths[0] <= len(words) <= lengths[1]):
                 continue
@@ -675,7 +678,7 @@ def candidate_phrases(texts, lengths=PHRASE_WORDS):
             key = sentence.lower()
             if key not in seen:
                 seen.add(key)
-                yield sentence
+                yield sentence, flat
 
 
 def phrase_level(words, frequency):
@@ -690,7 +693,7 @@ def build_phrases(language, source):
     if source.get("scripts"):
         texts += list(script_texts(source["scripts"]))
     frequency = Counter(w.lower() for t in texts for w in WORD_RE.findall(t))
-    chosen = sample_fit(language, list(candidate_phrases(texts)), PHRASES_PER_LANGUAGE)
+    chosen = sample_fit(language, list(candidate_phrases(texts, language)), PHRASES_PER_LANGUAGE)
     spoken = [re.sub(r"[,;.!?]", "", p) for p in chosen]
     lines = espeak(source["voice"], spoken, "--ipa")
     phones = [[bare(ph, STRESS) for w in line.split() for ph in phones_of(w)] for line in lines]
@@ -831,7 +834,7 @@ def boundary_candidates(source):
         if script.get("status") != "production" or script.get("type") == "diagnostic":
             continue
         body = re.sub(r"\s+([?!:;»])", r"\1", " ".join(script["body"].split()))
-        for sentence in SENTENCE_END.split(body):
+        for sentence in fitness.sentences(body, "fr-FR"):
             words = sentence.split()
             if BOUNDARY_SENTENCE_WORDS[0] <= len(words) <= BOUNDARY_SENTENCE_WORDS[1] and sentence not in seen:
                 seen.add(sentence)
@@ -935,14 +938,26 @@ SCRIPT_SOURCES = {
 TWISTERS_PER_SOUND = 8  # "Train a sound" asks for up to eight
 TWISTER_MAX_WORDS = 12
 TWISTER_CANDIDATES = 4000  # sentences read per language
-TWISTER_MIN_REPEATS = 3
-# A twister says its sound again and again: in most of its words (TWISTER_MIN_WORDS of them at
-# least), and far more often than the language's own mix of sounds does. Its score is the share
-# of its words holding the sound times how much denser the sound is in the line than in all the
-# candidate lines.
-TWISTER_MIN_WORDS = 3
+# A twister plays two sounds of one kind against each other ("she sells sea shells": /ʃ/ and
+# /s/; "Peter Piper picked": /p/ and /k/), each said at least TWISTER_MIN_REPEATS times and the
+# two TWISTER_MIN_PAIR times together, in most of its words (TWISTER_MIN_WORDS of them at least) and far more often than
+# the language's own mix of sounds says them. Its score is the share of its words holding one of
+# the two times how much denser the two are in the line than in all the candidate lines. A line
+# that merely says one common sound in each of its few words ("To jest struś.") is no twister.
+TWISTER_MIN_REPEATS = 2
+TWISTER_MIN_PAIR = 5
+TWISTER_MIN_WORDS = 4
 TWISTER_WORD_SHARE = 0.6
-TWISTER_MIN_SCORE = 3.5
+TWISTER_MIN_SCORE = 2.5
+# The kinds of consonant a twister plays against each other, by the IPA letter a phone starts
+# with (a phone's marks, "ʲ" or "ː", keep it a sound of its own within its kind).
+CONSONANT_KINDS = {
+    "stop": "pbtdʈɖcɟkgqɢʔ",
+    "fricative": "fvθðszʃʒʂʐɕʑçʝxɣχʁħʕhɦɸβ",
+    "nasal": "mnɲŋɳɱ",
+    "liquid": "lrɾɹɽʎɫɭʀ",
+}
+AFFRICATES = ("ts", "dz", "tʃ", "dʒ", "tʂ", "dʐ", "tɕ", "dʑ", "pf", "ʦ", "ʧ", "ʤ")
 PASSAGES_PER_LEVEL = 2
 PASSAGE_WORDS = (25, 70)
 READING_WORDS_PER_MINUTE = 165
@@ -971,32 +986,59 @@ def phone_rows(voice, texts):
     return [[ph for w in row for ph in w] for row in word_rows(voice, texts)]
 
 
-def twister_scores(rows):
-    """Per line, consonant → its twister score, for the consonants the line is dense in."""
-    overall = Counter(ph for row in rows for w in row for ph in w if ph.strip())
+def consonant_kind(phone):
+    if phone.startswith(AFFRICATES):
+        return "affricate"
+    return next((kind for kind, letters in CONSONANT_KINDS.items() if phone[:1] in letters), None)
+
+
+def twister_candidates(language, texts):
+    """The fit sentences of a twister's length the twisters are chosen from."""
+    return sample_fit(language, [p for p in candidate_phrases(texts, language, (PHRASE_WORDS[0], TWISTER_MAX_WORDS))
+                                 if not re.search(r"\d", p[0])], TWISTER_CANDIDATES)
+
+
+def twister_sounds(language, lines):
+    """Per line, the sounds the line is a twister of, measured against the mix of the language's
+    twister candidates (as the scripts bank is chosen)."""
+    source = SCRIPT_SOURCES[language]
+    mix = word_rows(source["voice"], twister_candidates(language, list(fortune_texts(source["paths"], language))))
+    return [sorted(dense) for dense in twister_scores(word_rows(source["voice"], lines), mix)]
+
+
+def twister_scores(rows, mix=None):
+    """Per line, consonant → its twister score, for the consonants of the pairs of one kind the
+    line plays against each other; the density is against the mix of `mix` (the rows
+    themselves by default)."""
+    overall = Counter(ph for row in (rows if mix is None else mix) for w in row for ph in w if ph.strip())
     total = float(sum(overall.values())) or 1.0
     scores = []
     for row in rows:
         flat = [ph for w in row for ph in w if ph.strip()]
+        counts = Counter(flat)
+        said = sorted(ph for ph, n in counts.items() if is_consonant(ph) and consonant_kind(ph) and
+                      n >= TWISTER_MIN_REPEATS)
         dense = {}
-        for sound, n in Counter(flat).items():
-            if not is_consonant(sound) or n < TWISTER_MIN_REPEATS:
-                continue
-            words = sum(1 for w in row if sound in w)
-            share = words / float(len(row))
-            score = share * (n / float(len(flat))) / (overall[sound] / total)
-            if words >= TWISTER_MIN_WORDS and share >= TWISTER_WORD_SHARE and score >= TWISTER_MIN_SCORE:
-                dense[sound] = score
+        for i, a in enumerate(said):
+            for b in said[i + 1:]:
+                if consonant_kind(a) != consonant_kind(b) or counts[a] + counts[b] < TWISTER_MIN_PAIR:
+                    continue
+                words = sum(1 for w in row if a in w or b in w)
+                share = words / float(len(row))
+                score = share * ((counts[a] + counts[b]) / float(len(flat))) / ((overall[a] + overall[b]) / total)
+                if words >= TWISTER_MIN_WORDS and share >= TWISTER_WORD_SHARE and score >= TWISTER_MIN_SCORE:
+                    for sound in (a, b):
+                        dense[sound] = max(dense.get(sound, 0.0), score)
         scores.append(dense)
     return scores
 
 
-def passage_texts(texts):
+def passage_texts(texts, language):
     """Whole fortunes of plain sentences, of a passage's length."""
     seen = set()
     for text in texts:
         flat = " ".join(text.split())
-        sentences = SENTENCE_END.split(flat)
+        sentences = fitness.sentences(flat, language)
         if len(sentences) < 2 or "\ufffd" in flat or re.search(r"[\d_]", flat):
             continue
         if not all(PHRASE_SHAPE.match(s) and s[0].isupper() and not s.isupper() for s in sentences):
@@ -1045,9 +1087,8 @@ def build_scripts(language, source):
                if all(fitness.refused(s.get(k, ""), language) is None for k in ("title", "body"))]
     texts = list(fortune_texts(source["paths"], language))
     frequency = Counter(w.lower() for t in texts for w in WORD_RE.findall(t))
-    # Twisters: short sentences where one sound comes back again and again.
-    candidates = sample_fit(language, [p for p in candidate_phrases(
-        texts, (PHRASE_WORDS[0], TWISTER_MAX_WORDS)) if not re.search(r"\d", p)], TWISTER_CANDIDATES)
+    # Twisters: short sentences that play two sounds of one kind against each other.
+    candidates = twister_candidates(language, texts)
     words_of = word_rows(source["voice"], candidates)
     rows = [[ph for w in row for ph in w] for row in words_of]
     # Per consonant, the lines with the highest twister score for it where it counts as the
@@ -1083,10 +1124,13 @@ def build_scripts(language, source):
     have = {s.get("level", "B2") for s in scripts if s.get("type", "reading") == "reading"}
     # Levels by difficulty rank: longer words and rarer words read as harder; each fifth one level.
     # The ranks are of every passage in the language, so a refused one leaves the others' levels.
-    passages = sorted(fitness.in_language(language, list(passage_texts(texts))),
+    found = list(passage_texts(texts, language))
+    spelt = fitness.spelling(language, found, found)
+    fault = {line: why for line, why in spelt}
+    passages = sorted(fitness.in_language(language, [line for line, _ in spelt]),
                       key=lambda p: (passage_difficulty(p, frequency), p))
     levelled = [(PHRASE_LEVELS[i * len(PHRASE_LEVELS) // len(passages)], p) for i, p in enumerate(passages)
-                if fitness.refused(p, language) is None]
+                if fault[p] is None and fitness.sentence_fault(p, language) is None]
     chosen = []
     for level in PHRASE_LEVELS:
         if level not in have:
@@ -1141,11 +1185,16 @@ def sample_kept(items, limit, kept):
     return spread(sorted(set(items)), limit, kept)
 
 
-def sample_fit(language, lines, limit):
-    """`limit` of the lines fit to read aloud, spread evenly over those in the bank's language
-    (refused or not)."""
-    return sample_kept(fitness.in_language(language, lines), limit,
-                       lambda line: fitness.refused(line, language) is None)
+def sample_fit(language, candidates, limit):
+    """`limit` of the sentences fit to read aloud, spread evenly over those in the bank's language
+    (refused or not), each in today's spelling. The candidates are (sentence, the text it was cut
+    from) pairs."""
+    spelt = fitness.spelling(language, [c[0] for c in candidates], [c[1] for c in candidates])
+    fault = {}
+    for line, why in spelt:
+        fault[line] = fault.get(line) or why
+    return sample_kept(fitness.in_language(language, list(fault)), limit,
+                       lambda line: fault[line] is None and fitness.sentence_fault(line, language) is None)
 
 
 # Of a thesaurus, the words it offers most often as another word's synonym: a word with many

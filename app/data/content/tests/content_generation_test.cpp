@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
+#include <memory>
 #include <utility>
 
 #include <QDir>
@@ -329,8 +331,9 @@ std::pair<int, QString> runFitnessCheck(const QString& root) {
             QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError())};
 }
 
-// No bank a learner reads from holds a listed word (slurs, vulgarity) or a sentence in another
-// language: neither the committed banks, nor what this run wrote.
+// No bank a learner reads from holds a listed word (slurs, vulgarity), a sentence in another
+// language, cut at an abbreviation, misspelt or spelt before a reform, or a saying about a
+// group: neither the committed banks, nor what this run wrote.
 TEST_F(ContentGeneration, EveryBankIsFitToReadAloud) {
     for (const QString& root : {qEnvironmentVariable("TV_COMMITTED_ASSETS"), first_->path()}) {
         const auto [exit, out] = runFitnessCheck(root);
@@ -340,7 +343,7 @@ TEST_F(ContentGeneration, EveryBankIsFitToReadAloud) {
 
 // The check itself: each unfit line shown once to it, in a bank of its own, is named; a fit
 // bank passes.
-TEST(ContentFitness, NamesAListedWordAndALineInAnotherLanguage) {
+TEST(ContentFitness, NamesAListedWordALineInAnotherLanguageACutLineAndAMisspeltOne) {
     struct Case {
         const char* file;
         const char* json;
@@ -366,9 +369,30 @@ TEST(ContentFitness, NamesAListedWordAndALineInAnotherLanguage) {
          1, "refused line"},
         {"drill_content.ru-RU.json", R"({"phonemes":[{"sentences":[{"text":"Синагога гнев горе"}]}]})", 1,
          "refused line"},
+        // A sentence cut at an abbreviation or a hyphenated word's first half; one in a spelling
+        // before the reform, without its diacritics (its text written so), misspelt by a letter;
+        // a saying about a group. The same words whole and well spelt are fit.
+        {"phrases/phrases.pl-PL.json", R"({"phrases":[{"text":"Do zdarzenia doszło na ul."}]})", 1,
+         "ends at \"ul.\""},
+        {"phrases/phrases.de-DE.json", R"({"phrases":[{"text":"Alle Sonnen-."}]})", 1, "first half"},
+        {"scripts/scripts.de-DE.json",
+         R"({"scripts":[{"title":"Wer","body":"Wer viel vergißt, weiß wenig."}]})", 1,
+         "not today's spelling"},
+        {"phrases/phrases.pl-PL.json", R"({"phrases":[{"text":"Mam jeszcze jedna refleksje."}]})", 1,
+         "without its diacritics"},
+        {"phrases/phrases.de-DE.json", R"({"phrases":[{"text":"Informatinen haben ist nicht dasselbe."}]})",
+         1, "\"Informatinen\" is misspelt"},
+        {"phrases/phrases.es-ES.json", R"({"phrases":[{"text":"Suegra, ni de caramelo."}]})", 1,
+         "a saying about \"suegra\""},
+        {"phrases/phrases.ru-RU.json", R"({"phrases":[{"text":"Женщина - это тайна покрытая платьем."}]})", 1,
+         "a saying about"},
         {"phrases/phrases.pl-PL.json", R"({"phrases":[{"text":"Ala ma kota i psa."}]})", 0, ""},
+        {"phrases/phrases.pl-PL.json", R"({"phrases":[{"text":"Do zdarzenia doszło na ul. Długiej."}]})", 0,
+         ""},
         {"phrases/phrases.en-US.json", R"({"phrases":[{"text":"He passed the class."}]})", 0, ""},
-        {"phrases/phrases.de-DE.json", R"({"phrases":[{"text":"Frauen haben viele Ideen."}]})", 0, ""},
+        {"phrases/phrases.de-DE.json", R"({"phrases":[{"text":"Wir haben viele Ideen."}]})", 0, ""},
+        {"scripts/scripts.de-DE.json",
+         R"({"scripts":[{"title":"Wer","body":"Wer viel vergisst, weiß wenig."}]})", 0, ""},
     };
     for (const Case& c : cases) {
         QTemporaryDir root;
@@ -381,6 +405,59 @@ TEST(ContentFitness, NamesAListedWordAndALineInAnotherLanguage) {
         const auto [exit, out] = runFitnessCheck(root.path());
         EXPECT_EQ(exit, c.exit) << c.file << ": " << out.toStdString();
         EXPECT_TRUE(out.contains(QString::fromUtf8(c.named))) << c.file << ": " << out.toStdString();
+    }
+}
+
+// The twister measure the scripts banks are chosen by (scripts/content/twisters.py), against
+// each language's own mix of sounds: a line plays two sounds of one kind against each other in
+// most of its words; a plain sentence that says a common sound in each of its few words is none.
+TEST(ContentTwisters, ATwisterPlaysTwoSoundsOfOneKindAgainstEachOther) {
+    struct Case {
+        const char* language;
+        const char* line;
+        const char* sounds;  // the sounds it is a twister of, blank for none
+    };
+    const Case cases[] = {
+        {"pl-PL", "To jest struś.", ""},
+        {"pl-PL", "Czytasz ten tekst.", ""},
+        {"pl-PL", "W Szczebrzeszynie chrząszcz brzmi w trzcinie.", "ʃ ʒ"},
+        {"pt-BR", "Os homens são sempre sinceros.", ""},
+        {"en-US", "She sells sea shells by the sea shore.", "s ʃ"},
+        {"en-US", "Peter Piper picked a peck of pickled peppers.", "k p"},
+        {"en-US", "The cat sat on the mat.", ""},
+    };
+    const QString script =
+        QFileInfo(qEnvironmentVariable("TV_CONTENT_SCRIPT")).dir().filePath(QStringLiteral("twisters.py"));
+    // One run per language, side by side: each reads its language's candidate lines for the mix.
+    QMap<QString, QStringList> lines;
+    for (const Case& c : cases) lines[QString::fromUtf8(c.language)] << QString::fromUtf8(c.line);
+    std::map<QString, std::unique_ptr<QProcess>> runs;
+    for (auto it = lines.cbegin(); it != lines.cend(); ++it) {
+        auto& p = runs[it.key()] = std::make_unique<QProcess>();
+        p->start(qEnvironmentVariable("TARVELLO_PYTHON", QStringLiteral("python3")), {script, it.key()});
+        p->write((it.value().join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
+        p->closeWriteChannel();
+    }
+    QMap<QString, QStringList> answers;
+    for (auto& [language, p] : runs) {
+        ASSERT_TRUE(p->waitForFinished(300'000)) << language.toStdString();
+        ASSERT_EQ(p->exitCode(), 0) << p->readAllStandardError().toStdString();
+        answers[language] = QString::fromUtf8(p->readAllStandardOutput()).split(QLatin1Char('\n'));
+    }
+    QMap<QString, int> at;
+    for (const Case& c : cases) {
+        const QString language = QString::fromUtf8(c.language);
+        const QStringList& answer = answers[language];
+        const int i = at[language]++;
+        ASSERT_LT(i, answer.size()) << c.line;
+        const QStringList sounds = answer[i].split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        const QStringList expected = QString::fromUtf8(c.sounds).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (expected.isEmpty())
+            EXPECT_TRUE(sounds.isEmpty()) << c.line << " taken for a twister of " << answer[i].toStdString();
+        else
+            for (const QString& sound : expected)
+                EXPECT_TRUE(sounds.contains(sound))
+                    << c.line << ": " << answer[i].toStdString() << " lacks " << sound.toStdString();
     }
 }
 
