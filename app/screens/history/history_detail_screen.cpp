@@ -1094,8 +1094,15 @@ HeaderActionPill::HeaderActionPill(Config config, QWidget* parent)
 
 QSize HeaderActionPill::sizeHint() const {
     if (config_.round) return {44, 44};
-    const int label = QFontMetrics(font()).horizontalAdvance(text());
+    // The label's fractional width, rounded up: the paint cuts nothing it was given room for.
+    const int label = int(std::ceil(QFontMetricsF(font()).horizontalAdvance(text())));
     return {16 + label + (config_.icon ? 8 + 18 : 0) + 16, 40};
+}
+
+void HeaderActionPill::changeEvent(QEvent* event) {
+    QPushButton::changeEvent(event);
+    // The font the pill is shown in may come after it was laid out: its width follows.
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) updateGeometry();
 }
 
 void HeaderActionPill::paintEvent(QPaintEvent*) {
@@ -1137,9 +1144,12 @@ void HeaderActionPill::paintEvent(QPaintEvent*) {
         return;
     }
     const int iconRoom = config_.icon ? 8 + 18 : 0;
-    const QString shown =
-        QFontMetrics(font()).elidedText(text(), Qt::ElideRight, std::max(0, width() - 32 - iconRoom));
-    const int tw = QFontMetrics(font()).horizontalAdvance(shown);
+    const QFontMetricsF metrics(font());
+    const double room = std::max(0, width() - 32 - iconRoom);
+    const QString shown = metrics.horizontalAdvance(text()) <= room + 0.5
+                              ? text()
+                              : metrics.elidedText(text(), Qt::ElideRight, room);
+    const int tw = int(std::ceil(metrics.horizontalAdvance(shown)));
     const double x = (width() - tw - iconRoom) / 2.0;
     p.setPen(content);
     p.setFont(font());

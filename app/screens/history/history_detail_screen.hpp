@@ -65,6 +65,7 @@ class HeaderActionPill final : public QPushButton {
 
   protected:
     void paintEvent(QPaintEvent*) override;
+    void changeEvent(QEvent* event) override;
 
   private:
     Config config_;

@@ -1057,6 +1057,7 @@ TEST_F(HistoryDetailScreenTest, TheHeaderShowsPillsAndFoldsThemWhereItIsNarrow) 
         ASSERT_TRUE(p) << face.name;
         EXPECT_EQ(p->config().primary, face.primary) << face.name;
         EXPECT_EQ(p->config().icon, face.icon) << face.name;
+        EXPECT_GE(p->width(), p->sizeHint().width()) << face.name << ": its label is not cut";
         // Filled inside (above the label) in the primary colour, or showing what is under it as
         // its corner does.
         const QImage image = p->grab().toImage();
