@@ -1,5 +1,4 @@
 #include "screens/home/routed_shell.hpp"
-#include "screens/home/modal_route.hpp"
 #include "util/core/then_on.hpp"
 #include "widgets/ui_thread.hpp"
 
@@ -29,17 +28,6 @@ ShellNavigator::~ShellNavigator() {
 ShellNavigator* ShellNavigator::of(const QWidget* widget) {
     for (const QWidget* w = widget; w; w = w->parentWidget())
         if (auto* nav = qobject_cast<ShellNavigator*>(const_cast<QWidget*>(w))) return nav;
-    return nullptr;
-}
-
-ShellNavigator* ShellNavigator::under(const QWidget* widget) {
-    // A route is never opened over itself; the bound only keeps a malformed chain finite.
-    const QWidget* w = widget;
-    for (int hops = 0; w && hops < 64; ++hops) {
-        if (ShellNavigator* nav = of(w)) return nav;
-        const ModalRoute* route = ModalRoute::of(w);
-        w = route ? route->context() : nullptr;
-    }
     return nullptr;
 }
 

@@ -32,10 +32,6 @@ class ShellNavigator final : public QStackedWidget {
 
     // The nearest navigator at or above `widget`, or null.
     static ShellNavigator* of(const QWidget* widget);
-    // The navigator a screen opened from `widget` goes on: its own, or for a widget on a modal
-    // route (which covers the window from outside the shell) the one of what the route was
-    // opened over, through any routes stacked on each other. Null outside the shell.
-    static ShellNavigator* under(const QWidget* widget);
     const ShellEnvPtr& env() const { return env_; }
 
     void setRoot(QWidget* root);

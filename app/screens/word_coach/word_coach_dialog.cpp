@@ -577,7 +577,7 @@ std::function<void()> WordCoachDialog::voiceSettingsOpener() {
 
 // The screen stack itself: the route or page this dialog sits on is gone once it closes.
 QWidget* WordCoachDialog::outlivingContext() const {
-    if (ShellNavigator* stack = ShellNavigator::under(this)) return stack;
+    if (ShellNavigator* stack = shellNavigatorUnder(this)) return stack;
     if (ModalRoute* route = ModalRoute::of(this); route && route->context()) return route->context();
     return parentWidget();
 }

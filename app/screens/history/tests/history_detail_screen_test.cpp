@@ -1031,11 +1031,12 @@ TEST_F(HistoryDetailScreenTest, TheHeaderShowsPillsAndFoldsThemWhereItIsNarrow) 
     };
     window.show();
     place(1200);
-    const auto pill = [&](const char* name) { return screen->findChild<HeaderActionPill*>(name); };
+    const auto pill = [&](const char* name) { return childOfType<HeaderActionPill>(screen, name); };
     const auto shownPills = [&] {
         QStringList names;
-        for (HeaderActionPill* p : screen->findChild<QWidget*>("history-detail-actions")
-                                       ->findChildren<HeaderActionPill*>(Qt::FindDirectChildrenOnly))
+        for (HeaderActionPill* p :
+             childrenOfType<HeaderActionPill>(screen->findChild<QWidget*>("history-detail-actions"),
+                                              QString(), Qt::FindDirectChildrenOnly))
             names << p->objectName();
         return names;
     };

@@ -194,15 +194,15 @@ TEST_F(ShellTest, AViewOnARouteReachesTheNavigatorOfWhatTheRouteCovers) {
     settle();
     EXPECT_EQ(ShellNavigator::of(first.first), nullptr)
         << "the route covers the window from outside the shell";
-    EXPECT_EQ(ShellNavigator::under(first.first), nav);
-    EXPECT_EQ(ShellNavigator::under(second.first), nav);
-    EXPECT_EQ(ShellNavigator::under(page), nav);
+    EXPECT_EQ(shellNavigatorUnder(first.first), nav);
+    EXPECT_EQ(shellNavigatorUnder(second.first), nav);
+    EXPECT_EQ(shellNavigatorUnder(page), nav);
 
     Under outside({800, 600});
     View alone;
     ModalRoute::open(outside.page, alone.widget);
     settle();
-    EXPECT_EQ(ShellNavigator::under(alone.first), nullptr);
+    EXPECT_EQ(shellNavigatorUnder(alone.first), nullptr);
 }
 
 }  // namespace

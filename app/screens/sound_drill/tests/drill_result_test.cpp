@@ -282,6 +282,7 @@ TEST(ZoomDiff, FitsAPhonesWidthWithoutScrollingSideways) {
 
 // (Appended) every drill state, the result, the pair and the zoom, light and dark, wide and narrow.
 #include "tv_design_tokens/gallery_stage.hpp"
+#include "util/core/typed_children.hpp"
 #include "util/wav/wav_utils.hpp"
 #include "widgets/take_review/waveform_host.hpp"
 
@@ -316,7 +317,7 @@ TEST(ZoomDiff, TheLearnersLaneIsCutToTheWord) {
     r.score.userSegs = thinkSegments();
     auto* zoom = new ZoomDiffScreen({.result = r, .row = row(42)});
     window.nav->push(zoom);
-    auto* lane = zoom->findChild<WaveformReviewWithEnvelope*>(QStringLiteral("drill-zoom-take"));
+    auto* lane = childOfType<WaveformReviewWithEnvelope>(zoom, QStringLiteral("drill-zoom-take"));
     ASSERT_TRUE(lane);
     ASSERT_TRUE(session_testing::spinUntil([&] { return !lane->infoPending(); }));
     const WaveformHostView& shown = lane->view();
