@@ -465,8 +465,12 @@ function(tv_test name)
   # compiler cache. Each program has user folders of its own, which ENV, coming last, may set
   # otherwise.
   tv_own_user_folders(${name} folders)
+  # ONNX Runtime loaded inside a test program would write its telemetry's session file into
+  # /tmp: the programs that ship switch it off in their main, a test program's main is
+  # GoogleTest's.
   set(env "TARVELLO_PYTHON=${TARVELLO_PYTHON}" "QT_QPA_PLATFORM=offscreen" "TARVELLO_UI_THREAD_CHECKS=1"
-          "TARVELLO_SOURCE_ROOT=${CMAKE_SOURCE_DIR}" "TARVELLO_BUILD_ROOT=${CMAKE_BINARY_DIR}" ${folders} ${A_ENV})
+          "TARVELLO_SOURCE_ROOT=${CMAKE_SOURCE_DIR}" "TARVELLO_BUILD_ROOT=${CMAKE_BINARY_DIR}"
+          "ORT_DISABLE_TELEMETRY=1" ${folders} ${A_ENV})
   if(TARVELLO_SANITIZE)
     list(APPEND env "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0" "UBSAN_OPTIONS=print_stacktrace=1")
   endif()

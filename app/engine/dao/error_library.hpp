@@ -171,6 +171,10 @@ class ErrorLibrary {
     // those of the database's PracticeCalendarClock. Defined in error_library_activity.cpp.
     QFuture<std::vector<PracticeActivityDay>> queryPracticeActivityGroupedByDay(
         int days, const PracticeActivityQuery& query = {});
+    // One local day with each of its takes an entry of its own (the grouped days count a
+    // quarter-hour's takes as one): what a practice day's tooltip lists.
+    QFuture<PracticeActivityDay> queryPracticeActivityOfDay(const QDate& day,
+                                                            const PracticeActivityQuery& query = {});
     // Consecutive practised local days, protected (shield) days bridging gaps; the shields are the
     // account's for the language (else the workspace's target language).
     QFuture<int> queryPracticeStreak(const ActiveAccount& account,

@@ -1,6 +1,7 @@
 // The ErrorLibrary's practice activity, streak and dashboard queries. The activity and streak
 // await their reads one after the other; the dashboard reads in one job. Continuations hold the
 // database, not the facade, which its user may close.
+#include <algorithm>
 #include <map>
 
 #include "engine/dao/error_library.hpp"
@@ -54,6 +55,28 @@ QFuture<std::vector<PracticeActivityDay>> ErrorLibrary::queryPracticeActivityGro
     auto events = db_->usageDao().usageEventsRead(reference, std::chrono::hours(24) * days);
     return db_->run<std::vector<PracticeActivityDay>>([=](Connection& c) {
         return groupPracticeActivity(takes(c), events(c), days, query, reference, zone);
+    });
+}
+
+QFuture<PracticeActivityDay> ErrorLibrary::queryPracticeActivityOfDay(const QDate& day,
+                                                                      const PracticeActivityQuery& query) {
+    const PracticeCalendarClock& calendar = calendarOf(*db_);
+    const QDateTime reference = query.now.value_or(calendar.now());
+    const QTimeZone zone = calendar.zone();
+    // The takes and events from the day's local midnight on, without their analyses; only the
+    // day's are kept.
+    const int days = std::max<qint64>(0, day.daysTo(localCalendarDate(reference, zone)));
+    auto takes = db_->capturesDao().capturesGroupedByDayRead(days, reference, query.workspaceId, zone,
+                                                             /*withAnalyses=*/false);
+    const std::int64_t sinceMs = msOf(localMidnight(day, zone));
+    auto events =
+        db_->usageDao().usageEventsRead(reference, std::chrono::milliseconds(msOf(reference) - sinceMs));
+    return db_->run<PracticeActivityDay>([=](Connection& c) {
+        const QDateTime key(day, QTime(0, 0), Qt::UTC);
+        std::vector<Capture> dayTakes;
+        for (CaptureDay& filed : takes(c))
+            if (filed.day == key) dayTakes = std::move(filed.captures);
+        return practiceActivityOfDay(dayTakes, events(c), day, query, zone);
     });
 }
 

@@ -182,6 +182,32 @@ std::set<std::string> practisedDayTextsOf(std::span<const CaptureSlotsRow> takeS
     return out;
 }
 
+PracticeActivityDay practiceActivityOfDay(std::span<const Capture> takes,
+                                          std::span<const UsageEventRow> events, const QDate& day,
+                                          const PracticeActivityQuery& query, const QTimeZone& zone) {
+    const QDateTime key(day, QTime(0, 0), Qt::UTC);
+    PracticeActivityDay out{key, {}};
+    const std::optional<std::string> language =
+        isBlank(query.languageCode) ? std::nullopt : std::optional(foldedCode(*query.languageCode));
+    for (const Capture& take : takes) {
+        if (localCalendarDate(take.startedAt, zone) != day) continue;
+        if (language && (!take.l2Code || foldedCode(*take.l2Code) != *language)) continue;
+        out.entries.push_back({take.startedAt, take.durationS, take.title, 1});
+    }
+    // The day's events are filed as every window files them.
+    std::vector<UsageEventRow> dayEvents;
+    for (const UsageEventRow& event : events)
+        if (localCalendarDate(event.at, zone) == day) dayEvents.push_back(event);
+    const QDateTime end = localMidnight(day.addDays(1), zone);
+    for (PracticeActivityDay& filed : groupPracticeActivity({}, dayEvents, 1, query, end, zone))
+        if (filed.day == key)
+            out.entries.insert(out.entries.end(), filed.entries.begin(), filed.entries.end());
+    std::stable_sort(
+        out.entries.begin(), out.entries.end(),
+        [](const PracticeActivityEntry& a, const PracticeActivityEntry& b) { return a.at > b.at; });
+    return out;
+}
+
 std::set<std::string> practisedDayTexts(const std::vector<PracticeActivityDay>& days) {
     std::set<std::string> out;
     for (const PracticeActivityDay& day : days)

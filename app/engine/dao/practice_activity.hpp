@@ -73,6 +73,13 @@ std::vector<PracticeActivityDay> groupPracticeActivity(std::span<const CaptureSl
                                                        const PracticeActivityQuery& query,
                                                        const QDateTime& reference, const QTimeZone& zone);
 
+// One local day's practice as its tooltip lists it: each of the day's takes (newest first, as
+// CapturesDao reads them) an entry of its own rather than of its quarter-hour slot, with the day's
+// practice events, under groupPracticeActivity's filters. An empty day when nothing was practised.
+PracticeActivityDay practiceActivityOfDay(std::span<const Capture> takes,
+                                          std::span<const UsageEventRow> events, const QDate& day,
+                                          const PracticeActivityQuery& query, const QTimeZone& zone);
+
 // The local day texts of the days with at least one session and some practised time.
 std::set<std::string> practisedDayTexts(const std::vector<PracticeActivityDay>& days);
 // The same days as practisedDayTexts(groupPracticeActivity(…)) of these arguments, without filing

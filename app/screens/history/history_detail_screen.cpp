@@ -41,6 +41,7 @@
 #include "services/settings/settings_store.hpp"
 #include "state/engine_state.hpp"
 #include "tv_design_tokens/theme_scope.hpp"
+#include "tv_design_tokens/tv_icons.hpp"
 #include "util/core/sentence_case.hpp"
 #include "util/core/then_on.hpp"
 #include "util/ipa/language_code.hpp"
@@ -583,7 +584,9 @@ HistoryDetailScreen::HistoryDetailScreen(Capture capture, HistoryDetailEnv env, 
     // The body follows whatever space the shell gives; the focus layout scrolls instead.
     column->setSizeConstraint(QLayout::SetNoConstraint);
 
-    auto* header = new QWidget(this);
+    auto* header = header_ = new QWidget(this);
+    // Its width picks the full or the compact action list.
+    header->installEventFilter(this);
     auto* top = new QHBoxLayout(header);
     top->setContentsMargins(0, 0, 0, 0);
     headerRow_ = top;
@@ -1081,30 +1084,120 @@ void HistoryDetailScreen::reanalyse() {
                this, [finish] { finish(true); });
 }
 
-QWidget* HistoryDetailScreen::buildActions(bool focus) {
+HeaderActionPill::HeaderActionPill(Config config, QWidget* parent)
+    : QPushButton(config.label, parent), config_(std::move(config)) {
+    setCursor(Qt::PointingHandCursor);
+    setAttribute(Qt::WA_Hover);
+    QFont f = font();
+    f.setWeight(QFont::DemiBold);
+    setFont(f);
+    if (config_.round) setFixedSize(44, 44);
+}
+
+QSize HeaderActionPill::sizeHint() const {
+    if (config_.round) return {44, 44};
+    // The label's fractional width, rounded up: the paint cuts nothing it was given room for.
+    const int label = int(std::ceil(QFontMetricsF(font()).horizontalAdvance(text())));
+    return {16 + label + (config_.icon ? 8 + 18 : 0) + 16, 40};
+}
+
+void HeaderActionPill::changeEvent(QEvent* event) {
+    QPushButton::changeEvent(event);
+    // The font the pill is shown in may come after it was laid out: its width follows.
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) updateGeometry();
+}
+
+void HeaderActionPill::paintEvent(QPaintEvent*) {
+    const tokens::TvColorScheme& scheme = tokens::schemeOf(this);
+    const auto alpha = [](QRgb rgb, double a) {
+        QColor c = QColor::fromRgba(rgb);
+        c.setAlphaF(c.alphaF() * a);
+        return c;
+    };
+    const bool on = isEnabled();
+    QColor fill = Qt::transparent;
+    QColor content = on ? QColor::fromRgba(config_.primary ? scheme.onPrimary : scheme.onSurface)
+                        : alpha(scheme.onSurface, 0.38);
+    if (config_.primary) fill = on ? QColor::fromRgba(scheme.primary) : alpha(scheme.onSurface, 0.12);
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const double radius = box.height() / 2;
+    p.setPen(config_.primary
+                 ? Qt::NoPen
+                 : QPen(on ? QColor::fromRgba(scheme.outline) : alpha(scheme.onSurface, 0.12), 1));
+    p.setBrush(fill);
+    p.drawRoundedRect(box, radius, radius);
+    if (on && (underMouse() || isDown())) {
+        // The state layer: the content colour over the pill, a little more while pressed.
+        QColor layer = content;
+        layer.setAlphaF(isDown() ? 0.12 : 0.08);
+        p.setPen(Qt::NoPen);
+        p.setBrush(layer);
+        p.drawRoundedRect(box, radius, radius);
+    }
+    if (hasFocus()) {
+        p.setPen(QPen(QColor::fromRgba(scheme.primary), 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(box.adjusted(2, 2, -2, -2), radius - 2, radius - 2);
+    }
+    if (config_.round) {
+        if (config_.icon) paintIcon(p, *config_.icon, QRectF(11, 11, 22, 22), content);
+        return;
+    }
+    const int iconRoom = config_.icon ? 8 + 18 : 0;
+    const QFontMetricsF metrics(font());
+    const double room = std::max(0, width() - 32 - iconRoom);
+    const QString shown = metrics.horizontalAdvance(text()) <= room + 0.5
+                              ? text()
+                              : metrics.elidedText(text(), Qt::ElideRight, room);
+    const int tw = int(std::ceil(metrics.horizontalAdvance(shown)));
+    const double x = (width() - tw - iconRoom) / 2.0;
+    p.setPen(content);
+    p.setFont(font());
+    p.drawText(QRectF(x, 0, tw + 1, height()), Qt::AlignVCenter | Qt::AlignLeft, shown);
+    if (config_.icon) paintIcon(p, *config_.icon, QRectF(x + tw + 8, (height() - 18) / 2.0, 18, 18), content);
+}
+
+namespace {
+
+// A menu entry's leading icon, in the menu's text colour.
+QIcon menuIcon(TvIcon icon, const QWidget* over) {
+    const qreal ratio = over->devicePixelRatioF();
+    QPixmap pixmap(QSize(18, 18) * ratio);
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    paintIcon(p, icon, QRectF(0, 0, 18, 18), QColor::fromRgba(tokens::schemeOf(over).onSurface));
+    return QIcon(pixmap);
+}
+
+}  // namespace
+
+QWidget* HistoryDetailScreen::buildActions(bool focus, bool compact, bool stacked) {
     auto* row = new QWidget;
     row->setObjectName("history-detail-actions");
-    // The small window gives the actions a line of their own under the title, and runs on to a
-    // second line where they do not fit; the wide one keeps them at the title's end.
+    // A narrow header gives the actions a line of their own under the title, and runs on to a
+    // second line where they do not fit; a wide one keeps them at the title's end.
     QLayout* h = nullptr;
-    if (focus) {
+    if (focus || stacked) {
         h = new FlowLayout(row, 8, 8);
     } else {
         auto* box = new QHBoxLayout(row);
+        box->setSpacing(8);
         box->addStretch();
         h = box;
     }
     h->setContentsMargins(0, 0, 0, 0);
+    const AppLocalizations& t = texts();
     const auto later = [this](void (HistoryDetailScreen::*act)()) {
         return [this, act] { QTimer::singleShot(0, this, [this, act] { (this->*act)(); }); };
     };
-    const auto pill = [this, row, h, later](const char* name, const QString& text, bool primary,
-                                            void (HistoryDetailScreen::*act)()) {
-        auto* b = new QPushButton(text, row);
+    const auto pill = [row, h](const char* name, HeaderActionPill::Config config) {
+        auto* b = new HeaderActionPill(std::move(config), row);
         b->setObjectName(name);
-        if (primary) b->setDefault(true);
-        connect(b, &QPushButton::clicked, this, later(act));
         h->addWidget(b);
+        return b;
     };
     const std::vector<TakeExportKind> kinds{TakeExportKind::archive, TakeExportKind::soundSummary,
                                             TakeExportKind::text, TakeExportKind::transcriptData};
@@ -1114,52 +1207,56 @@ QWidget* HistoryDetailScreen::buildActions(bool focus) {
     const bool canRetry = env_.retryTake && retryScriptWith(capture_, reading_->expectedText);
     // Practice needs words to choose from.
     const bool canTrain = env_.trainWords && !practiceWords().candidates.isEmpty();
-    if (canRetry && !focus)
-        pill("history-detail-retry", texts().historyDetailRetryTake(), false,
-             &HistoryDetailScreen::retryTake);
+    const auto trainPill = [&] {
+        auto* train = pill("history-detail-train-words",
+                           {.primary = true, .label = t.libraryWordCoachCta(), .icon = TvIcon::checklist});
+        connect(train, &QPushButton::clicked, this, later(&HistoryDetailScreen::trainWords));
+    };
+    if (canRetry && !focus && !compact) {
+        auto* retry =
+            pill("history-detail-retry", {.label = t.historyDetailRetryTake(), .icon = TvIcon::mic});
+        connect(retry, &QPushButton::clicked, this, later(&HistoryDetailScreen::retryTake));
+    }
     if (env_.reanalyse && capture_.audioPath) {
-        auto* again = new QPushButton(
-            reanalyseFailed_ ? texts().historyDetailReanalyzeFailed() : texts().historyDetailReanalyze(),
-            row);
-        again->setObjectName("history-detail-reanalyze");
+        auto* again =
+            pill("history-detail-reanalyze",
+                 {.label = reanalyseFailed_ ? t.historyDetailReanalyzeFailed() : t.historyDetailReanalyze(),
+                  .icon = TvIcon::refresh});
         again->setEnabled(!reanalysing_);
         connect(again, &QPushButton::clicked, this, later(&HistoryDetailScreen::reanalyse));
-        h->addWidget(again);
     }
-    if (focus) {
-        // The small window keeps re-analysis and practice in sight and folds the rest into one menu.
-        if (canTrain)
-            pill("history-detail-train-words", texts().libraryWordCoachCta(), true,
-                 &HistoryDetailScreen::trainWords);
-        auto* more = new QToolButton(row);
-        more->setObjectName("compact-debrief-actions");
-        more->setText(QStringLiteral("⋯"));
-        more->setToolTip(texts().commonMoreActions());
+    if (focus && canTrain) trainPill();
+    if (focus || compact) {
+        // Re-analysis stays in sight; the rest folds into one menu, practice first where the
+        // narrow header of the wide layout has no pill for it.
+        auto* more = pill("compact-debrief-actions", {.icon = TvIcon::more, .round = true});
+        more->setToolTip(t.commonMoreActions());
         more->setAccessibleName(more->toolTip());
-        more->setPopupMode(QToolButton::InstantPopup);
-        more->setFixedSize(44, 44);
         auto* menu = new QMenu(more);
+        if (compact && canTrain)
+            connect(menu->addAction(menuIcon(TvIcon::checklist, this), t.libraryWordCoachCta()),
+                    &QAction::triggered, this, later(&HistoryDetailScreen::trainWords));
         if (canRetry)
-            connect(menu->addAction(texts().historyDetailRetryTake()), &QAction::triggered, this,
-                    later(&HistoryDetailScreen::retryTake));
+            connect(menu->addAction(menuIcon(TvIcon::mic, this), t.historyDetailRetryTake()),
+                    &QAction::triggered, this, later(&HistoryDetailScreen::retryTake));
         if (env_.copyJson)
-            connect(menu->addAction(texts().historyDetailCopyJson()), &QAction::triggered, this, [this] {
-                copyStoredAnalysis();
-                notify(texts().historyDetailCopied());
-            });
+            connect(menu->addAction(menuIcon(TvIcon::copy, this), t.historyDetailCopyJson()),
+                    &QAction::triggered, this, [this] {
+                        copyStoredAnalysis();
+                        notify(texts().historyDetailCopied());
+                    });
         for (TakeExportKind kind : kinds) {
-            auto* action = menu->addAction(texts().historyDetailDownload() + QLatin1Char(' ') +
-                                           TakeExport::menuLabel(kind));
+            auto* action =
+                menu->addAction(menuIcon(TvIcon::download, this),
+                                t.historyDetailDownload() + QLatin1Char(' ') + TakeExport::menuLabel(kind));
             action->setEnabled(!exporting_);
             connect(action, &QAction::triggered, this, exportLater(kind));
         }
         more->setMenu(menu);
-        h->addWidget(more);
         return row;
     }
     if (env_.copyJson) {
-        auto* copy = new QPushButton(texts().historyDetailCopyJson(), row);
-        copy->setObjectName("history-detail-copy-json");
+        auto* copy = pill("history-detail-copy-json", {.label = t.historyDetailCopyJson()});
         connect(copy, &QPushButton::clicked, this, [this, copy] {
             copyStoredAnalysis();
             copy->setText(texts().historyDetailCopied());
@@ -1168,23 +1265,42 @@ QWidget* HistoryDetailScreen::buildActions(bool focus) {
                 if (shown) shown->setText(texts().historyDetailCopyJson());
             });
         });
-        h->addWidget(copy);
     }
-    auto* download = new QToolButton(row);
-    download->setObjectName("history-detail-download");
-    download->setText(exporting_ ? texts().historyDetailSaving() : texts().historyDetailDownload());
-    download->setToolTip(texts().historyDetailDownload());
-    download->setPopupMode(QToolButton::InstantPopup);
+    // The face of the export menu, which takes the presses.
+    auto* download = pill("history-detail-download",
+                          {.label = exporting_ ? t.historyDetailSaving() : t.historyDetailDownload(),
+                           .icon = TvIcon::download});
+    download->setToolTip(t.historyDetailDownload());
     download->setEnabled(!exporting_);
     auto* menu = new QMenu(download);
     for (TakeExportKind kind : kinds)
         connect(menu->addAction(TakeExport::menuLabel(kind)), &QAction::triggered, this, exportLater(kind));
     download->setMenu(menu);
-    h->addWidget(download);
-    if (canTrain)
-        pill("history-detail-train-words", texts().libraryWordCoachCta(), true,
-             &HistoryDetailScreen::trainWords);
+    if (canTrain) trainPill();
     return row;
+}
+
+void HistoryDetailScreen::placeActions(bool focus, bool shown) {
+    const bool compact = !focus && header_->width() < kHistoryDetailCompactActionsBelow;
+    const bool stacked = focus || header_->width() < kHistoryDetailStackedBelow;
+    actionsCompact_ = compact;
+    actionsStacked_ = stacked;
+    delete actions_;
+    actions_ = buildActions(focus, compact, stacked);
+    if (stacked)
+        titles_->addWidget(actions_);
+    else
+        headerRow_->addWidget(actions_, 0, Qt::AlignBottom);
+    QSizePolicy keep = actions_->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    actions_->setSizePolicy(keep);
+    actions_->setVisible(shown);
+    // The keyboard reaches them right after the back button, however often they were rebuilt.
+    QWidget* previous = header_->findChild<QWidget*>("history-detail-back");
+    for (QWidget* action : actions_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        QWidget::setTabOrder(previous, action);
+        previous = action;
+    }
 }
 
 QWidget* HistoryDetailScreen::buildToolbar(bool wrap) {
@@ -1692,16 +1808,7 @@ void HistoryDetailScreen::rebuild() {
     eyebrow_->setVisible(read);
     ribbon_->setVisible(showsPreviewRibbon());
     const bool windowFocus = usesFocusLayout(window()->size());
-    delete actions_;
-    actions_ = buildActions(windowFocus);
-    if (windowFocus)
-        titles_->addWidget(actions_);
-    else
-        headerRow_->addWidget(actions_, 0, Qt::AlignBottom);
-    QSizePolicy keep = actions_->sizePolicy();
-    keep.setRetainSizeWhenHidden(true);
-    actions_->setSizePolicy(keep);
-    actions_->setVisible(read);
+    placeActions(windowFocus, read);
 
     delete content_;
     content_ = nullptr;
@@ -1851,6 +1958,13 @@ void HistoryDetailScreen::buildPlaceholders(bool narrow) {
 }
 
 bool HistoryDetailScreen::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == header_ && event->type() == QEvent::Resize && actions_ &&
+        !usesFocusLayout(window()->size()) &&
+        ((header_->width() < kHistoryDetailCompactActionsBelow) != actionsCompact_ ||
+         (header_->width() < kHistoryDetailStackedBelow) != actionsStacked_))
+        QTimer::singleShot(0, this, [this] {
+            if (!usesFocusLayout(window()->size())) placeActions(false, !actions_->isHidden());
+        });
     // The body's own space picks its layout and whether the toolbar wraps.
     if (watched == body_ && event->type() == QEvent::Resize && built_) {
         const bool focus = usesFocusLayout(body_->size());

@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QFuture>
 #include <QPointer>
+#include <QPushButton>
 #include <QWidget>
 
 #include <nlohmann/json.hpp>
@@ -27,10 +28,10 @@
 #include "screens/history/take_practice_words.hpp"
 #include "services/export/take_export.hpp"
 #include "util/core/notifier.hpp"
+#include "util/core/tv_icon.hpp"
 #include "widgets/take_review/waveform_host.hpp"
 
 class QLabel;
-class QPushButton;
 class QToolButton;
 class QHBoxLayout;
 
@@ -44,6 +45,35 @@ class AppLocalizations;
 class ErrorLibrary;
 struct NativeExampleServices;
 class SettingsStore;
+
+// One action of the take detail's header: a fully rounded pill with its label and, when given,
+// an icon after it. Primary: filled in the theme's primary colours; otherwise outlined. Without a
+// handler (disabled) it takes the theme's disabled colours. Round: the 44 × 44 circle of an
+// icon alone (the more-actions button). A menu set on it opens under it.
+class HeaderActionPill final : public QPushButton {
+  public:
+    struct Config {
+        bool primary = false;
+        QString label;
+        std::optional<TvIcon> icon;
+        bool round = false;
+    };
+    HeaderActionPill(Config config, QWidget* parent = nullptr);
+    const Config& config() const { return config_; }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+  protected:
+    void paintEvent(QPaintEvent*) override;
+    void changeEvent(QEvent* event) override;
+
+  private:
+    Config config_;
+};
+// Headers narrower than this show the compact action list, and narrower than the other put the
+// actions under the title.
+inline constexpr int kHistoryDetailCompactActionsBelow = 560;
+inline constexpr int kHistoryDetailStackedBelow = 880;
 
 // "REVIEW · <date>" for free speech, else "POST-CALL DEBRIEF · <date>", the take's local day and
 // time in the interface's locale; " · REFINED" after it when the analysis is refined.
@@ -237,7 +267,10 @@ class HistoryDetailScreen final : public QWidget {
     QWidget* buildTranscriptCardWith(const DetailTranscript& summary,
                                      const std::optional<SentenceProsodyAnalysis>& analysis);
     QWidget* buildMetricStrip(const DetailTranscript& summary, bool compact);
-    QWidget* buildActions(bool focus);
+    // The header's action list: the focus layout's, the compact one or the full one.
+    QWidget* buildActions(bool focus, bool compact, bool stacked);
+    // Puts the action list the layout and the header's width call for into the header.
+    void placeActions(bool focus, bool shown);
     QWidget* buildProsodySurface(const DetailTranscript& summary, bool hasWaveform);
     QWidget* buildDebugCard(const DetailTranscript& summary);
     QWidget* buildWaveformPanel(const DetailTranscript& summary, std::optional<int> laneHeight);
@@ -298,6 +331,9 @@ class HistoryDetailScreen final : public QWidget {
     QLabel* status_;
     QWidget* ribbon_;
     QWidget* actions_ = nullptr;
+    QWidget* header_;
+    bool actionsCompact_ = false;
+    bool actionsStacked_ = false;
     QHBoxLayout* headerRow_;
     QVBoxLayout* titles_;
     QWidget* body_;

@@ -236,4 +236,15 @@ void ModalRoute::focusInside(bool first) {
         setFocus(Qt::OtherFocusReason);
 }
 
+ShellNavigator* shellNavigatorUnder(const QWidget* widget) {
+    // A route is never opened over itself; the bound only keeps a malformed chain finite.
+    const QWidget* w = widget;
+    for (int hops = 0; w && hops < 64; ++hops) {
+        if (ShellNavigator* nav = ShellNavigator::of(w)) return nav;
+        const ModalRoute* route = ModalRoute::of(w);
+        w = route ? route->context() : nullptr;
+    }
+    return nullptr;
+}
+
 }  // namespace tarvello::app

@@ -78,4 +78,9 @@ class ModalRoute final : public QWidget {
     std::shared_ptr<QPromise<PageResult>> promise_;
 };
 
+// The navigator a screen opened from `widget` goes on: its own, or for a widget on a modal route
+// (which covers the window from outside the shell) the one of what the route was opened over,
+// through any routes stacked on each other. Null outside the shell.
+ShellNavigator* shellNavigatorUnder(const QWidget* widget);
+
 }  // namespace tarvello::app

@@ -299,13 +299,17 @@ CalendarGridMetrics calendarGridMetrics(double w) {
 
 QString activityTooltip(const AppLocalizations& texts, const QDateTime& day,
                         const PracticeActivityDay& activity) {
+    return activityTooltip(texts, day, activity, activity.entries);
+}
+
+QString activityTooltip(const AppLocalizations& texts, const QDateTime& day,
+                        const PracticeActivityDay& activity, std::vector<PracticeActivityEntry> entries) {
     const QLocale locale(texts.localeName());
     QStringList lines;
     lines << locale.toString(day.toUTC().date(), QLocale::LongFormat);
     const int sessions = activity.sessions();
     lines << formatPracticeDuration(activity.durationS()) + QStringLiteral(" - ") +
                  texts.activitySessions(sessions);
-    std::vector<PracticeActivityEntry> entries = activity.entries;
     std::stable_sort(entries.begin(), entries.end(),
                      [](const auto& a, const auto& b) { return a.at < b.at; });
     for (std::size_t i = 0; i < entries.size() && i < 4; ++i)

@@ -90,6 +90,10 @@ CalendarGridMetrics calendarGridMetrics(double availableWidth);
 // dates and times as the interface language writes them.
 QString activityTooltip(const AppLocalizations& texts, const QDateTime& day,
                         const PracticeActivityDay& activity);
+// The same with the date and total of `activity` (the day's slots) over the given entries: the
+// day's own read, one per take.
+QString activityTooltip(const AppLocalizations& texts, const QDateTime& day,
+                        const PracticeActivityDay& activity, std::vector<PracticeActivityEntry> entries);
 
 // The route grid: 1, 2 or 3 columns by width and number of cards.
 int numberedGridColumns(int width, int actionCount);

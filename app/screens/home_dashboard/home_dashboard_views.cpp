@@ -21,6 +21,7 @@
 #include "l10n/app_localizations.hpp"
 #include "screens/training_hub/textbooks_block.hpp"
 #include "tv_design_tokens/theme_scope.hpp"
+#include "util/core/then_on.hpp"
 #include "widgets/flow_layout.hpp"
 #include "widgets/mascot/mascot.hpp"
 #include "widgets/states/states.hpp"
@@ -169,8 +170,8 @@ bool WeekDots::event(QEvent* e) {
 
 StreakCalendarGrid::StreakCalendarGrid(const std::vector<PracticeActivityDay>& activity,
                                        const std::set<std::string>& protectedDays, QWidget* parent,
-                                       const QDateTime& now)
-    : QWidget(parent) {
+                                       const QDateTime& now, DayReader readDay)
+    : QWidget(parent), readDay_(std::move(readDay)) {
     setObjectName(QStringLiteral("home-streak-calendar"));
     setMouseTracking(true);
     const AppLocalizations& texts = textsOf(parent ? parent : this);
@@ -189,6 +190,7 @@ StreakCalendarGrid::StreakCalendarGrid(const std::vector<PracticeActivityDay>& a
         else if (c.sessions != 0 && a) {
             c.label = formatPracticeDuration(a->durationS());
             c.tooltip = activityTooltip(texts, day, *a);
+            c.activity = *a;
         }
         cells_.push_back(std::move(c));
     }
@@ -242,15 +244,51 @@ void StreakCalendarGrid::paintEvent(QPaintEvent*) {
 bool StreakCalendarGrid::event(QEvent* e) {
     if (e->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(e);
+        hovered_ = -1;
         for (int i = 0; i < static_cast<int>(cells_.size()); ++i)
             if (cellRect(i).contains(help->pos()) && !cells_[i].tooltip.isEmpty()) {
-                QToolTip::showText(help->globalPos(), cells_[i].tooltip, this, cellRect(i));
+                hovered_ = i;
+                hoveredAt_ = help->globalPos();
+                // The slots merge a quarter-hour's takes: a practised day's tooltip waits for the
+                // day's own read, once.
+                if (readDay_ && cells_[i].sessions != 0 && !cells_[i].listsEachTake)
+                    readDayOf(i);
+                else
+                    showTooltip(i, help->globalPos());
                 return true;
             }
         QToolTip::hideText();
         return true;
     }
+    if (e->type() == QEvent::Leave) hovered_ = -1;
     return QWidget::event(e);
+}
+
+void StreakCalendarGrid::showTooltip(int index, const QPoint& globalPos) {
+    QToolTip::showText(globalPos, cells_[index].tooltip, this, cellRect(index));
+}
+
+void StreakCalendarGrid::readDayOf(int index) {
+    if (!reading_.insert(index).second) return;
+    const QDate day = cells_[index].day.date();
+    QFuture<PracticeActivityDay> read;
+    try {
+        read = readDay_(day);
+    } catch (...) {
+        read = QtFuture::makeExceptionalFuture<PracticeActivityDay>(std::current_exception());
+    }
+    // Delivered on this widget's turn, and never once it is gone.
+    thenOn(read, this, [this, index](QFuture<PracticeActivityDay> done) {
+        reading_.erase(index);
+        Cell& cell = cells_[index];
+        try {
+            cell.tooltip = activityTooltip(textsOf(this), cell.day, cell.activity, done.result().entries);
+            cell.listsEachTake = true;
+        } catch (...) {
+        }
+        // A failed read leaves the slots' lines, and the next hover asks again.
+        if (hovered_ == index) showTooltip(index, hoveredAt_);
+    });
 }
 
 StreakCalendarPanel::StreakCalendarPanel(Config config, QWidget* parent) : QWidget(parent) {
@@ -310,7 +348,8 @@ StreakCalendarPanel::StreakCalendarPanel(Config config, QWidget* parent) : QWidg
     auto* g = new QVBoxLayout(inner);
     g->setContentsMargins(0, 0, 0, 0);
     g->setSpacing(12);
-    grid_ = new StreakCalendarGrid(config.activityByDay, config.protectedDays, inner, config.now);
+    grid_ = new StreakCalendarGrid(config.activityByDay, config.protectedDays, inner, config.now,
+                                   std::move(config.readDay));
     for (const auto& c : grid_->cells()) total_ += c.sessions;
     auto* head = new QHBoxLayout;
     head->addWidget(

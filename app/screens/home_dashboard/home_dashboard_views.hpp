@@ -4,6 +4,7 @@
 // the body's section views (top errors, recent takes, the last-take row, the books strip).
 
 #include <QAbstractButton>
+#include <QFuture>
 #include <QPointer>
 #include <QVariantAnimation>
 #include <QWidget>
@@ -50,12 +51,17 @@ class StreakCalendarGrid final : public QWidget {
         int sessions = 0;
         int level = 0;
         bool isProtected = false;
-        QString label;    // the duration, on days with sessions
-        QString tooltip;  // none on plain empty days
+        QString label;                 // the duration, on days with sessions
+        QString tooltip;               // none on plain empty days
+        PracticeActivityDay activity;  // the day's slots, on days with sessions
+        bool listsEachTake = false;    // the tooltip holds the day's own read
     };
+    // One local day's practice with each take an entry of its own; the tooltip of a day with
+    // sessions lists them once it is read (read when the tooltip first opens).
+    using DayReader = std::function<QFuture<PracticeActivityDay>(const QDate& day)>;
     StreakCalendarGrid(const std::vector<PracticeActivityDay>& activity,
                        const std::set<std::string>& protectedDays, QWidget* parent = nullptr,
-                       const QDateTime& now = QDateTime::currentDateTime());
+                       const QDateTime& now = QDateTime::currentDateTime(), DayReader readDay = {});
     const std::vector<Cell>& cells() const { return cells_; }
     QRect cellRect(int index) const;
     QRgb cellFill(int index) const;
@@ -68,7 +74,14 @@ class StreakCalendarGrid final : public QWidget {
     bool event(QEvent*) override;
 
   private:
+    void showTooltip(int index, const QPoint& globalPos);
+    void readDayOf(int index);
+
     std::vector<Cell> cells_;
+    DayReader readDay_;
+    int hovered_ = -1;  // the cell whose tooltip was asked for last, until the pointer leaves
+    QPoint hoveredAt_;
+    std::set<int> reading_;
 };
 
 class StreakCalendarPanel final : public QWidget {
@@ -79,6 +92,7 @@ class StreakCalendarPanel final : public QWidget {
         std::set<std::string> protectedDays;
         QString languagePairLabel;
         QDateTime now = QDateTime::currentDateTime();
+        StreakCalendarGrid::DayReader readDay;
     };
     explicit StreakCalendarPanel(Config config, QWidget* parent = nullptr);
     StreakCalendarGrid* grid() const { return grid_; }

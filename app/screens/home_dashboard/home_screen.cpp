@@ -54,6 +54,10 @@ HomeLoadSteps appHomeLoadSteps(const ActiveAccount& account,
         return library->queryHomeDashboard(*who, w.l2Code.toStdString(), w.id.toStdString(),
                                            HomeDashboardTakes::leftOut);
     };
+    // The board's practice is the workspace's, of every language.
+    s.practiceDay = [](const Library& library, const ActiveWorkspace& w, const QDate& day) {
+        return library->queryPracticeActivityOfDay(day, {.workspaceId = w.id.toStdString()});
+    };
     s.soundMastery = [](const Library& library, const ActiveWorkspace& w) {
         auto store = std::make_shared<SoundMasteryStore>(library);
         const QString language = w.l2Code;
@@ -616,7 +620,8 @@ void HomeScreen::rebuildBody() {
                                                    .activityByDay = d.dashboard.activityByDay,
                                                    .protectedDays = d.dashboard.protectedDays,
                                                    .languagePairLabel = pair,
-                                                   .now = clock},
+                                                   .now = clock,
+                                                   .readDay = practiceDayReader()},
                                                   content_));
     auto* allExercises = keep(new TvButton({.onPressed = cb.onAllExercises,
                                             .label = t.homeAllExercises(),
@@ -724,6 +729,25 @@ void HomeScreen::rebuildBody() {
     for (QWidget* w : {static_cast<QWidget*>(plan_), heroCards_, continueCard_, upgrades_})
         if (w) w->show();
     if (growthSlot_) growthSlot_->setVisible(wide_);
+}
+
+// A calendar day's own read, on a library handle of its own.
+StreakCalendarGrid::DayReader HomeScreen::practiceDayReader() const {
+    const HomeLoadSteps steps = env_.steps;
+    if (!steps.openLibrary || !steps.practiceDay) return {};
+    const ActiveWorkspace workspace = workspace_;
+    return [steps, workspace](const QDate& day) {
+        return thenOn(steps.openLibrary(), QCoreApplication::instance(),
+                      [steps, workspace, day](HomeLoadSteps::Library library) {
+                          return thenOn(steps.practiceDay(library, workspace, day),
+                                        QCoreApplication::instance(),
+                                        [steps, library](QFuture<PracticeActivityDay> read) {
+                                            if (steps.closeLibrary) (void)steps.closeLibrary(library);
+                                            return read.result();  // a failure propagates
+                                        });
+                      })
+            .unwrap();
+    };
 }
 
 QFuture<void> HomeScreen::deleteCapture(const Capture& take) {

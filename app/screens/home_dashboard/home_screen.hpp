@@ -74,6 +74,9 @@ struct HomeLoadSteps {
         balances;
     std::function<QFuture<std::optional<Challenge>>(const Library&, const ActiveWorkspace&)> challenge;
     std::function<QFuture<bool>(const Library&, const Capture&)> deleteCapture;
+    // One local day's practice, each take an entry of its own (a calendar day's tooltip).
+    std::function<QFuture<PracticeActivityDay>(const Library&, const ActiveWorkspace&, const QDate&)>
+        practiceDay;
 };
 
 // The App's steps over the learner's database.
@@ -121,6 +124,8 @@ class HomeScreen final : public QWidget, private LibraryRevisionListener, privat
     // Shows a record as a finished load would (the gallery and the benchmark start from one).
     void showRecord(HomeScreenData data);
     QFuture<void> deleteCapture(const Capture& take);
+    // What the streak calendar reads a day's tooltip with; none without the steps for it.
+    StreakCalendarGrid::DayReader practiceDayReader() const;
 
     const std::optional<HomeScreenData>& data() const { return data_; }
     const ActiveWorkspace& workspace() const { return workspace_; }

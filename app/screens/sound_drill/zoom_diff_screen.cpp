@@ -215,8 +215,10 @@ void ZoomDiffScreen::build() {
         c.presentation = viz::WaveformPresentation::detailed;
         c.laneLabel = t.waveformYou();
         c.showPitch = false;
-        c.trimToSpeech = false;
+        // Only the word's stretch of the take is shown and played, its segments rescaled to it.
+        c.trimToSpeech = window_.has_value();
         c.speechWindow = window_;
+        c.segmentsInClipTime = true;
         c.autofocus = true;
         c.labels.restartTooltip = t.wordCoachRestartWord();
         c.labels.cycleTooltip = t.wordCoachPlayWord();

@@ -575,6 +575,22 @@ std::function<void()> WordCoachDialog::voiceSettingsOpener() {
     };
 }
 
+// The screen stack itself: the route or page this dialog sits on is gone once it closes.
+QWidget* WordCoachDialog::outlivingContext() const {
+    if (ShellNavigator* stack = shellNavigatorUnder(this)) return stack;
+    if (ModalRoute* route = ModalRoute::of(this); route && route->context()) return route->context();
+    return parentWidget();
+}
+
+void WordCoachDialog::drillSound(const QString& sound) {
+    const auto drill = in_.launch->drillSound;
+    if (!drill) return;
+    // The drill goes on the screen stack under the coach, so the coach makes way for it.
+    const QPointer<QWidget> context = outlivingContext();
+    closeDialog();
+    if (context) drill(context, sound);
+}
+
 QFuture<void> WordCoachDialog::openSoundCard() {
     const WordCoachData& w = current();
     if (selectedPhoneme_ < 0 || selectedPhoneme_ >= w.phonemes.size() || !in_.launch->openSoundCard)
@@ -594,11 +610,7 @@ QFuture<void> WordCoachDialog::openSoundCard() {
     again.launch = in_.launch;
     again.onClose = in_.onClose;
     const std::shared_ptr<const WordCoachLaunch> launch = in_.launch;
-    // The screen stack itself: the route or page this dialog sits on is gone once it closes.
-    QWidget* over = this;
-    if (ModalRoute* route = ModalRoute::of(this); route && route->context()) over = route->context();
-    QWidget* stack = ShellNavigator::of(over);
-    QPointer<QWidget> context = stack ? stack : over == this ? parentWidget() : over;
+    const QPointer<QWidget> context = outlivingContext();
     closeDialog();
     return launch->openSoundCard(context, language, symbol, [launch, context, again] {
         if (!context || !launch->show) return;
@@ -1524,19 +1536,17 @@ QWidget* WordCoachDialog::buildFooter(QWidget* parent) {
         const bool onPhoneme = selectedPhoneme_ >= 0 && selectedPhoneme_ < int(word.phonemes.size());
         const QString sound = (onPhoneme ? word.phonemes[selectedPhoneme_].expected : word.word).trimmed();
         row->addSpacing(12);
-        const auto drill = in_.launch->drillSound;
         QPointer<WordCoachDialog> self(this);
-        row->addWidget(
-            new TvButton({.onPressed = sound.isEmpty() ? std::function<void()>()
-                                                       : std::function<void()>([self, drill, sound] {
-                                                             if (self) drill(self, sound);
-                                                         }),
-                          .label = t.wordCoachDrill(sound),
-                          .kind = TvButtonKind::primary,
-                          .size = TvButtonSize::lg,
-                          .shrinkWrap = true,
-                          .key = QStringLiteral("word-coach-drill")},
-                         footer));
+        row->addWidget(new TvButton(
+            {.onPressed = sound.isEmpty() ? std::function<void()>() : std::function<void()>([self, sound] {
+                 if (self) self->drillSound(sound);
+             }),
+             .label = t.wordCoachDrill(sound),
+             .kind = TvButtonKind::primary,
+             .size = TvButtonSize::lg,
+             .shrinkWrap = true,
+             .key = QStringLiteral("word-coach-drill")},
+            footer));
     }
     return footer;
 }

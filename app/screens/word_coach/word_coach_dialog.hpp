@@ -199,6 +199,8 @@ class WordCoachDialog final : public QWidget {
     void toggleCoach();
     void toggleHistory();
     QFuture<void> openSoundCard();
+    // The footer's drill: the coach closes and the drill of the sound opens in the shell.
+    void drillSound(const QString& sound);
     void openViewMenu();
     void closeDialog();
 
@@ -207,6 +209,9 @@ class WordCoachDialog final : public QWidget {
     void showEvent(QShowEvent* event) override;
 
   private:
+    // Where what the coach opens goes once the coach is closed: the shell's screen stack, else
+    // what its route was opened over.
+    QWidget* outlivingContext() const;
     WordCoachDataPtr displayed() const;
     bool showHistory() const;
     bool canRepair() const;

@@ -666,7 +666,7 @@ QWidget* WordPracticeSessionScreen::personalToggle(QWidget* parent) {
                                                return stored;
                                            },
                                        .word = it.token(),
-                                       .buttonKey = QStringLiteral("word-practice-personal")},
+                                       .buttonKey = QStringLiteral("word-practice-my-words-toggle")},
                                       parent);
 }
 

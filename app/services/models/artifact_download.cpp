@@ -1,6 +1,7 @@
 #include "services/models/artifact_download.hpp"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QNetworkAccessManager>
@@ -9,6 +10,8 @@
 #include <QPointer>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
 
 #include "engine/client/async.hpp"
 #include "services/models/sha256_stream.hpp"
@@ -152,6 +155,21 @@ void removeTree(const QString& path) {
     } else if (!QFile::remove(path)) {
         fileSystemFailure(QStringLiteral("could not remove %1").arg(path));
     }
+}
+
+// The staging folder's empty folders, deepest first, and the staging folder itself when nothing
+// is left in it: a download that failed before a byte arrived leaves no trace, while a part file
+// a later try continues stays with the folders it is in.
+void removeEmptyStaging(const QString& staging) {
+    QStringList folders;
+    QDirIterator it(staging, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) folders << it.next();
+    std::sort(folders.begin(), folders.end(),
+              [](const QString& a, const QString& b) { return a.size() > b.size(); });
+    // rmdir removes only an empty folder.
+    for (const QString& folder : folders) QDir().rmdir(folder);
+    QDir().rmdir(staging);
 }
 
 // Files of the current installation that are still valid are copied into the staging
@@ -583,6 +601,7 @@ class DownloadRun : public QObject {
         settled_ = true;
         cancelPoll_.stop();
         if (error) {
+            removeEmptyStaging(staging_);
             done_.fail(error);
         } else {
             done_.complete();

@@ -1,8 +1,9 @@
 // The home dashboard in the running application under Xvfb, light and dark, over a real
-// learner database seeded with twelve weeks of practice, three scored takes with slips and 14
-// of today's 15 minutes: the streak calendar with its tooltips, the recent takes and the top
-// errors; practice stored elsewhere crosses the daily goal and the celebration shows once; a
-// take deleted from the dashboard is gone from History too; the narrow window stacks it all.
+// learner database seeded with twelve weeks of practice, four takes (three scored with slips) and 14
+// of today's 15 minutes: the streak calendar with its tooltips (each take on a line of its own),
+// the recent takes and the top errors; practice stored elsewhere crosses the daily goal and the
+// celebration shows once; a take deleted from the dashboard is gone from History too; the narrow
+// window stacks it all.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -112,8 +113,14 @@ class HomeDashboardDriver : public wholeapp::StepDriver {
                  QCoreApplication::sendEvent(grid, &hover);
              },
              120'000, 1500},
+            // Each of today's takes on a line of its own, the two 19 s apart too.
             {"tooltip",
-             [] { return QToolTip::isVisible() && QToolTip::text().contains(QStringLiteral(" sessions")); },
+             [] {
+                 const QString text = QToolTip::text();
+                 return QToolTip::isVisible() && text.contains(QStringLiteral(" sessions")) &&
+                        text.contains(QStringLiteral(" - Le petit prince")) &&
+                        text.contains(QStringLiteral(" - Encore une fois"));
+             },
              [this] {
                  shoot("calendar-tooltip-1280");
                  QToolTip::hideText();
@@ -159,9 +166,9 @@ class HomeDashboardDriver : public wholeapp::StepDriver {
             {"deleted",
              [this] {
                  HomeScreen* home = screen();
-                 return home && home->loadsInFlight() == 0 &&
-                        takeTitles(shown("home-recent-timeline")).size() == 2 &&
-                        !topLevelNamed(QStringLiteral("daily-goal-dialog")) &&
+                 const QStringList recent = takeTitles(shown("home-recent-timeline"));
+                 return home && home->loadsInFlight() == 0 && recent.size() == 3 &&
+                        !recent.contains(deleted_) && !topLevelNamed(QStringLiteral("daily-goal-dialog")) &&
                         home->actionPlan()->celebrations() == 1;
              },
              [this] {
@@ -172,7 +179,7 @@ class HomeDashboardDriver : public wholeapp::StepDriver {
             {"history",
              [this] {
                  const QStringList titles = takeTitles(shown("history-screen"));
-                 return titles.size() == 2 && !deleted_.isEmpty() && !titles.contains(deleted_);
+                 return titles.size() == 3 && !deleted_.isEmpty() && !titles.contains(deleted_);
              },
              [this] {
                  shoot("history-1280");
@@ -335,6 +342,22 @@ bool seedDashboard(const QString& dataHome) {
                                             return std::vector<ErrorEntry>{
                                                 accentMarkerToEntry(marker, take.startedAt, id, context)};
                                         })
+                .then([](const Capture&) { return true; }));
+    }
+    // A second try of the first text 19 s after it, in the same quarter hour: its own line in
+    // the day's tooltip. Five seconds keep today at 14 minutes.
+    {
+        Capture again;
+        again.title = "Encore une fois";
+        again.startedAt = earlierToday(60 * 40 - 19, now).toUTC();
+        again.durationS = 5;
+        again.score = 70;
+        again.transcriptJson = "{}";
+        again.workspaceId = "fr-fr";
+        again.l1Code = "en";
+        again.l2Code = "fr-FR";
+        ok &= e2e::settledResult(
+            library->addCaptureWithEntries(again, [](std::int64_t) { return std::vector<ErrorEntry>{}; })
                 .then([](const Capture&) { return true; }));
     }
     e2e::settledResult(library->close().then([] { return true; }));

@@ -364,13 +364,30 @@ class RoadDriver : public QObject {
                  stopSpeech();
                  QWidget* dialog = shown(window_, "word-coach-dialog");
                  screen_["word-coach"] = seen(dialog);
+                 auto* drill = qobject_cast<QAbstractButton*>(shown(dialog, "word-coach-drill"));
                  wordTake_ = {{"chips", shown(dialog, "phoneme-chip-0") != nullptr},
                               {"history", shown(dialog, "word-history-section") != nullptr},
-                              {"texts", QJsonArray::fromStringList(seen(dialog))}};
+                              {"texts", QJsonArray::fromStringList(seen(dialog))},
+                              {"drillButton", drill ? drill->accessibleName() : QString()}};
                  shoot("word-coach");
-                 press(shown(dialog, "word-coach-close"));
+                 // The workbench is on: the footer's drill opens the sound's drill in the shell.
+                 press(drill ? drill : shown(dialog, "word-coach-close"));
              },
              20'000, 800},
+            {"word-coach-drill",
+             [this] {
+                 return !shown(window_, "word-coach-dialog") && shown(window_, "practice-session-host");
+             },
+             [this] {
+                 wordTake_["drill"] =
+                     QJsonArray::fromStringList(seen(shown(window_, "practice-session-host")));
+                 shoot("word-coach-drill");
+                 // Back from the drill, nothing practised: the detail is there again.
+                 QWidget* host = shown(window_, "practice-session-host");
+                 QWidget* close = shown(host, "practice-close");
+                 press(close ? close : shown(host, "desktop-header-back"));
+             },
+             30'000, 1500},
             // Re-analyze, pressed at 1600 and again at 390 px: its progress over the detail until
             // the refined take replaces it.
             {"reanalyze",
@@ -928,11 +945,18 @@ TEST(TakeRoad, ATakeRecordedInTheAppIsReviewedThenFoundInHistoryWithTheSameWords
     const QString word = root.filePath("word.wav");
     ASSERT_EQ(tarvello::app::e2e::writeSpeechWav(word, "hello", 150), 0);
 
+    // The workbench is on, so the word coach offers the drill of its sound.
+    {
+        QFile config(root.filePath("app_config.json"));
+        ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+        config.write(R"({"id": "standard", "features": {"library.workbench": true}})");
+    }
     // The release check is switched off (an empty origin): no server of the machine is asked.
     QProcessEnvironment env = wholeapp::launchEnvironment(
         root.path(), display.display(), qEnvironmentVariable("TV_ENGINED_PROGRAM"), QString());
     const QString shots = qEnvironmentVariable("TARVELLO_E2E_SHOTS_DIR");
     const QList<std::pair<QString, QString>> values{
+        {"TARVELLO_APP_CONFIG", root.filePath("app_config.json")},
         {"PULSE_SERVER", qEnvironmentVariable("PULSE_SERVER")},
         {"PULSE_CLIENTCONFIG", qEnvironmentVariable("PULSE_CLIENTCONFIG")},
         {"E2E_PREFIX", root.filePath("prefix")},
@@ -1016,6 +1040,12 @@ TEST(TakeRoad, ATakeRecordedInTheAppIsReviewedThenFoundInHistoryWithTheSameWords
     EXPECT_FALSE(firstWord.isEmpty()) << words.toStdString();
     EXPECT_TRUE(coachTexts.contains(firstWord))
         << firstWord.toStdString() << ": " << coachTexts.toStdString();
+    // Its footer's drill, "Drill /x/ ↑", opened the drill of that sound in the shell.
+    const QRegularExpressionMatch drilled = QRegularExpression(QStringLiteral("^Drill /(.+)/ ↑$"))
+                                                .match(wordTake.value("drillButton").toString());
+    ASSERT_TRUE(drilled.hasMatch()) << wordTake.value("drillButton").toString().toStdString();
+    const QString drillTexts = wordTake.value("drill").toVariant().toStringList().join('\n');
+    EXPECT_TRUE(drillTexts.contains(drilled.captured(1))) << drillTexts.toStdString();
 
     // A word of the paused take, tapped in the review of the take so far, opens the coach on that
     // word over the whole window, wide and narrow, while the take waits under it to go on.

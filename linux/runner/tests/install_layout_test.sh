@@ -39,9 +39,14 @@ for binary in bin/tarvello lib/tarvello/libtarvello_app.so libexec/tarvello/engi
 done
 
 # engined's self test from the prefix: its resources and ONNX Runtime beside it, eSpeak NG the system's.
+# The bare environment still holds the runtime folder a login session has: without one the sound
+# client would leave its folder in /tmp.
 home="$work/home"
+runtime="$work/runtime"
 mkdir -p "$home"
-if ! (cd / && env -i HOME="$home" PATH=/usr/bin:/bin "$prefix/libexec/tarvello/engined" --selftest \
+mkdir -m 700 "$runtime"
+if ! (cd / && env -i HOME="$home" XDG_RUNTIME_DIR="$runtime" PATH=/usr/bin:/bin \
+      "$prefix/libexec/tarvello/engined" --selftest \
       >"$work/selftest.out" 2>"$work/selftest.err"); then
   fail "engined --selftest from the prefix: $(cat "$work/selftest.out" "$work/selftest.err")"
 fi
@@ -52,7 +57,7 @@ grep -q '"ok":true' "$work/selftest.out" || fail "engined --selftest: $(cat "$wo
 # The host's lookup from the prefix's bin/, started elsewhere with nothing in its environment
 # that names an engine file.
 cp "$probe" "$prefix/bin/"
-found="$(cd / && env -i HOME="$home" PATH=/usr/bin:/bin "$prefix/bin/$(basename "$probe")")"
+found="$(cd / && env -i HOME="$home" XDG_RUNTIME_DIR="$runtime" PATH=/usr/bin:/bin "$prefix/bin/$(basename "$probe")")"
 expect() {
   grep -qF "\"$1\":\"$2\"" <<<"$found" || fail "the host's lookup gave $1 other than $2: $found"
 }

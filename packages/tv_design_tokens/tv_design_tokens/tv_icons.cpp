@@ -352,6 +352,29 @@ void paintIcon(QPainter& p, TvIcon icon, const QRectF& box, const QColor& color)
             p.drawLine(at(0.56, 0.4), at(0.56, 0.72));
             break;
         }
+        case TvIcon::refresh:
+            // A circle open at its top right, where the arrowhead's corner sits.
+            p.drawArc(QRectF(at(0.2, 0.2), at(0.8, 0.8)), 45 * 16, 290 * 16);
+            p.drawPolyline(QPolygonF({at(0.54, 0.29), at(0.71, 0.29), at(0.71, 0.12)}));
+            break;
+        case TvIcon::checklist:
+            // Two ticked rows, each followed by its line.
+            for (const double y : {0.32, 0.68}) {
+                p.drawPolyline(QPolygonF({at(0.14, y), at(0.22, y + 0.08), at(0.36, y - 0.08)}));
+                p.drawLine(at(0.48, y), at(0.86, y));
+            }
+            break;
+        case TvIcon::download:
+            // An arrow down onto a tray.
+            p.drawLine(at(0.5, 0.16), at(0.5, 0.62));
+            p.drawPolyline(QPolygonF({at(0.3, 0.44), at(0.5, 0.64), at(0.7, 0.44)}));
+            p.drawLine(at(0.22, 0.82), at(0.78, 0.82));
+            break;
+        case TvIcon::copy:
+            // A sheet over the corner of another.
+            p.drawRoundedRect(QRectF(at(0.36, 0.3), at(0.8, 0.84)), s * 0.06, s * 0.06);
+            p.drawPolyline(QPolygonF({at(0.22, 0.66), at(0.22, 0.16), at(0.62, 0.16)}));
+            break;
     }
     p.restore();
 }

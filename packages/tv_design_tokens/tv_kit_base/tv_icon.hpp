@@ -54,6 +54,11 @@ enum class TvIcon {
     checkCircle,
     globe,
     deleteBin,
+    // The take detail's header actions.
+    refresh,
+    checklist,
+    download,
+    copy,
 };
 
 }  // namespace tarvello::app

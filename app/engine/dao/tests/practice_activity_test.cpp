@@ -104,6 +104,47 @@ TEST_F(PracticeActivityTest, TakesAndEventsAreFiledUnderTheirLocalDays) {
     }
 }
 
+// The grouped days count a quarter-hour's takes as one entry; the read of one day lists each take,
+// with that day's events, only that local day's, in the language asked for, newest first.
+TEST_F(PracticeActivityTest, OneDaysReadListsEachOfItsTakes) {
+    for (const auto& zd : kZoneDays) {
+        SCOPED_TRACE(zd.zone);
+        useZone(zd.zone);
+        await(db_->run<void>([](Connection& c) {
+            c.execute("DELETE FROM captures");
+            c.execute("DELETE FROM usage_events");
+        }));
+        const QDate d = zd.day;
+        setNow(local(d.addDays(3), 9));
+        const QDateTime first = local(d, 13, 54);
+        addTake(first, 6);
+        addTake(first.addSecs(19), 7);
+        addTake(local(d, 0, 5), 3);
+        addTake(local(d, 16), 4, std::nullopt, std::string("de-DE"));
+        addTake(local(d.addDays(-1), 23, 59), 5);  // the local day before
+        addTake(local(d.addDays(1), 0, 1), 8);     // the local day after
+        addEvent(local(d, 15), {{"seconds", 30}, {"title", "Drill"}, {"l2_code", "fr-FR"}});
+        addEvent(local(d.addDays(1), 15), {{"seconds", 40}, {"l2_code", "fr-FR"}});
+
+        const auto grouped = await(lib().queryPracticeActivityGroupedByDay(5, {.languageCode = "fr-FR"}));
+        const auto slotted = std::find_if(grouped.begin(), grouped.end(),
+                                          [&](const PracticeActivityDay& a) { return a.day == dayKey(d); });
+        ASSERT_NE(slotted, grouped.end());
+        const PracticeActivityDay day =
+            await(lib().queryPracticeActivityOfDay(d, {.languageCode = " fr-fr "}));
+        EXPECT_EQ(day.day, dayKey(d));
+        std::vector<std::pair<double, int>> entries;
+        for (const PracticeActivityEntry& e : day.entries) entries.push_back({e.durationS, e.sessions});
+        EXPECT_EQ(entries, (std::vector<std::pair<double, int>>{{30, 1}, {7, 1}, {6, 1}, {3, 1}}));
+        EXPECT_EQ(day.entries[1].at, first.addSecs(19).toUTC());
+        // The same day's totals as its slots give.
+        EXPECT_EQ(day.sessions(), slotted->sessions());
+        EXPECT_EQ(day.durationS(), slotted->durationS());
+        EXPECT_LT(slotted->entries.size(), day.entries.size()) << "the two close takes share a slot";
+        EXPECT_TRUE(await(lib().queryPracticeActivityOfDay(d.addDays(-5))).entries.empty());
+    }
+}
+
 TEST_F(PracticeActivityTest, EventPayloadsFallBackAndFilter) {
     setNow(local(QDate(2024, 5, 2), 12));
     const struct {

@@ -672,7 +672,7 @@ TEST_F(HistoryDetailScreenTest, ExportWritesTheChosenFileReportsFailuresAndCance
     EXPECT_TRUE(asked_[0].endsWith(QStringLiteral(".json|json"))) << asked_[0].toStdString();
     EXPECT_TRUE(notices_.isEmpty()) << "a cancelled save says nothing";
     EXPECT_FALSE(screen.exporting());
-    EXPECT_TRUE(screen.findChild<QToolButton*>("history-detail-download")->isEnabled());
+    EXPECT_TRUE(screen.findChild<QPushButton*>("history-detail-download")->isEnabled());
 
     answer_ = QStringLiteral("take.json");
     screen.exportTake(TakeExportKind::transcriptData);
@@ -981,9 +981,9 @@ TEST_F(HistoryDetailScreenTest, RetryAndTrainWordsHandTheTakeOn) {
     screen.resize(700, 860);
     settle();
     EXPECT_EQ(screen.findChild<QPushButton*>("history-detail-retry"), nullptr);
-    EXPECT_EQ(screen.findChild<QToolButton*>("history-detail-download"), nullptr);
+    EXPECT_EQ(screen.findChild<QPushButton*>("history-detail-download"), nullptr);
     EXPECT_NE(screen.findChild<QPushButton*>("history-detail-train-words"), nullptr);
-    auto* more = screen.findChild<QToolButton*>("compact-debrief-actions");
+    auto* more = screen.findChild<QPushButton*>("compact-debrief-actions");
     ASSERT_NE(more, nullptr);
     QStringList items;
     for (QAction* a : more->menu()->actions()) items << a->text();
@@ -993,7 +993,7 @@ TEST_F(HistoryDetailScreenTest, RetryAndTrainWordsHandTheTakeOn) {
     more->menu()->actions()[0]->trigger();
     settle();
     EXPECT_EQ(retried.size(), 2u);
-    more = screen.findChild<QToolButton*>("compact-debrief-actions");
+    more = screen.findChild<QPushButton*>("compact-debrief-actions");
     more->menu()->actions()[1]->trigger();
     EXPECT_EQ(notices_, QStringList{QStringLiteral("Copied!")});
     EXPECT_TRUE(QApplication::clipboard()->text().contains(QStringLiteral("\n  \"words\"")));
@@ -1007,6 +1007,103 @@ TEST_F(HistoryDetailScreenTest, RetryAndTrainWordsHandTheTakeOn) {
     HistoryDetailScreen bare(storedTake(R"({"transcript":""})", 2.0), e);
     EXPECT_EQ(bare.findChild<QPushButton*>("history-detail-retry"), nullptr);
     EXPECT_EQ(bare.findChild<QPushButton*>("history-detail-train-words"), nullptr);
+}
+
+// The header's actions are pills: outlined ones (Re-analyze with its refresh icon, the export
+// menu behind its face) and "Train words" filled in the primary colour with its check list. A
+// wide window whose header is narrower than 560 keeps Re-analyze and folds the rest into one
+// menu, practice first; a wider header shows them all again.
+TEST_F(HistoryDetailScreenTest, TheHeaderShowsPillsAndFoldsThemWhereItIsNarrow) {
+    Capture take = storedTake(kTenWords, 5.0);
+    take.audioPath = speechWav();
+    int trained = 0;
+    HistoryDetailEnv e = env();
+    e.retryTake = [](const Script&) {};
+    e.trainWords = [&](const ReviewTakePracticeWords&, const QString&, const QString&) { ++trained; };
+    e.reanalyse = [](const Capture&, int) { return QtFuture::makeReadyFuture(std::optional<Capture>()); };
+    // The screen beside other content of a wide window, at the width it is given.
+    QWidget window;
+    window.resize(1400, 860);
+    auto* screen = new HistoryDetailScreen(take, e, &window);
+    const auto place = [&](int width) {
+        screen->setGeometry(1400 - width, 0, width, 860);
+        settle();
+    };
+    window.show();
+    place(1200);
+    const auto pill = [&](const char* name) { return childOfType<HeaderActionPill>(screen, name); };
+    const auto shownPills = [&] {
+        QStringList names;
+        for (HeaderActionPill* p :
+             childrenOfType<HeaderActionPill>(screen->findChild<QWidget*>("history-detail-actions"),
+                                              QString(), Qt::FindDirectChildrenOnly))
+            names << p->objectName();
+        return names;
+    };
+    EXPECT_EQ(shownPills(),
+              (QStringList{"history-detail-retry", "history-detail-reanalyze", "history-detail-copy-json",
+                           "history-detail-download", "history-detail-train-words"}));
+    const struct {
+        const char* name;
+        bool primary;
+        std::optional<TvIcon> icon;
+    } faces[] = {{"history-detail-retry", false, TvIcon::mic},
+                 {"history-detail-reanalyze", false, TvIcon::refresh},
+                 {"history-detail-copy-json", false, std::nullopt},
+                 {"history-detail-download", false, TvIcon::download},
+                 {"history-detail-train-words", true, TvIcon::checklist}};
+    const tokens::TvColorScheme& scheme = tokens::schemeOf(screen);
+    for (const auto& face : faces) {
+        HeaderActionPill* p = pill(face.name);
+        ASSERT_TRUE(p) << face.name;
+        EXPECT_EQ(p->config().primary, face.primary) << face.name;
+        EXPECT_EQ(p->config().icon, face.icon) << face.name;
+        EXPECT_GE(p->width(), p->sizeHint().width()) << face.name << ": its label is not cut";
+        // Filled inside (above the label) in the primary colour, or showing what is under it as
+        // its corner does.
+        const QImage image = p->grab().toImage();
+        const int r = image.height() / 2;
+        if (face.primary) {
+            EXPECT_EQ(image.pixel(r, 5) | 0xff000000, scheme.primary | 0xff000000) << face.name;
+            EXPECT_NE(image.pixel(1, 1), image.pixel(r, 5)) << face.name << ": a rounded end";
+        } else {
+            EXPECT_EQ(image.pixel(r, 5), image.pixel(1, 1)) << face.name;
+        }
+    }
+    ASSERT_TRUE(pill("history-detail-download")->menu());
+    EXPECT_EQ(pill("history-detail-download")->menu()->actions().size(), 4);
+
+    const auto underTitle = [&] {
+        QWidget* actions = screen->findChild<QWidget*>("history-detail-actions");
+        QWidget* title = screen->findChild<QWidget*>("history-detail-title");
+        return actions->mapTo(screen, QPoint()).y() >= title->mapTo(screen, QPoint(0, title->height())).y();
+    };
+    EXPECT_FALSE(underTitle()) << "a wide header keeps them at the title's end";
+    // Under 880 the whole list goes under the title, where it may wrap.
+    place(800);
+    EXPECT_EQ(shownPills().size(), 5);
+    EXPECT_TRUE(underTitle());
+
+    place(560);  // the header: 560 less the screen's margins
+    EXPECT_EQ(shownPills(), (QStringList{"history-detail-reanalyze", "compact-debrief-actions"}));
+    HeaderActionPill* more = pill("compact-debrief-actions");
+    ASSERT_TRUE(more);
+    EXPECT_TRUE(more->config().round);
+    EXPECT_EQ(more->size(), QSize(44, 44));
+    QStringList items;
+    for (QAction* a : more->menu()->actions()) {
+        items << a->text();
+        EXPECT_FALSE(a->icon().isNull()) << a->text().toStdString();
+    }
+    EXPECT_EQ(items,
+              (QStringList{"Train words", "Retry take", "Copy JSON", "Download ↓ Everything zip",
+                           "Download ↓ Sound summary", "Download ↓ Text", "Download ↓ Transcript data"}));
+    more->menu()->actions()[0]->trigger();
+    settle();
+    EXPECT_EQ(trained, 1);
+
+    place(1200);
+    EXPECT_EQ(shownPills().size(), 5);
 }
 
 TEST_F(HistoryDetailScreenTest, AnUnrefinedTakeIsRefinedOnceAndUpdatesInPlace) {

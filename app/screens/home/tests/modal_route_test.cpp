@@ -179,5 +179,31 @@ TEST_F(ShellTest, ARouteWithItsOwnEscapeStaysOpenAndAGoneWindowEndsIt) {
     EXPECT_EQ(ModalRoute::open(nullptr, new QWidget), nullptr) << "no window, no route";
 }
 
+// A view on a route opened over a page of the shell's screen stack sits outside the stack, yet
+// what it opens goes there: through a route opened over it too. Outside the shell there is none.
+TEST_F(ShellTest, AViewOnARouteReachesTheNavigatorOfWhatTheRouteCovers) {
+    ShellWindow window({800, 600});
+    auto* nav = window.hold(new ShellNavigator(share(), &window));
+    auto* page = new QWidget;
+    (void)nav->push(page);
+    settle();
+    View first;
+    View second;
+    ModalRoute::open(page, first.widget);
+    ModalRoute::open(first.second, second.widget);
+    settle();
+    EXPECT_EQ(ShellNavigator::of(first.first), nullptr)
+        << "the route covers the window from outside the shell";
+    EXPECT_EQ(shellNavigatorUnder(first.first), nav);
+    EXPECT_EQ(shellNavigatorUnder(second.first), nav);
+    EXPECT_EQ(shellNavigatorUnder(page), nav);
+
+    Under outside({800, 600});
+    View alone;
+    ModalRoute::open(outside.page, alone.widget);
+    settle();
+    EXPECT_EQ(shellNavigatorUnder(alone.first), nullptr);
+}
+
 }  // namespace
 }  // namespace tarvello::app

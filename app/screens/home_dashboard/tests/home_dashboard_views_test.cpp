@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QHelpEvent>
+#include <QPromise>
 #include <QTest>
 #include <QToolTip>
 
@@ -90,6 +91,71 @@ TEST(StreakCalendarView, HoveringACellShowsItsTooltip) {
     QCoreApplication::sendEvent(grid, &hover);
     EXPECT_TRUE(QToolTip::isVisible());
     EXPECT_TRUE(QToolTip::text().endsWith(QStringLiteral("+2 more")));
+}
+
+// Two takes 19 s apart share a quarter-hour slot, one entry of the calendar's days; the tooltip
+// reads the day when it first opens and lists each take under the slots' total, and asks once.
+// A failed read shows the slots' lines and is asked again on the next hover.
+TEST(StreakCalendarView, ADaysTooltipListsEachOfItsTakes) {
+    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime first = now.addSecs(-120);
+    PracticeActivityDay slotted{QDateTime(now.date(), QTime(0, 0), Qt::UTC),
+                                {{first.addSecs(19).toUTC(), 13, "hello world", 2}}};
+    const PracticeActivityDay own{
+        slotted.day,
+        {{first.addSecs(19).toUTC(), 7, "hello world", 1}, {first.toUTC(), 6, "good morning", 1}}};
+    QList<QDate> asked;
+    bool fail = true;
+    QPromise<PracticeActivityDay> pending;
+    DashWindow window;
+    auto* panel =
+        new StreakCalendarPanel({.streak = 1,
+                                 .activityByDay = {slotted},
+                                 .now = now,
+                                 .readDay =
+                                     [&](const QDate& day) {
+                                         asked << day;
+                                         if (fail)
+                                             return QtFuture::makeExceptionalFuture<PracticeActivityDay>(
+                                                 std::make_exception_ptr(std::runtime_error("closed")));
+                                         pending.start();
+                                         return pending.future();
+                                     }},
+                                &window);
+    panel->resize(360, 400);
+    panel->show();
+    settle();
+    StreakCalendarGrid* grid = panel->grid();
+    const auto hover = [&] {
+        QToolTip::hideText();
+        const QPoint inside = grid->cellRect(83).center();
+        QHelpEvent help(QEvent::ToolTip, inside, grid->mapToGlobal(inside));
+        QCoreApplication::sendEvent(grid, &help);
+        settle();
+    };
+    const QLocale en(QStringLiteral("en"));
+    const auto line = [&](const QDateTime& at, const char* rest) {
+        return en.toString(at.time(), QLocale::ShortFormat) + QString::fromUtf8(rest);
+    };
+    hover();
+    EXPECT_EQ(asked, QList<QDate>{now.date()});
+    EXPECT_TRUE(QToolTip::isVisible());
+    EXPECT_TRUE(QToolTip::text().endsWith(line(first.addSecs(19), " - 13s - hello world")))
+        << "the slots' line";
+
+    fail = false;
+    hover();
+    EXPECT_EQ(asked.size(), 2) << "a failed read is asked again";
+    pending.addResult(own);
+    pending.finish();
+    settle();
+    ASSERT_TRUE(QToolTip::isVisible());
+    EXPECT_EQ(QToolTip::text().split(QLatin1Char('\n')).mid(1),
+              (QStringList{"13s - 2 sessions", line(first, " - 6s - good morning"),
+                           line(first.addSecs(19), " - 7s - hello world")}));
+    hover();
+    EXPECT_EQ(asked.size(), 2) << "read once";
+    EXPECT_TRUE(QToolTip::isVisible());
 }
 
 TEST(StreakCalendarView, StreakUnitAndHeaderStats) {

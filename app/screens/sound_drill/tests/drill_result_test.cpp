@@ -282,9 +282,12 @@ TEST(ZoomDiff, FitsAPhonesWidthWithoutScrollingSideways) {
 
 // (Appended) every drill state, the result, the pair and the zoom, light and dark, wide and narrow.
 #include "tv_design_tokens/gallery_stage.hpp"
+#include "util/core/typed_children.hpp"
 #include "util/wav/wav_utils.hpp"
+#include "widgets/take_review/waveform_host.hpp"
 
 #include <QFile>
+#include <QTemporaryDir>
 #include <QtEndian>
 
 #include <cmath>
@@ -301,6 +304,38 @@ QString writeTake(const QString& path) {
     QFile f(path);
     if (f.open(QIODevice::WriteOnly)) f.write(wrapPcmAsWav(pcm));
     return path;
+}
+
+// The learner's lane shows and plays the word's stretch of the take only: "think" lies from 0.15
+// to 0.55 of a 3-second take, so the lane is 1.2 s long, its segments span it whole and the
+// player it drives plays from 0.45 s of the file.
+TEST(ZoomDiff, TheLearnersLaneIsCutToTheWord) {
+    SessionWindow window(nullptr, QSize(1100, 800));
+    QTemporaryDir dir;
+    DrillRunResult r = result();
+    r.audioPath = writeTake(dir.filePath("take.wav"));
+    r.score.userSegs = thinkSegments();
+    auto* zoom = new ZoomDiffScreen({.result = r, .row = row(42)});
+    window.nav->push(zoom);
+    auto* lane = childOfType<WaveformReviewWithEnvelope>(zoom, QStringLiteral("drill-zoom-take"));
+    ASSERT_TRUE(lane);
+    ASSERT_TRUE(session_testing::spinUntil([&] { return !lane->infoPending(); }));
+    const WaveformHostView& shown = lane->view();
+    EXPECT_TRUE(shown.trimmed);
+    EXPECT_NEAR(shown.window.start, 0.15, 1e-9);
+    EXPECT_NEAR(shown.window.end, 0.55, 1e-9);
+    EXPECT_NEAR(double(shown.duration.count()), 1.2e6, 1e3);
+    ASSERT_EQ(shown.segments.size(), 4u);
+    EXPECT_NEAR(shown.segments.front().start, 0.0, 1e-9);
+    EXPECT_NEAR(shown.segments.back().end, 1.0, 1e-9);
+    // The review's axis runs over the window, and its player is the one cut to it.
+    auto* source = dynamic_cast<const viz::PhonemesSource*>(lane->review()->config().source.get());
+    ASSERT_TRUE(source);
+    EXPECT_EQ(source->duration, shown.duration);
+    ASSERT_TRUE(lane->trimmedPlayer());
+    EXPECT_EQ(lane->effectivePlayer(), lane->trimmedPlayer());
+    EXPECT_EQ(lane->trimmedPlayer()->trimmedDuration(), shown.duration);
+    EXPECT_NEAR(double(lane->trimmedPlayer()->rawOffset().count()), 0.45e6, 1e3);
 }
 
 TEST(DrillGallery, EveryStateLightAndDarkWideAndNarrow) {

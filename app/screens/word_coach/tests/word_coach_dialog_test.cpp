@@ -512,6 +512,42 @@ TEST(WordCoachDialogFooter, TheDrillButtonDrillsTheSelectedSoundOnlyWithTheWorkb
     EXPECT_FALSE(named(&none, "word-coach-drill"));
 }
 
+// On its route over a page of the shell the coach sits outside the screen stack: its drill
+// closes the coach and starts the drill where the stack takes the drill's screen.
+TEST(WordCoachDialogFooter, TheDrillStartsOnTheScreenStackUnderTheCoachsRoute) {
+    Host host;
+    host.window.resize(1200, 800);
+    auto* nav = new ShellNavigator(std::make_shared<ShellEnv>(), &host.window);
+    nav->setGeometry(host.window.rect());
+    auto* page = new QWidget;
+    (void)nav->push(page);
+    host.window.show();
+    QCoreApplication::processEvents();
+    ShellNavigator* reached = nullptr;
+    QString drilled;
+    auto launch = std::make_shared<WordCoachLaunch>();
+    launch->drillSound = [&](QWidget* context, const QString& sound) {
+        reached = ShellNavigator::of(context);
+        drilled = sound;
+    };
+    QPointer<ModalRoute> route;
+    WordCoachDialogInputs in;
+    in.data = word("red", 0);
+    in.launch = launch;
+    in.onClose = [&route] {
+        if (route) route->close();
+    };
+    auto* dialog = new WordCoachDialog(std::move(in), page);
+    route = ModalRoute::open(page, dialog);
+    ASSERT_TRUE(route);
+    QCoreApplication::processEvents();
+    QTest::mouseClick(named(dialog, "word-coach-drill"), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(drilled, QStringLiteral("ɹ"));
+    EXPECT_EQ(reached, nav) << "the drill's context reaches the shell's navigator";
+    EXPECT_TRUE(!route || route->isClosing()) << "the coach made way for the drill";
+}
+
 TEST(WordCoachDialogRepair, APassedWordStaysPractisedAndMarksNoOtherTakesWordOfTheSameIndex) {
     Host host;
     auto recorder = std::make_shared<FakeTakeRecorder>();

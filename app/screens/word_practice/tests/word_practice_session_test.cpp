@@ -249,7 +249,8 @@ TEST(WordPracticeSession, ThePersonalWordToggleStoresTheWord) {
     c.clock = &rig.clock;
     auto* screen = new WordPracticeSessionScreen(std::move(c), rig.host.get());
     pump();
-    auto* toggle = dynamic_cast<QAbstractButton*>(screen->findChild<QWidget*>("word-practice-personal"));
+    auto* toggle =
+        dynamic_cast<QAbstractButton*>(screen->findChild<QWidget*>("word-practice-my-words-toggle"));
     ASSERT_NE(toggle, nullptr);
     toggle->click();
     pump();
@@ -258,7 +259,7 @@ TEST(WordPracticeSession, ThePersonalWordToggleStoresTheWord) {
     // A word without an expected IPA has no toggle.
     screen->next();
     pump();
-    EXPECT_EQ(screen->findChild<QWidget*>("word-practice-personal"), nullptr);
+    EXPECT_EQ(screen->findChild<QWidget*>("word-practice-my-words-toggle"), nullptr);
 }
 
 TEST(WordPracticeSession, ATakeScoredAfterCancelIsStoredButNotShown) {

@@ -270,6 +270,40 @@ TEST_F(DownloadRig, UnreachableServerIsANetworkFailure) {
     }
 }
 
+// A download that fails before a byte of a file stays (the machine offline at the first start,
+// a voice refused for its answer) leaves no staging folder, nor the folders made for its
+// files; a part file that a later try continues keeps its folders.
+TEST_F(DownloadRig, AFailureLeavesNoEmptyStagingFolder) {
+    const QByteArray body = content(200'000, 30);
+    const QString file = "voice/onnx/model.onnx";
+    const QString unreachable = QString("http://127.0.0.1:%1").arg(closedPort());
+    const QByteArray page = "<!DOCTYPE html><html><body>Sign in</body></html>";
+    HttpRoute cut = HttpRoute::answer(200, body);
+    cut.breakAfter = 50'000;
+    const struct {
+        const char* name;
+        QString hub;
+        HttpRoute route;
+        bool partKept;
+    } cases[] = {{"offline", unreachable, {}, false},
+                 {"refused", server.url(""), HttpRoute::answer(200, page), false},
+                 {"cut off", server.url(""), cut, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(dir + ".download").removeRecursively();
+        RuntimeModelArtifact a = artifact({{file, body}});
+        a.s3Prefix.clear();
+        serveHub(file, c.route);
+        ArtifactModelDownloadService svc(clientFor(c.hub));
+        const auto f = svc.download(a, dir);
+        ASSERT_TRUE(testing::settle(f));
+        EXPECT_FALSE(testing::failureText(f).empty());
+        EXPECT_EQ(QFileInfo::exists(staged(file + ".part")), c.partKept);
+        EXPECT_EQ(QFileInfo::exists(dir + ".download"), c.partKept);
+        EXPECT_FALSE(QFileInfo::exists(dir));
+    }
+}
+
 // Wrong bytes never reach the installed folder: the part file is deleted, the artefact fails
 // with the digest error and the previous installation stays as it was.
 TEST_F(DownloadRig, WrongDigestDeletesThePartAndKeepsTheInstallation) {

@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
 #include <QLocalSocket>
 #include <QStandardPaths>
 #include <QUrl>
@@ -20,7 +22,13 @@ QStringList tarvelloLinksIn(const QStringList& arguments) {
 QString linkRelayName() {
     const QByteArray folder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation).toUtf8();
     const QByteArray hash = QCryptographicHash::hash(folder, QCryptographicHash::Sha256).toHex().left(16);
-    return QStringLiteral("tarvello-links-%1-%2").arg(::getuid()).arg(QString::fromLatin1(hash));
+    const QString name =
+        QStringLiteral("tarvello-links-%1-%2").arg(::getuid()).arg(QString::fromLatin1(hash));
+    // In the session's runtime folder, where a socket left by an instance that ended without
+    // closing it goes with the session; a bare name would put it in the shared /tmp.
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && QFileInfo(runtime).isDir()) return QDir(runtime).filePath(name);
+    return name;
 }
 
 bool handLinksToRunningInstance(const QStringList& links, int timeoutMs) {
