@@ -75,7 +75,8 @@ TEST(CompleteLocales, AreMarkedCompleteForTheGenerator) {
 
 // One form of address per catalogue: a text in the other form is found by its pronouns. The
 // reminder notifications are informal in every locale, and some words only look like the
-// other form ("Ihr seid", the plural of "du"; Dutch "u" for hours; French "Ton" for a tone).
+// other form ("Ihr seid", the plural of "du"; "Sie ist", "it is", opening a sentence; Dutch "u"
+// for hours; French "Ton" for a tone).
 TEST(AddressForms, EachCatalogueAddressesTheLearnerOneWay) {
     struct Case {
         const char* locale;
@@ -86,7 +87,7 @@ TEST(AddressForms, EachCatalogueAddressesTheLearnerOneWay) {
         {"de",
          "\\b(Sie|Ihnen|Ihre[mnrs]?|Ihr)\\b",
          {"togetherAlreadyFriends", "togetherRedeemAlready", "togetherRequestAccepted",
-          "onboardingNotationBody"}},
+          "onboardingNotationBody", "debriefSittingLastBody1", "debriefStreakBody3"}},
         {"fr", "\\b(tu|ton|ta|tes|toi|te)\\b", {"curriculumMandarinToneLabel", "pinyinNeutralToneContext"}},
         {"nl", "\\b(u|uw|U|Uw)\\b", {"relativeHoursAgo", "reviewHoursShort"}},
         {"zh", "您", {}},

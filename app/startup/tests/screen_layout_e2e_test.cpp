@@ -193,6 +193,8 @@ struct StrayTexts {
                 if (!w->isVisible()) continue;
                 // A stored take's title is the learner's own, in the language it was named in.
                 if (w->objectName() == u"history-capture-title") continue;
+                // A sound card's name is the phoneme table's articulatory description, kept in English.
+                if (w->objectName() == u"phoneme-card-name") continue;
                 const QString text = shownText(w).trimmed();
                 // What a screen reader says of it counts as much as what shows.
                 const QString spoken = w->accessibleName().trimmed();

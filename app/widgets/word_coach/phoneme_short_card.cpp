@@ -201,7 +201,9 @@ QWidget* PhonemeShortCard::buildContent(bool wide) {
     QBoxLayout* nl = wide ? static_cast<QBoxLayout*>(new QHBoxLayout(nameRow)) : new QVBoxLayout(nameRow);
     nl->setContentsMargins(0, 0, 0, 0);
     nl->setSpacing(wide ? 8 : 4);
-    nl->addWidget(cardText(nameRow, name, wide ? 17 : 15, 800));
+    QWidget* nameText = cardText(nameRow, name, wide ? 17 : 15, 800);
+    nameText->setObjectName(QStringLiteral("phoneme-card-name"));
+    nl->addWidget(nameText);
     if (stressed) {
         auto* badge = cardLabel(nameRow, (wide ? QStringLiteral("· ") : QString()) + t.wordCoachStressed());
         nl->addWidget(badge);
