@@ -77,13 +77,19 @@ PhonemeFamilyMap aggregateByFamily(const std::vector<AggregateRow>& rows,
     const std::optional<QString> code = optionalQString(languageCode);
     std::vector<PhonemeAggregate> byPhoneme;  // in order of first appearance
     std::unordered_map<std::string, std::size_t> index;
+    // A learner's rows repeat a few hundred words, so a few hundred IPAs: each is filed once.
+    std::unordered_map<QString, std::pair<std::string, PhonemeFamily>> filed;
     for (const AggregateRow& row : rows) {
         if (row.kind != ErrorKind::accent) continue;
         const QString ipa = row.ipaOrToken();
-        const QString key = phonemeKeyOf(ipa, code);
-        const std::string keyText = key.toStdString();
+        auto [sound, first] = filed.try_emplace(ipa);
+        if (first) {
+            const QString key = phonemeKeyOf(ipa, code);
+            sound->second = {key.toStdString(), PhonemeFamilies::familyFor(key)};
+        }
+        const auto& [keyText, family] = sound->second;
         auto [it, added] = index.try_emplace(keyText, byPhoneme.size());
-        if (added) byPhoneme.push_back({keyText, PhonemeFamilies::familyFor(key), 0, row.createdAt, {}});
+        if (added) byPhoneme.push_back({keyText, family, 0, row.createdAt, {}});
         PhonemeAggregate& a = byPhoneme[it->second];
         a.count += row.count;
         if (row.createdAt > a.lastSeen) a.lastSeen = row.createdAt;

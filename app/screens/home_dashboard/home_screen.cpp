@@ -2,11 +2,13 @@
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QMutex>
 #include <QPromise>
 #include <QScrollArea>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <map>
 #include <stdexcept>
 
 #include "data/content/drill_content.hpp"
@@ -35,6 +37,43 @@
 
 namespace tarvello::app {
 
+namespace {
+
+// The drill and pair banks of one language, as the daily tasks read them.
+struct PracticeBanks {
+    DrillCatalog drills;
+    MinimalPairCatalog pairs;
+};
+
+// The banks are the App's own assets, which never change while it runs: each language's are parsed
+// once (hundreds of sentences, each checked against the language's IPA) and every later home reads
+// the same. A bank that fails (the language registry not loaded yet, say) is empty for this read and
+// read again by the next.
+std::shared_ptr<const PracticeBanks> practiceBanksFor(const QString& language) {
+    static QMutex guard;
+    static std::map<QString, std::shared_ptr<const PracticeBanks>> parsed;
+    const QMutexLocker lock(&guard);
+    if (const auto it = parsed.find(language); it != parsed.end()) return it->second;
+    auto banks = std::make_shared<PracticeBanks>();
+    bool complete = true;
+    try {
+        banks->drills = DrillContentRepository(language).load().result();
+    } catch (...) {
+        banks->drills = DrillCatalog{};
+        complete = false;
+    }
+    try {
+        banks->pairs = MinimalPairRepository(language).load().result();
+    } catch (...) {
+        banks->pairs = MinimalPairCatalog{};
+        complete = false;
+    }
+    if (complete) parsed.emplace(language, banks);
+    return banks;
+}
+
+}  // namespace
+
 HomeLoadSteps appHomeLoadSteps(const ActiveAccount& account,
                                std::function<QFuture<std::shared_ptr<ErrorLibrary>>()> openLibrary,
                                RecordUsageEvent recordEvent) {
@@ -61,27 +100,11 @@ HomeLoadSteps appHomeLoadSteps(const ActiveAccount& account,
     s.soundMastery = [](const Library& library, const ActiveWorkspace& w) {
         auto store = std::make_shared<SoundMasteryStore>(library);
         const QString language = w.l2Code;
-        // The drill and pair banks are parsed on a worker while the mastery is read. The mastery must
+        // The drill and pair banks are read on a worker while the mastery is read. The mastery must
         // load; a language without drill or pair content only suggests fewer tasks.
-        struct Banks {
-            DrillCatalog drills;
-            MinimalPairCatalog pairs;
-        };
+        using Banks = std::shared_ptr<const PracticeBanks>;
         // worker-future: only the mastery's step below continues it, through thenOn.
-        QFuture<Banks> banks = QtConcurrent::run([language] {
-            Banks b;
-            try {
-                b.drills = DrillContentRepository(language).load().result();
-            } catch (...) {
-                b.drills = DrillCatalog{};
-            }
-            try {
-                b.pairs = MinimalPairRepository(language).load().result();
-            } catch (...) {
-                b.pairs = MinimalPairCatalog{};
-            }
-            return b;
-        });
+        QFuture<Banks> banks = QtConcurrent::run([language] { return practiceBanksFor(language); });
         QObject* app = QCoreApplication::instance();
         return thenOn(store->load(language), app,
                       [store, banks, app](const std::map<QString, SoundMastery>& mastery) {
@@ -91,7 +114,7 @@ HomeLoadSteps appHomeLoadSteps(const ActiveAccount& account,
                                   if (record.level == SoundMasteryLevel::focus ||
                                       record.level == SoundMasteryLevel::improving)
                                       loop.focusRecords.emplace(phoneme, record);
-                              loop.dailyTasks = selectDailyPracticeTasks(b.drills, mastery, b.pairs);
+                              loop.dailyTasks = selectDailyPracticeTasks(b->drills, mastery, b->pairs);
                               return loop;
                           });
                       })
