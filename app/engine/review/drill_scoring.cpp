@@ -115,21 +115,45 @@ SentenceWords sentenceWords(const DrillSentence& s) {
     return {drillSentenceWords(s.text), ipaWords(s.ipa)};
 }
 
-QList<DrillScoreRow> gopScoreRows(const QList<PhonemeAlignment>& alignments,
+// The words the take left out, by index, with the score the engine gave each.
+std::map<int, std::optional<int>> leftOutWords(const AnalyzeResponse& analysis) {
+    std::map<int, std::optional<int>> out;
+    if (!analysis.gopScores || !analysis.gopScores->is_array()) return out;
+    for (const nlohmann::json& word : *analysis.gopScores) {
+        if (!word.is_object() || word.value("reason", nlohmann::json()) != "absent") continue;
+        const auto index = word.find("word_index");
+        if (index == word.end() || !index->is_number()) continue;
+        const auto score = word.find("word_score_0_100");
+        out[index->get<int>()] = score != word.end() && score->is_number()
+                                     ? std::optional<int>(int(score->get<double>()))
+                                     : std::nullopt;
+    }
+    return out;
+}
+
+QList<DrillScoreRow> gopScoreRows(const QList<PhonemeAlignment>& alignments, const AnalyzeResponse& analysis,
                                   const PronunciationScoreThresholds& t, const DrillSentence& sentence,
                                   const QString& target) {
     const auto sw = sentenceWords(sentence);
     std::map<int, std::vector<const PhonemeAlignment*>> groups;
     for (const auto& a : alignments)
         if (a.wordIndex >= 0 && normalizePhonemeSymbol(a.ipa) == target) groups[a.wordIndex].push_back(&a);
+    const std::map<int, std::optional<int>> leftOut = leftOutWords(analysis);
     QList<DrillScoreRow> rows;
     for (qsizetype i = 0; i < sw.ipa.size(); ++i) {
         const auto& group = groups[int(i)];
+        const auto unsaid = leftOut.find(int(i));
         std::size_t cursor = 0;
         for (const auto& seg : splitIpa(sw.ipa[i])) {
             if (seg != target) continue;
             const PhonemeAlignment* a = cursor < group.size() ? group[cursor++] : nullptr;
-            rows.append(rowFromAlignment(a, t, target, sw.wordAt(i)));
+            DrillScoreRow row = rowFromAlignment(a, t, target, sw.wordAt(i));
+            // A sound of a word left out scores what the word does wherever it is shown.
+            if (unsaid != leftOut.end() && row.note.kind == DrillNoteKind::missed) {
+                row.score = t.leftOutWordScore(unsaid->second);
+                row.kind = kindForScore(row.score, t);
+            }
+            rows.append(row);
         }
     }
     return rows;
@@ -343,7 +367,7 @@ DrillScoreModel scoreDrillAttempt(const FeedbackDisplayProfile& policy, const An
     const QList<PhonemeAlignment> alignments = phonemeAlignmentsFromAnalyze(analysis);
     model.rows = alignments.isEmpty()
                      ? fallbackScoreRows(analysis, policy.thresholds, sentence, languageCode, target)
-                     : gopScoreRows(alignments, policy.thresholds, sentence, target);
+                     : gopScoreRows(alignments, analysis, policy.thresholds, sentence, target);
     QList<DrillScoreRow> targetRows;
     for (const auto& r : model.rows)
         if (r.phoneme == target) targetRows.append(r);

@@ -81,7 +81,7 @@ std::map<int, int> timelineWordScoresByWordIndex(const QString& languageCode,
         std::optional<int> value;
         if (w.reason == QStringLiteral("absent")) {
             // Nothing was heard for a word left out: there is no heard line to cap it by.
-            value = w.score ? w.score : std::optional<int>(options.thresholds.absentScore);
+            value = options.thresholds.leftOutWordScore(w.score);
         } else if (w.scoreable) {
             const QString actual = w.actualIpa.value_or(QString());
             auto known = caps.find({actual, w.expectedIpa});

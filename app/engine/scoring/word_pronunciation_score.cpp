@@ -89,6 +89,10 @@ std::optional<int> PronunciationScoreThresholds::_capForAffectedShare(int affect
     return std::clamp(cap, floor, ceiling);
 }
 
+int PronunciationScoreThresholds::leftOutWordScore(std::optional<int> engineWordScore) const {
+    return clampScore(engineWordScore.value_or(absentScore));
+}
+
 std::optional<int> PronunciationScoreThresholds::capForMismatchCount(int count, int phonemeCount) const {
     return _capForAffectedShare(count, wrongSoundCapFloor, evidenceCapCeiling, phonemeCount);
 }

@@ -34,6 +34,9 @@ struct PronunciationScoreThresholds {
     std::optional<int> applyWordEvidenceCaps(std::optional<int> baseScore, int absentCount,
                                              bool hasStressMistake, std::optional<int> weakOrEngineCap,
                                              int mismatchCount, int phonemeCount) const;
+    // A word the take left out: the score the engine gave it, else the absent score. Every view
+    // of a left-out word reads it here, so the review, the coach and the drill rows agree.
+    int leftOutWordScore(std::optional<int> engineWordScore) const;
     std::optional<int> capForMismatchCount(int count, int phonemeCount) const;
     std::optional<int> capForAbsentPhonemes(int count, int phonemeCount) const;
     std::optional<int> _capForAffectedShare(int affected, int floor, int ceiling, int total) const;

@@ -1,9 +1,10 @@
 // The sound drill in the running application under Xvfb: a free-speech take on the capture screen
 // in which the learner says "sink" for "think" (the phone-exact recogniser stand-ins hear s where
 // θ belongs), the caught errors' drill button, the drill of that sound, takes of the drill
-// sentence spoken into a private PulseAudio's microphone that stop by themselves, the real
-// engined's analysis and the result screen, a take at 1600 and one at 390 wide started and
-// stopped with Space on the window, then a take of silence that ends on the no-speech message; the takes'
+// sentence with its middle word left out spoken into a private PulseAudio's microphone that stop
+// by themselves, the real engined's analysis, the result screen and the zoom on the word left
+// out, each showing the one number of each word and of the take, a take at 1600 and one at 390 wide started
+// and stopped with Space on the window, then a take of silence that ends on the no-speech message; the takes'
 // WAVs and their stored drill attempts are checked in the learner's database afterwards. Screenshots go to
 // screenshots/sound_drill.
 #include <gtest/gtest.h>
@@ -48,6 +49,9 @@ namespace e2e = tarvello::app::e2e;
 using tarvello::host::testing::PrivatePulse;
 
 const char* kSentence = "I think this thing is thick.";
+// The θ drill's first prompt is "Oath both lath": its takes leave the middle word out.
+const char* kDrillSpeech = "Oath lath";
+const char* kLeftOut = "both";
 // How far a take's file may stand from how long its source ran: the last read of the device.
 constexpr qint64 kTakeSlackMs = 100;
 
@@ -140,7 +144,7 @@ class SoundDrillDriver : public wholeapp::StepDriver {
              30'000, 2500},
             {"drill-recording", [this] { return visibleNamed(window_, "drill-stop") != nullptr; },
              [this] {
-                 speak();
+                 speakDrill();
                  shoot("recording");
              },
              30'000, 0},
@@ -148,13 +152,59 @@ class SoundDrillDriver : public wholeapp::StepDriver {
             {"result", [this] { return visibleNamed(window_, "drill-result-screen") != nullptr; },
              [this] {
                  stopSpeech();
-                 resultTexts_ = wholeapp::textsUnder(visibleNamed(window_, "drill-result-screen"));
+                 QWidget* result = visibleNamed(window_, "drill-result-screen");
+                 resultTexts_ = wholeapp::textsUnder(result);
                  if (auto* card = qobject_cast<QLabel*>(visibleNamed(window_, "drill-hero-score-value")))
                      cardScore_ = card->text();
+                 // The drill screen under the result, as it was left when the take was scored: its
+                 // take card with the take's banner and rows below it.
+                 QWidget* drill = window_->findChild<QWidget*>(QStringLiteral("drill-screen"));
+                 QWidget* takeCard =
+                     drill ? drill->findChild<QWidget*>(QStringLiteral("drill-take-card")) : nullptr;
+                 QWidget* scored = takeCard ? takeCard->parentWidget() : nullptr;
+                 firstTake_ = {{"resultRows", QJsonArray::fromStringList(rowNames(result))},
+                               {"takeCardRows", QJsonArray::fromStringList(rowNames(scored))}};
+                 if (QWidget* banner =
+                         scored ? scored->findChild<QWidget*>(QStringLiteral("drill-score-banner")) : nullptr)
+                     if (auto* label = banner->findChild<QLabel*>())
+                         firstTake_.insert("banner", label->text());
                  shoot("result");
+                 // The row of the word left out opens the zoom on it.
+                 for (QAbstractButton* row : result->findChildren<QAbstractButton*>())
+                     if (row->objectName().startsWith(QStringLiteral("per-phoneme-row-")) &&
+                         row->isVisible() &&
+                         row->accessibleName().startsWith(QString::fromUtf8(kLeftOut) + ',')) {
+                         firstTake_.insert("zoomedRow", row->accessibleName());
+                         row->click();
+                         return;
+                     }
                  QTest::mouseClick(enabledButton(window_, "drill-result-next"), Qt::LeftButton);
              },
              120'000, 2500},
+            // The zoom on the word left out, then back to the result and on.
+            {"result-zoom",
+             [this] {
+                 return visibleNamed(window_, "drill-zoom-headline") ||
+                        (!firstTake_.contains("zoomedRow") && drillReady());
+             },
+             [this] {
+                 if (visibleNamed(window_, "drill-zoom-headline")) {
+                     noteZoom(firstTake_);
+                     shoot("result-zoom");
+                     QTest::mouseClick(enabledButton(window_, "drill-back-to-result"), Qt::LeftButton);
+                 }
+             },
+             20'000, 800},
+            {"result-back",
+             [this] {
+                 return !visibleNamed(window_, "drill-zoom-screen") &&
+                        (enabledButton(window_, "drill-result-next") || drillReady());
+             },
+             [this] {
+                 if (auto* next = enabledButton(window_, "drill-result-next"))
+                     QTest::mouseClick(next, Qt::LeftButton);
+             },
+             20'000, 300},
             // "Next drill →" leads back to the drill on its next prompt, which records again.
             {"next", [this] { return drillReady() && backOf(visibleNamed(window_, "drill-screen")); },
              [this] {
@@ -172,7 +222,7 @@ class SoundDrillDriver : public wholeapp::StepDriver {
             const QString n = QString::number(take);
             steps_.append({"drill-recording-" + n,
                            [this] { return visibleNamed(window_, "drill-stop") != nullptr; },
-                           [this] { speak(); }, 30'000, 0});
+                           [this] { speakDrill(); }, 30'000, 0});
             steps_.append({"result-" + n,
                            [this] { return visibleNamed(window_, "drill-result-screen") != nullptr; },
                            [this] {
@@ -340,7 +390,7 @@ class SoundDrillDriver : public wholeapp::StepDriver {
                        [this, w] {
                            spaceTake_ = {{"width", w}, {"startedAfterMs", spaceFrom_.elapsed()}};
                            heldFrom_.start();
-                           speak();
+                           speakDrill();
                            for (int i = 1; i <= 6; ++i)
                                QTimer::singleShot(i * 120, this, [this, i] {
                                    windowKey(QEvent::KeyRelease, true);
@@ -379,9 +429,7 @@ class SoundDrillDriver : public wholeapp::StepDriver {
              120'000, 1500},
             {"zoom-" + w, [this] { return visibleNamed(window_, "drill-zoom-headline") != nullptr; },
              [this, w] {
-                 // The headline's first line: the eyebrow with the word's score.
-                 const auto labels = visibleNamed(window_, "drill-zoom-headline")->findChildren<QLabel*>();
-                 spaceTake_.insert("zoomEyebrow", labels.isEmpty() ? QString() : labels.first()->text());
+                 noteZoom(spaceTake_);
                  // Its page fits the window: no sideways scroll bar.
                  bool sideways = false;
                  for (QScrollArea* scroll :
@@ -400,6 +448,13 @@ class SoundDrillDriver : public wholeapp::StepDriver {
              },
              [this] { QTest::mouseClick(enabledButton(window_, "drill-result-next"), Qt::LeftButton); },
              20'000, 300}};
+    }
+    // The zoom's headline: its first line, the eyebrow with the word's score, and the score.
+    void noteZoom(QJsonObject& into) const {
+        const auto labels = visibleNamed(window_, "drill-zoom-headline")->findChildren<QLabel*>();
+        into.insert("zoomEyebrow", labels.isEmpty() ? QString() : labels.first()->text());
+        if (auto* score = qobject_cast<QLabel*>(visibleNamed(window_, "drill-zoom-score")))
+            into.insert("zoomScore", score->text());
     }
     // What the drill's page shows past its right edge (its scroller never scrolls sideways).
     QStringList pastThePage() const {
@@ -452,11 +507,22 @@ class SoundDrillDriver : public wholeapp::StepDriver {
             if (held) QTest::mouseRelease(held, Qt::LeftButton, {}, at);
         });
     }
-    void speak() {
+    // The free-speech sentence; the drill's takes say its prompt with a word left out.
+    void speak(const char* wav = "E2E_SPEECH_WAV") {
         stopSpeech();
-        speaker_.start(
-            "paplay", {"--device", qEnvironmentVariable("E2E_SINK"), qEnvironmentVariable("E2E_SPEECH_WAV")});
+        speaker_.start("paplay", {"--device", qEnvironmentVariable("E2E_SINK"), qEnvironmentVariable(wav)});
         speaker_.waitForStarted(5000);
+    }
+    void speakDrill() { speak("E2E_DRILL_SPEECH_WAV"); }
+    // The accessible names of the per-sound rows under `root`, in order.
+    static QStringList rowNames(QWidget* root) {
+        QStringList out;
+        for (int i = 0; root; ++i) {
+            auto* row = root->findChild<QWidget*>(QStringLiteral("per-phoneme-row-%1").arg(i));
+            if (!row) break;
+            out << row->accessibleName();
+        }
+        return out;
     }
     void stopSpeech() {
         if (speaker_.state() == QProcess::NotRunning) return;
@@ -472,6 +538,7 @@ class SoundDrillDriver : public wholeapp::StepDriver {
                 {"mapSlips", mapSlips_},
                 {"resultTexts", QJsonArray::fromStringList(resultTexts_)},
                 {"cardScore", cardScore_},
+                {"firstTake", firstTake_},
                 {"spaceTakes", spaceTakes_},
                 {"diagnosticTexts", QJsonArray::fromStringList(diagnosticTexts_)}};
     }
@@ -480,6 +547,7 @@ class SoundDrillDriver : public wholeapp::StepDriver {
     QString cardScore_;  // the first take's number on its result card
     QStringList resultTexts_, diagnosticTexts_, silentTexts_;
     QElapsedTimer readingFrom_, spaceFrom_, heldFrom_;
+    QJsonObject firstTake_;  // the first drill take's numbers on each of its screens
     QJsonObject spaceTake_;  // the Space take under way: its width and what was seen when
     QJsonArray spaceTakes_;
     bool silentResult_ = false;
@@ -500,6 +568,52 @@ bool sayTheThetaAsS(const QString& planPath) {
     }
     plan.insert("words", words);
     return f.open(QIODevice::WriteOnly) && f.write(QJsonDocument(plan).toJson()) > 0;
+}
+
+// The English phones of a real phoneme model's vocabulary, and its markers: a sound the
+// speeches never hold (the b of the word left out) is still one the recogniser could hear.
+const char* kEnglishVocabulary =
+    "<s> </s> <unk> ɑ æ ɐ ə ɚ ɛ ɜ ɪ i ɔ ʊ u ʌ aɪ aʊ eɪ oʊ ɔɪ iː uː ɑː ɔː ɜː "
+    "p b t d k ɡ m n ŋ f v θ ð s z ʃ ʒ h ɹ r ɾ l j w tʃ dʒ ʔ";
+
+// One plan for the stand-ins over both speeches: the free-speech sentence, a pause of `gapMs`,
+// then the drill's speech, each word at its time in that joined audio, written to `planPath`
+// with a model's whole vocabulary.
+bool joinPlans(const QString& firstPlan, const QString& secondPlan, int gapMs, const QString& planPath) {
+    QByteArray pcm;
+    QJsonArray words;
+    for (const QString& path : {firstPlan, secondPlan}) {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly)) return false;
+        const QJsonObject plan = QJsonDocument::fromJson(f.readAll()).object();
+        QFile audio(plan.value("pcm_path").toString());
+        if (!audio.open(QIODevice::ReadOnly)) return false;
+        const int offsetMs = int(pcm.size() / 32);
+        for (const QJsonValue& v : plan.value("words").toArray()) {
+            QJsonObject w = v.toObject();
+            w.insert("start_ms", w.value("start_ms").toInt() + offsetMs);
+            w.insert("end_ms", w.value("end_ms").toInt() + offsetMs);
+            words.append(w);
+        }
+        pcm += audio.readAll() + QByteArray(gapMs * 32, '\0');
+    }
+    const QString pcmPath = planPath + QStringLiteral(".pcm");
+    QFile audio(pcmPath), plan(planPath);
+    return audio.open(QIODevice::WriteOnly) && audio.write(pcm) == pcm.size() &&
+           plan.open(QIODevice::WriteOnly) &&
+           plan.write(QJsonDocument(
+                          QJsonObject{{"pcm_path", pcmPath},
+                                      {"words", words},
+                                      {"vocabulary", QJsonArray::fromStringList(
+                                                         QString::fromUtf8(kEnglishVocabulary).split(' '))}})
+                          .toJson()) > 0;
+}
+
+// "both, θ, score 50, missed /θ/" → {"both", 50}.
+QPair<QString, int> rowWordScore(const QString& accessibleName) {
+    static const QRegularExpression row(QStringLiteral("^([^,]+), [^,]+, score (\\d+),"));
+    const QRegularExpressionMatch m = row.match(accessibleName);
+    return m.hasMatch() ? QPair<QString, int>{m.captured(1), m.captured(2).toInt()} : QPair<QString, int>{};
 }
 
 // The stored drill attempts as "phoneme|score|audio path".
@@ -580,6 +694,14 @@ TEST(SoundDrillInTheApp, ACaughtErrorOpensTheDrillWhoseTakeIsScoredAndStored) {
         e2e::buildPhoneExactTake(engined, root.filePath("speech"), QString::fromUtf8(kSentence), 90, 1'500);
     ASSERT_FALSE(spoken.pcm.isEmpty());
     ASSERT_TRUE(sayTheThetaAsS(spoken.planPath));
+    // The drill's takes: its first prompt read with its middle word left out, padded so that a
+    // take of the prompt's length finds all of it in the joined plan.
+    ASSERT_TRUE(QDir().mkpath(root.filePath("drill-speech")));
+    const e2e::PhoneExactTake drillSpoken = e2e::buildPhoneExactTake(
+        engined, root.filePath("drill-speech"), QString::fromUtf8(kDrillSpeech), 90, 3'000);
+    ASSERT_FALSE(drillSpoken.pcm.isEmpty());
+    const QString planPath = root.filePath("plan.json");
+    ASSERT_TRUE(joinPlans(spoken.planPath, drillSpoken.planPath, 6'000, planPath));
     PrivatePulse& pulse = *tarvello::host::testing::privatePulse();
     ASSERT_TRUE(pulse.addSinkMicrophone(QStringLiteral("tv_sound_drill")));
 
@@ -596,7 +718,7 @@ TEST(SoundDrillInTheApp, ACaughtErrorOpensTheDrillWhoseTakeIsScoredAndStored) {
             .waitForFinished();
     }
     const QString shots = qEnvironmentVariable("TARVELLO_E2E_SHOTS_DIR");
-    const QHash<QString, QString> standIns = e2e::phoneExactEnvironment(spoken.planPath);
+    const QHash<QString, QString> standIns = e2e::phoneExactEnvironment(planPath);
     for (auto it = standIns.begin(); it != standIns.end(); ++it) env.insert(it.key(), it.value());
     env.insert("PULSE_SERVER", qEnvironmentVariable("PULSE_SERVER"));
     env.insert("PULSE_CLIENTCONFIG", qEnvironmentVariable("PULSE_CLIENTCONFIG"));
@@ -605,6 +727,7 @@ TEST(SoundDrillInTheApp, ACaughtErrorOpensTheDrillWhoseTakeIsScoredAndStored) {
     env.insert("E2E_RESULT", root.filePath("drill.json"));
     env.insert("E2E_THEME", QStringLiteral("light"));
     env.insert("E2E_SPEECH_WAV", spoken.wavPath);
+    env.insert("E2E_DRILL_SPEECH_WAV", drillSpoken.wavPath);
     env.insert("E2E_SINK", PrivatePulse::kSink);
     // TV_DRILL_TAKES spoken takes in the drill (2 unless set), then a silent one.
     const int spokenTakes = std::max(
@@ -681,12 +804,39 @@ TEST(SoundDrillInTheApp, ACaughtErrorOpensTheDrillWhoseTakeIsScoredAndStored) {
         EXPECT_LE(std::abs(fileMs - sourceMs), kTakeSlackMs)
             << "file " << fileMs << " ms, source " << sourceMs << " ms";
         // And it is the sentence the room heard, from the microphone the learner chose.
-        const double spokenMatch = spokenInTake(wav.pcm, spoken.pcm);
+        const double spokenMatch = spokenInTake(wav.pcm, drillSpoken.pcm);
         EXPECT_GT(spokenMatch, 0.6) << "the take does not follow the spoken sentence";
         EXPECT_FALSE(QFile::exists(fields[2] + ".part"));
         lengths << QStringLiteral("%1/%2/%3").arg(fileMs).arg(sourceMs).arg(spokenMatch, 0, 'f', 2);
     }
     RecordProperty("drill_take_file_ms_source_ms_match", lengths.join(' ').toStdString());
+
+    // The first take left "both" out. Each word's sound shows one number on the drill's take
+    // card, the result's rows and the zoom on the word; the word left out scores what it does
+    // in a reading's review (50), not the missed-sound score of the tolerance. The take's
+    // number is the same on its card, its take card's banner and both stored attempts. Drill
+    // takes are drill attempts, never takes of History: the captures counted below are the
+    // free-speech and diagnostic ones only.
+    const QJsonObject first = l.result.value("firstTake").toObject();
+    QList<QPair<QString, int>> rows;
+    for (const QJsonValue& v : first.value("resultRows").toArray()) rows << rowWordScore(v.toString());
+    QStringList words;
+    for (const auto& [word, score] : rows) words << word;
+    EXPECT_EQ(words, (QStringList{"Oath", "both", "lath"})) << wholeapp::why(l);
+    EXPECT_EQ(first.value("takeCardRows"), first.value("resultRows"));
+    const QPair<QString, int> leftOut = rowWordScore(first.value("zoomedRow").toString());
+    EXPECT_EQ(leftOut, (QPair<QString, int>{QString::fromUtf8(kLeftOut), 50}))
+        << first.value("zoomedRow").toString().toStdString();
+    EXPECT_TRUE(first.value("zoomedRow").toString().endsWith(QStringLiteral("missed /θ/")));
+    EXPECT_EQ(first.value("zoomScore").toString(), QString::number(leftOut.second));
+    EXPECT_EQ(first.value("zoomEyebrow").toString(), QStringLiteral("WORD · 0.%1S").arg(leftOut.second));
+    for (const auto& [word, score] : rows)
+        if (word != QString::fromUtf8(kLeftOut))
+            EXPECT_GE(score, 85) << word.toStdString() << " was said well";
+    EXPECT_TRUE(first.value("banner").toString().startsWith(QStringLiteral("Score %1 —").arg(card)))
+        << first.value("banner").toString().toStdString() << " / " << card.toStdString();
+    std::printf("first drill take: card %s, rows %s\n", qPrintable(card),
+                qPrintable(first.value("resultRows").toVariant().toStringList().join(" | ")));
     std::printf("drill takes (file ms / source ms / match to the spoken sentence): %s\n",
                 qPrintable(lengths.join(' ')));
 

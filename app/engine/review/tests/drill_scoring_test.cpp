@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/review/drill_scoring.hpp"
+#include "engine/review/review_key_space.hpp"
 
 namespace tarvello::app {
 namespace {
@@ -98,6 +99,66 @@ TEST(DrillAttempt, RowsFromGoodnessScoresTakeAlignmentsInOrder) {
     EXPECT_EQ(m.rows[1], (DrillScoreRow{"θ", "thin", {DrillNoteKind::close}, 72, PhoSegKind::near, false}));
     EXPECT_EQ(m.rows[2], (DrillScoreRow{"θ", "things", {DrillNoteKind::missed}, 50, PhoSegKind::off, false}));
     EXPECT_EQ(m.overall, 72);
+}
+
+// A drill take with its middle word left out, under the tolerance whose missed sound (55) is not
+// the engine's score of a word left out (50): the row of that word's sound shows the number the
+// review gives the word, while a sound the engine did not place in a word that was said keeps
+// the missed score.
+TEST(DrillAttempt, ASoundOfAWordLeftOutScoresAsTheReviewScoresTheWord) {
+    const auto s = sentence("Oath both lath", "oʊθ boʊθ læθ", {"θ"});
+    const auto policy = FeedbackDisplayProfile::forLanguage("en-US", FeedbackTolerance::balanced);
+    const int missed = policy.thresholds.absentScore;
+    ASSERT_NE(missed, 50);
+    const PlainJson unplaced = gopPhone("θ", nullptr, false, 0);
+    struct Case {
+        const char* what;
+        PlainJson both;         // the middle word's entry
+        int expected;           // its θ row
+        bool reviewedAsAbsent;  // the review scores the word as left out
+    };
+    const Case cases[] = {
+        {"left out, scored by the engine",
+         {{"word_index", 1}, {"reason", "absent"}, {"word_score_0_100", 50}, {"phonemes", {unplaced}}},
+         50,
+         true},
+        {"left out, no engine score",
+         {{"word_index", 1}, {"reason", "absent"}, {"phonemes", {unplaced}}},
+         missed,
+         true},
+        {"said, its θ not placed",
+         {{"word_index", 1}, {"word_score_0_100", 70}, {"phonemes", {gopPhone("b", 80), unplaced}}},
+         missed,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto analysis = withGop(PlainJson::array({
+            {{"word_index", 0}, {"phonemes", {gopPhone("θ", 90)}}},
+            c.both,
+            {{"word_index", 2}, {"phonemes", {gopPhone("θ", 88)}}},
+        }));
+        const auto m = scoreDrillAttempt(policy, analysis, s, "en", "θ");
+        ASSERT_EQ(m.rows.size(), 3);
+        EXPECT_EQ(m.rows[1].word, "both");
+        EXPECT_EQ(m.rows[1].note.kind, DrillNoteKind::missed);
+        EXPECT_EQ(m.rows[1].score, c.expected);
+        EXPECT_EQ(m.overall, 88);
+        if (!c.reviewedAsAbsent) continue;
+        // The review's number for the same word, from the same engine score.
+        ReviewTimeline timeline;
+        ReviewTimelineWord both;
+        both.wordIndex = 1;
+        both.word = "both";
+        both.expectedIpa = "boʊθ";
+        both.scoreable = false;
+        both.reason = QStringLiteral("absent");
+        if (c.both.contains("word_score_0_100")) both.score = c.both["word_score_0_100"].get<int>();
+        timeline.words = {both};
+        TimelineScoreOptions options;
+        options.thresholds = policy.thresholds;
+        EXPECT_EQ(timelineWordScoresByWordIndex("en", timeline, options).at(1), m.rows[1].score);
+    }
 }
 
 TEST(DrillAttempt, UnobservableTargetsScoreGoodAndDoNotCount) {
