@@ -69,6 +69,13 @@ class PracticeActivityTest : public AggregatesTest {
     }
 
     ErrorLibrary lib() { return ErrorLibrary(db_); }
+    // Each zone of a table starts from no takes and no events.
+    void clearActivity() {
+        await(db_->run<void>([](Connection& c) {
+            c.execute("DELETE FROM captures");
+            c.execute("DELETE FROM usage_events");
+        }));
+    }
     QTimeZone zone_;
     ActiveAccount account_;
 };
@@ -77,10 +84,7 @@ TEST_F(PracticeActivityTest, TakesAndEventsAreFiledUnderTheirLocalDays) {
     for (const auto& zd : kZoneDays) {
         SCOPED_TRACE(zd.zone);
         useZone(zd.zone);
-        await(db_->run<void>([](Connection& c) {
-            c.execute("DELETE FROM captures");
-            c.execute("DELETE FROM usage_events");
-        }));
+        clearActivity();
         const QDate d = zd.day;
         const QDateTime reference = local(d, 20);
         setNow(reference);
@@ -110,10 +114,7 @@ TEST_F(PracticeActivityTest, OneDaysReadListsEachOfItsTakes) {
     for (const auto& zd : kZoneDays) {
         SCOPED_TRACE(zd.zone);
         useZone(zd.zone);
-        await(db_->run<void>([](Connection& c) {
-            c.execute("DELETE FROM captures");
-            c.execute("DELETE FROM usage_events");
-        }));
+        clearActivity();
         const QDate d = zd.day;
         setNow(local(d.addDays(3), 9));
         const QDateTime first = local(d, 13, 54);
