@@ -218,6 +218,7 @@ class PhrasePracticeDriver final : public wholeapp::StepDriver {
     // The verdicts the take dock's shown waveform is coloured by, as the window paints them:
     // the bars' colours, each as red, amber or green, with the segments it was given.
     QJsonObject dockVerdicts() const {
+        constexpr int kPaintedPixels = 6;
         QJsonObject out;
         QStringList kinds;
         QSet<QString> painted;
@@ -244,7 +245,9 @@ class PhrasePracticeDriver final : public wholeapp::StepDriver {
                                                : hue >= 30 && hue < 60   ? QStringLiteral("amber")
                                                : hue >= 120 && hue < 175 ? QStringLiteral("green")
                                                                          : QString();
-                        if (!family.isEmpty() && ++counts[family] == 20) painted.insert(family);
+                        // A word's bars at phone width are a few pixels each: one short slipped word
+                        // paints 10 to 30 red pixels in a 294 px lane, a take without one paints none.
+                        if (!family.isEmpty() && ++counts[family] == kPaintedPixels) painted.insert(family);
                     }
             }
         QStringList colours(painted.begin(), painted.end());
