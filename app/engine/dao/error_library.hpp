@@ -153,6 +153,11 @@ class ErrorLibrary {
                                                               const std::optional<std::string>& workspaceId);
     // The three reads above, one after the other.
     QFuture<ErrorOverview> queryErrorOverview(const ErrorOverviewQuery& query);
+    // The `limit` sounds with the most errors, highest count first: the overview's topSounds() for
+    // that sound limit, from the first of its reads only.
+    QFuture<std::vector<PhonemeAggregate>> queryTopSounds(const std::optional<std::string>& languageCode,
+                                                          const std::optional<std::string>& workspaceId,
+                                                          int limit);
     QFuture<std::vector<ErrorFrequency>> queryTopErrors(const std::optional<std::string>& languageCode,
                                                         const std::optional<std::string>& workspaceId);
     // The sound card of one sound: the last 30 days of accent entries in which it was found.

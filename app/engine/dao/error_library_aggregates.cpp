@@ -67,6 +67,15 @@ QFuture<ErrorOverview> ErrorLibrary::queryErrorOverview(const ErrorOverviewQuery
         .unwrap();
 }
 
+QFuture<std::vector<PhonemeAggregate>> ErrorLibrary::queryTopSounds(
+    const std::optional<std::string>& languageCode, const std::optional<std::string>& workspaceId,
+    int limit) {
+    return thenOn(queryByFamily(languageCode, workspaceId), db_.get(),
+                  [limit](const PhonemeFamilyMap& byFamily) {
+                      return ErrorOverview{limitByFamily(byFamily, limit), {}, {}}.topSounds();
+                  });
+}
+
 QFuture<std::vector<ErrorFrequency>> ErrorLibrary::queryTopErrors(
     const std::optional<std::string>& languageCode, const std::optional<std::string>& workspaceId) {
     return thenOn(rowsReader(*db_).rowsIn(kErrorAggregateWindow, languageCode, workspaceId), db_.get(),

@@ -27,6 +27,9 @@ namespace {
 // event alone (an older build, before takes were reported as activities) still counts.
 constexpr qint64 kCaptureTwinWindowMs = 5000;
 
+// How many of the learner's most frequent sounds the aim ring counts as focus sounds.
+constexpr int kFocusSoundLimit = 8;
+
 // What the reader has collected so far: the day's payloads by key, in insertion order.
 struct DailyActivityPayloads {
     struct Entry {
@@ -169,12 +172,13 @@ QFuture<DailyActivity> DailyActivityReader::read(const DailyActivityTargets& tar
                                               copy->eventKind.toStdString(), copy->at,
                                               nlohmann::json::parse(copy->metrics.dump()));
                             }
-                            ErrorOverviewQuery query;
-                            query.soundLimit = 8;
+                            // The focus sounds are the learner's eight most frequent, over every
+                            // language and workspace.
                             return chainFuture(
-                                (*held)->queryErrorOverview(query), loop, [=](ErrorOverview overview) {
+                                (*held)->queryTopSounds(std::nullopt, std::nullopt, kFocusSoundLimit), loop,
+                                [=](std::vector<PhonemeAggregate> sounds) {
                                     QSet<QString> focus;
-                                    for (const PhonemeAggregate& s : overview.topSounds())
+                                    for (const PhonemeAggregate& s : sounds)
                                         focus.insert(QString::fromStdString(s.phoneme));
                                     return QtFuture::makeReadyFuture(
                                         foldDailyActivity(payloads->inOrder(), focus, targets));

@@ -75,6 +75,44 @@ TEST_F(ErrorAggregatesTest, SoundLimitKeepsTheStrongestSoundsEachInItsFamily) {
     }
 }
 
+// The narrow read of the top sounds gives what the whole overview gives, under each filter and limit
+// (ties included), so the hero's aim ring and the screens reading the overview name the same sounds.
+TEST_F(ErrorAggregatesTest, TopSoundsAreTheOverviewsTopSounds) {
+    addAccent("think", "\u03B8\u026A\u014Bk", kHourMs, 5);  // θ
+    addAccent("ship", "\u0283\u026Ap", 2 * kHourMs, 3);     // ʃ, tied with ɹ
+    addAccent("red", "\u0279\u025Bd", 3 * kHourMs, 3);      // ɹ
+    addError(
+        {.token = "zoo", .details = R"({"expected_ipa":"zu\u02D0"})", .count = 2, .workspaceId = "en__fr"});
+    addError({.token = "rouge",
+              .details = R"({"expected_ipa":"\u0281u\u0292"})",
+              .count = 4,
+              .l2Code = "fr-FR",
+              .workspaceId = "fr__en"});
+    addAccent("old", "\u03B8", 31 * kDayMs, 9);  // outside the window
+    ErrorLibrary lib(db_);
+    const std::optional<std::string> any;
+    const struct {
+        std::optional<std::string> language;
+        std::optional<std::string> workspace;
+        int limit;
+        std::size_t expected;
+    } cases[] = {{any, any, 8, 5},
+                 {any, any, 2, 2},
+                 {any, any, 0, 0},
+                 {kEn, any, 3, 3},
+                 {kEn, any, 8, 4},
+                 {std::string("fr-FR"), any, 8, 1},
+                 {any, std::string("en__fr"), 8, 1}};
+    for (const auto& c : cases) {
+        const std::vector<PhonemeAggregate> narrow =
+            await(lib.queryTopSounds(c.language, c.workspace, c.limit));
+        const ErrorOverview whole = await(lib.queryErrorOverview(
+            {.languageCode = c.language, .workspaceId = c.workspace, .soundLimit = c.limit}));
+        EXPECT_EQ(narrow.size(), c.expected) << c.language.value_or("any") << " " << c.limit;
+        EXPECT_EQ(narrow, whole.topSounds()) << c.language.value_or("any") << " " << c.limit;
+    }
+}
+
 TEST_F(ErrorAggregatesTest, TopWordsCountFiveUtcDaysAndSkipJunkAndFunctionWords) {
     addAccent("think", "new", 1 * kHourMs, 1, "newActual");
     addAccent("think", "older", 4 * kDayMs, 2);
