@@ -67,6 +67,7 @@ struct GuestSettings {
     std::unique_ptr<PreferenceStore> prefs;
     CaptureLog log;
     std::shared_ptr<SettingsStore> store;
+    const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
     GuestSettings() {
         qputenv("XDG_DATA_HOME", dir.path().toUtf8());
         account.setKey("acct_gates");
@@ -77,6 +78,8 @@ struct GuestSettings {
     ~GuestSettings() {
         store.reset();
         await(AppDatabase::closeAllShared());
+        // Before the folder goes: a log line written later would make it again, in /tmp.
+        qputenv("XDG_DATA_HOME", dataHome);
     }
 };
 

@@ -180,11 +180,17 @@ struct TestSettings {
     CaptureLog log{[] { return std::int64_t{0}; }};
     std::unique_ptr<PreferenceStore> prefs;
     std::shared_ptr<SettingsStore> store;
+    const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
     TestSettings() {
         qputenv("XDG_DATA_HOME", dir.path().toUtf8());
         prefs = std::make_unique<PreferenceStore>(ActiveAccount::preferencesPath());
         store =
             testing_support::await(SettingsStore::load(*prefs, account, testing_support::noLibrary(), log));
+    }
+    // Before the folder goes: a log line written later would make it again, in /tmp.
+    ~TestSettings() {
+        store.reset();
+        qputenv("XDG_DATA_HOME", dataHome);
     }
 };
 
