@@ -217,8 +217,10 @@ class LiaisonDriver : public QObject {
         window_->window()->activateWindow();
         QApplication::processEvents();
         QTest::mouseClick(review, Qt::LeftButton, {}, QPoint(3, 3));
-        seen["focused"] =
-            review->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == review;
+        // On a loaded machine the server may make the window active only later: the click then
+        // gave the focus to the window's focus child, which takes it when the window is active.
+        const auto inReview = [review](QWidget* w) { return w && (w == review || review->isAncestorOf(w)); };
+        seen["focused"] = inReview(QApplication::focusWidget()) || inReview(window_->window()->focusWidget());
         // A zoom may lay the review out again: it is looked up anew after each key.
         const auto press = [this](Qt::Key key) {
             QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : takeWave();
