@@ -39,10 +39,13 @@ E enumFrom(const OrderedJson& object, const char* key, const QStringList& names,
     return static_cast<E>(index);
 }
 
+// A network whose kind the host cannot tell counts as metered: a learner who allowed any network
+// gets the download, one who waits for Wi-Fi keeps waiting.
 bool eligibleNetwork(VoiceNetworkEligibility network, EnhancedVoiceNetworkPolicy policy) {
     if (network == VoiceNetworkEligibility::unmetered) return true;
     return policy == EnhancedVoiceNetworkPolicy::any &&
-           (network == VoiceNetworkEligibility::metered || network == VoiceNetworkEligibility::constrained);
+           (network == VoiceNetworkEligibility::metered || network == VoiceNetworkEligibility::constrained ||
+            network == VoiceNetworkEligibility::unknown);
 }
 
 QString isoUtc(const QDateTime& time) {
@@ -64,6 +67,10 @@ EnhancedVoiceOnDisk EnhancedVoiceOnDisk::process() {
         return c ? c->queue.listen([changed](const auto&) { changed(); }) : Subscription();
     };
     return d;
+}
+
+ReadingVoiceNow EnhancedVoiceOnDisk::now(ReadingVoiceMode mode, const QString& locale) const {
+    return {mode, availability ? availability(locale) : EnhancedVoiceAvailability::ready};
 }
 
 SelectedTtsAutoDownloadService& SelectedTtsAutoDownloadService::instance() {
@@ -252,6 +259,15 @@ void EnhancedVoiceAcquisitionCoordinator::start() {
     reconcile();
 }
 
+void EnhancedVoiceAcquisitionCoordinator::stop() {
+    stopped_ = true;
+    listening_.clear();
+    retryTimer_ = Subscription();
+    // Answers still on their way find their coordinator gone.
+    alive_ = std::make_shared<bool>(true);
+    if (instanceSlot() == this) instanceSlot() = nullptr;
+}
+
 std::optional<RuntimeModelArtifact> EnhancedVoiceAcquisitionCoordinator::artifactForLocale(
     const QString& locale) const {
     return manager_->ttsArtifactForProfile(routeForLocale(locale, ReadingVoiceMode::enhanced).profile);
@@ -279,7 +295,9 @@ EnhancedVoiceAvailability EnhancedVoiceAcquisitionCoordinator::availabilityForLo
     const bool onItsWay = entry && (entry->state == EnhancedVoiceQueueState::queued ||
                                     entry->state == EnhancedVoiceQueueState::downloading ||
                                     entry->state == EnhancedVoiceQueueState::verifying);
-    return onItsWay ? EnhancedVoiceAvailability::downloading : EnhancedVoiceAvailability::missing;
+    if (onItsWay) return EnhancedVoiceAvailability::downloading;
+    return entry && entry->state == EnhancedVoiceQueueState::failed ? EnhancedVoiceAvailability::failed
+                                                                    : EnhancedVoiceAvailability::missing;
 }
 
 std::optional<EnhancedVoiceQueueEntry> EnhancedVoiceAcquisitionCoordinator::current(
@@ -290,6 +308,7 @@ std::optional<EnhancedVoiceQueueEntry> EnhancedVoiceAcquisitionCoordinator::curr
 }
 
 void EnhancedVoiceAcquisitionCoordinator::persist(QList<EnhancedVoiceQueueEntry> next) {
+    if (stopped_) return;
     queue.set(next);
     if (settings_.writeQueue) settings_.writeQueue(encodeEnhancedVoiceQueue(next));
     scheduleRetry();
@@ -312,6 +331,21 @@ void EnhancedVoiceAcquisitionCoordinator::upsert(EnhancedVoiceQueueEntry entry) 
         *it = entry;
     }
     persist(std::move(next));
+}
+
+void EnhancedVoiceAcquisitionCoordinator::dropUnwanted() {
+    const ReadingVoiceMode mode =
+        settings_.readingVoiceMode ? settings_.readingVoiceMode() : ReadingVoiceMode::system;
+    std::optional<QString> wanted;
+    if (mode == ReadingVoiceMode::enhanced)
+        if (const auto a =
+                artifactForLocale(settings_.targetLanguage ? settings_.targetLanguage() : QString()))
+            wanted = a->id;
+    QList<EnhancedVoiceQueueEntry> next = queue.value();
+    const auto dropped = next.removeIf([&](const EnhancedVoiceQueueEntry& e) {
+        return e.state != EnhancedVoiceQueueState::ready && e.artifactId != wanted;
+    });
+    if (dropped > 0) persist(std::move(next));
 }
 
 void EnhancedVoiceAcquisitionCoordinator::replace(const EnhancedVoiceQueueEntry& entry) {
@@ -345,6 +379,9 @@ QFuture<EnhancedVoiceAcquisitionOutcome> EnhancedVoiceAcquisitionCoordinator::re
         done.complete(o);
         return done.future();
     };
+    if (stopped_) return answer(EnhancedVoiceAcquisitionOutcome::noAction);
+    // A voice the learner declined, or left with another language, is not fetched later.
+    dropUnwanted();
     const ReadingVoiceMode mode =
         settings_.readingVoiceMode ? settings_.readingVoiceMode() : ReadingVoiceMode::system;
     if (mode != ReadingVoiceMode::enhanced) return answer(EnhancedVoiceAcquisitionOutcome::noAction);
@@ -376,9 +413,13 @@ QFuture<EnhancedVoiceAcquisitionOutcome> EnhancedVoiceAcquisitionCoordinator::re
             if (alive.expired()) return done.complete(EnhancedVoiceAcquisitionOutcome::noAction);
             const VoiceNetworkEligibility network =
                 failureOf(refreshed) ? VoiceNetworkEligibility::unknown : refreshed.result();
-            entry.networkPolicy = requestedPolicy.value_or(network == VoiceNetworkEligibility::unmetered
-                                                               ? EnhancedVoiceNetworkPolicy::any
-                                                               : EnhancedVoiceNetworkPolicy::unmeteredOnly);
+            // A request that names no policy (a listener's) keeps the one the learner chose.
+            const auto existing = current(entry.artifactId);
+            entry.networkPolicy = requestedPolicy ? *requestedPolicy
+                                  : existing      ? existing->networkPolicy
+                                  : network == VoiceNetworkEligibility::unmetered
+                                      ? EnhancedVoiceNetworkPolicy::any
+                                      : EnhancedVoiceNetworkPolicy::unmeteredOnly;
             entry.state = eligibleNetwork(network, entry.networkPolicy)
                               ? EnhancedVoiceQueueState::queued
                               : EnhancedVoiceQueueState::waitingForConnection;
@@ -399,7 +440,8 @@ struct EnhancedVoiceAcquisitionCoordinator::Pass {
 QFuture<void> EnhancedVoiceAcquisitionCoordinator::resumeEligible() {
     auto pass = std::make_shared<Pass>();
     const QFuture<void> result = pass->done.future();
-    if (manager_->enhancedVoiceCapability() == EnhancedVoiceCapability::deviceUnsupported) {
+    if (!stopped_) dropUnwanted();
+    if (stopped_ || manager_->enhancedVoiceCapability() == EnhancedVoiceCapability::deviceUnsupported) {
         pass->done.complete();
         return result;
     }

@@ -44,8 +44,22 @@ enum class EnhancedVoiceAcquisitionOutcome { ready, queued, noAction, deviceUnsu
 enum class VoiceNetworkEligibility { unknown, offline, constrained, metered, unmetered };
 // Who reads a locale in the enhanced mode now: `none` when its route has no downloadable voice,
 // `ready` when that voice is on disk; otherwise the system voice reads while the voice is
-// `downloading` (queued or on its way) or `missing` (waiting for a network, failed, never asked).
-enum class EnhancedVoiceAvailability { none, missing, downloading, ready };
+// `downloading` (queued or on its way), `failed` (its last attempt failed) or `missing` (waiting
+// for a network, never asked).
+enum class EnhancedVoiceAvailability { none, missing, downloading, ready, failed };
+
+// Which voice reads a locale now, the one answer every view that names the reading voice gives:
+// the enhanced voice only when the stored mode asks for it and its voice is on disk.
+struct ReadingVoiceNow {
+    ReadingVoiceMode mode = ReadingVoiceMode::system;
+    EnhancedVoiceAvailability availability = EnhancedVoiceAvailability::none;
+    bool enhancedReads() const {
+        return mode == ReadingVoiceMode::enhanced && availability == EnhancedVoiceAvailability::ready;
+    }
+    // The system voice reads although the enhanced voice was asked for.
+    bool fellBack() const { return mode == ReadingVoiceMode::enhanced && !enhancedReads(); }
+    bool operator==(const ReadingVoiceNow&) const = default;
+};
 
 QString enhancedVoiceStateName(EnhancedVoiceQueueState state);
 
@@ -100,6 +114,9 @@ struct EnhancedVoiceOnDisk {
 
     // Over the process's coordinator, looked up at each question (none before it starts).
     static EnhancedVoiceOnDisk process();
+
+    // The answer for a locale read in `mode`; without an availability the voice counts as there.
+    ReadingVoiceNow now(ReadingVoiceMode mode, const QString& locale) const;
 };
 
 // Which enhanced voice is being fetched for the example voice switcher (which shows it as
@@ -135,6 +152,9 @@ class EnhancedVoiceAcquisitionCoordinator {
     Notifier<QList<EnhancedVoiceQueueEntry>> queue;
 
     void start();
+    // Ends the listening, the retry timer and the work under way: nothing is written after it
+    // (the local data's reset stops it before the preferences are cleared).
+    void stop();
     QFuture<EnhancedVoiceAcquisitionOutcome> reconcile(
         EnhancedVoiceAcquisitionReason reason = EnhancedVoiceAcquisitionReason::onboarding,
         std::optional<EnhancedVoiceNetworkPolicy> requestedPolicy = std::nullopt);
@@ -148,6 +168,8 @@ class EnhancedVoiceAcquisitionCoordinator {
   private:
     struct Pass;
     void upsert(EnhancedVoiceQueueEntry entry);
+    // Drops the entries not yet on disk whose voice no longer reads the practice language.
+    void dropUnwanted();
     void replace(const EnhancedVoiceQueueEntry& entry);
     void persist(QList<EnhancedVoiceQueueEntry> next);
     void scheduleRetry();
@@ -160,6 +182,7 @@ class EnhancedVoiceAcquisitionCoordinator {
     Clock* clock_;
     QSet<QString> inFlight_;
     bool started_ = false;
+    bool stopped_ = false;
     Subscription retryTimer_;
     std::vector<Subscription> listening_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

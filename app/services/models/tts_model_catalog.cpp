@@ -34,7 +34,7 @@ const QHash<QString, PiperVoice>& piperVoices() {
         {"sk-sk", {"tts.piper.sk-sk-lili-medium", "Slovak"}},
         {"sl-si", {"tts.piper.sl-si-artur-medium", "Slovene"}},
         {"da-dk", {"tts.piper.da-dk-talesyntese-medium", "Danish"}},
-        {"el-gr", {"tts.piper.el-gr-rapunzelina-low", "Greek"}},
+        {"el-gr", {"tts.piper.el-gr-rapunzelina-medium", "Greek"}},
         {"lv-lv", {"tts.piper.lv-lv-aivars-medium", "Latvian"}},
         {"nb-no", {"tts.piper.nb-no-talesyntese-medium", "Norwegian"}},
         {"sv-se", {"tts.piper.sv-se-nst-medium", "Swedish"}},

@@ -191,6 +191,8 @@ TEST_F(VoiceRig, NetworkPolicyAndState) {
          State::waitingForConnection, 0},
         {"unknown waits", Net::unknown, std::nullopt, Outcome::queued, Policy::unmeteredOnly,
          State::waitingForConnection, 0},
+        // A host that cannot tell the network's kind: "Download now" downloads, as on a metered one.
+        {"unknown with any", Net::unknown, Policy::any, Outcome::queued, Policy::any, State::ready, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -267,20 +269,70 @@ TEST_F(VoiceRig, VerificationFailure) {
 }
 
 TEST_F(VoiceRig, PriorityFollowsTheLatestRequest) {
-    failDownloads = 1;
     EXPECT_EQ(reconcile(), Outcome::queued);
     language = "fr-FR";
+    failDownloads = 1;
     EXPECT_EQ(reconcile(), Outcome::queued);
     EXPECT_FALSE(entry(kVoiceA).currentLocalePriority);
     EXPECT_TRUE(entry(kVoiceB).currentLocalePriority);
-    EXPECT_EQ(entry(kVoiceB).state, State::ready);
+    EXPECT_EQ(entry(kVoiceA).state, State::ready);
+    EXPECT_EQ(coordinator->availabilityForLocale("fr-FR"), EnhancedVoiceAvailability::failed);
     // A failed entry whose retry lies ahead keeps its state when asked for again.
-    language = "de-DE";
     EXPECT_EQ(reconcile(), Outcome::queued);
-    EXPECT_EQ(entry(kVoiceA).state, State::failed);
-    EXPECT_TRUE(entry(kVoiceA).currentLocalePriority);
-    EXPECT_FALSE(entry(kVoiceB).currentLocalePriority);
+    EXPECT_EQ(entry(kVoiceB).state, State::failed);
     EXPECT_EQ(downloads, 2);
+}
+
+// The queue holds only what the learner still wants read: a voice left for the system voice or
+// for another language is dropped before it downloads (one on disk stays), also from a pass.
+TEST_F(VoiceRig, AVoiceNoLongerReadingIsDroppedFromTheQueue) {
+    network = Net::metered;
+    EXPECT_EQ(reconcile(), Outcome::queued);
+    EXPECT_EQ(entry().state, State::waitingForConnection);
+    mode = ReadingVoiceMode::system;  // "Not now"
+    EXPECT_EQ(reconcile(), Outcome::noAction);
+    EXPECT_TRUE(coordinator->queue.value().isEmpty());
+    EXPECT_EQ(stored, "[]");
+
+    mode = ReadingVoiceMode::enhanced;
+    network = Net::unmetered;
+    EXPECT_EQ(reconcile(), Outcome::queued);  // de on disk
+    language = "fr-FR";
+    network = Net::metered;
+    EXPECT_EQ(reconcile(), Outcome::queued);  // fr waits
+    language = "de-DE";
+    network = Net::unmetered;
+    ASSERT_TRUE(testing::settle(coordinator->resumeEligible()));
+    EXPECT_EQ(downloads, 1) << "the French voice is no longer wanted";
+    ASSERT_EQ(coordinator->queue.value().size(), 1);
+    EXPECT_EQ(entry(kVoiceA).state, State::ready);
+}
+
+// A reconcile that names no policy (the settings' listener) keeps the one the learner chose.
+TEST_F(VoiceRig, AListenersReconcileKeepsTheChosenPolicy) {
+    network = Net::metered;
+    failDownloads = 1;
+    EXPECT_EQ(reconcile(Policy::any), Outcome::queued);
+    EXPECT_EQ(entry().state, State::failed);
+    EXPECT_EQ(reconcile(), Outcome::queued);
+    EXPECT_EQ(entry().networkPolicy, Policy::any);
+}
+
+// Stopped, it writes nothing more: not from a download that ends after it, nor from a listener.
+TEST_F(VoiceRig, AStoppedCoordinatorWritesNothing) {
+    Completer<void> slow;
+    coordinator->downloadArtifact = [&](const RuntimeModelArtifact&) { return slow.future(); };
+    coordinator->start();
+    ASSERT_TRUE(testing::spinUntil([&] { return entry().state == State::downloading; }));
+    coordinator->stop();
+    EXPECT_EQ(EnhancedVoiceAcquisitionCoordinator::instance(), nullptr);
+    stored = "cleared";
+    slow.complete();
+    EXPECT_EQ(reconcile(), Outcome::noAction);
+    ASSERT_TRUE(testing::settle(coordinator->resumeEligible()));
+    clock.advance(600'000);
+    testing::spinUntil([] { return false; }, 20);
+    EXPECT_EQ(stored, "cleared");
 }
 
 TEST_F(VoiceRig, StartReadsTheStoredQueueAndADamagedOneAsEmpty) {

@@ -70,7 +70,7 @@ TEST_F(ShippedVoices, EveryTargetLanguageReadsWithItsNeuralVoiceOrTheSystemVoice
         {"sl-SI", "tts.piper.sl-si-artur-medium"},
         {"et-EE", nullptr},
         {"da-DK", "tts.piper.da-dk-talesyntese-medium"},
-        {"el-GR", "tts.piper.el-gr-rapunzelina-low"},
+        {"el-GR", "tts.piper.el-gr-rapunzelina-medium"},
         {"lv-LV", "tts.piper.lv-lv-aivars-medium"},
         {"nb-NO", "tts.piper.nb-no-talesyntese-medium"},
         {"sv-SE", "tts.piper.sv-se-nst-medium"},
