@@ -89,7 +89,11 @@ void startTarvelloApp(channels::BinaryMessenger* messenger, QWidget* content) {
 }
 
 QFuture<void> appFactoryReset() {
-    return eraseAllAccounts(services());
+    AppServices& s = services();
+    // The voice queue's writer stops before the preferences are cleared: its next save would
+    // otherwise bring the erased learner's queue back.
+    if (s.voices) s.voices->stop();
+    return eraseAllAccounts(s);
 }
 
 void bootTarvelloApp(channels::BinaryMessenger* messenger, QWidget* content) {

@@ -362,11 +362,20 @@ QString ttsModelLabel(const AppLocalizations& t, const TtsModelOption& option, c
     return option.label;
 }
 
-QString activeTtsOfficialName(const AppLocalizations& t, const SettingsStore* store) {
+QString activeTtsOfficialName(const AppLocalizations& t, const SettingsStore* store,
+                              const EnhancedVoiceOnDisk& onDisk) {
     const QString id = store ? store->ttsModelId.value() : QString();
     const QString locale = store ? store->l2Language.value() : QString();
-    return ttsModelLabel(t, TtsModelCatalog::byId(TtsModelCatalog::resolveModelIdForLocale(id, locale)),
-                         locale);
+    const TtsModelOption option = TtsModelCatalog::byId(TtsModelCatalog::resolveModelIdForLocale(id, locale));
+    if (!store) return ttsModelLabel(t, option, locale);
+    // The settings' model reads only once its voice is on disk; the system voice until then.
+    const ReadingVoiceNow now = onDisk.now(store->readingVoiceMode.value(), locale);
+    if (now.enhancedReads())
+        return option.artifactId ? t.readingVoiceEnhancedNamed(option.label) : t.readingVoiceEnhancedSingle();
+    return now.mode == ReadingVoiceMode::enhanced &&
+                   now.availability == EnhancedVoiceAvailability::downloading
+               ? t.readingVoiceSystemWhileLoading()
+               : t.engineTtsSystem();
 }
 
 QString ttsModelDescription(const AppLocalizations& t, const QString& modelId) {
@@ -1217,8 +1226,8 @@ QWidget* EnginePanel::advancedBox(QWidget* parent) {
                     QStringLiteral("engine-running-asr"), nullptr),
         QStringLiteral("engine-running-asr-row"));
     row(QStringLiteral("♪"), t.engineVoice(), t.engineVoiceHint(),
-        monoValue(store ? activeTtsOfficialName(t, store) : EngineProfile::voice, nullptr,
-                  QStringLiteral("engine-running-voice")),
+        monoValue(store ? activeTtsOfficialName(t, store, services_.voice.voiceOnDisk) : EngineProfile::voice,
+                  nullptr, QStringLiteral("engine-running-voice")),
         QStringLiteral("engine-running-voice-row"));
     return box;
 }

@@ -48,7 +48,11 @@ QString asrOfficialName(const QString& variantId);
 // The stored variant's name, else the active configuration's (StateError without one).
 QString activeAsrOfficialName(const SettingsStore* store);
 QString activeEngineTierLabel(const AppLocalizations& texts);
-QString activeTtsOfficialName(const AppLocalizations& texts, const SettingsStore* store);
+// The voice that reads the practice language now, as the shell and the panel name it: the
+// settings' model once its voice is on disk and the mode is enhanced, else the system voice
+// (loading while the enhanced voice downloads).
+QString activeTtsOfficialName(const AppLocalizations& texts, const SettingsStore* store,
+                              const EnhancedVoiceOnDisk& onDisk = EnhancedVoiceOnDisk::process());
 QString ttsModelLabel(const AppLocalizations& texts, const TtsModelOption& option, const QString& locale);
 QString ttsModelDescription(const AppLocalizations& texts, const QString& modelId);
 // "8-bit"/"16-bit" after the backend ("Core ML" for "coreml").

@@ -148,18 +148,24 @@ void ReadingVoiceControl::rebuild() {
     box->addItem(t.engineTtsSystem(), kSystem);
     if (enhancedOffered) box->addItem(t.readingVoiceEnhancedSingle(), kEnhanced);
     box->setCurrentIndex(box->findData(shown_));
+    // The box shows what is stored: a choice shows once it is stored (after the question, when
+    // it asks one), and a declined one never.
     QObject::connect(box, &QComboBox::activated, this, [this, box](int index) {
-        if (index >= 0) choose(box->itemData(index).toString());
+        if (index < 0) return;
+        const QString value = box->itemData(index).toString();
+        box->setCurrentIndex(box->findData(shown_));
+        choose(value);
     });
     layout()->addWidget(box);
     // While the enhanced voice is not on disk the system voice reads, and the note says so.
     const EnhancedVoiceAvailability voice = services_.voiceOnDisk.availability
                                                 ? services_.voiceOnDisk.availability(locale)
                                                 : EnhancedVoiceAvailability::ready;
-    const QString enhancedNote = voice == EnhancedVoiceAvailability::downloading ? t.exampleVoiceLoading()
-                                 : voice == EnhancedVoiceAvailability::ready
-                                     ? t.readingVoiceEnhancedDescription()
-                                     : t.exampleVoiceFallbackNotDownloaded();
+    const QString enhancedNote =
+        voice == EnhancedVoiceAvailability::downloading ? t.exampleVoiceLoading()
+        : voice == EnhancedVoiceAvailability::ready     ? t.readingVoiceEnhancedDescription()
+        : voice == EnhancedVoiceAvailability::failed    ? t.readingVoiceDownloadFailed()
+                                                        : t.exampleVoiceFallbackNotDownloaded();
     layout()->addWidget(note(shown_ == kSystem ? t.engineTtsSystemDesc() : enhancedNote, this,
                              QStringLiteral("reading-voice-note")));
     if (shown_ == kEnhanced) {
@@ -184,7 +190,8 @@ void ReadingVoiceControl::rebuild() {
 
 void ReadingVoiceControl::choose(const QString& value) {
     if (value.isEmpty()) return;
-    (void)selectReadingVoice(store_, services_, this, value);
+    // A choice that stores what was there already changes no setting: shown again all the same.
+    thenOn(selectReadingVoice(store_, services_, this, value), this, [this](QFuture<void>) { rebuild(); });
 }
 
 EnhancedVoiceCast::EnhancedVoiceCast(const QString& locale, QWidget* parent) : QWidget(parent) {

@@ -28,8 +28,10 @@ TvText* line(QWidget* parent, const QString& text, double size, int weight, Colo
 }
 
 // The modal question; `close` gets the learner's answer once.
-void askInDialog(QWidget* context, const QString& language, const QString& size, bool offline,
+void askInDialog(QWidget* context, const QString& language, const QString& size,
+                 VoiceNetworkEligibility network,
                  const std::shared_ptr<QPromise<OptionalVoicePolicy>>& promise) {
+    const bool offline = network == VoiceNetworkEligibility::offline;
     const AppLocalizations& texts = AppLocalizations::of(context);
     auto* card = new TvDialog({.width = 460});
     // A tap outside does not close it: the learner chooses.
@@ -47,9 +49,13 @@ void askInDialog(QWidget* context, const QString& language, const QString& size,
                                        : texts.downloadEnhancedVoicesBody(language, size),
                         15, 400, onSurfaceVariant()));
     col->addSpacing(12);
-    col->addWidget(
-        line(body, offline ? texts.downloadEnhancedVoicesOffline() : texts.downloadEnhancedVoicesMetered(),
-             15, 400, onSurfaceVariant()));
+    // A network the host cannot tell apart is not called metered; "Download now" fetches on it.
+    col->addWidget(line(body,
+                        offline ? texts.downloadEnhancedVoicesOffline()
+                        : network == VoiceNetworkEligibility::unknown
+                            ? texts.downloadEnhancedVoicesUnknownNetwork()
+                            : texts.downloadEnhancedVoicesMetered(),
+                        15, 400, onSurfaceVariant()));
     col->addSpacing(20);
     auto* actions = new QHBoxLayout;
     actions->addStretch(1);
@@ -145,23 +151,23 @@ QFuture<OptionalVoicePolicy> chooseEnhancedVoiceDownloadPolicy(QWidget* context,
     const QString size = env.sizeLabel ? env.sizeLabel(locale) : QString();
     // Owned by no widget: the answer is owed even when the view went meanwhile (no download
     // then), so the step runs on the application's thread and looks at the view itself.
-    onOutcomeOn(
-        reading, nullptr,
-        [view, promise, language, size](std::optional<VoiceNetworkEligibility> read, QString) {
-            // An unreadable network counts as metered: the learner is asked.
-            const VoiceNetworkEligibility eligibility = read.value_or(VoiceNetworkEligibility::unknown);
-            if (eligibility == VoiceNetworkEligibility::unmetered) {
-                promise->addResult(EnhancedVoiceNetworkPolicy::any);
-                promise->finish();
-                return;
-            }
-            if (!view || !view->isVisible()) {
-                promise->addResult(std::nullopt);
-                promise->finish();
-                return;
-            }
-            askInDialog(view, language, size, eligibility == VoiceNetworkEligibility::offline, promise);
-        });
+    onOutcomeOn(reading, nullptr,
+                [view, promise, language, size](std::optional<VoiceNetworkEligibility> read, QString) {
+                    // An unreadable network is asked about as a metered one is.
+                    const VoiceNetworkEligibility eligibility =
+                        read.value_or(VoiceNetworkEligibility::unknown);
+                    if (eligibility == VoiceNetworkEligibility::unmetered) {
+                        promise->addResult(EnhancedVoiceNetworkPolicy::any);
+                        promise->finish();
+                        return;
+                    }
+                    if (!view || !view->isVisible()) {
+                        promise->addResult(std::nullopt);
+                        promise->finish();
+                        return;
+                    }
+                    askInDialog(view, language, size, eligibility, promise);
+                });
     return result;
 }
 

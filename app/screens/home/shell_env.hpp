@@ -18,6 +18,7 @@
 #include "state/engine_state.hpp"
 #include "util/core/notifier.hpp"
 #include "util/core/route_telemetry.hpp"
+#include "util/core/subscription.hpp"
 
 namespace tarvello::app {
 
@@ -94,6 +95,8 @@ struct ShellEnv {
     QString displayVersion;
     // Names of the models in effect and the loaded tier's label.
     std::function<QString()> engineTierLabel, recognitionModelName, voiceModelName;
+    // Tells when the voice in effect may have changed (a download ended or failed); none: never.
+    std::function<Subscription(std::function<void()>)> listenVoiceModel;
     // Whether on-device coaching can run here; none while it is being resolved.
     Notifier<std::optional<bool>>* onDeviceCoachingAvailable = nullptr;
     // Controls of other areas placed in the shell's chrome; absent ones leave their slot empty.

@@ -332,8 +332,11 @@ DesktopSidebar::DesktopSidebar(ShellEnvPtr env, NavItem item, ShellCallbacks cal
         subscriptions_.push_back(
             env_->settings->ttsModelId.listen([this](const QString&) { refreshStatus(); }));
         subscriptions_.push_back(
+            env_->settings->readingVoiceMode.listen([this](ReadingVoiceMode) { refreshStatus(); }));
+        subscriptions_.push_back(
             env_->settings->appleIntelligenceCoaching.listen([this](const bool&) { refreshStatus(); }));
     }
+    if (env_->listenVoiceModel) subscriptions_.push_back(env_->listenVoiceModel([this] { refreshStatus(); }));
     if (env_->onDeviceCoachingAvailable)
         subscriptions_.push_back(
             env_->onDeviceCoachingAvailable->listen([this](const std::optional<bool>&) { refreshStatus(); }));

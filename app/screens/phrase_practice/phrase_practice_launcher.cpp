@@ -125,6 +125,9 @@ OutcomeFuture PhrasePracticeLauncher::launchSet(QWidget* context, const Sentence
         c.eyebrow = options.eyebrow;
         c.rewards = host.rewards();
         c.settings = settings;
+        c.openVoiceSettings = [](QWidget* screen) {
+            (void)requestShellSettingsPanel(screen, SettingsPanel::engine);
+        };
         QPointer<PracticeSessionHost> h(&host);
         c.onScored = [h](const SentenceDrillItem& item, const SentenceScore& score) {
             if (h) h->recordAttempt(phraseScoredAttempt(item, score));

@@ -182,6 +182,22 @@ PhrasePracticeScreen::PhrasePracticeScreen(PhrasePracticeScreenConfig config, QW
         tolerance_ = config_.settings->feedbackTolerance.listen([this](const FeedbackTolerance&) {
             if (!summary_ && controller_->phase() == PracticeRecordPhase::result) rebuild();
         });
+    if (config_.settings) {
+        voiceListening_ = config_.settings->listenReadingVoiceIdentity([this, alive] {
+            if (alive.lock()) clearExampleVoice();
+        });
+        const EnhancedVoiceOnDisk onDisk = EnhancedVoiceOnDisk::process();
+        voiceNow_ = onDisk.now(config_.settings->readingVoiceMode.value(), config_.language);
+        if (onDisk.listen)
+            voiceListening_.push_back(onDisk.listen([this, alive, onDisk] {
+                if (!alive.lock()) return;
+                const ReadingVoiceNow now =
+                    onDisk.now(config_.settings->readingVoiceMode.value(), config_.language);
+                if (now == voiceNow_) return;
+                voiceNow_ = now;
+                clearExampleVoice();
+            }));
+    }
     rebuild();
     QMetaObject::invokeMethod(
         this,
@@ -189,6 +205,24 @@ PhrasePracticeScreen::PhrasePracticeScreen(PhrasePracticeScreenConfig config, QW
             if (alive.lock()) prepareOpened();
         },
         Qt::QueuedConnection);
+}
+
+void PhrasePracticeScreen::clearExampleVoice() {
+    ++exampleGeneration_;
+    if (reference_) {
+        (void)reference_->dispose();
+        reference_.reset();
+    }
+    if (config_.settings)
+        voiceNow_ =
+            EnhancedVoiceOnDisk::process().now(config_.settings->readingVoiceMode.value(), config_.language);
+    exampleVoice_.reset();
+    if (isVisible() && !summary_) rebuild();
+}
+
+std::function<void()> PhrasePracticeScreen::voiceSettings() {
+    if (!config_.openVoiceSettings) return {};
+    return [this] { config_.openVoiceSettings(this); };
 }
 
 PhrasePracticeScreen::~PhrasePracticeScreen() {
@@ -245,15 +279,30 @@ void PhrasePracticeScreen::playYours(const SentenceScore& score) {
 QFuture<void> PhrasePracticeScreen::playExample(std::optional<double> rate) {
     const SentenceDrillItem item = config_.set.items.value(index_);
     // A recorded prompt is played from its clips, never synthesised; a failure is ignored.
-    if (item.hasRecordedPrompt())
+    if (item.hasRecordedPrompt()) {
+        exampleVoice_.reset();
         return player(promptPlayer_).playAssetSequence(item.promptAssets).onFailed([] {});
+    }
     if (!config_.synthesizer) return QtFuture::makeReadyFuture();
     const int generation = ++exampleGeneration_;
     std::weak_ptr<bool> alive = alive_;
-    return thenOn(referencePlayer().playWordResult(item.text, rate, QStringLiteral("phrase:") + item.id),
-                  this, [alive, generation, this](const std::optional<SynthesizeResponse>&) {
-                      if (!alive.lock() || generation != exampleGeneration_) return;
-                  });
+    const bool enhanced =
+        config_.settings && config_.settings->readingVoiceMode.value() == ReadingVoiceMode::enhanced;
+    // The voice shown is the one the engine says read the example.
+    QFuture<void> played =
+        thenOn(referencePlayer().playWordResult(item.text, rate, QStringLiteral("phrase:") + item.id), this,
+               [alive, generation, enhanced, this](const std::optional<SynthesizeResponse>& reply) {
+                   if (!alive.lock() || generation != exampleGeneration_ || !reply) return;
+                   const EffectiveVoice voice = EffectiveVoice::of(reply, enhanced);
+                   if (exampleVoice_ == voice) return;
+                   exampleVoice_ = voice;
+                   rebuild();
+               });
+    return onFailedOn(played, this, [alive, generation, this] {
+        if (!alive.lock() || generation != exampleGeneration_ || !exampleVoice_) return;
+        exampleVoice_.reset();
+        rebuild();
+    });
 }
 
 void PhrasePracticeScreen::prepareOpened() {
@@ -355,6 +404,10 @@ QWidget* PhrasePracticeScreen::buildExampleControls(QWidget* parent) {
     c.enabled = !recordBusy() && (config_.synthesizer || config_.set.items[index_].hasRecordedPrompt());
     c.exampleSemanticKey = QStringLiteral("phrase:") + config_.set.items[index_].id;
     c.settings = config_.settings;
+    c.onOpenVoiceSettings = voiceSettings();
+    // A recorded prompt names no synthesised voice.
+    c.showVoiceChip = !config_.set.items[index_].hasRecordedPrompt();
+    c.voice = exampleVoice_;
     if (reference_) {
         c.examplePreparing = &reference_->preparing();
         c.targetPlaying = &reference_->playing();
@@ -429,6 +482,8 @@ QWidget* PhrasePracticeScreen::buildResult() {
     c.transcriptKey = QStringLiteral("phrase-transcript");
     c.coverageKey = QStringLiteral("phrase-coverage");
     c.settings = config_.settings;
+    c.exampleVoice = exampleVoice_;
+    c.onVoiceSettings = voiceSettings();
     c.onOpenWordCoach = config_.onOpenWordCoach;
     // Inset like the scaffold's header, so a long target IPA line fades inside the page's edges
     // on a phone instead of running to the window's edge.

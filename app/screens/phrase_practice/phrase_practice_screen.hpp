@@ -19,6 +19,8 @@
 #include "engine/word_coach/word_coach_data.hpp"
 #include "screens/practice_session/practice_session_summary.hpp"
 #include "services/exercises/sentence_drill_set.hpp"
+#include "services/models/enhanced_voice.hpp"
+#include "services/reference_audio/effective_voice.hpp"
 #include "widgets/practice/phrase_take_controller.hpp"
 
 namespace tarvello::app {
@@ -65,6 +67,8 @@ struct PhrasePracticeScreenConfig {
     std::function<QFuture<bool>(QWidget* host)> awaitEngine;  // none: ready
     std::shared_ptr<NativeSynthesizer> synthesizer;           // none: no example audio
     std::function<void(const WordCoachDataPtr&)> onOpenWordCoach;
+    // Opens the voice settings from the example voice's menu; none: the menu's link does nothing.
+    std::function<void(QWidget* screen)> openVoiceSettings;
     // The players of recorded prompts and of the learner's takes; the platform's when none.
     std::function<std::unique_ptr<HistoryAudioPlayer>()> makePlayer;
 };
@@ -109,6 +113,10 @@ class PhrasePracticeScreen final : public QWidget {
     HistoryAudioPlayer& player(std::unique_ptr<HistoryAudioPlayer>& slot);
     QFuture<void> stopPrompt();
     void playYours(const SentenceScore& score);
+    // A new reading voice, or the enhanced voice arrived or failed: the player is made again with
+    // it and the voice shown waits for the next example.
+    void clearExampleVoice();
+    std::function<void()> voiceSettings();
 
     PhrasePracticeScreenConfig config_;
     std::unique_ptr<PhraseTakeController> controller_;
@@ -122,6 +130,10 @@ class PhrasePracticeScreen final : public QWidget {
     bool summary_ = false;
     bool reviewing_ = false;
     int exampleGeneration_ = 0;
+    // The voice of the last synthesised example that played, or none.
+    std::optional<EffectiveVoice> exampleVoice_;
+    ReadingVoiceNow voiceNow_;
+    std::vector<Subscription> voiceListening_;
     int highestCursor_ = 0;
     PracticeRecordPhase shownPhase_ = PracticeRecordPhase::prompt;
     int shownCursor_ = -1;

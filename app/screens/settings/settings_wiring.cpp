@@ -40,7 +40,12 @@ void wireSettings(SharedServices& s, SettingsStore* store, ShellEnv& e,
             return QString();
         }
     };
+    // The voice that reads now: the system voice until the enhanced voice is on disk.
     e.voiceModelName = [store, shellTexts] { return activeTtsOfficialName(*shellTexts(), store); };
+    e.listenVoiceModel = [](std::function<void()> changed) {
+        const EnhancedVoiceOnDisk onDisk = EnhancedVoiceOnDisk::process();
+        return onDisk.listen ? onDisk.listen(std::move(changed)) : Subscription();
+    };
     settingsPanelViews()[SettingsPanel::engine] = [](const SettingsScreenEnv& env,
                                                      QWidget* parent) -> QWidget* {
         return new EnginePanel(EnginePanelServices::live(env.settings), parent);

@@ -288,13 +288,28 @@ QFuture<void> PreferenceStore::flush() {
         promise->finish();
         return future;
     }
-    // Rides with the write in progress or the next one.
-    if (!pending_) pending_ = values_;
+    // Rides with the write in progress or the next one (a closed store writes no more).
+    if (!pending_ && !closed_) pending_ = values_;
     waiters_.push_back(std::move(promise));
     return future;
 }
 
+QFuture<void> PreferenceStore::clearAndClose() {
+    {
+        std::lock_guard lock(mutex_);
+        bulkyChanged_.unite(bulkyKeys_).unite(bulkyUnread_);  // their files go too
+    }
+    values_.clear();
+    reportedKeys_.clear();
+    bulkyKeys_.clear();
+    bulkyUnread_.clear();
+    QFuture<void> cleared = persist();
+    closed_ = true;
+    return cleared;
+}
+
 QFuture<void> PreferenceStore::persist() {
+    if (closed_) return QtFuture::makeReadyFuture();
     auto promise = std::make_shared<QPromise<void>>();
     QFuture<void> future = promise->future();
     promise->start();

@@ -79,6 +79,11 @@ class PreferenceStore {
     // Completes when every write asked for so far is on disk.
     QFuture<void> flush();
 
+    // Removes every value and writes the empty store, then leaves the files alone: later writes
+    // change the values in memory only, until the store is opened again. The local data's reset
+    // uses it, so that no writer still running brings the erased learner back.
+    QFuture<void> clearAndClose();
+
     // The file text of a set of values (exposed for the store's tests and benchmarks).
     static QByteArray encode(const QHash<QString, PrefValue>& values);
 
@@ -114,6 +119,7 @@ class PreferenceStore {
     std::vector<std::shared_ptr<QPromise<void>>> waiters_;
     QSet<QString> bulkyChanged_;  // bulky keys to write (or remove) with the next file
     bool draining_ = false;
+    bool closed_ = false;  // after clearAndClose: nothing more is written
 
     QThreadPool writer_;  // last: destroyed first, so it finishes while the rest still lives
 };

@@ -206,6 +206,7 @@ QWidget* PhraseTakeResult::build(QWidget* parent, const SentenceScore& score) {
     c.yoursKey = QStringLiteral("practice-play-yours");
     c.footer = footer;
     c.settings = config_.settings;
+    c.voiceOnDisk = config_.voiceOnDisk;
     auto* card = new PracticeWordResult(std::move(c), body);
     card->setObjectName(config_.resultKey);
     column->addWidget(card);

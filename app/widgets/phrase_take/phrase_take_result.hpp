@@ -10,6 +10,7 @@
 #include "engine/scoring/sentence_practice_scorer.hpp"
 #include "engine/word_coach/word_coach_data.hpp"
 #include "services/exercises/sentence_drill_item.hpp"
+#include "services/models/enhanced_voice.hpp"
 #include "services/reference_audio/effective_voice.hpp"
 #include "util/core/notifier.hpp"
 
@@ -52,6 +53,8 @@ struct PhraseTakeResultConfig {
     QString transcriptKey = QStringLiteral("phrase-result-transcript");
     QString coverageKey = QStringLiteral("phrase-result-coverage");
     SettingsStore* settings = nullptr;
+    // Whether the enhanced voice is on disk, for the voice named while no reply names one.
+    EnhancedVoiceOnDisk voiceOnDisk = EnhancedVoiceOnDisk::process();
     // Opens the word coach for a tapped word; the host screen sets it (nothing opens without).
     std::function<void(const WordCoachDataPtr&)> onOpenWordCoach;
 };

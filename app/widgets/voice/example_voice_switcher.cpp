@@ -267,20 +267,21 @@ EnhancedVoiceAvailability ExampleVoiceChip::availability() const {
                                             : EnhancedVoiceAvailability::ready;
 }
 
-std::optional<EffectiveVoice> ExampleVoiceChip::shownVoice() const {
-    if (config_.voice) return config_.voice;
-    if (!config_.voiceOnDisk.availability || !config_.store ||
-        config_.store->readingVoiceMode().value() == ReadingVoiceMode::system)
-        return selectedVoice();
-    switch (availability()) {
+EffectiveVoice voiceReadingNow(const ReadingVoiceNow& now, const ExampleVoiceProfile& enhanced,
+                               const std::optional<ReadingPersona>& persona) {
+    if (now.mode == ReadingVoiceMode::system) return EffectiveVoice::system();
+    const EnhancedVoiceAvailability availability =
+        enhanced.isSystem() ? EnhancedVoiceAvailability::none : now.availability;
+    switch (availability) {
         case EnhancedVoiceAvailability::ready: {
-            if (auto persona = selectedVoice()) return persona;
-            const EffectiveVoice backend = EffectiveVoice::forBackend(enhancedProfile().backend);
+            if (persona) return EffectiveVoice::forPersona(*persona);
+            const EffectiveVoice backend = EffectiveVoice::forBackend(enhanced.backend);
             return backend.enhanced ? backend : EffectiveVoice::plainEnhanced();
         }
         case EnhancedVoiceAvailability::downloading:
             return EffectiveVoice::system();
         case EnhancedVoiceAvailability::missing:
+        case EnhancedVoiceAvailability::failed:
             return EffectiveVoice{.fellBack = true, .fallbackReason = QStringLiteral("model_not_downloaded")};
         case EnhancedVoiceAvailability::none:
             break;
@@ -288,11 +289,22 @@ std::optional<EffectiveVoice> ExampleVoiceChip::shownVoice() const {
     return EffectiveVoice{.fellBack = true};
 }
 
+std::optional<EffectiveVoice> ExampleVoiceChip::shownVoice() const {
+    if (config_.voice) return config_.voice;
+    if (!config_.voiceOnDisk.availability || !config_.store ||
+        config_.store->readingVoiceMode().value() == ReadingVoiceMode::system)
+        return selectedVoice();
+    const std::optional<EffectiveVoice> persona = selectedVoice();
+    return voiceReadingNow({ReadingVoiceMode::enhanced, availability()}, enhancedProfile(),
+                           persona ? persona->persona : std::nullopt);
+}
+
 bool ExampleVoiceChip::loadingNow() const {
     if (!config_.store) return false;
     const ReadingVoiceMode mode = config_.store->readingVoiceMode().value();
-    if (config_.voiceOnDisk.availability && !config_.voice && mode == ReadingVoiceMode::enhanced &&
-        availability() == EnhancedVoiceAvailability::downloading)
+    // While the voice downloads, the system voice that reads meanwhile is marked as loading.
+    if (config_.voiceOnDisk.availability && !(config_.voice && config_.voice->enhanced) &&
+        mode == ReadingVoiceMode::enhanced && availability() == EnhancedVoiceAvailability::downloading)
         return true;
     const std::optional<QString> downloading =
         config_.downloading ? config_.downloading->value() : std::optional<QString>();

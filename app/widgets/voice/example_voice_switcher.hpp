@@ -44,6 +44,13 @@ using VoiceProfileForLocale = std::function<ExampleVoiceProfile(const QString& l
 // The speech-synthesis catalogue's enhanced profile of the locale (the system's when it has none).
 ExampleVoiceProfile catalogueVoiceProfile(const QString& locale);
 
+// The voice that reads now, as a view without an engine reply names it: the enhanced voice (the
+// persona given, else the backend's voice) only when it reads; otherwise the system voice, marked
+// as a fall-back when the enhanced voice was asked for ("model_not_downloaded" while it is missing
+// or its download failed), unmarked while it downloads (the loading mark says why).
+EffectiveVoice voiceReadingNow(const ReadingVoiceNow& now, const ExampleVoiceProfile& enhanced,
+                               const std::optional<ReadingPersona>& persona);
+
 // "system", "enhanced" or a persona id: what the menu marks as chosen.
 QString exampleVoiceCurrentChoice(ReadingVoiceMode mode, const ExampleVoiceProfile& enhanced,
                                   const std::optional<QString>& storedPersonaId);

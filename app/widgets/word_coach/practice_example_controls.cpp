@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QResizeEvent>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "engine/client/async.hpp"
@@ -57,14 +58,13 @@ QFuture<void> SettingsExampleVoiceSettings::setReadingPersonaId(const std::optio
 }
 
 std::optional<EffectiveVoice> practiceExampleVoiceFor(const QString& languageCode, const QString& semanticKey,
-                                                      ReadingVoiceMode mode) {
+                                                      const ReadingVoiceNow& now) {
     if (semanticKey.trimmed().isEmpty()) return std::nullopt;
-    if (mode != ReadingVoiceMode::enhanced) return EffectiveVoice::system();
-    const ReadingVoiceProfileRoute route =
-        TtsModelCatalog::readingVoiceRouteForLocale(languageCode, ReadingVoiceMode::enhanced);
-    if (route.isSystem()) return EffectiveVoice::system();
-    if (!route.profile.personaCapable) return EffectiveVoice::forBackend(route.profile.backend);
-    return EffectiveVoice::forPersona(ReadingPersonaRouter::assignForExercise(semanticKey));
+    const ExampleVoiceProfile profile = catalogueVoiceProfile(languageCode);
+    const std::optional<ReadingPersona> persona =
+        profile.supportsPersonas ? std::optional(ReadingPersonaRouter::assignForExercise(semanticKey))
+                                 : std::nullopt;
+    return voiceReadingNow(now, profile, persona);
 }
 
 // --- controls -------------------------------------------------------------------------------------
@@ -84,6 +84,18 @@ PracticeExampleControls::PracticeExampleControls(Config config, QWidget* parent)
         positionSub_ = config_.playbackPosition->listen([this](double) {
             if (config_.enabled) refreshCharacter();
         });
+    // Without a reply the chip and the character name the voice that reads now: a voice that
+    // arrives or fails, or another mode, renames them.
+    if (!config_.voice && config_.settings) {
+        const auto renamed = [this] {
+            QTimer::singleShot(0, this, [this] {
+                laidOut_ = false;
+                relayout(width());
+            });
+        };
+        modeSub_ = config_.settings->readingVoiceMode.listen([renamed](ReadingVoiceMode) { renamed(); });
+        if (config_.voiceOnDisk.listen) onDiskSub_ = config_.voiceOnDisk.listen(renamed);
+    }
     relayout(parent ? parent->width() : 500);
 }
 
@@ -106,8 +118,9 @@ bool PracticeExampleControls::speaking() const {
 std::optional<EffectiveVoice> PracticeExampleControls::shownVoice() const {
     if (config_.voice) return config_.voice;
     if (!config_.settings) return std::nullopt;
-    return practiceExampleVoiceFor(config_.languageCode, config_.exampleSemanticKey,
-                                   config_.settings->readingVoiceMode.value());
+    return practiceExampleVoiceFor(
+        config_.languageCode, config_.exampleSemanticKey,
+        config_.voiceOnDisk.now(config_.settings->readingVoiceMode.value(), config_.languageCode));
 }
 
 MascotMood PracticeExampleControls::shownMood() const {
@@ -238,7 +251,8 @@ void PracticeExampleControls::relayout(int width) {
         auto* chip = new ExampleVoiceChip({.store = voiceSettings_.get(),
                                            .onOpenVoiceSettings = config_.onOpenVoiceSettings,
                                            .locale = config_.languageCode,
-                                           .voice = shownVoice()},
+                                           .voice = shownVoice(),
+                                           .voiceOnDisk = config_.voiceOnDisk},
                                           modifiers);
         chip->setObjectName(QStringLiteral("example-voice-chip"));
         chip_ = chip;

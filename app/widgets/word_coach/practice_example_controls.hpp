@@ -40,11 +40,11 @@ class SettingsExampleVoiceSettings final : public ExampleVoiceSettings {
     SettingsStore& store_;
 };
 
-// The example's voice when the host names none: none for a blank key; the system voice unless
-// the reading voice is enhanced; else the target language's reading-voice route (its backend's
-// voice, or the persona the key picks when the route's voice has personas).
+// The example's voice when the host names none: none for a blank key; else the voice that reads
+// the language now: the enhanced route's (its backend's voice, or the persona the key picks when
+// the route's voice has personas) only once it is on disk, the system voice otherwise.
 std::optional<EffectiveVoice> practiceExampleVoiceFor(const QString& languageCode, const QString& semanticKey,
-                                                      ReadingVoiceMode mode);
+                                                      const ReadingVoiceNow& now);
 
 enum class PracticeHearIt { example, slow, yours };
 
@@ -70,6 +70,8 @@ class PracticeExampleControls final : public QWidget {
         Notifier<double>* playbackPosition = nullptr;
         QString exampleSemanticKey;
         SettingsStore* settings = nullptr;
+        // Whether the enhanced voice is on disk, for the voice named while no reply names one.
+        EnhancedVoiceOnDisk voiceOnDisk = EnhancedVoiceOnDisk::process();
     };
     explicit PracticeExampleControls(Config config, QWidget* parent = nullptr);
     ~PracticeExampleControls() override;
@@ -132,7 +134,7 @@ class PracticeExampleControls final : public QWidget {
         bool operator==(const CharacterState&) const = default;
     };
     std::optional<CharacterState> shownCharacter_;
-    Subscription preparingSub_, playingSub_, positionSub_;
+    Subscription preparingSub_, playingSub_, positionSub_, modeSub_, onDiskSub_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -160,6 +160,7 @@ void PracticeWordResult::build() {
     ec.enabled = true;
     ec.mood = exampleMood();
     ec.settings = config_.settings;
+    ec.voiceOnDisk = config_.voiceOnDisk;
     controls_ = new PracticeExampleControls(std::move(ec), this);
     // Centred at up to 500 wide: the controls choose their layout from the width they get.
     column_->addWidget(controls_);

@@ -15,6 +15,7 @@
 #include "engine/scoring/recording_quality.hpp"
 #include "engine/scoring/word_pronunciation_score.hpp"
 #include "engine/word_coach/word_coach_data.hpp"
+#include "services/models/enhanced_voice.hpp"
 #include "services/reference_audio/effective_voice.hpp"
 #include "util/core/clock.hpp"
 #include "util/core/notifier.hpp"
@@ -74,6 +75,8 @@ class PracticeWordResult final : public QWidget {
         Notifier<bool>* targetPlaying = nullptr;
         Notifier<double>* playbackPosition = nullptr;
         SettingsStore* settings = nullptr;
+        // Whether the enhanced voice is on disk, for the voice named while no reply names one.
+        EnhancedVoiceOnDisk voiceOnDisk = EnhancedVoiceOnDisk::process();
         MicDevicesEnv devices;
         Clock* clock = nullptr;
     };

@@ -265,7 +265,8 @@ TEST_F(EnginePanelTest, TheAdvancedSectionListsFilesAndRunningModels) {
     ASSERT_NE(shown("engine-advanced-box"), nullptr);
     EXPECT_EQ(textOf("engine-running-pronun-detail"), "disabled · hf:w2v");
     EXPECT_EQ(textOf("engine-running-asr"), "Tarvello Listen v1");
-    EXPECT_EQ(textOf("engine-running-voice"), "Piper (French (France))");
+    // The voice is on disk here (the rig names no availability): the enhanced voice reads.
+    EXPECT_EQ(textOf("engine-running-voice"), "Enhanced voice (Piper)");
     EXPECT_NE(shown("engine-debug-metrics"), nullptr);
     int dropdowns = 0;
     // An answer already there when asked does not leave a second control behind.
@@ -400,6 +401,9 @@ TEST_F(EnginePanelTest, TheReadingVoiceChoice) {
         settle();
         EXPECT_EQ(store_->readingVoiceMode.value(), r.mode);
         EXPECT_EQ(reconciles_, r.reconciles);
+        // The box shows what is stored, a declined choice too.
+        EXPECT_EQ(shown<QComboBox>("reading-voice-dropdown")->currentData().toString(),
+                  r.mode == ReadingVoiceMode::system ? "system" : "enhanced");
     }
     // The enhanced Piper voice of French shows one face.
     ASSERT_TRUE(waitFor([&] { return shown<EnhancedVoiceCast>("enhanced-voice-cast") != nullptr; }));

@@ -90,6 +90,8 @@ TEST(EnhancedVoicePrompt, MeteredOrOfflineAsksAndTheChoiceIsTheAnswer) {
             "More natural, consistent examples for fr-FR. 63 MB. You can keep learning while it downloads.");
     };
     const Case cases[] = {
+        // A host that cannot tell the network's kind: asked, never called metered.
+        {VoiceNetworkEligibility::unknown, "enhanced-voice-now", EnhancedVoiceNetworkPolicy::any, true},
         {VoiceNetworkEligibility::metered, "enhanced-voice-now", EnhancedVoiceNetworkPolicy::any, true},
         {VoiceNetworkEligibility::metered, "enhanced-voice-wifi", EnhancedVoiceNetworkPolicy::unmeteredOnly,
          true},
@@ -117,6 +119,14 @@ TEST(EnhancedVoicePrompt, MeteredOrOfflineAsksAndTheChoiceIsTheAnswer) {
         for (QWidget* w : dialog->findChildren<QWidget*>())
             if (!w->accessibleName().isEmpty()) texts << w->accessibleName();
         EXPECT_TRUE(texts.contains(c.body)) << texts.join('\n').toStdString();
+        const char* connection =
+            c.network == VoiceNetworkEligibility::offline ? "You're offline."
+            : c.network == VoiceNetworkEligibility::unknown
+                ? "Tarvello can't tell what kind of connection you're on. Download now or wait for Wi-Fi?"
+                : "You're using a metered connection. Download now or wait for Wi-Fi?";
+        EXPECT_EQ(texts.filter(QString::fromUtf8(connection)).size(), 1) << texts.join('\n').toStdString();
+        EXPECT_TRUE(texts.filter(QStringLiteral("metered")).isEmpty() ||
+                    c.network == VoiceNetworkEligibility::metered);
         EXPECT_EQ(dialog->findChild<QAbstractButton*>("enhanced-voice-now") != nullptr, c.offersNow);
         EXPECT_FALSE(f.isFinished());
         dialog->findChild<QAbstractButton*>(c.press)->click();

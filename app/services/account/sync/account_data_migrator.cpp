@@ -217,9 +217,10 @@ QFuture<void> AccountDataMigrator::factoryResetLocalData(PreferenceStore& prefs,
     closed = thenOn(closed, loop, [](QFuture<void>) {
                  return ignoringFailure(AppDatabase::closeAllShared());
              }).unwrap();
+    // Closed as it is cleared: a writer still running (a settings write, the voice queue) changes
+    // no file after this.
     QFuture<void> cleared = thenOn(closed, loop, [store](QFuture<void>) {
-                                for (const QString& key : store->getKeys()) (void)store->remove(key);
-                                return ignoringFailure(store->flush());
+                                return ignoringFailure(store->clearAndClose());
                             }).unwrap();
     QFuture<void> erased = thenOn(cleared, loop, [](QFuture<void>) {
                                return ignoringFailure(offThread([] {

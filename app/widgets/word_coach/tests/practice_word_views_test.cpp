@@ -348,8 +348,8 @@ TEST(PracticeExampleControlsTest, TheCharacterIsSilentForTheLearnersOwnTakeAndAb
         ASSERT_TRUE(c->shownVoice().has_value());
         EXPECT_FALSE(c->shownVoice()->persona.has_value());
     }
-    EXPECT_FALSE(
-        practiceExampleVoiceFor(QStringLiteral("en-US"), QStringLiteral("  "), ReadingVoiceMode::enhanced))
+    EXPECT_FALSE(practiceExampleVoiceFor(QStringLiteral("en-US"), QStringLiteral("  "),
+                                         {ReadingVoiceMode::enhanced, EnhancedVoiceAvailability::ready}))
         << "a blank key gives no voice";
 }
 

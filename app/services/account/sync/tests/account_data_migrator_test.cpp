@@ -266,9 +266,14 @@ TEST_F(GuestAdoption, TheFactoryResetLeavesNothingAndTheNextStartIsSignedOut) {
     EXPECT_TRUE(prefs_->getKeys().isEmpty());
     EXPECT_FALSE(QFileInfo::exists(ActiveAccount::dataRoot()));
     EXPECT_FALSE(keychain.items.contains("account.session"));
+    // A writer still running after the reset (the voice queue's) changes no file.
+    wait(prefs_->setString("settings.enhancedVoiceAcquisitionQueue", "[{\"artifactId\":\"tts.a\"}]"));
+    wait(prefs_->flush());
+    EXPECT_FALSE(QFileInfo::exists(ActiveAccount::preferencesPath()));
 
     // The next start: a preference file read afresh and the same keychain.
     PreferenceStore restarted(ActiveAccount::preferencesPath());
+    EXPECT_TRUE(restarted.getKeys().isEmpty());
     AccountSessionStore sessions(keychain, restarted);
     auto auth = AuthController::create(config, {&sessions, &restarted, &account, &log_, nullptr});
     wait(auth->initialize());
