@@ -342,9 +342,8 @@ void EnhancedVoiceAcquisitionCoordinator::dropUnwanted() {
                 artifactForLocale(settings_.targetLanguage ? settings_.targetLanguage() : QString()))
             wanted = a->id;
     QList<EnhancedVoiceQueueEntry> next = queue.value();
-    const auto dropped = next.removeIf([&](const EnhancedVoiceQueueEntry& e) {
-        return e.state != EnhancedVoiceQueueState::ready && e.artifactId != wanted;
-    });
+    const auto dropped =
+        next.removeIf([&](const EnhancedVoiceQueueEntry& e) { return e.artifactId != wanted; });
     if (dropped > 0) persist(std::move(next));
 }
 

@@ -168,7 +168,7 @@ class EnhancedVoiceAcquisitionCoordinator {
   private:
     struct Pass;
     void upsert(EnhancedVoiceQueueEntry entry);
-    // Drops the entries not yet on disk whose voice no longer reads the practice language.
+    // Drops the entries whose voice no longer reads the practice language.
     void dropUnwanted();
     void replace(const EnhancedVoiceQueueEntry& entry);
     void persist(QList<EnhancedVoiceQueueEntry> next);

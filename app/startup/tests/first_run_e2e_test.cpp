@@ -21,6 +21,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -28,6 +29,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QListWidget>
+#include <QMap>
 #include <QMenu>
 #include <QMutex>
 #include <QPointer>
@@ -69,6 +71,24 @@ QStringList shownTexts(QWidget* w) {
 class OnboardingDriver : public wholeapp::StepDriver {
   protected:
     using StepDriver::StepDriver;
+    // The welcome step, then French picked to practise in the set-up step.
+    QList<Step> pickFrench() {
+        return {
+            {"welcome", [this] { return primaryOf("onboarding-step-welcome") != nullptr; },
+             [this] { click(primaryOf("onboarding-step-welcome")); }, 120'000, 600},
+            {"setup", [this] { return l2Dropdown() && l2Dropdown()->isEnabled(); },
+             [this] { click(l2Dropdown()); }, 20'000, 600},
+            {"l2-menu", [this] { return rowOf(QStringLiteral("fr-FR")) >= 0; },
+             [this] {
+                 QListWidget* list = openList();
+                 list->scrollToItem(list->item(rowOf(QStringLiteral("fr-FR"))));
+                 QApplication::processEvents();
+                 click(list->viewport(),
+                       list->visualItemRect(list->item(rowOf(QStringLiteral("fr-FR")))).center());
+             },
+             20'000, 600},
+        };
+    }
     QWidget* primaryOf(const char* step) const {
         return wholeapp::enabledNamed(shownNamed(window_, QString::fromLatin1(step)), "onboarding-primary");
     }
@@ -353,28 +373,24 @@ class QuietDrillDriver : public wholeapp::StepDriver {
     int noticeWidth1600_ = 0, noticeWidth390_ = 0;
 };
 
+// A first launch that picks French and is asked about its enhanced voice: the question's texts.
+class VoiceQuestionDriver : public OnboardingDriver {
+  protected:
+    using OnboardingDriver::OnboardingDriver;
+    QJsonObject result() const override { return {{"dialog", QJsonArray::fromStringList(dialogTexts_)}}; }
+    QStringList dialogTexts_;
+};
+
 // A first launch that picks French, whose enhanced voice the learner downloads on a metered
 // network: the question, at 1600 and 390 wide, then "Download now", until the voice is on disk.
-class VoicePickDriver : public OnboardingDriver {
+class VoicePickDriver : public VoiceQuestionDriver {
   public:
-    explicit VoicePickDriver(QWidget* window) : OnboardingDriver(window, QStringLiteral("voice-pick")) {
+    explicit VoicePickDriver(QWidget* window) : VoiceQuestionDriver(window, QStringLiteral("voice-pick")) {
         window_->move(0, 0);
         window_->resize(1600, 900);
         const QString voice = qEnvironmentVariable("E2E_VOICE_FILE");
-        steps_ = {
-            {"welcome", [this] { return primaryOf("onboarding-step-welcome") != nullptr; },
-             [this] { click(primaryOf("onboarding-step-welcome")); }, 120'000, 600},
-            {"setup", [this] { return l2Dropdown() && l2Dropdown()->isEnabled(); },
-             [this] { click(l2Dropdown()); }, 20'000, 600},
-            {"l2-menu", [this] { return rowOf(QStringLiteral("fr-FR")) >= 0; },
-             [this] {
-                 QListWidget* list = openList();
-                 list->scrollToItem(list->item(rowOf(QStringLiteral("fr-FR"))));
-                 QApplication::processEvents();
-                 click(list->viewport(),
-                       list->visualItemRect(list->item(rowOf(QStringLiteral("fr-FR")))).center());
-             },
-             20'000, 600},
+        steps_ = pickFrench();
+        steps_ += {
             {"asked", [this] { return shownNamed(window_, "enhanced-voice-now") != nullptr; },
              [this] {
                  dialogTexts_ = shownTexts(shownNamed(window_, "enhanced-voice-dialog"));
@@ -401,45 +417,67 @@ class VoicePickDriver : public OnboardingDriver {
              60'000, 1500},
         };
     }
+};
 
-  private:
-    QJsonObject result() const override { return {{"dialog", QJsonArray::fromStringList(dialogTexts_)}}; }
-    QStringList dialogTexts_;
+// A driver that opens the French passage "Au marché" from the library's exercises and hears it.
+class PassageDriver : public wholeapp::StepDriver {
+  protected:
+    using StepDriver::StepDriver;
+    // From the library: its exercises, the passage kind, the passage; `phase` names the steps.
+    void openPassage(const QString& phase = QString()) {
+        const QString suffix = phase.isEmpty() ? QString() : u'-' + phase;
+        steps_ += {
+            {"library" + suffix,
+             [this] { return shownNamed(window_, "library-section-exercises") != nullptr; },
+             [this] { click(shownNamed(window_, "library-section-exercises")); }},
+            {"catalogue" + suffix,
+             [this] { return wholeapp::enabledNamed(window_, "exercise-start-read.passage"); },
+             [this] { click(shownNamed(window_, "exercise-start-read.passage")); }, 60'000, 1200},
+            {"picker" + suffix,
+             [this] { return shownNamed(window_, "script-picker-card-fr.au_marche") != nullptr; },
+             [this] { click(shownNamed(window_, "script-picker-card-fr.au_marche")); }, 30'000, 600},
+        };
+    }
+    bool readingReady() const {
+        QWidget* record = shownNamed(window_, "live-take-record");
+        return record && record->isEnabled() && hear() && chip();
+    }
+    // "Hear it" has played the passage to its end.
+    bool heard() const {
+        auto* button = qobject_cast<QAbstractButton*>(hear());
+        return button && !button->isChecked();
+    }
+    QWidget* hear() const { return shownNamed(window_, "live-take-hear-passage"); }
+    QWidget* chip() const { return shownNamed(window_, "live-take-example-voice"); }
+    // The chip's label: the voice's name, a dot and the locale.
+    QString chipLabel() const {
+        for (const QString& t : shownTexts(chip()))
+            if (t.contains(u" · ")) return t;
+        return QString();
+    }
 };
 
 // The next launch reads a French passage: its voice chip names the downloaded voice, "Hear it"
 // plays the passage, and choosing the system voice in the chip's menu renames the chip.
-class VoiceReadDriver : public wholeapp::StepDriver {
+class VoiceReadDriver : public PassageDriver {
   public:
-    explicit VoiceReadDriver(QWidget* window) : StepDriver(window, QStringLiteral("voice-read")) {
+    explicit VoiceReadDriver(QWidget* window) : PassageDriver(window, QStringLiteral("voice-read")) {
         window_->move(0, 0);
         window_->resize(1600, 900);
         steps_ = {
             {"home", [this] { return shownNamed(window_, "nav-library") != nullptr; },
              [this] { click(shownNamed(window_, "nav-library")); }, 90'000},
-            {"library", [this] { return shownNamed(window_, "library-section-exercises") != nullptr; },
-             [this] { click(shownNamed(window_, "library-section-exercises")); }},
-            {"catalogue", [this] { return wholeapp::enabledNamed(window_, "exercise-start-read.passage"); },
-             [this] { click(shownNamed(window_, "exercise-start-read.passage")); }, 60'000, 1200},
-            {"picker", [this] { return shownNamed(window_, "script-picker-card-fr.au_marche") != nullptr; },
-             [this] { click(shownNamed(window_, "script-picker-card-fr.au_marche")); }, 30'000, 600},
-            {"ready",
-             [this] {
-                 QWidget* record = shownNamed(window_, "live-take-record");
-                 return record && record->isEnabled() && hear() && chip();
-             },
+        };
+        openPassage();
+        steps_ += {
+            {"ready", [this] { return readingReady(); },
              [this] {
                  chips_ << chipLabel();
                  shoot("voice-chip-1600");
                  click(hear());
              },
              180'000, 800},
-            {"heard",
-             [this] {
-                 auto* button = qobject_cast<QAbstractButton*>(hear());
-                 return button && !button->isChecked();
-             },
-             [this] { window_->resize(390, 844); }, 60'000, 1500},
+            {"heard", [this] { return heard(); }, [this] { window_->resize(390, 844); }, 60'000, 1500},
             {"narrow", [this] { return window_->width() <= 400 && chip(); },
              [this] {
                  shoot("voice-chip-390");
@@ -470,15 +508,237 @@ class VoiceReadDriver : public wholeapp::StepDriver {
 
   private:
     QJsonObject result() const override { return {{"chips", QJsonArray::fromStringList(chips_)}}; }
-    QWidget* hear() const { return shownNamed(window_, "live-take-hear-passage"); }
-    QWidget* chip() const { return shownNamed(window_, "live-take-example-voice"); }
-    // The chip's label: the voice's name, a dot and the locale.
-    QString chipLabel() const {
-        for (const QString& t : shownTexts(chip()))
-            if (t.contains(u" · ")) return t;
-        return QString();
-    }
     QStringList chips_;
+};
+
+// A French first run whose learner answers "Not now" to the enhanced voice, on a network whose
+// kind the host cannot tell.
+class VoiceDeclineDriver : public VoiceQuestionDriver {
+  public:
+    explicit VoiceDeclineDriver(QWidget* window)
+        : VoiceQuestionDriver(window, QStringLiteral("voice-decline")) {
+        window_->move(0, 0);
+        window_->resize(1600, 900);
+        steps_ = pickFrench();
+        steps_ += {
+            {"asked", [this] { return shownNamed(window_, "enhanced-voice-not-now") != nullptr; },
+             [this] {
+                 dialogTexts_ = shownTexts(shownNamed(window_, "enhanced-voice-dialog"));
+                 shoot("voice-unknown-question-1600");
+                 click(shownNamed(window_, "enhanced-voice-not-now"));
+             },
+             20'000, 600},
+            {"declined", [this] { return !shownNamed(window_, "enhanced-voice-dialog"); },
+             [this] { finish({}); }, 20'000, 1500},
+        };
+    }
+};
+
+// The shell's and the panels' names of the voice, before and after the learner asks for the
+// enhanced voice in Settings and downloads it: the sidebar's tooltip, the More sheet's speech
+// models line (390 wide), the passage's voice chip, the reading-voice dropdown and its note. Then
+// the passage and a drill's example are heard with the downloaded voice.
+class VoiceLabelsDriver : public PassageDriver {
+  public:
+    explicit VoiceLabelsDriver(QWidget* window) : PassageDriver(window, QStringLiteral("voice-labels")) {
+        window_->move(0, 0);
+        window_->resize(1600, 900);
+        const QString voice = qEnvironmentVariable("E2E_VOICE_FILE");
+        steps_ = {
+            {"home",
+             [this] { return shownNamed(window_, "nav-library") && shownNamed(window_, "sidebar-engine"); },
+             [this] {
+                 labels_["tooltip-system"] = shownNamed(window_, "sidebar-engine")->toolTip();
+                 click(shownNamed(window_, "nav-library"));
+             },
+             90'000, 800},
+        };
+        openPassage("system");
+        steps_ += {
+            {"passage-system", [this] { return readingReady(); },
+             [this] {
+                 labels_["chip-system"] = chipLabel();
+                 shoot("voice-chip-system-1600");
+                 click(shownNamed(window_, "nav-settings"));
+             },
+             180'000, 800},
+            leaveStep("leave-passage", "settings-panel-row-account"),
+            // The phone's More sheet, from the settings (the reading screen has no tab bar).
+            {"settings", [this] { return shownNamed(window_, "settings-panel-row-account") != nullptr; },
+             [this] { window_->resize(390, 844); }, 20'000, 600},
+            {"narrow", [this] { return window_->width() <= 400 && shownNamed(window_, "nav-more"); },
+             [this] { click(shownNamed(window_, "nav-more")); }, 20'000, 600},
+            {"more-system", [this] { return shownNamed(window_, "nav-settings-engine") != nullptr; },
+             [this] {
+                 labels_["more-system"] = shownNamed(window_, "nav-settings-engine")->accessibleDescription();
+                 shoot("more-sheet-system-390");
+                 click(shownNamed(window_, "nav-settings-engine"));
+             },
+             20'000, 600},
+            {"panel", [this] { return dropdown() && dropdown()->count() == 2; },
+             [this] {
+                 labels_["dropdown-system"] = dropdownLabel();
+                 shoot("reading-voice-system-390");
+                 // The learner picks the enhanced voice.
+                 const int enhanced = dropdown()->findData(QStringLiteral("enhanced"));
+                 dropdown()->setCurrentIndex(enhanced);
+                 emit dropdown()->activated(enhanced);
+             },
+             60'000, 800},
+            {"asked", [this] { return shownNamed(window_, "enhanced-voice-now") != nullptr; },
+             [this] {
+                 dialogTexts_ = shownTexts(shownNamed(window_, "enhanced-voice-dialog"));
+                 labels_["dropdown-asking"] = dropdown() ? dropdown()->currentText() : QString();
+                 shoot("voice-unknown-question-390");
+                 window_->resize(1600, 900);
+             },
+             20'000, 600},
+            {"asked-1600",
+             [this] { return window_->width() == 1600 && shownNamed(window_, "enhanced-voice-now"); },
+             [this] {
+                 shoot("voice-unknown-question-1600");
+                 click(shownNamed(window_, "enhanced-voice-now"));
+             },
+             20'000, 600},
+            // The voice is on disk and reads: the dropdown's note says so.
+            {"arrived",
+             [this, voice] {
+                 return QFile::exists(voice) && dropdown() && dropdownLabel().startsWith(u"Enhanced voice") &&
+                        dropdownLabel().contains(u"More natural");
+             },
+             [this] {
+                 labels_["dropdown-enhanced"] = dropdownLabel();
+                 labels_["tooltip-enhanced"] = shownNamed(window_, "sidebar-engine")->toolTip();
+                 shoot("reading-voice-enhanced-1600");
+                 window_->resize(390, 844);
+             },
+             90'000, 1200},
+            {"narrow-enhanced", [this] { return window_->width() <= 400 && shownNamed(window_, "nav-more"); },
+             [this] { click(shownNamed(window_, "nav-more")); }, 20'000, 600},
+            {"more-enhanced", [this] { return shownNamed(window_, "nav-settings-engine") != nullptr; },
+             [this] {
+                 labels_["more-enhanced"] =
+                     shownNamed(window_, "nav-settings-engine")->accessibleDescription();
+                 shoot("more-sheet-enhanced-390");
+                 click(shownNamed(window_, "nav-settings-engine"));
+                 window_->resize(1600, 900);
+             },
+             20'000, 600},
+            {"wide", [this] { return window_->width() == 1600 && shownNamed(window_, "nav-library"); },
+             [this] { click(shownNamed(window_, "nav-library")); }, 20'000, 800},
+        };
+        openPassage("enhanced");
+        steps_ += {
+            {"passage-enhanced", [this] { return readingReady(); },
+             [this] {
+                 labels_["chip-enhanced"] = chipLabel();
+                 shoot("voice-chip-enhanced-1600");
+                 click(hear());
+             },
+             180'000, 800},
+            {"heard", [this] { return heard(); }, [this] { click(shownNamed(window_, "nav-library")); },
+             60'000, 1500},
+            leaveStep("leave-passage-again", "library-section-exercises"),
+            {"library-drill", [this] { return shownNamed(window_, "library-section-exercises") != nullptr; },
+             [this] { click(shownNamed(window_, "library-section-exercises")); }},
+            {"catalogue-drill",
+             [this] { return wholeapp::enabledNamed(window_, "exercise-start-sound.drill"); },
+             [this] { click(shownNamed(window_, "exercise-start-sound.drill")); }, 60'000, 1200},
+            {"drill",
+             [this] {
+                 return shownNamed(window_, "drill-screen") &&
+                        wholeapp::enabledNamed(window_, "drill-play-word");
+             },
+             [this] {
+                 shoot("drill-enhanced-1600");
+                 click(shownNamed(window_, "drill-play-word"));
+             },
+             60'000, 2500},
+            // The drill's sentence has been asked of the engine and played.
+            {"drill-heard", [this] { return wholeapp::enabledNamed(window_, "drill-play-word") != nullptr; },
+             [this] { finish({}); }, 30'000, 4000},
+        };
+    }
+
+  private:
+    // Leaving a reading asks first: the learner leaves. Ready once the question or `next` shows.
+    Step leaveStep(const char* name, const char* next) {
+        return {name,
+                [this, next] { return leaveConfirm() || shownNamed(window_, QString::fromLatin1(next)); },
+                [] {
+                    if (QWidget* leave = leaveConfirm()) click(leave);
+                },
+                20'000, 400};
+    }
+    static QWidget* leaveConfirm() {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (QWidget* w = shownNamed(top, QStringLiteral("practice-leave-dialog-confirm"))) return w;
+        return nullptr;
+    }
+    QJsonObject result() const override {
+        QJsonObject out{{"dialog", QJsonArray::fromStringList(dialogTexts_)}};
+        for (auto it = labels_.begin(); it != labels_.end(); ++it) out.insert(it.key(), it.value());
+        return out;
+    }
+    QComboBox* dropdown() const {
+        return qobject_cast<QComboBox*>(shownNamed(window_, "reading-voice-dropdown"));
+    }
+    // The dropdown's entry and the note under it.
+    QString dropdownLabel() const {
+        QWidget* note = shownNamed(window_, "reading-voice-note");
+        return dropdown()->currentText() + QStringLiteral(" | ") +
+               (note ? note->accessibleName() : QString());
+    }
+    QMap<QString, QString> labels_;
+    QStringList dialogTexts_;
+};
+
+// Settings › Account › "Reset all local data", confirmed.
+class VoiceResetDriver : public wholeapp::StepDriver {
+  public:
+    explicit VoiceResetDriver(QWidget* window) : StepDriver(window, QStringLiteral("voice-reset")) {
+        window_->move(0, 0);
+        window_->resize(1600, 900);
+        steps_ = {
+            {"home", [this] { return shownNamed(window_, "nav-settings") != nullptr; },
+             [this] { click(shownNamed(window_, "nav-settings")); }, 90'000, 800},
+            {"settings", [this] { return shownNamed(window_, "settings-panel-row-account") != nullptr; },
+             [this] { click(shownNamed(window_, "settings-panel-row-account")); }, 20'000, 600},
+            {"account",
+             [this] { return wholeapp::enabledNamed(window_, "settings-factory-reset") != nullptr; },
+             [this] { click(shownNamed(window_, "settings-factory-reset")); }, 20'000, 600},
+            {"confirm",
+             [this] { return shownNamed(window_, "settings-factory-reset-dialog-confirm") != nullptr; },
+             [this] {
+                 shoot("reset-confirm-1600");
+                 click(shownNamed(window_, "settings-factory-reset-dialog-confirm"));
+             },
+             20'000, 600},
+            {"reset", [this] { return shownTexts(window_).join(u'|').contains(u"All local data cleared"); },
+             [this] {
+                 shoot("reset-done-1600");
+                 finish({});
+             },
+             60'000, 600},
+        };
+    }
+};
+
+// The start after the reset: a first run again.
+class VoiceRestartDriver : public OnboardingDriver {
+  public:
+    explicit VoiceRestartDriver(QWidget* window) : OnboardingDriver(window, QStringLiteral("voice-restart")) {
+        window_->move(0, 0);
+        window_->resize(1600, 900);
+        steps_ = {
+            {"welcome", [this] { return primaryOf("onboarding-step-welcome") != nullptr; },
+             [this] {
+                 shoot("restart-after-reset-1600");
+                 finish({});
+             },
+             120'000, 1500},
+        };
+    }
 };
 
 // ---------------------------------------------------------------------------------------
@@ -636,89 +896,91 @@ QByteArray piperVoiceConfig() {
         .toJson(QJsonDocument::Compact);
 }
 
+// The local model server hands over a generated voice as the manifest's French voice; the
+// recognisers are seeded, so each launch goes straight to the App.
 class EnhancedVoice : public ::testing::Test {
   protected:
-    wholeapp::PrivateDisplay display_;
-    QTemporaryDir root_{QDir::tempPath() + QStringLiteral("/tarvello-voice-XXXXXX")};
-};
-
-TEST_F(EnhancedVoice, AFirstLaunchInFrenchDownloadsItsVoiceAndTheNextPassageIsReadByIt) {
-    ASSERT_FALSE(display_.display().isEmpty()) << "Xvfb did not start";
-    ASSERT_TRUE(root_.isValid());
-    // The generated voice.
-    const QString graphs = root_.filePath("graphs");
-    QProcess make;
-    make.start(
-        qEnvironmentVariable("TARVELLO_PYTHON", "/usr/bin/python3"),
-        {tarvello::app::e2e::sourcePath("/native/enginepack/src/synthesis/tests/make_synthesis_models.py"),
-         graphs});
-    ASSERT_TRUE(make.waitForFinished(60'000) && make.exitCode() == 0)
-        << make.readAllStandardError().toStdString();
-    QFile graph(QDir(graphs).filePath("piper.onnx"));
-    ASSERT_TRUE(graph.open(QIODevice::ReadOnly));
-    const QByteArray onnx = graph.readAll();
-
-    ThreadedLocalHttpServer server;
-    const QByteArray manifest = wholeapp::localManifest(
-        tarvello::app::e2e::sourcePath(QStringLiteral("/assets/model_distribution.json")),
-        server.server().url(QStringLiteral("/models")));
-    ASSERT_FALSE(manifest.isEmpty());
-    QStringList fetched;
-    QMutex fetchedLock;
-    const QJsonObject doc = QJsonDocument::fromJson(manifest).object();
-    QString voiceFile;
-    for (const QJsonValue& v : doc.value("artifacts").toArray()) {
-        const QJsonObject a = v.toObject();
-        if (a.value("id").toString() != u"tts.piper.fr-fr-siwis-medium") continue;
-        for (const QJsonValue& f : a.value("files").toArray()) {
-            const QString path = f.toObject().value("path").toString();
-            EXPECT_FALSE(f.toObject().contains("sha256")) << "the shipped entry names no digest";
-            const QByteArray body = path.endsWith(u".json") ? piperVoiceConfig() : onnx;
-            server.server().setHandler(
-                "GET", QStringLiteral("/models/") + a.value("s3Prefix").toString() + u'/' + path,
-                [body, path, &fetched, &fetchedLock](const tarvello::testsupport::HttpRequestRecord&) {
-                    QMutexLocker lock(&fetchedLock);
-                    fetched << path;
-                    return HttpRoute::answer(200, body);
-                });
-            if (path.endsWith(u".onnx"))
-                voiceFile = root_.filePath("home/.cache/quindle/tts/") +
-                            a.value("cacheBundleDir").toString() + u'/' + path;
+    void SetUp() override {
+        ASSERT_FALSE(display_.display().isEmpty()) << "Xvfb did not start";
+        ASSERT_TRUE(root_.isValid());
+        const QString graphs = root_.filePath("graphs");
+        QProcess make;
+        make.start(qEnvironmentVariable("TARVELLO_PYTHON", "/usr/bin/python3"),
+                   {tarvello::app::e2e::sourcePath(
+                        "/native/enginepack/src/synthesis/tests/make_synthesis_models.py"),
+                    graphs});
+        ASSERT_TRUE(make.waitForFinished(60'000) && make.exitCode() == 0)
+            << make.readAllStandardError().toStdString();
+        QFile graph(QDir(graphs).filePath("piper.onnx"));
+        ASSERT_TRUE(graph.open(QIODevice::ReadOnly));
+        const QByteArray onnx = graph.readAll();
+        const QByteArray manifest = wholeapp::localManifest(
+            tarvello::app::e2e::sourcePath(QStringLiteral("/assets/model_distribution.json")),
+            server_.server().url(QStringLiteral("/models")));
+        ASSERT_FALSE(manifest.isEmpty());
+        for (const QJsonValue& v : QJsonDocument::fromJson(manifest).object().value("artifacts").toArray()) {
+            const QJsonObject a = v.toObject();
+            if (a.value("id").toString() != u"tts.piper.fr-fr-siwis-medium") continue;
+            for (const QJsonValue& f : a.value("files").toArray()) {
+                const QString path = f.toObject().value("path").toString();
+                EXPECT_FALSE(f.toObject().contains("sha256")) << "the shipped entry names no digest";
+                const QByteArray body = path.endsWith(u".json") ? piperVoiceConfig() : onnx;
+                server_.server().setHandler(
+                    "GET", QStringLiteral("/models/") + a.value("s3Prefix").toString() + u'/' + path,
+                    [this, body, path](const tarvello::testsupport::HttpRequestRecord&) {
+                        QMutexLocker lock(&fetchedLock_);
+                        fetched_ << path;
+                        return HttpRoute::answer(200, body);
+                    });
+                if (path.endsWith(u".onnx"))
+                    voiceFile_ = root_.filePath("home/.cache/quindle/tts/") +
+                                 a.value("cacheBundleDir").toString() + u'/' + path;
+            }
         }
-    }
-    ASSERT_FALSE(voiceFile.isEmpty());
-    {
+        ASSERT_FALSE(voiceFile_.isEmpty());
         QFile out(root_.filePath("model_distribution.json"));
         ASSERT_TRUE(out.open(QIODevice::WriteOnly));
         out.write(manifest);
+        out.close();
+        ASSERT_TRUE(wholeapp::seedModels(manifest, root_.filePath("home")));
     }
-    ASSERT_TRUE(wholeapp::seedModels(manifest, root_.filePath("home")));
-    const QString shots = qEnvironmentVariable("TARVELLO_E2E_SHOTS_DIR");
-    const auto launch = [&](const QString& driver) {
+    // One launch on a network of the given kind, as the host answers the App.
+    wholeapp::Launch launch(const QString& driver, const QString& network) {
+        const QString shots = qEnvironmentVariable("TARVELLO_E2E_SHOTS_DIR");
         QProcessEnvironment env = wholeapp::launchEnvironment(
             root_.path(), display_.display(), qEnvironmentVariable("TV_ENGINED_PROGRAM"), QString());
-        env.insert("E2E_NETWORK", "metered");
-        env.insert("E2E_VOICE_FILE", voiceFile);
+        env.insert("E2E_NETWORK", network);
+        env.insert("E2E_VOICE_FILE", voiceFile_);
         env.insert("E2E_DRIVER", driver);
         env.insert("E2E_PREFIX", root_.filePath("prefix"));
         env.insert("E2E_SHOTS", shots.isEmpty() ? root_.filePath("shots") : shots);
         env.insert("E2E_RESULT", root_.filePath(driver + ".json"));
         env.insert("E2E_THEME", "light");
-        return wholeapp::launchSelf(env, root_.filePath(driver + ".json"), root_.filePath("data"), 200'000);
-    };
+        return wholeapp::launchSelf(env, root_.filePath(driver + ".json"), root_.filePath("data"), 240'000);
+    }
+    QStringList fetched() {
+        QMutexLocker lock(&fetchedLock_);
+        return fetched_;
+    }
 
+    wholeapp::PrivateDisplay display_;
+    QTemporaryDir root_{QDir::tempPath() + QStringLiteral("/tarvello-voice-XXXXXX")};
+    ThreadedLocalHttpServer server_;
+    QMutex fetchedLock_;
+    QStringList fetched_;
+    QString voiceFile_;
+};
+
+TEST_F(EnhancedVoice, AFirstLaunchInFrenchDownloadsItsVoiceAndTheNextPassageIsReadByIt) {
     // First launch: French is asked about on the metered network, and "Download now" fetches it.
-    const wholeapp::Launch picked = launch(QStringLiteral("voice-pick"));
+    const wholeapp::Launch picked = launch(QStringLiteral("voice-pick"), QStringLiteral("metered"));
     ASSERT_EQ(picked.result.value("failedAt").toString(), QString()) << wholeapp::why(picked);
     EXPECT_EQ(picked.exitCode, 0) << wholeapp::why(picked);
     const QString dialog = strings(picked.result.value("dialog")).join(u'|');
     EXPECT_TRUE(dialog.contains(QStringLiteral("Download enhanced voices?"))) << dialog.toStdString();
     EXPECT_TRUE(dialog.contains(QStringLiteral("metered connection"))) << dialog.toStdString();
-    {
-        QMutexLocker lock(&fetchedLock);
-        EXPECT_EQ(fetched.size(), 2) << fetched.join(u' ').toStdString();
-    }
-    EXPECT_TRUE(QFile::exists(voiceFile));
+    EXPECT_EQ(fetched().size(), 2) << fetched().join(u' ').toStdString();
+    EXPECT_TRUE(QFile::exists(voiceFile_));
     {
         tarvello::app::PreferenceStore prefs(root_.filePath("data/tarvello/preferences.json"));
         EXPECT_EQ(prefs.getString(QStringLiteral("settings.l2Language")), QStringLiteral("fr-FR"));
@@ -731,7 +993,7 @@ TEST_F(EnhancedVoice, AFirstLaunchInFrenchDownloadsItsVoiceAndTheNextPassageIsRe
     }
 
     // The next launch: the passage is read by the Piper voice, and the chip names it.
-    const wholeapp::Launch read = launch(QStringLiteral("voice-read"));
+    const wholeapp::Launch read = launch(QStringLiteral("voice-read"), QStringLiteral("metered"));
     ASSERT_EQ(read.result.value("failedAt").toString(), QString()) << wholeapp::why(read);
     EXPECT_EQ(read.exitCode, 0) << wholeapp::why(read);
     const QStringList chips = strings(read.result.value("chips"));
@@ -749,20 +1011,130 @@ TEST_F(EnhancedVoice, AFirstLaunchInFrenchDownloadsItsVoiceAndTheNextPassageIsRe
         << requests.join(u'\n').toStdString();
 }
 
+// The voice a learner is told of is the voice that reads. A French first run answers "Not now":
+// every name of the voice says the system voice and no download is queued. Settings' reading
+// voice asks again on a network whose kind the host cannot tell (not called metered), "Download
+// now" brings the voice, and every name says the enhanced voice, which reads the passage and a
+// drill's sentence. "Reset all local data" then leaves nothing of the learner's preferences,
+// also once the App has started again.
+TEST_F(EnhancedVoice, TheVoiceEveryLabelNamesIsTheVoiceThatReadsUntilTheLocalDataIsReset) {
+    const QString prefsFile = root_.filePath("data/tarvello/preferences.json");
+    const auto noMetered = [](const QString& dialog) { return !dialog.contains(u"metered"); };
+
+    // "Not now": the system voice, and no queue entry.
+    const wholeapp::Launch declined = launch(QStringLiteral("voice-decline"), QStringLiteral("unknown"));
+    ASSERT_EQ(declined.result.value("failedAt").toString(), QString()) << wholeapp::why(declined);
+    const QString asked = strings(declined.result.value("dialog")).join(u'|');
+    EXPECT_TRUE(asked.contains(u"Download enhanced voices?")) << asked.toStdString();
+    EXPECT_TRUE(asked.contains(u"can't tell what kind of connection")) << asked.toStdString();
+    EXPECT_TRUE(noMetered(asked)) << asked.toStdString();
+    {
+        tarvello::app::PreferenceStore prefs(prefsFile);
+        EXPECT_EQ(prefs.getString(QStringLiteral("settings.l2Language")), QStringLiteral("fr-FR"));
+        EXPECT_EQ(prefs.getString(QStringLiteral("settings.readingVoiceMode")), QStringLiteral("system"));
+        const QString queue =
+            prefs.getString(QStringLiteral("settings.enhancedVoiceAcquisitionQueue")).value_or("[]");
+        EXPECT_FALSE(queue.contains(u"artifactId")) << queue.toStdString();
+        prefs.setBool(QStringLiteral("onboarding.complete"), true).waitForFinished();
+        prefs.setString(QStringLiteral("settings.l1Language"), QStringLiteral("en")).waitForFinished();
+    }
+    EXPECT_FALSE(QFile::exists(voiceFile_));
+
+    // Settings › Enhanced voice › "Download now" on the unknown network: the voice arrives.
+    const wholeapp::Launch labels = launch(QStringLiteral("voice-labels"), QStringLiteral("unknown"));
+    ASSERT_EQ(labels.result.value("failedAt").toString(), QString()) << wholeapp::why(labels);
+    const auto label = [&](const char* key) { return labels.result.value(key).toString(); };
+    EXPECT_TRUE(label("tooltip-system").contains(u"Voice: System voice"))
+        << label("tooltip-system").toStdString();
+    EXPECT_TRUE(label("more-system").contains(u"System voice")) << label("more-system").toStdString();
+    EXPECT_FALSE(label("more-system").contains(u"Piper")) << label("more-system").toStdString();
+    EXPECT_EQ(label("chip-system"), QStringLiteral("System voice · fr-FR"));
+    EXPECT_EQ(label("dropdown-system"),
+              QStringLiteral("System voice | Uses a voice already on this device. No download."));
+    // While the question is open the dropdown still shows what is stored.
+    EXPECT_EQ(label("dropdown-asking"), QStringLiteral("System voice"));
+    const QString askedAgain = strings(labels.result.value("dialog")).join(u'|');
+    EXPECT_TRUE(noMetered(askedAgain)) << askedAgain.toStdString();
+    EXPECT_TRUE(askedAgain.contains(u"Download now")) << askedAgain.toStdString();
+    EXPECT_EQ(fetched().size(), 2) << fetched().join(u' ').toStdString();
+    EXPECT_TRUE(QFile::exists(voiceFile_));
+    EXPECT_EQ(label("dropdown-enhanced"),
+              QStringLiteral("Enhanced voice | More natural, consistent examples for this language."));
+    EXPECT_TRUE(label("tooltip-enhanced").contains(u"Voice: Enhanced voice (Piper)"))
+        << label("tooltip-enhanced").toStdString();
+    EXPECT_TRUE(label("more-enhanced").contains(u"Enhanced voice (Piper)"))
+        << label("more-enhanced").toStdString();
+    EXPECT_EQ(label("chip-enhanced"), QStringLiteral("Enhanced voice · fr-FR"));
+    // The passage and the drill's sentence, both read by the downloaded voice.
+    QStringList requests;
+    for (const QString& line : labels.log.split(u'\n'))
+        if (line.contains(QLatin1String("tts.request"))) requests << line;
+    ASSERT_GE(requests.size(), 2) << wholeapp::why(labels);
+    for (const QString& r : requests) {
+        EXPECT_TRUE(r.contains(QLatin1String(" got_backend=piper "))) << r.toStdString();
+        EXPECT_TRUE(r.contains(QLatin1String(" fallback=null"))) << r.toStdString();
+    }
+    {
+        tarvello::app::PreferenceStore prefs(prefsFile);
+        EXPECT_EQ(prefs.getString(QStringLiteral("settings.readingVoiceMode")), QStringLiteral("enhanced"));
+        EXPECT_TRUE(prefs.getString(QStringLiteral("settings.enhancedVoiceAcquisitionQueue"))
+                        .value_or("")
+                        .contains(u"\"state\":\"ready\""));
+    }
+
+    // "Reset all local data": nothing of the learner stays, also after the next start.
+    const wholeapp::Launch reset = launch(QStringLiteral("voice-reset"), QStringLiteral("unknown"));
+    ASSERT_EQ(reset.result.value("failedAt").toString(), QString()) << wholeapp::why(reset);
+    const auto learnerKeys = [&] {
+        tarvello::app::PreferenceStore prefs(prefsFile);
+        QStringList kept;
+        for (const char* key : {"settings.l2Language", "settings.l1Language", "onboarding.complete",
+                                "settings.readingVoiceMode", "settings.ttsModelId"})
+            if (prefs.containsKey(QString::fromLatin1(key))) kept << QString::fromLatin1(key);
+        // A queue entry of the learner's: asked for in the settings or for a language picked.
+        const QString queue =
+            prefs.getString(QStringLiteral("settings.enhancedVoiceAcquisitionQueue")).value_or("[]");
+        if (queue.contains(u"\"settings\"") || queue.contains(u"\"languageChange\"")) kept << queue;
+        return kept;
+    };
+    EXPECT_EQ(learnerKeys(), QStringList());
+    {
+        tarvello::app::PreferenceStore prefs(prefsFile);
+        EXPECT_EQ(prefs.getKeys(), QSet<QString>()) << "the reset leaves an empty store";
+    }
+    const wholeapp::Launch restarted = launch(QStringLiteral("voice-restart"), QStringLiteral("unknown"));
+    ASSERT_EQ(restarted.result.value("failedAt").toString(), QString()) << wholeapp::why(restarted);
+    {
+        tarvello::app::PreferenceStore prefs(prefsFile);
+        // A first run again: what this start writes of its own defaults, none of the learner's choices.
+        EXPECT_FALSE(prefs.getBool(QStringLiteral("onboarding.complete")).value_or(false));
+        EXPECT_NE(prefs.getString(QStringLiteral("settings.l2Language")), QStringLiteral("fr-FR"));
+        const QString queue =
+            prefs.getString(QStringLiteral("settings.enhancedVoiceAcquisitionQueue")).value_or("[]");
+        EXPECT_FALSE(queue.contains(u"fr-fr")) << queue.toStdString();
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Themes, FirstRun, ::testing::Values("light", "dark"));
 
 }  // namespace
 
+// The launched side's driver by its name; the first launch's without one.
+template <typename Driver>
+std::shared_ptr<QObject> drive(QWidget* window) {
+    return std::make_shared<Driver>(window);
+}
+
 int main(int argc, char** argv) {
-    return wholeapp::wholeAppTestMain(argc, argv, tarvello::app::e2e::buildRoot(),
-                                      [](QWidget* window) -> std::shared_ptr<QObject> {
-                                          const QString driver = qEnvironmentVariable("E2E_DRIVER");
-                                          if (driver == u"quiet-drill")
-                                              return std::make_shared<QuietDrillDriver>(window);
-                                          if (driver == u"voice-pick")
-                                              return std::make_shared<VoicePickDriver>(window);
-                                          if (driver == u"voice-read")
-                                              return std::make_shared<VoiceReadDriver>(window);
-                                          return std::make_shared<FirstLaunchDriver>(window);
-                                      });
+    using Make = std::shared_ptr<QObject> (*)(QWidget*);
+    const QMap<QString, Make> drivers{
+        {"quiet-drill", drive<QuietDrillDriver>},     {"voice-pick", drive<VoicePickDriver>},
+        {"voice-read", drive<VoiceReadDriver>},       {"voice-decline", drive<VoiceDeclineDriver>},
+        {"voice-labels", drive<VoiceLabelsDriver>},   {"voice-reset", drive<VoiceResetDriver>},
+        {"voice-restart", drive<VoiceRestartDriver>},
+    };
+    return wholeapp::wholeAppTestMain(
+        argc, argv, tarvello::app::e2e::buildRoot(), [&drivers](QWidget* window) -> std::shared_ptr<QObject> {
+            return drivers.value(qEnvironmentVariable("E2E_DRIVER"), drive<FirstLaunchDriver>)(window);
+        });
 }

@@ -273,10 +273,11 @@ TEST_F(VoiceRig, PriorityFollowsTheLatestRequest) {
     language = "fr-FR";
     failDownloads = 1;
     EXPECT_EQ(reconcile(), Outcome::queued);
-    EXPECT_FALSE(entry(kVoiceA).currentLocalePriority);
+    // The voice of the language left is no longer wanted: its entry goes, its files stay.
+    ASSERT_EQ(coordinator->queue.value().size(), 1);
     EXPECT_TRUE(entry(kVoiceB).currentLocalePriority);
-    EXPECT_EQ(entry(kVoiceA).state, State::ready);
     EXPECT_EQ(coordinator->availabilityForLocale("fr-FR"), EnhancedVoiceAvailability::failed);
+    EXPECT_EQ(coordinator->availabilityForLocale("de-DE"), EnhancedVoiceAvailability::ready);
     // A failed entry whose retry lies ahead keeps its state when asked for again.
     EXPECT_EQ(reconcile(), Outcome::queued);
     EXPECT_EQ(entry(kVoiceB).state, State::failed);
@@ -284,7 +285,7 @@ TEST_F(VoiceRig, PriorityFollowsTheLatestRequest) {
 }
 
 // The queue holds only what the learner still wants read: a voice left for the system voice or
-// for another language is dropped before it downloads (one on disk stays), also from a pass.
+// for another language is dropped, before it downloads, also from a pass.
 TEST_F(VoiceRig, AVoiceNoLongerReadingIsDroppedFromTheQueue) {
     network = Net::metered;
     EXPECT_EQ(reconcile(), Outcome::queued);
@@ -304,8 +305,12 @@ TEST_F(VoiceRig, AVoiceNoLongerReadingIsDroppedFromTheQueue) {
     network = Net::unmetered;
     ASSERT_TRUE(testing::settle(coordinator->resumeEligible()));
     EXPECT_EQ(downloads, 1) << "the French voice is no longer wanted";
-    ASSERT_EQ(coordinator->queue.value().size(), 1);
-    EXPECT_EQ(entry(kVoiceA).state, State::ready);
+    EXPECT_TRUE(coordinator->queue.value().isEmpty());
+    // A voice on disk leaves the queue as well once the system voice is chosen.
+    EXPECT_EQ(reconcile(), Outcome::ready);
+    mode = ReadingVoiceMode::system;
+    ASSERT_TRUE(testing::settle(coordinator->resumeEligible()));
+    EXPECT_EQ(stored, "[]");
 }
 
 // A reconcile that names no policy (the settings' listener) keeps the one the learner chose.
