@@ -7,7 +7,6 @@
 
 #include "engine/client/async.hpp"
 #include "l10n/localization.hpp"
-#include "services/models/tts_model_catalog.hpp"
 #include "services/reference_audio/reading_speech_service.hpp"
 #include "services/settings/settings_store.hpp"
 #include "util/capture_log/capture_log.hpp"
