@@ -255,7 +255,7 @@ SequentialReferencePlayer& PhrasePracticeScreen::referencePlayer() {
     if (!reference_)
         reference_ = std::make_unique<SequentialReferencePlayer>(
             config_.language, config_.synthesizer,
-            SequentialReferencePlayerOptions{.settings = config_.settings});
+            SequentialReferencePlayerOptions{.settings = config_.settings, .makePlayer = config_.makePlayer});
     return *reference_;
 }
 

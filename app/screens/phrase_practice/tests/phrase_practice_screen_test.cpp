@@ -9,6 +9,7 @@
 
 #include "screens/practice_session/practice_session_scaffold.hpp"
 #include "services/prefs/preference_store.hpp"
+#include "services/reference_audio/tests/reference_fakes.hpp"
 #include "services/settings/tests/settings_fixture.hpp"
 #include "util/capture_log/capture_log.hpp"
 #include "widgets/phrase_take/phrase_take_result.hpp"
@@ -18,6 +19,7 @@
 #include "widgets/review/transcript_block.hpp"
 #include "widgets/take_review/history_audio_player.hpp"
 #include "widgets/take_review/waveform_compare.hpp"
+#include "widgets/voice/example_voice_switcher.hpp"
 #include "widgets/word_coach/practice_take_views.hpp"
 
 #include <gtest/gtest.h>
@@ -89,6 +91,33 @@ struct ScreenRig {
     }
 };
 
+// A settings store over an account in a folder of its own.
+struct StoreRig {
+    QTemporaryDir dir;
+    ActiveAccount account;
+    CaptureLog log;
+    std::unique_ptr<PreferenceStore> prefs;
+    std::shared_ptr<SettingsStore> settings;
+    StoreRig() {
+        qputenv("XDG_DATA_HOME", dir.path().toUtf8());
+        prefs = std::make_unique<PreferenceStore>(ActiveAccount::preferencesPath());
+        settings =
+            testing_support::await(SettingsStore::load(*prefs, account, testing_support::noLibrary(), log));
+    }
+};
+
+// An English screen's configuration over a store and a recorder, every score accepted.
+PhrasePracticeScreenConfig configOver(const QStringList& texts, SettingsStore* settings,
+                                      std::shared_ptr<FakeTakeRecorder> recorder) {
+    PhrasePracticeScreenConfig c;
+    c.set = setOf(texts);
+    c.language = QStringLiteral("en-US");
+    c.settings = settings;
+    c.takeOptions.makeRecorder = [recorder] { return recorder; };
+    c.onScored = [](const SentenceDrillItem&, const SentenceScore&) { return QtFuture::makeReadyFuture(); };
+    return c;
+}
+
 TEST(PhrasePracticeScreen, AOneItemSetFinishesAfterItsFirstResult) {
     ScreenRig rig({QStringLiteral("Hello there friend")});
     rig.take();
@@ -123,23 +152,14 @@ TEST(PhrasePracticeScreen, TheTakeDockShowsTheTakesWaveformAndTheAutoplayToggle)
 // follows them when the tolerance changes; it painted the scorer's first verdicts, so a word the
 // result gave as clear could be amber in the dock.
 TEST(PhrasePracticeScreen, TheTakeDocksVerdictsAreTheResultsUnderEveryTolerance) {
-    QTemporaryDir dir;
-    qputenv("XDG_DATA_HOME", dir.path().toUtf8());
-    ActiveAccount account;
-    CaptureLog log;
-    PreferenceStore prefs(ActiveAccount::preferencesPath());
-    std::shared_ptr<SettingsStore> settings =
-        testing_support::await(SettingsStore::load(prefs, account, testing_support::noLibrary(), log));
+    StoreRig store;
+    SettingsStore* settings = store.settings.get();
     testing_support::await(settings->setPracticeAutoplayMine(false));
     testing_support::await(settings->setFeedbackTolerance(FeedbackTolerance::strict));
 
     auto recorder = std::make_shared<FakeTakeRecorder>();
-    PhrasePracticeScreenConfig c;
-    c.set = setOf({QStringLiteral("think big"), QStringLiteral("See you soon")});
-    c.language = QStringLiteral("en-US");
-    c.settings = settings.get();
-    c.takeOptions.makeRecorder = [recorder] { return recorder; };
-    c.onScored = [](const SentenceDrillItem&, const SentenceScore&) { return QtFuture::makeReadyFuture(); };
+    PhrasePracticeScreenConfig c =
+        configOver({QStringLiteral("think big"), QStringLiteral("See you soon")}, settings, recorder);
     PhrasePracticeScreen screen(std::move(c));
     screen.resize(800, 700);
     screen.show();
@@ -450,6 +470,81 @@ TEST(PhrasePracticeScreen, ARecordedPromptAutoplaysFromItsClipsAndOffersNoSlowPl
     screen.controller().load(screen.controller().item().value());  // stays on the item
     FakeTakeRecorder::spin();
     EXPECT_EQ(played.size(), 1) << "autoplay happens once, when the item opens";
+}
+
+// The prompt and the result name the voice the engine says read the example: the system voice,
+// marked, when the enhanced voice fell back for want of its model, never the route's voice; a new
+// reading voice drops the name until the next example.
+TEST(PhrasePracticeScreen, TheExampleVoiceIsTheOneTheEngineSaysReadIt) {
+    StoreRig store;
+    SettingsStore* settings = store.settings.get();
+    testing_support::await(settings->setWordPracticeAutoplay(false));
+    testing_support::await(settings->setPracticeAutoplayMine(false));
+    testing_support::await(settings->setTtsModelId(QStringLiteral("piper")));
+    ASSERT_EQ(settings->readingVoiceMode.value(), ReadingVoiceMode::enhanced);
+
+    auto transport = std::make_shared<testing_support::FakeSynthesisTransport>();
+    transport->autoReply = [](const SynthesizeRequest&) {
+        SynthesizeResponse r = testing_support::audio(QStringLiteral("/nowhere/example.wav"));
+        r.nativeBackend = QStringLiteral("system");
+        r.fallbackReason = QStringLiteral("model_not_downloaded");
+        return r;
+    };
+    QList<QStringList> played;
+    auto recorder = std::make_shared<FakeTakeRecorder>();
+    PhrasePracticeScreenConfig c =
+        configOver({QStringLiteral("See you soon"), QStringLiteral("Thank you")}, settings, recorder);
+    c.synthesizer = std::make_shared<NativeSynthesizer>(transport, store.log);
+    c.makePlayer = [&played] { return std::make_unique<CountingPlayer>(&played); };
+    PhrasePracticeScreen screen(std::move(c));
+    screen.resize(800, 700);
+    screen.show();
+    FakeTakeRecorder::spin();
+    const auto chip = [&screen]() -> ExampleVoiceChip* {
+        for (auto* chip : childrenOfType<ExampleVoiceChip>(&screen, QStringLiteral("example-voice-chip")))
+            if (chip->isVisible()) return chip;
+        return nullptr;
+    };
+    const auto chipText = [&chip] {
+        ExampleVoiceChip* c = chip();
+        if (!c) return QStringLiteral("no chip");
+        const bool marked = c->visual()->findChild<QWidget*>(QStringLiteral("example-voice-chip-fallback"));
+        return c->visual()->config().label + (marked ? QStringLiteral(" (i)") : QString());
+    };
+    // No coordinator here: nothing says the enhanced voice is on disk, so no name claims it.
+    EXPECT_EQ(chipText(), QStringLiteral("System voice · en-US (i)"));
+
+    QAbstractButton* play = nullptr;
+    for (auto* b : childrenOfType<QAbstractButton>(&screen, QStringLiteral("phrase-play-example")))
+        if (b->isVisible()) play = b;
+    ASSERT_NE(play, nullptr);
+    play->click();
+    ASSERT_TRUE(test_wait::waitUntil([&] { return !transport->calls.empty(); }, 5000));
+    FakeTakeRecorder::spin();
+    testing_support::drain();
+    EXPECT_EQ(chipText(), QStringLiteral("System voice · en-US (i)"));
+    ExampleVoiceChip* shown = chip();
+    ASSERT_NE(shown, nullptr);
+    shown->toggleMenu();
+    ASSERT_NE(shown->menu(), nullptr);
+    EXPECT_NE(shown->menu()->findChild<QWidget*>(QStringLiteral("example-voice-fallback-note")), nullptr);
+    shown->toggleMenu();
+
+    // The result card keeps the voice that read.
+    screen.startTake(false);
+    FakeTakeRecorder::spin();
+    recorder->opened();
+    (void)screen.controller().stopAndScore();
+    recorder->analysed(analysisOf(QStringLiteral("See you soon")));
+    FakeTakeRecorder::spin();
+    ASSERT_EQ(screen.controller().phase(), PracticeRecordPhase::result);
+    ASSERT_NE(childOfType<PhraseTakeResult>(&screen), nullptr);
+    EXPECT_EQ(chipText(), QStringLiteral("System voice · en-US (i)"));
+
+    // The system voice chosen: the reply's name goes, the chip names the new voice.
+    testing_support::await(settings->setReadingVoiceMode(ReadingVoiceMode::system));
+    FakeTakeRecorder::spin();
+    EXPECT_EQ(chipText(), QStringLiteral("System voice · en-US"));
 }
 
 }  // namespace
