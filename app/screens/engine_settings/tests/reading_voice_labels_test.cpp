@@ -124,7 +124,8 @@ TEST_F(ReadingVoiceLabels, EveryPlaceNamesTheVoiceThatReads) {
         {"no voice for the language", ReadingVoiceMode::enhanced, A::none, "System voice · ja-JP", "fallback",
          "This example used the system voice.", "System voice | " + systemDesc, "System voice"},
     };
-    const auto& en = AppLocalizations::of(nullptr);
+    const auto texts = lookupAppLocalizations(AppLocale::fromTag(u"en"));
+    const AppLocalizations& en = *texts;
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
         arrange(r.mode, r.availability);
