@@ -40,6 +40,12 @@ TEST(PracticeWords, NoCatalogueUsesAPracticeWordInAnotherSense) {
         {"de", "slip as a slip of paper", "zettel"},
         {"de", "score as a musical score", "partitur"},
         {"de", "streak as a ray", "strahl"},
+        {"de", "sound as a noise", "↑ geräusch|\\{count\\} töne"},
+        {"de", "top (most frequent) as best", "deine besten \\{count"},
+        {"de", "count as the verb to count", "sortieren · zählen"},
+        {"de", "a pitch as a parking space", "stellplätze"},
+        {"de", "training as vocational training", "ausbildung"},
+        {"de", "slip as a blunder", "patzer"},
         {"es", "drill as the tool", "taladr|perfor|broca"},
         {"es", "slip as slipping", "resbal"},
         {"fr", "drill as the tool", "perceuse|\\bforer\\b|forage"},
@@ -101,6 +107,27 @@ TEST(PracticeWords, NoCatalogueUsesAPracticeWordInAnotherSense) {
                 if (wrong.match(text).hasMatch()) found << it.key() + ": " + text;
         }
         EXPECT_TRUE(found.isEmpty()) << found.join("\n").toStdString();
+    }
+}
+
+// A count in a text without counted forms can be 1: the noun stands before it as a label
+// ("Einheiten: 1"), never after it as a plural ("1 Einheiten").
+TEST(PracticeWords, APlainTextPutsNoPluralNounAfterItsCount) {
+    const std::pair<const char*, const char*> rows[] = {
+        {"de", "^\\{count\\} (einheiten|aufnahmen)$"},
+    };
+    for (const auto& [locale, pattern] : rows) {
+        SCOPED_TRACE(locale);
+        QString error;
+        const QJsonObject written = catalogueFile(QString::fromLatin1(locale), &error);
+        ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+        const QRegularExpression plural(
+            QString::fromUtf8(pattern),
+            QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
+        for (auto it = written.begin(); it != written.end(); ++it)
+            if (it->isString())
+                EXPECT_FALSE(plural.match(it->toString()).hasMatch())
+                    << it.key().toStdString() << ": " << it->toString().toStdString();
     }
 }
 
