@@ -102,7 +102,7 @@ TEST(CountedMessages, PickExactZeroThenExactOneThenTheLocaleCategory) {
         {"pt", "0 is one in Portuguese; the zero form wins", invites(0), "Sem convites restantes"},
         {"fr", "a zero form wins over French one", words(0), "Aucun mot"},
         {"ru", "a zero form wins over Russian many", words(0), "Нет слов"},
-        {"ja", "a zero form applies where CLDR has no zero", words(0), "言葉はありません"},
+        {"ja", "a zero form applies where CLDR has no zero", words(0), "単語はありません"},
         {"ja", "the zero form is for 0 only", words(2), "2 単語"},
         {"ko", "a message with only the other form", invites(0), "초대 0개 남음"},
         {"es", "2000000 is many; without a many form, the other form", recommended(2000000),

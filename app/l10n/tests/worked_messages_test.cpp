@@ -126,7 +126,7 @@ const WorkedMessage kWorkedMessages[] = {
     {"ja", "one form for exactly 1 though the rules know only other",
      [](const AppLocalizations& l) { return l.libraryRecommendedWordCount(1); }, "1単語"},
     {"ja", "zero form for 0", [](const AppLocalizations& l) { return l.trainingHistoryWordCount(0); },
-     "言葉はありません"},
+     "単語はありません"},
     {"ja", "count after the noun",
      [](const AppLocalizations& l) { return l.soundCardStarterDrillsHeader(12); }, "音節 12"},
     {"ja", "stress set: total first", [](const AppLocalizations& l) { return l.stressSummaryHeadline(3, 5); },
