@@ -95,8 +95,8 @@ TEST(CountedMessages, SevenLocalesRenderTheirWorkedExamples) {
         {"lt", &AppLocalizations::errorsNSounds, 0, "0 garsų"},
         {"lt", &AppLocalizations::errorsNSounds, 12, "12 garsų"},
         {"pt", &AppLocalizations::errorsNSounds, 2, "2 sons"},
-        {"ko", &AppLocalizations::errorsNSounds, 0, "0 소리"},
-        {"ko", &AppLocalizations::errorsNSounds, 1, "1 소리"},
+        {"ko", &AppLocalizations::errorsNSounds, 0, "소리 0개"},
+        {"ko", &AppLocalizations::errorsNSounds, 1, "소리 1개"},
         // A zero form wins over every category.
         {"ko", &AppLocalizations::challengeActiveDaysLeft, 0, "마지막 날"},
         {"lt", &AppLocalizations::challengeActiveDaysLeft, 0, "Paskutinė diena"},
