@@ -106,6 +106,17 @@ TEST(PracticeWords, NoCatalogueUsesAPracticeWordInAnotherSense) {
         {"zh", "train and twister as a railway train and a tornado", "火车|龙卷风"},
         {"zh", "pair as matchmaking", "配对"},
         {"zh", "streak as a winning streak; score as a musical score", "连胜|乐谱"},
+        {"zh", "a day, minute or second left as a Latin letter", "^d$|(\\d|\\})[dmsh]$|\\} S\\b"},
+        {"zh", "capture as seizing", "捕获|捕捉"},
+        {"zh", "free speech as freedom of speech", "言论自由"},
+        {"zh", "auto as a car, resume as a CV, IPA as isopropanol, a sound card as hardware",
+         "汽车|简历|赫德|异丙醇|声卡|玩文字"},
+        {"zh", "the library as a public library", "图书馆"},
+        {"zh", "a pitch as a sports ground or a spacing", "球场|间距"},
+        {"zh", "a month as an interest rate, a name or a place", "年利率|华侨城|塞普|^君$|^扬$"},
+        {"zh", "a script to read as a computer or film script", "脚本"},
+        {"zh", "training as vocational training", "培训"},
+        {"zh", "words as speech or having nothing to say", "言语|^话$|无话可说"},
     };
     for (const Wrong& row : rows) {
         SCOPED_TRACE(std::string(row.locale) + ": " + row.word);
