@@ -84,6 +84,12 @@ TEST(PracticeWords, NoCatalogueUsesAPracticeWordInAnotherSense) {
         {"pt", "take as an opinion or to grab", "opinião|\\bpegue \\{take|tomar \\{take"},
         {"pt", "slip as sliding, paper or a ticket", "escorreg|deslizamento|recibo|boleto"},
         {"ru", "drill as the tool or a loanword", "дрель|сверл|бурени|дрилл"},
+        {"ru", "ты in a catalogue that says вы",
+         "(^|[^а-яё])(ты|тебя|тебе|тобой|тво(й|я|ё|и|его|ей|ём|им|ю)|давай|выбери|попробуй|получи|заверши|"
+         "удиви)($|[^а-яё])"},
+        {"ru", "capture as seizing, a script as a program or a screenplay",
+         "захват|(^|[^а-яё])скрипт|сценари"},
+        {"ru", "a challenge and a workbench as a loanword and a carpenter's bench", "челлендж|верстак"},
         {"tr", "drill as the tool or a military drill", "matkap|sondaj|tatbikat"},
         {"tr", "take as an opinion or to take",
          "görüşünüz|\\b(alış|ALIŞ)\\b|\\{take\\w*\\}.*\\bal(ın)?$|\\{takes\\} (ALIR|alır)"},
@@ -142,6 +148,7 @@ TEST(PracticeWords, NoCatalogueUsesAPracticeWordInAnotherSense) {
 TEST(PracticeWords, APlainTextPutsNoPluralNounAfterItsCount) {
     const std::pair<const char*, const char*> rows[] = {
         {"de", "^\\{count\\} (einheiten|aufnahmen)$"},
+        {"ru", "^\\{count\\} (сессий|записей|ошибок|уроков|строк|скороговорок|слов)$"},
     };
     for (const auto& [locale, pattern] : rows) {
         SCOPED_TRACE(locale);
@@ -168,6 +175,10 @@ TEST(PracticeWords, TheWrongSensePatternsMatchTheTextsTheyWereWrittenFor) {
         {"\\{take\\w*\\}.*\\bal(ın)?$", "{take} / {total}'yi alın"},
         {"tanesi kaydı$", "{total} /{phoneme}/ sesinden {slipped} tanesi kaydı"},
         {"\\b(alış|ALIŞ)\\b", "SON 5 ALIŞ"},
+        {"\\bne \\w+ ne \\w+ \\w+(ır|ir|ur|ür|ar|er)\\b", "Ne yukarı ne aşağı kaydırır"},
+        {"(^|[^а-яё])(ты|тебя|тебе|тобой|тво(й|я|ё|и|его|ей|ём|им|ю)|давай|выбери|попробуй|получи|заверши|"
+         "удиви)($|[^а-яё])",
+         "Давай попробуем фразу."},
     };
     for (const auto& [pattern, text] : cases) {
         const QRegularExpression wrong(
@@ -180,6 +191,18 @@ TEST(PracticeWords, TheWrongSensePatternsMatchTheTextsTheyWereWrittenFor) {
     const QRegularExpression takeAsTake(QStringLiteral("\\{take\\w*\\}.*\\bal(ın)?$"),
                                         QRegularExpression::CaseInsensitiveOption);
     EXPECT_FALSE(takeAsTake.match(QStringLiteral("GERİ SAYIM · NEFES AL")).hasMatch());
+    // The polite «Давайте» and a word that begins like «твой» ("творческий") are no «ты»; a
+    // Turkish "ne … ne …" with a negated verb keeps its negation.
+    const QRegularExpression informal(
+        QStringLiteral("(^|[^а-яё])(ты|тебя|тебе|тобой|тво(й|я|ё|и|его|ей|ём|им|ю)|давай|выбери|попробуй|"
+                       "получи|заверши|удиви)($|[^а-яё])"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
+    EXPECT_FALSE(informal.match(QStringLiteral("Давайте попробуем фразу.")).hasMatch());
+    EXPECT_FALSE(informal.match(QStringLiteral("Творческий текст")).hasMatch());
+    const QRegularExpression positive(
+        QStringLiteral("\\bne \\w+ ne \\w+ \\w+(ır|ir|ur|ür|ar|er)\\b"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
+    EXPECT_FALSE(positive.match(QStringLiteral("Ne yukarı ne aşağı kaydırmaz")).hasMatch());
 }
 
 QString fromIcu(const icu::UnicodeString& text) {
@@ -223,6 +246,86 @@ TEST(WeekdayNames, AreTheLanguagesOwnLettersAndAbbreviations) {
             EXPECT_FALSE(shortName.isEmpty());
             EXPECT_TRUE(abbreviated[i].startsWith(shortName, Qt::CaseInsensitive))
                 << shortName.toStdString() << " is not the start of " << abbreviated[i].toStdString();
+        }
+    }
+}
+
+// A full weekday name is the language's own, in one form: the history's group heading as the
+// language writes a day that opens a line ("Pazartesi", "Понедельник", never "Cumartesi" for
+// Friday or 周五 beside 星期一), the home screen's date line in capitals where the language has
+// them ("PAZARTESİ", never a cut "ПОНЕД").
+TEST(WeekdayNames, FullNamesAreTheLanguagesOwnInOneForm) {
+    static const char* const days[] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
+    for (const char* locale : {"de", "en", "ja", "ko", "ru", "tr", "zh"}) {
+        SCOPED_TRACE(locale);
+        QString error;
+        const QJsonObject written = catalogueFile(QString::fromLatin1(locale), &error);
+        ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+        UErrorCode status = U_ZERO_ERROR;
+        const icu::Locale language(locale);
+        const icu::DateFormatSymbols symbols(language, status);
+        ASSERT_TRUE(U_SUCCESS(status));
+        int32_t count = 0;
+        const icu::UnicodeString* names =
+            symbols.getWeekdays(count, icu::DateFormatSymbols::STANDALONE, icu::DateFormatSymbols::WIDE);
+        ASSERT_EQ(count, 8);
+        for (int i = 0; i < 7; ++i) {
+            SCOPED_TRACE(days[i]);
+            const icu::UnicodeString name = names[i == 6 ? 1 : i + 2];  // ICU counts from Sunday = 1
+            icu::UnicodeString heading = name.tempSubString(0, 1);
+            heading.toUpper(language).append(name.tempSubString(1));
+            icu::UnicodeString capitals = name;
+            capitals.toUpper(language);
+            EXPECT_EQ(written.value(QStringLiteral("historyWeekday") + days[i]).toString(), fromIcu(heading));
+            EXPECT_EQ(written.value(QStringLiteral("homeWeekday") + days[i]).toString(), fromIcu(capitals));
+        }
+    }
+}
+
+// A text the catalogue leaves as the English one is untranslated unless it is a name: a sentence
+// or label of two English words or more ("Send test notification") is a fault on any screen.
+TEST(CatalogueTexts, NoTranslatedCatalogueLeavesAnEnglishPhrase) {
+    QString error;
+    const QJsonObject english = catalogueFile(QStringLiteral("en"), &error);
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    // Two English words (a vowel among two Latin letters or more) outside placeholders and
+    // names; a unit ("16 kHz · pcm16") or a romanised name ("Gojūon") is no English phrase.
+    const QRegularExpression placeholder(QStringLiteral("\\{[^}]*\\}|\\bTarvello\\b"));
+    const QString word = QStringLiteral(
+        "(?<![\\p{L}\\d])(?=[A-Za-z]{2,}(?![\\p{L}\\d]))[A-Za-z]*[AEIOUYaeiouy][A-Za-z]*(?![\\p{L}\\d])");
+    const QRegularExpression twoWords(word + QStringLiteral("[^\\p{L}]+") + word,
+                                      QRegularExpression::UseUnicodePropertiesOption);
+    for (const char* locale : {"de", "ja", "ko", "ru", "tr", "zh"}) {
+        SCOPED_TRACE(locale);
+        const QJsonObject written = catalogueFile(QString::fromLatin1(locale), &error);
+        ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+        QStringList found;
+        for (auto it = written.begin(); it != written.end(); ++it) {
+            if (it.key().startsWith("@@") || it.key().endsWith("Url")) continue;  // an address
+            const QStringList own = entryTexts(*it), source = entryTexts(english.value(it.key()));
+            for (const QString& text : own)
+                if (source.contains(text) && twoWords.match(QString(text).remove(placeholder)).hasMatch())
+                    found << it.key() + ": " + text;
+        }
+        EXPECT_TRUE(found.isEmpty()) << found.join("\n").toStdString();
+    }
+}
+
+// The capture screen's help names the header button the learner sees: the quoted label is the
+// button's own text ("■ Text →" and „Text →“), never an older name for it ("Skript", "Script").
+TEST(CatalogueTexts, TheCaptureHelpNamesTheScriptButtonAsItReads) {
+    for (const char* locale : {"de", "ja", "ko", "ru", "tr", "zh"}) {
+        SCOPED_TRACE(locale);
+        QString error;
+        const QJsonObject written = catalogueFile(QString::fromLatin1(locale), &error);
+        ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+        QString button = written.value(QStringLiteral("captureScript")).toString();
+        button.remove(QRegularExpression(QStringLiteral("^■\\s*")));
+        ASSERT_FALSE(button.isEmpty());
+        for (const char* help : {"captureReadyHelp", "captureTranscriptFeedbackHelp"}) {
+            const QStringList texts = entryTexts(written.value(QString::fromLatin1(help)));
+            ASSERT_FALSE(texts.isEmpty()) << help;
+            EXPECT_TRUE(texts.first().contains(button)) << help << ": " << texts.first().toStdString();
         }
     }
 }
