@@ -147,8 +147,8 @@ TEST(PracticeWords, NoCatalogueUsesAPracticeWordInAnotherSense) {
 // ("Einheiten: 1"), never after it as a plural ("1 Einheiten").
 TEST(PracticeWords, APlainTextPutsNoPluralNounAfterItsCount) {
     const std::pair<const char*, const char*> rows[] = {
-        {"de", "^\\{count\\} (einheiten|aufnahmen)$"},
-        {"ru", "^\\{count\\} (сессий|записей|ошибок|уроков|строк|скороговорок|слов)$"},
+        {"de", "(^|· )\\{count\\} (einheiten|aufnahmen|lektionen|laute|zeilen|wörter|übungsclips|silben)\\b"},
+        {"ru", "(^|· )\\{count\\} (сессий|записей|ошибок|уроков|строк|скороговорок|слов)($|[^а-яё])"},
     };
     for (const auto& [locale, pattern] : rows) {
         SCOPED_TRACE(locale);

@@ -41,8 +41,8 @@ const WorkedMessage kWorkedMessages[] = {
      [](const AppLocalizations& l) { return l.challengeActiveDaysLeft(0); }, "Letzter Tag"},
     {"de", "German compact counts keep thousands whole",
      [](const AppLocalizations& l) { return l.challengeStakeCrystals(1500); }, "1500 Kristalle"},
-    {"de", "the count never changes the noun",
-     [](const AppLocalizations& l) { return l.pasteTextSubtitle(1); }, "Dein Text · 1 Wörter"},
+    {"de", "a count without counted forms follows its noun as a label",
+     [](const AppLocalizations& l) { return l.pasteTextSubtitle(1); }, "Dein Text · Wörter: 1"},
     // French
     {"fr", "step counter", [](const AppLocalizations& l) { return l.curriculumStepOf(2, 7); },
      "Étape 2 sur 7"},
