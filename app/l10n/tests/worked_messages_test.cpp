@@ -105,7 +105,7 @@ const WorkedMessage kWorkedMessages[] = {
     {"it", "zero form of the days left",
      [](const AppLocalizations& l) { return l.challengeActiveDaysLeft(0); }, "Ultimo giorno"},
     {"it", "a counted form inside its sentence",
-     [](const AppLocalizations& l) { return l.challengeWonBody(2); }, "2 cristalli aggiunti."},
+     [](const AppLocalizations& l) { return l.challengeWonBody(2); }, "Ricevi 2 cristalli."},
     // Japanese
     {"ja", "duration: number and unit without a blank",
      [](const AppLocalizations& l) { return l.reviewMinutesShort(25); }, "25分"},
