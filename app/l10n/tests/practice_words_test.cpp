@@ -98,6 +98,7 @@ TEST(PracticeWords, NoCatalogueUsesAPracticeWordInAnotherSense) {
         {"pt", "the top N of a list as the learner's best", "seus? melhor"},
         {"pt", "free speech, phoneme map, sound card as free expression, a phone call, a sound board",
          "liberdade de expressão|telefonema|placa de som"},
+        {"pt", "a pitch as a sales argument or a business proposal", "argumento de venda|\\bpropostas?\\b"},
         {"ru", "drill as the tool or a loanword", "дрель|сверл|бурени|дрилл"},
         {"tr", "drill as the tool or a military drill", "matkap|sondaj|tatbikat"},
         {"tr", "take as an opinion or to take",
