@@ -103,6 +103,7 @@ TEST(PracticeWords, NoCatalogueUsesAPracticeWordInAnotherSense) {
          "liberdade de expressão|telefonema|placa de som"},
         {"pt", "a pitch as a sales argument or a business proposal", "argumento de venda|\\bpropostas?\\b"},
         {"pt", "capture as a catch", "\\bcaptur"},
+        {"pt", "history as the school subject or a story", "^história$"},
         {"ru", "drill as the tool or a loanword", "дрель|сверл|бурени|дрилл"},
         {"tr", "drill as the tool or a military drill", "matkap|sondaj|tatbikat"},
         {"tr", "take as an opinion or to take",
