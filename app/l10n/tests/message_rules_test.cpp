@@ -166,11 +166,11 @@ TEST(Messages, InsertArgumentsInTableOrderAsPlainDigitsAndUnchangedTexts) {
     EXPECT_EQ(catalogue("ru")->homeClarityJourney("+5", 3), "+5 за 3 недели");
     EXPECT_EQ(
         catalogue("en")->errorsTrainTopN(5, "your errors"),
-        "Training your top 5 your errors with real drill, pair, and script material from your library.");
+        "Training the top 5 of your errors with real drill, pair, and script material from your library.");
     EXPECT_EQ(
         catalogue("en")->captureTranscriptFeedbackHelp(),
         "Live transcript + per-phoneme feedback.\n\n⌘↵ Stop — full debrief\nSpace Pause — scrub the take\n"
-        "\"Script →\" in header — controlled prompt");
+        "\"Practice your script\" in header — controlled prompt");
 }
 
 TEST(Messages, OfferedAsFunctionValuesRenderLikeTheMethod) {

@@ -24,6 +24,41 @@ QStringList entryTexts(const QJsonValue& value) {
     return out;
 }
 
+// Whether a pattern sees a text's placeholders: a row that finds "{take}" after a verb needs
+// them; a row looking for English words must not see them, "{take}" names a value in the code.
+enum class Placeholders { seen, removed };
+
+// Expects no text of a locale's catalogue to match a pattern, listing each that does as
+// "key: text".
+void expectNoTextMatching(const char* locale, const char* pattern, QRegularExpression::PatternOptions options,
+                          Placeholders placeholders) {
+    QString error;
+    const QJsonObject written = catalogueFile(QString::fromLatin1(locale), &error);
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    const QRegularExpression wrong(QString::fromUtf8(pattern),
+                                   options | QRegularExpression::UseUnicodePropertiesOption);
+    ASSERT_TRUE(wrong.isValid()) << pattern;
+    static const QRegularExpression placeholder(QStringLiteral("\\{[^}]*\\}"));
+    QStringList found;
+    for (auto it = written.begin(); it != written.end(); ++it) {
+        if (it.key().startsWith("@@")) continue;
+        for (const QString& text : entryTexts(*it)) {
+            const QString seen =
+                placeholders == Placeholders::seen ? text : QString(text).remove(placeholder);
+            if (wrong.match(seen).hasMatch()) found << it.key() + ": " + text;
+        }
+    }
+    EXPECT_TRUE(found.isEmpty()) << found.join("\n").toStdString();
+}
+
+// Two rows whose patterns the self-check below also holds to a right text they must not match.
+// Russian «ты» and its imperatives, never the polite «Давайте» or a word like «творческий».
+constexpr const char* kRussianInformal =
+    "(?i:(^|[^а-яё])(ты|тебя|тебе|тобой|тво(й|я|ё|и|его|ей|ём|им|ю)|давай|выбери|попробуй|получи|заверши|"
+    "удиви)($|[^а-яё]))";
+// Turkish "ne … ne …" takes a negated verb; a positive one there has lost its negation.
+constexpr const char* kTurkishNeNeWithAPositiveVerb = "\\bne \\w+ ne \\w+ \\w+(ır|ir|ur|ür|ar|er)\\b";
+
 // The words of practice read in the sense a language teacher gives them: a drill is an
 // exercise, a take one recording attempt, a pair a minimal pair, a slip a mistake, a streak a
 // run of practice days. Each row is a word of the language in the other sense, the one a
@@ -48,10 +83,18 @@ TEST(PracticeWords, NoCatalogueUsesAPracticeWordInAnotherSense) {
         {"de", "slip as a blunder", "patzer"},
         {"es", "drill as the tool", "taladr|perfor|broca"},
         {"es", "slip as slipping", "resbal"},
+        {"es", "the top N of a list as the learner's best", "tus mejores"},
+        {"es", "capture as a catch", "\\bcaptura"},
         {"fr", "drill as the tool", "perceuse|\\bforer\\b|forage"},
+        {"fr", "slip as a skid", "dérap"},
+        {"fr", "the top N of a list as the learner's own top", "votre top|(vos|tes) meilleur"},
+        {"fr", "capture as a catch", "\\bcapture\\b"},
         {"it", "drill as the tool", "trapan|perfora"},
         {"it", "take as to take", "prend[ei] \\{take"},
         {"it", "slip as sliding or paper", "scivol|foglietti"},
+        {"it", "the top N of a list as the learner's best", "i tuoi migliori"},
+        {"it", "pitch as a pitch of ground", "piazzol"},
+        {"it", "capture as a catch", "cattur"},
         {"ja", "drill as boring", "掘削|穴あけ"},
         {"ja", "take as to fetch or a film shot", "\\{take\\w*\\} を取|撮り直"},
         {"ja", "slip as paper or skid", "伝票|スリップ"},
@@ -69,8 +112,6 @@ TEST(PracticeWords, NoCatalogueUsesAPracticeWordInAnotherSense) {
         {"ko", "slip as paper or skid", "전표|슬립|미끄러"},
         {"ko", "train as a railway train", "기차"},
         {"ko", "a day spelled as the English letter d", "^디$"},
-        {"ko", "plain speech in a polite catalogue",
-         "(^|\\s)(너의|너는|네가)\\b|(알았어|들었어|필요해|없어|골라 줘|돌아가라|중이야)$"},
         {"ko", "needs work as needs a job", "일이 필요"},
         {"ko", "history as the past", "역사"},
         {"ko", "stress as anxiety", "스트레스"},
@@ -79,14 +120,19 @@ TEST(PracticeWords, NoCatalogueUsesAPracticeWordInAnotherSense) {
         {"ko", "a sound family as relatives", "가족 ·"},
         {"lt", "drill left in English", "\\bdrill"},
         {"lt", "slip as a stumble", "klystelėjim"},
+        {"lt", "the top N of a list as the learner's own top", "jūsų top"},
         {"nl", "drill as the tool", "\\bboor|\\bboren\\b"},
+        {"nl", "the top N of a list as the learner's own top", "\\bje top\\b"},
         {"pt", "drill as the tool", "perfur|broca|furadeira"},
         {"pt", "take as an opinion or to grab", "opinião|\\bpegue \\{take|tomar \\{take"},
         {"pt", "slip as sliding, paper or a ticket", "escorreg|deslizamento|recibo|boleto"},
+        {"pt", "the top N of a list as the learner's best", "seus? melhor"},
+        {"pt", "free speech, phoneme map, sound card as free expression, a phone call, a sound board",
+         "liberdade de expressão|telefonema|placa de som"},
+        {"pt", "a pitch as a sales argument or a business proposal", "argumento de venda|\\bpropostas?\\b"},
+        {"pt", "capture as a catch", "\\bcaptur"},
+        {"pt", "history as the school subject or a story", "^história$"},
         {"ru", "drill as the tool or a loanword", "дрель|сверл|бурени|дрилл"},
-        {"ru", "ты in a catalogue that says вы",
-         "(^|[^а-яё])(ты|тебя|тебе|тобой|тво(й|я|ё|и|его|ей|ём|им|ю)|давай|выбери|попробуй|получи|заверши|"
-         "удиви)($|[^а-яё])"},
         {"ru", "capture as seizing, a script as a program or a screenplay",
          "захват|(^|[^а-яё])скрипт|сценари"},
         {"ru", "a challenge and a workbench as a loanword and a carpenter's bench", "челлендж|верстак"},
@@ -103,9 +149,7 @@ TEST(PracticeWords, NoCatalogueUsesAPracticeWordInAnotherSense) {
         {"tr", "history as a date or the school subject", "^tarih\\b"},
         {"tr", "capture as seizing", "yakalama|yakalay"},
         {"tr", "scrubbing a take as brushing it", "fırçala"},
-        {"tr", "sen in a catalogue that says siz", "\\b(sen|senin|sana|seni|seninle)\\b"},
-        {"tr", "a negation dropped: ne … ne … with a positive verb",
-         "\\bne \\w+ ne \\w+ \\w+(ır|ir|ur|ür|ar|er)\\b"},
+        {"tr", "a negation dropped: ne … ne … with a positive verb", kTurkishNeNeWithAPositiveVerb},
         {"zh", "drill as the tool", "钻"},
         {"zh", "take as a film shot, to fetch or to need", "拍摄|镜头|取 \\{take|\\{takes\\} 需要"},
         {"zh", "slip as paper or a fall", "纸条|滑倒"},
@@ -126,20 +170,8 @@ TEST(PracticeWords, NoCatalogueUsesAPracticeWordInAnotherSense) {
     };
     for (const Wrong& row : rows) {
         SCOPED_TRACE(std::string(row.locale) + ": " + row.word);
-        QString error;
-        const QJsonObject written = catalogueFile(QString::fromLatin1(row.locale), &error);
-        ASSERT_TRUE(error.isEmpty()) << error.toStdString();
-        const QRegularExpression wrong(
-            QString::fromUtf8(row.pattern),
-            QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
-        ASSERT_TRUE(wrong.isValid());
-        QStringList found;
-        for (auto it = written.begin(); it != written.end(); ++it) {
-            if (it.key().startsWith("@@")) continue;
-            for (const QString& text : entryTexts(*it))
-                if (wrong.match(text).hasMatch()) found << it.key() + ": " + text;
-        }
-        EXPECT_TRUE(found.isEmpty()) << found.join("\n").toStdString();
+        expectNoTextMatching(row.locale, row.pattern, QRegularExpression::CaseInsensitiveOption,
+                             Placeholders::seen);
     }
 }
 
@@ -175,10 +207,8 @@ TEST(PracticeWords, TheWrongSensePatternsMatchTheTextsTheyWereWrittenFor) {
         {"\\{take\\w*\\}.*\\bal(ın)?$", "{take} / {total}'yi alın"},
         {"tanesi kaydı$", "{total} /{phoneme}/ sesinden {slipped} tanesi kaydı"},
         {"\\b(alış|ALIŞ)\\b", "SON 5 ALIŞ"},
-        {"\\bne \\w+ ne \\w+ \\w+(ır|ir|ur|ür|ar|er)\\b", "Ne yukarı ne aşağı kaydırır"},
-        {"(^|[^а-яё])(ты|тебя|тебе|тобой|тво(й|я|ё|и|его|ей|ём|им|ю)|давай|выбери|попробуй|получи|заверши|"
-         "удиви)($|[^а-яё])",
-         "Давай попробуем фразу."},
+        {kTurkishNeNeWithAPositiveVerb, "Ne yukarı ne aşağı kaydırır"},
+        {kRussianInformal, "Давай попробуем фразу."},
     };
     for (const auto& [pattern, text] : cases) {
         const QRegularExpression wrong(
@@ -193,16 +223,97 @@ TEST(PracticeWords, TheWrongSensePatternsMatchTheTextsTheyWereWrittenFor) {
     EXPECT_FALSE(takeAsTake.match(QStringLiteral("GERİ SAYIM · NEFES AL")).hasMatch());
     // The polite «Давайте» and a word that begins like «твой» ("творческий") are no «ты»; a
     // Turkish "ne … ne …" with a negated verb keeps its negation.
-    const QRegularExpression informal(
-        QStringLiteral("(^|[^а-яё])(ты|тебя|тебе|тобой|тво(й|я|ё|и|его|ей|ём|им|ю)|давай|выбери|попробуй|"
-                       "получи|заверши|удиви)($|[^а-яё])"),
-        QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
+    const QRegularExpression informal(QString::fromUtf8(kRussianInformal),
+                                      QRegularExpression::UseUnicodePropertiesOption);
     EXPECT_FALSE(informal.match(QStringLiteral("Давайте попробуем фразу.")).hasMatch());
     EXPECT_FALSE(informal.match(QStringLiteral("Творческий текст")).hasMatch());
     const QRegularExpression positive(
-        QStringLiteral("\\bne \\w+ ne \\w+ \\w+(ır|ir|ur|ür|ar|er)\\b"),
+        QString::fromUtf8(kTurkishNeNeWithAPositiveVerb),
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
     EXPECT_FALSE(positive.match(QStringLiteral("Ne yukarı ne aşağı kaydırmaz")).hasMatch());
+}
+
+// Each catalogue speaks to the learner in one form, the reminders and the practice companion
+// included. Each row is the form the catalogue does not use: Spanish, Italian and Dutch say
+// tú, tu and je; French, Lithuanian and Brazilian Portuguese say vous, jūs and você, Korean the
+// polite 존댓말, Russian вы, Turkish siz and Chinese 你, so a familiar pronoun or imperative
+// there ("RESPIRE", "Pabandyk", "a tua voz", "Давай", "seninle", 너는) or the formal 您 is a slip
+// of register. Case counts: Italian "Lei" is the polite you, "lei" is she; French "on essaie" is
+// not a familiar imperative, "ESSAIE" on an eyebrow is.
+TEST(FormOfAddress, EachCatalogueSpeaksToTheLearnerInOneForm) {
+    const struct {
+        const char* locale;
+        const char* form;     // the form the catalogue uses
+        const char* pattern;  // the other form
+    } rows[] = {
+        {"es", "tú", "\\b[Uu]sted(es)?\\b"},
+        {"fr", "vous",
+         "\\b([Tt]u|[Tt]oi|[Tt]a|[Tt]es|TU|TOI|TON|TES)\\b|\\b[Tt]['’]\\w|\\b(RESPIRE|FAIS|ESSAIE|LIS|fais)"
+         "\\b"},
+        {"it", "tu", "\\b(Lei|Suo|Sua|Suoi|Sue)\\b"},
+        {"ko", "존댓말", "(^|\\s)(너의|너는|네가)\\b|(알았어|들었어|필요해|없어|골라 줘|돌아가라|중이야)$"},
+        {"lt", "jūs",
+         "\\b([Tt]u|[Tt]au|[Tt]ave|[Tt]avo|[Tt]avimi|[Tt]avęs)\\b|(?i:\\b(pabandyk|išgirsk|ištark|paklausyk|"
+         "praktikuokis|laimėk|užbaik|įveik|sustok|grįžk|apšilk|bandyk|išsirink|pasirink|atsikvėpk|spausk|"
+         "kalbėk|"
+         "įkvėpk|perskaityk|sulėtink|pajusk|tark|netęsk|išgirdai|praktikavaisi|nuėjai)\\b)"},
+        {"nl", "je", "\\b[Uu]w\\b|\\b[Uu] (kunt|hebt|heeft|bent|wilt)\\b"},
+        {"pt", "você", "\\b([Tt]u|[Tt]eu|[Tt]ua|[Tt]eus|[Tt]uas|[Cc]ontigo)\\b"},
+        {"ru", "вы", kRussianInformal},
+        {"tr", "siz", "(?i:\\b(sen|senin|sana|seni|seninle)\\b)"},
+        {"zh", "你", "您"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.locale) + " says " + row.form);
+        expectNoTextMatching(row.locale, row.pattern, {}, Placeholders::removed);
+    }
+}
+
+// A translated catalogue keeps no English word the translator passed over ("matériel de
+// drill", "DRUK OP RECORD"), no word of the other variety of its language (European
+// "ficheiro", "ecrã" in the Brazilian catalogue), no letter of another script ("Uitspraaксcore"
+// with two Cyrillic letters), and no text left whole in English: the test notification, the
+// practice interjections, "{label}, playing" and "[soon]" were.
+TEST(TranslatedTexts, KeepNoEnglishNoOtherVarietyAndNoLetterOfAnotherScript) {
+    const struct {
+        const char* locale;
+        const char* what;
+        const char* pattern;
+    } rows[] = {
+        {"es", "pitch and stop in English", "\\bpitch(es)?\\b|\\bstop\\b"},
+        {"fr", "drill in English", "\\bdrill"},
+        {"it", "pitch, slip and reset in English", "\\bpitch\\b|\\bslip\\b|\\breset\\b"},
+        {"lt", "drill, slip, take and Word Coach in English", "\\bdrill|\\bslip|\\btake\\b|\\bword coach\\b"},
+        {"nl", "record, toggle and capture in English", "\\brecord\\b|\\btoggle\\b|\\bcapture\\b"},
+        {"pt", "pitch and script in English", "\\bpitch\\b|\\bscript\\b"},
+        {"pt", "European Portuguese in the Brazilian catalogue",
+         "ecrã|ficheiro|definições|\\btransferir|\\bfiável"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.locale) + ": " + row.what);
+        expectNoTextMatching(row.locale, row.pattern, QRegularExpression::CaseInsensitiveOption,
+                             Placeholders::removed);
+    }
+    QString error;
+    const QJsonObject english = catalogueFile(QStringLiteral("en"), &error);
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    for (const char* locale : {"es", "fr", "it", "lt", "nl", "pt"}) {
+        SCOPED_TRACE(locale);
+        expectNoTextMatching(locale, "[\\p{Cyrillic}\\p{Han}\\p{Hiragana}\\p{Katakana}\\p{Hangul}]", {},
+                             Placeholders::removed);
+        const QJsonObject written = catalogueFile(QString::fromLatin1(locale), &error);
+        ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+        QStringList leftInEnglish;
+        for (auto it = english.begin(); it != english.end(); ++it) {
+            const QString& key = it.key();
+            const bool wholeSentence = key.startsWith("notificationsTest") ||
+                                       key.startsWith("practiceInterjection") || key == "hearItPlaying" ||
+                                       key == "settingsP7Badge";
+            if (wholeSentence && written.value(key) == *it)
+                leftInEnglish << key + ": " + entryTexts(*it).join(" | ");
+        }
+        EXPECT_TRUE(leftInEnglish.isEmpty()) << leftInEnglish.join("\n").toStdString();
+    }
 }
 
 QString fromIcu(const icu::UnicodeString& text) {
@@ -250,13 +361,15 @@ TEST(WeekdayNames, AreTheLanguagesOwnLettersAndAbbreviations) {
     }
 }
 
-// A full weekday name is the language's own, in one form: the history's group heading as the
-// language writes a day that opens a line ("Pazartesi", "Понедельник", never "Cumartesi" for
-// Friday or 周五 beside 星期一), the home screen's date line in capitals where the language has
-// them ("PAZARTESİ", never a cut "ПОНЕД").
+// A full weekday name is the language's own (CLDR's wide standalone form), accents included, in
+// one form: the history's group heading as the language writes a day that opens a line
+// ("Pazartesi", "Понедельник", never "Cumartesi" for Friday or 周五 beside 星期一), the home
+// screen's date line in capitals where the language has them ("PAZARTESİ", Italian "LUNEDÌ",
+// never "LUNEDI", nor a cut "ПОНЕД" or Lithuanian "PENKT").
 TEST(WeekdayNames, FullNamesAreTheLanguagesOwnInOneForm) {
     static const char* const days[] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
-    for (const char* locale : {"de", "en", "ja", "ko", "ru", "tr", "zh"}) {
+    for (const char* locale :
+         {"de", "en", "es", "fr", "it", "ja", "ko", "lt", "nl", "pt", "ru", "tr", "zh"}) {
         SCOPED_TRACE(locale);
         QString error;
         const QJsonObject written = catalogueFile(QString::fromLatin1(locale), &error);
@@ -282,9 +395,10 @@ TEST(WeekdayNames, FullNamesAreTheLanguagesOwnInOneForm) {
     }
 }
 
-// A text the catalogue leaves as the English one is untranslated unless it is a name: a sentence
-// or label of two English words or more ("Send test notification") is a fault on any screen.
-TEST(CatalogueTexts, NoTranslatedCatalogueLeavesAnEnglishPhrase) {
+// Beside the texts above that were left whole in English, any text a catalogue leaves as the
+// English one is untranslated unless it is a name: a sentence or label of two English words or
+// more ("Send test notification", "Model profile") is a fault on any screen.
+TEST(TranslatedTexts, LeaveNoPhraseAsTheEnglishWroteIt) {
     QString error;
     const QJsonObject english = catalogueFile(QStringLiteral("en"), &error);
     ASSERT_TRUE(error.isEmpty()) << error.toStdString();

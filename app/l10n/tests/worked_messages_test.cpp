@@ -78,8 +78,8 @@ const WorkedMessage kWorkedMessages[] = {
      [](const AppLocalizations& l) { return l.motivationMsgGoalReached(15); },
      "Objectif du jour atteint\u00a0: 15 min."},
     // Spanish
-    {"es", "a counted form inside its sentence, suffix outside the choice",
-     [](const AppLocalizations& l) { return l.challengeWonBody(1); }, "1 cristal añadidos."},
+    {"es", "a counted form inside its sentence, the verb outside the choice",
+     [](const AppLocalizations& l) { return l.challengeWonBody(1); }, "Recibes 1 cristal."},
     {"es", "streak heading: the count inside, the noun unchanged",
      [](const AppLocalizations& l) { return l.workspaceCardStreak(1); }, "RACHA DE 1 DÍAS"},
     {"es", "speed hint puts the word first",
@@ -89,9 +89,9 @@ const WorkedMessage kWorkedMessages[] = {
      "Se entrenarán 2 palabras únicas"},
     {"es", "a million is many in Spanish and falls back to other",
      [](const AppLocalizations& l) { return l.togetherInvitesLeft(2000000); }, "Quedan 2000000 invitaciones"},
-    {"es", "language after the noun, count last",
+    {"es", "language first, the count before its noun",
      [](const AppLocalizations& l) { return l.librarySoundsHeaderPhonemes("francés", 36); },
-     "Fonemas francés · 36"},
+     "francés · 36 fonemas"},
     {"es", "word in straight quotation marks",
      [](const AppLocalizations& l) { return l.repairPanelStopLabel("casa"); }, "Detener: \"casa\""},
     // Italian
@@ -105,7 +105,7 @@ const WorkedMessage kWorkedMessages[] = {
     {"it", "zero form of the days left",
      [](const AppLocalizations& l) { return l.challengeActiveDaysLeft(0); }, "Ultimo giorno"},
     {"it", "a counted form inside its sentence",
-     [](const AppLocalizations& l) { return l.challengeWonBody(2); }, "2 cristalli aggiunti."},
+     [](const AppLocalizations& l) { return l.challengeWonBody(2); }, "Ricevi 2 cristalli."},
     // Japanese
     {"ja", "duration: number and unit without a blank",
      [](const AppLocalizations& l) { return l.reviewMinutesShort(25); }, "25分"},
