@@ -95,8 +95,8 @@ TEST(CountedMessages, SevenLocalesRenderTheirWorkedExamples) {
         {"lt", &AppLocalizations::errorsNSounds, 0, "0 garsų"},
         {"lt", &AppLocalizations::errorsNSounds, 12, "12 garsų"},
         {"pt", &AppLocalizations::errorsNSounds, 2, "2 sons"},
-        {"ko", &AppLocalizations::errorsNSounds, 0, "0 소리"},
-        {"ko", &AppLocalizations::errorsNSounds, 1, "1 소리"},
+        {"ko", &AppLocalizations::errorsNSounds, 0, "소리 0개"},
+        {"ko", &AppLocalizations::errorsNSounds, 1, "소리 1개"},
         // A zero form wins over every category.
         {"ko", &AppLocalizations::challengeActiveDaysLeft, 0, "마지막 날"},
         {"lt", &AppLocalizations::challengeActiveDaysLeft, 0, "Paskutinė diena"},
@@ -113,7 +113,7 @@ TEST(CountedMessages, SevenLocalesRenderTheirWorkedExamples) {
         // The text around the form, the compact count and a one form that only ko lacks.
         {"nl", &AppLocalizations::challengeWonBody, 1, "1 kristal toegevoegd."},
         {"ko", &AppLocalizations::challengeWonBody, 1, "크리스털 1개 추가되었습니다."},
-        {"lt", &AppLocalizations::challengeWonBody, 15000, "Pridėta 15\u00A0tūkst. kristalai."},
+        {"lt", &AppLocalizations::challengeWonBody, 15000, "Pridėta: 15\u00A0tūkst. kristalų."},
         // The count is the second argument; the change is inserted unchanged.
         {"ko", journeyOfPlus5, 1, "1주 동안 +5"},
         {"tr", journeyOfPlus5, 1, "1 haftada +5"},
@@ -145,7 +145,7 @@ TEST(CountedMessages, OneFormsWithTheDigitOneServeTheirWholeCategory) {
         {"ru", &AppLocalizations::challengeStakeCrystals, 21, "21 кристалл"},
         {"ru", &AppLocalizations::togetherPendingChanges, 101, "101 изменение ждёт синхронизации"},
         {"ru", &AppLocalizations::togetherPendingChanges, 1001, "1001 изменение ждёт синхронизации"},
-        {"lt", &AppLocalizations::challengePayoutHint, 31, "Laimėk 31 kristalą."},
+        {"lt", &AppLocalizations::challengePayoutHint, 31, "Laimėkite 31 kristalą."},
         {"lt", &AppLocalizations::togetherPendingChanges, 121, "121 pakeitimas laukia sinchronizavimo"},
         // 11 and 111 are not one.
         {"ru", &AppLocalizations::challengeActiveDaysLeft, 11, "Осталось 11 дней"},

@@ -102,7 +102,7 @@ TEST(CountedMessages, PickExactZeroThenExactOneThenTheLocaleCategory) {
         {"pt", "0 is one in Portuguese; the zero form wins", invites(0), "Sem convites restantes"},
         {"fr", "a zero form wins over French one", words(0), "Aucun mot"},
         {"ru", "a zero form wins over Russian many", words(0), "Нет слов"},
-        {"ja", "a zero form applies where CLDR has no zero", words(0), "言葉はありません"},
+        {"ja", "a zero form applies where CLDR has no zero", words(0), "単語はありません"},
         {"ja", "the zero form is for 0 only", words(2), "2 単語"},
         {"ko", "a message with only the other form", invites(0), "초대 0개 남음"},
         {"es", "2000000 is many; without a many form, the other form", recommended(2000000),
@@ -166,11 +166,11 @@ TEST(Messages, InsertArgumentsInTableOrderAsPlainDigitsAndUnchangedTexts) {
     EXPECT_EQ(catalogue("ru")->homeClarityJourney("+5", 3), "+5 за 3 недели");
     EXPECT_EQ(
         catalogue("en")->errorsTrainTopN(5, "your errors"),
-        "Training your top 5 your errors with real drill, pair, and script material from your library.");
+        "Training the top 5 of your errors with real drill, pair, and script material from your library.");
     EXPECT_EQ(
         catalogue("en")->captureTranscriptFeedbackHelp(),
         "Live transcript + per-phoneme feedback.\n\n⌘↵ Stop — full debrief\nSpace Pause — scrub the take\n"
-        "\"Script →\" in header — controlled prompt");
+        "\"Practice your script\" in header — controlled prompt");
 }
 
 TEST(Messages, OfferedAsFunctionValuesRenderLikeTheMethod) {

@@ -61,7 +61,7 @@ TEST_F(LocalizationScopeTest, RetranslatesAnOpenWidgetInTheSameTurnWhenTheInterf
 
     uiLanguage.set(QStringLiteral("de"));
     // No event processing in between: the text changed inside set().
-    EXPECT_EQ(probe->text(), "Zuhause");
+    EXPECT_EQ(probe->text(), "Start");
     EXPECT_EQ(probe->retranslations, 1);
     EXPECT_EQ(AppLocalizations::of(probe).localeName(), "de");
 

@@ -806,7 +806,7 @@ TEST_P(FirstRun, AFirstLaunchInGermanSetsUpAndOnboardsInGermanWithFlagsAndStages
     const QStringList titles = strings(l.result.value("titles"));
     ASSERT_EQ(titles.size(), 2);
     EXPECT_EQ(titles[0], QStringLiteral("Setting up your coach"));
-    EXPECT_EQ(titles[1], QStringLiteral("Richte deinen Trainer ein"));
+    EXPECT_EQ(titles[1], QStringLiteral("Dein Coach wird eingerichtet"));
     const QStringList items = strings(l.result.value("menuItems"));
     EXPECT_EQ(items.size(), 13);
     EXPECT_TRUE(items.contains(QStringLiteral("Deutsch")) && items.contains(QStringLiteral("日本語")));

@@ -411,7 +411,7 @@ TEST_F(WholeApp, EveryStoredInterfaceLanguageReachesTheShellWithItsTexts) {
         ASSERT_EQ(trail(l).value(trail(l).size() - 1), QStringLiteral("home-shell")) << why(l);
         const QStringList seen = texts(l, QStringLiteral("home-shell"));
         // The home destination named in the shown language, its accessible name included.
-        EXPECT_TRUE(seen.contains(c.german ? QStringLiteral("Zuhause") : QStringLiteral("Home")))
+        EXPECT_TRUE(seen.contains(c.german ? QStringLiteral("Start") : QStringLiteral("Home")))
             << seen.join(u'|').toStdString();
         EXPECT_FALSE(c.german && seen.contains(QStringLiteral("Home"))) << seen.join(u'|').toStdString();
         // The home dashboard's title, German only for "de".

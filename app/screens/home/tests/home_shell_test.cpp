@@ -148,7 +148,7 @@ TEST_F(ShellTest, AChangeOfInterfaceLanguageRetranslatesTheOpenShell) {
     auto* more = phone.shell->frame()->bottomBar()->findChild<PhoneNavEntry*>("nav-more");
     ASSERT_NE(more, nullptr);
     EXPECT_EQ(more->caption(), "Mehr");
-    EXPECT_EQ(phone.shell->frame()->bottomBar()->findChild<PhoneNavEntry*>("nav-home")->caption(), "Zuhause");
+    EXPECT_EQ(phone.shell->frame()->bottomBar()->findChild<PhoneNavEntry*>("nav-home")->caption(), "Start");
     auto* sidebar = dynamic_cast<DesktopSidebar*>(desk.shell->frame()->navigationColumn());
     ASSERT_NE(sidebar, nullptr);
     EXPECT_EQ(sidebar->engineCard()->config().label, "SPRACHMODELLE");
