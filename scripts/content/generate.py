@@ -779,9 +779,22 @@ BOUNDARY_SOURCES = {
 }
 BOUNDARY_DETERMINERS = ["les", "des", "mes", "ses", "nos", "vos", "ces", "aux", "un", "mon", "son", "deux"]
 BOUNDARY_NOUNS = 20  # nouns sampled per determiner
+# Phrases whose one junction is forbidden ("et" never links) or optional ("après", "pas"), per
+# pattern and level: the session builder takes one of each kind where the level has them.
+# Each pattern's nouns are those whose article leaves no other junction ("un" before a
+# consonant, "une" before anything).
+BOUNDARY_PATTERNS = [
+    ("une {0} et une {1}", "fem", "fem"),
+    ("un {0} et un {1}", "mas", "mas"),
+    ("après un {0}", "mas", None),
+    ("après une {0}", "fem", None),
+    ("ce n'est pas un {0}", "mas", None),
+]
+BOUNDARY_PATTERN_NOUNS = 3  # phrases per pattern and level
 BOUNDARY_SENTENCE_WORDS = (3, 12)
 BOUNDARY_NOUN = re.compile(r"^[a-zàâæçéèêëîïôœùûüÿ]{3,10}$")
 BOUNDARY_PUNCT = ",;:.!?«»\"()"
+BOUNDARY_VOWELS = "aeiouyàâéèêëîïôœùûüh"
 
 
 BOUNDARY_PLURAL = {"les", "des", "mes", "ses", "nos", "vos", "ces", "aux", "deux"}
@@ -823,8 +836,41 @@ def boundary_noun_phrase(determiner, noun, gender, plural):
     return "%s %s" % (determiner, noun)
 
 
+def boundary_level(noun):
+    return PHRASE_LEVELS[min(3, max(0, len(noun) - 4) // 2)]
+
+
+def boundary_pattern_phrases(nouns):
+    """(text, level) of the forbidden and optional patterns: per pattern and level, nouns of the
+    gender its articles agree with, sampled over the common nouns of that level."""
+    for pattern, first, second in BOUNDARY_PATTERNS:
+        for level in PHRASE_LEVELS:
+            # "un" links before a vowel or h: its nouns start with a consonant letter.
+            fits = lambda g, n, gender: gender in (g, "epi") and (g == "fem" or n[0] not in BOUNDARY_VOWELS)
+            heads = sample([n for n, (g, _) in nouns.items() if boundary_level(n) == level and fits(g, n, first)],
+                           BOUNDARY_PATTERN_NOUNS)
+            if second is None:
+                for noun in heads:
+                    yield pattern.format(noun), level
+                continue
+            # The second noun of a pair is a short one of its gender, so the pair keeps its level.
+            tails = sample([n for n, (g, _) in nouns.items() if len(n) <= 5 and fits(g, n, second)],
+                           BOUNDARY_PATTERN_NOUNS * len(PHRASE_LEVELS))
+            for k, noun in enumerate(heads):
+                tail = tails[(PHRASE_LEVELS.index(level) * BOUNDARY_PATTERN_NOUNS + k) % len(tails)]
+                if tail != noun:
+                    yield pattern.format(noun, tail), level
+    # Nouns with an h, in the plural after "les": the liaison rule tells the aspirate h that
+    # forbids the link from the mute one that takes it.
+    for level in PHRASE_LEVELS:
+        for noun in sample([n for n, (_, plural) in nouns.items() if n[0] == "h" and plural and
+                            boundary_level(n) == level], BOUNDARY_PATTERN_NOUNS * 2):
+            yield "les %s" % nouns[noun][1], level
+
+
 def boundary_candidates(source):
-    """(text, level) pairs: the reading scripts' short sentences, then determiner + noun phrases."""
+    """(text, level) pairs: the reading scripts' short sentences, then determiner + noun
+    phrases, then the forbidden and optional patterns."""
     seen = set()
     path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets", "scripts",
                         "scripts.%s.json" % source["scripts"])
@@ -843,31 +889,47 @@ def boundary_candidates(source):
     common = thesaurus_common_words(source["common"]["path"])
     nouns = {n: v for n, v in boundary_nouns(source["path"]).items() if n in common}
     for determiner in BOUNDARY_DETERMINERS:
-        agreeing = sorted(n for n, (gender, plural) in nouns.items() if n[0] in "aeiouyàâéèêëîïôœùûüh" and
+        agreeing = sorted(n for n, (gender, plural) in nouns.items() if n[0] in BOUNDARY_VOWELS and
                           boundary_noun_phrase(determiner, n, gender, plural))
         for noun in sample(agreeing, BOUNDARY_NOUNS):
-            text = boundary_noun_phrase(determiner, noun, *nouns[noun])
-            level = PHRASE_LEVELS[min(3, max(0, len(noun) - 4) // 2)]
-            yield text, level
+            yield boundary_noun_phrase(determiner, noun, *nouns[noun]), boundary_level(noun)
+    yield from boundary_pattern_phrases(nouns)
+
+
+def reference_lines(tool, mode, lines):
+    """The reference tool's answer in `mode`, one line per line given."""
+    if not lines:
+        return []
+    try:
+        run = subprocess.run([tool, mode], input="\n".join(lines) + "\n", check=True,
+                             capture_output=True, text=True)
+    except (OSError, subprocess.CalledProcessError) as e:
+        fail("the reference tool failed: %s" % e)
+    answers = run.stdout.splitlines()
+    if len(answers) != len(lines):
+        fail("the reference tool answered %d of %d lines" % (len(answers), len(lines)))
+    return answers
 
 
 def liaison_sites(tool, sentences):
     """The product's liaison sites of each sentence (the reference tool's "--liaisons")."""
-    if not sentences:
-        return []
-    try:
-        run = subprocess.run([tool, "--liaisons"], input="\n".join(sentences) + "\n", check=True,
-                             capture_output=True, text=True)
-    except (OSError, subprocess.CalledProcessError) as e:
-        fail("the reference tool failed: %s" % e)
-    answers = [json.loads(line) for line in run.stdout.splitlines()]
-    if len(answers) != len(sentences):
-        fail("the reference tool answered %d of %d sentences" % (len(answers), len(sentences)))
-    return answers
+    return [json.loads(line) for line in reference_lines(tool, "--liaisons", sentences)]
 
 
 def spaced_phones(line):
     return " ".join(bare(p, STRESS + "-") for w in line.split() for p in phones_of(w) if bare(p, STRESS + "-"))
+
+
+def espeak_agrees(requirement, outcome, reading):
+    """Whether eSpeak NG's reading of a sentence, as the App's judge hears it, says the junction
+    as its requirement has it: linked where required, unlinked where forbidden, either where
+    optional (but recognisably one of the two)."""
+    linked = outcome == "made" or (outcome != "missed" and reading == "linked")
+    if requirement == "required":
+        return linked
+    if requirement == "forbidden":
+        return reading == "unlinked"
+    return linked or reading == "unlinked"
 
 
 def build_boundary(language, source, tool):
@@ -879,26 +941,38 @@ def build_boundary(language, source, tool):
     for (text, level), words, found in zip(candidates, plain, sites):
         if len(found) == 1 and all(words) and 0 <= found[0]["afterWord"] < len(words) - 1:
             chosen.append((text, level, words, found[0]))
-    # Every word said alone, and the word after the junction once more with the linking sound
-    # in front of it: the two readings differ only at the junction.
-    spoken = sorted({w.lower() for _, _, words, _ in chosen for w in words} |
-                    {(site["sound"] + words[site["afterWord"] + 1]).lower() for _, _, words, site in chosen})
+    # Every word said alone; the linked reading puts the linking sound between the two words of
+    # the junction, as the App's judge expects it (a word read with the sound in front of it,
+    # "tune", is read in another language's voice at times).
+    spoken = sorted({w.lower() for _, _, words, _ in chosen for w in words})
     ipa = dict(zip(spoken, espeak(source["voice"], spoken, "--ipa")))
     linked_texts = []
     for text, _, words, site in chosen:
         pieces = text.split()
         j = site["afterWord"] + 1
         linked_texts.append(" ".join(pieces[:j] + [site["sound"] + pieces[j]] + pieces[j + 1:]))
+    # eSpeak NG's own reading of each sentence (it makes French liaisons where its rules do), and
+    # of the linked reading the voice is handed.
+    said = espeak(source["voice"], [" ".join(words) for _, _, words, _ in chosen], "--ipa")
     rendered = espeak(source["voice"], [t.rstrip(BOUNDARY_PUNCT) for t in linked_texts], "--ipa")
-    items = []
-    for i, ((text, level, words, site), linked_text, linked_render) in enumerate(zip(chosen, linked_texts,
-                                                                                     rendered)):
+    readings = []
+    for text, _, words, site in chosen:
         j = site["afterWord"] + 1
-        unlinked = " ".join(spaced_phones(ipa[w.lower()]) for w in words)
-        linked = " ".join(spaced_phones(ipa[(site["sound"] + w).lower()] if k == j else ipa[w.lower()])
-                          for k, w in enumerate(words))
+        unlinked = [spaced_phones(ipa[w.lower()]) for w in words]
+        readings.append((" ".join(unlinked[:j] + [site["sound"]] + unlinked[j:]), " ".join(unlinked)))
+    judged = reference_lines(tool, "--junctions", ["\t".join((site["sound"], spaced_phones(line), linked, unlinked))
+                                                   for (_, _, _, site), line, (linked, unlinked)
+                                                   in zip(chosen, said, readings)])
+    items = []
+    for i, ((text, level, words, site), linked_text, linked_render, (linked, unlinked), verdict) in enumerate(
+            zip(chosen, linked_texts, rendered, readings, judged)):
+        j = site["afterWord"] + 1
         # A word eSpeak NG read in another language's voice, marked "(en)", has no French IPA.
-        if not unlinked or not linked or unlinked == linked or "(" in linked + unlinked:
+        if not unlinked or not linked or unlinked == linked or "(" in linked + unlinked + said[i]:
+            continue
+        # The junction as the rule has it must be how eSpeak NG says the sentence: where the two
+        # differ (a word the rule does not know has an aspirate h), neither is taught.
+        if not espeak_agrees(site["rule"], *verdict.split()):
             continue
         pieces = text.split()
         item = {
@@ -910,7 +984,7 @@ def build_boundary(language, source, tool):
             "boundary": {"afterWord": site["afterWord"], "consonant": site["sound"], "requirement": site["rule"]},
         }
         # The voice is handed a reading only where it renders the two differently.
-        if spaced_phones(linked_render) != unlinked:
+        if spaced_phones(linked_render) != unlinked and "(" not in linked_render:
             item["hear"] = {"linked": linked_text,
                             "unlinked": " ".join(pieces[:j - 1] + [pieces[j - 1].rstrip(BOUNDARY_PUNCT) + ","] +
                                                  pieces[j:])}
