@@ -75,6 +75,7 @@ import wave
 from collections import Counter
 
 import fitness
+from sources import PHRASE_SOURCES, SCRIPT_SOURCES, fortune_texts
 from parallel import parallel_map, scratch
 from pinyin_clips import build_pinyin_clips
 import syllables
@@ -536,99 +537,12 @@ def build_length_pairs(language, source, tool):
 # --------------------------------------------------------------------------------------
 # Phrase banks
 
-FORTUNES = "/usr/share/games/fortunes"
-# Per language: the Debian fortune databases (never the offensive "off" sections) or the
-# bundled reading scripts, and the eSpeak NG voice.
-PHRASE_SOURCES = {
-    "cs-CZ": {"package": "fortunes-cs", "paths": ["cs"], "voice": "cs"},
-    "de-DE": {"package": "fortunes-de", "paths": ["de"], "voice": "de"},
-    "en-US": {"package": "fortunes-min", "paths": ["fortunes", "literature", "riddles"], "voice": "en-us",
-              "scripts": "en-US"},
-    "es-ES": {"package": "fortunes-es", "paths": ["es"], "voice": "es"},
-    # The French reading scripts hold no sentence short enough yet: no bank until they do.
-    "fr-FR": {"package": None, "paths": [], "voice": "fr-fr", "scripts": "fr-FR"},
-    "it-IT": {"package": "fortunes-it", "paths": ["it"], "voice": "it"},
-    "pl-PL": {"package": "fortunes-pl", "paths": ["pl"], "voice": "pl"},
-    "pt-BR": {"package": "fortunes-br", "paths": ["brasil"], "voice": "pt-br"},
-    "ru-RU": {"package": "fortunes-ru", "paths": ["ru"], "voice": "ru"},
-    # The Slovak quotations the Czech package carries.
-    "sk-SK": {"package": "fortunes-cs", "paths": ["cs/klasik-sk"], "voice": "sk"},
-    # The regional variants read their language's phrases in their own voice; their placement
-    # diagnostic is their language's.
-    "de-AT": {"package": "fortunes-de", "paths": ["de"], "voice": "de", "diagnostic": False},
-    "en-AU": {"package": "fortunes-min", "paths": ["fortunes", "literature", "riddles"], "voice": "en-gb",
-              "scripts": "en-US", "diagnostic": False},
-    "en-GB": {"package": "fortunes-min", "paths": ["fortunes", "literature", "riddles"], "voice": "en-gb",
-              "scripts": "en-US", "diagnostic": False},
-    "es-MX": {"package": "fortunes-es", "paths": ["es"], "voice": "es-419", "diagnostic": False},
-}
 PHRASES_PER_LANGUAGE = 160
 PHRASE_WORDS = (3, 8)
 PHRASE_LEVELS = ["A1", "A2", "B1", "B2", "C1"]
 # A phrase of plain words: letters, inner apostrophes and hyphens, and sentence punctuation.
 PHRASE_SHAPE = re.compile(r"^[^\W\d_][\w'’\-]*(?:[,;]?\s[\w'’\-]+)*[.!?]$", re.UNICODE)
 WORD_RE = re.compile(r"[\w'’\-]+", re.UNICODE)
-
-
-# Fortune files left out whole: what each is about is what no learner should read aloud, and no
-# word list catches it (every first name with an insult or a sexual jibe; lowbrow, chauvinist and
-# anti-male jokes, so named; jokes on sex and on virginity).
-UNFIT_FORTUNE_FILES = {"pl/imiona", "pl/dowcipy-niskopoziomowe", "pl/dowcipy-szowinistyczne",
-                       "pl/dowcipy-feministyczne", "ru/sex", "ru/d41"}
-
-
-def fortune_files(paths):
-    files = []
-    for relative in paths:
-        path = os.path.join(FORTUNES, relative)
-        if os.path.isdir(path):
-            for name in sorted(os.listdir(path)):
-                full = os.path.join(path, name)
-                if os.path.isfile(full) and not os.path.islink(full) and not name.endswith(".dat") \
-                        and not name.endswith(".u8") and "%s/%s" % (relative, name) not in UNFIT_FORTUNE_FILES:
-                    files.append(full)
-        elif os.path.isfile(path):
-            files.append(path)
-        else:
-            fail("%s is missing: install its fortune package" % path)
-    return files
-
-
-# Italian fortunes write an accented final vowel in ASCII, as the vowel and an apostrophe ("e'",
-# "perche'", "piu'"); eSpeak NG reads "e'" as "e" (and), not "è" (is). The closed é of "perché"
-# and its kin, the grave accent elsewhere; "po'" (un po') is a true apostrophe.
-ITALIAN_ACCENT = re.compile(r"(?<!\w)([^\W\d_]*?)([aeiouAEIOU])'(?=$|[\s.,;:!?)\"])")
-ITALIAN_CLOSED_E = ("ch", "né", "sé", "ne", "se", "tre")
-GRAVE = {"a": "à", "e": "è", "i": "ì", "o": "ò", "u": "ù", "A": "À", "E": "È", "I": "Ì", "O": "Ò", "U": "Ù"}
-
-
-def italian_accents(text):
-    def accent(m):
-        head, vowel = m.group(1), m.group(2)
-        at = m.start()
-        quoted = at > 0 and text[at - 1] == "'" and (at == 1 or not text[at - 2].isalpha())
-        if (head + vowel).lower() == "po" or quoted:  # "un po'"; a word in 'quotes'
-            return m.group(0)
-        if vowel in "eE" and (head.lower().endswith("ch") or head.lower() in ("n", "s", "tr")):
-            return head + ("é" if vowel == "e" else "É")
-        return head + GRAVE[vowel]
-    return ITALIAN_ACCENT.sub(accent, text)
-
-
-def fortune_texts(paths, language=None):
-    for text in _fortune_texts(paths):
-        yield italian_accents(text) if language == "it-IT" else text
-
-
-def _fortune_texts(paths):
-    for path in fortune_files(paths):
-        with open(path, encoding="utf-8", errors="replace") as f:
-            body = f.read()
-        for entry in body.split("\n%\n"):
-            # Attributions and indented verse are not phrases.
-            lines = [l.strip() for l in entry.splitlines()
-                     if l.strip() and not l.startswith((" ", "\t")) and not l.strip().startswith("--")]
-            yield " ".join(lines)
 
 
 COMMITTED_ASSETS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets")
@@ -997,18 +911,6 @@ def build_boundary(language, source, tool):
 # --------------------------------------------------------------------------------------
 # Reading scripts: tongue twisters and passages
 
-# Per language: the fortune databases the generated scripts are cut from, and the voice.
-SCRIPT_SOURCES = {
-    "cs-CZ": {"package": "fortunes-cs", "paths": ["cs"], "voice": "cs", "prefix": "cs"},
-    "de-DE": {"package": "fortunes-de", "paths": ["de"], "voice": "de", "prefix": "de"},
-    "en-US": {"package": "fortunes-min", "paths": ["fortunes", "literature", "riddles"], "voice": "en-us",
-              "prefix": "en"},
-    "es-ES": {"package": "fortunes-es", "paths": ["es"], "voice": "es", "prefix": "es"},
-    "it-IT": {"package": "fortunes-it", "paths": ["it"], "voice": "it", "prefix": "it"},
-    "pl-PL": {"package": "fortunes-pl", "paths": ["pl"], "voice": "pl", "prefix": "pl"},
-    "pt-BR": {"package": "fortunes-br", "paths": ["brasil"], "voice": "pt-br", "prefix": "pt"},
-    "ru-RU": {"package": "fortunes-ru", "paths": ["ru"], "voice": "ru", "prefix": "ru"},
-}
 TWISTERS_PER_SOUND = 8  # "Train a sound" asks for up to eight
 TWISTER_MAX_WORDS = 12
 TWISTER_CANDIDATES = 4000  # sentences read per language
@@ -1022,7 +924,13 @@ TWISTER_MIN_REPEATS = 2
 TWISTER_MIN_PAIR = 5
 TWISTER_MIN_WORDS = 4
 TWISTER_WORD_SHARE = 0.6
-TWISTER_MIN_SCORE = 2.5
+TWISTER_MIN_SCORE = 3.0
+# What makes the two sounds heard against each other ("alternates" below).
+TWISTER_MIN_PAIR_WORDS = 2
+TWISTER_CONTENT_SHARE = 0.75
+TWISTER_MINOR_SHARE = 0.4
+TWISTER_MIN_TURNS = 3
+TWISTER_TURN_SHARE = 0.5
 # The kinds of consonant a twister plays against each other, by the IPA letter a phone starts
 # with (a phone's marks, "ʲ" or "ː", keep it a sound of its own within its kind).
 CONSONANT_KINDS = {
@@ -1080,6 +988,23 @@ def twister_sounds(language, lines):
     return [sorted(dense) for dense in twister_scores(word_rows(source["voice"], lines), mix)]
 
 
+def alternates(row, a, b):
+    """Whether a line plays the two sounds against each other, not only says them again: most of
+    its words (of at least two phones) hold one of the two, the rarer one in at least
+    TWISTER_MINOR_SHARE of those words, and the line's run of the two turns from one to the other
+    at least every other time."""
+    words = [w for w in row if len([ph for ph in w if ph.strip()]) >= 2]
+    holding = [w for w in words if a in w or b in w]
+    if not words or len(holding) < TWISTER_CONTENT_SHARE * len(words):
+        return False
+    minor = min(sum(1 for w in holding if a in w), sum(1 for w in holding if b in w))
+    if minor < TWISTER_MIN_PAIR_WORDS or minor < TWISTER_MINOR_SHARE * len(holding):
+        return False
+    run = [ph for w in row for ph in w if ph in (a, b)]
+    turns = sum(1 for x, y in zip(run, run[1:]) if x != y)
+    return turns >= TWISTER_MIN_TURNS and turns >= TWISTER_TURN_SHARE * (len(run) - 1)
+
+
 def twister_scores(rows, mix=None):
     """Per line, consonant → its twister score, for the consonants of the pairs of one kind the
     line plays against each other; the density is against the mix of `mix` (the rows
@@ -1100,7 +1025,8 @@ def twister_scores(rows, mix=None):
                 words = sum(1 for w in row if a in w or b in w)
                 share = words / float(len(row))
                 score = share * ((counts[a] + counts[b]) / float(len(flat))) / ((overall[a] + overall[b]) / total)
-                if words >= TWISTER_MIN_WORDS and share >= TWISTER_WORD_SHARE and score >= TWISTER_MIN_SCORE:
+                if words >= TWISTER_MIN_WORDS and share >= TWISTER_WORD_SHARE and score >= TWISTER_MIN_SCORE and \
+                        alternates(row, a, b):
                     for sound in (a, b):
                         dense[sound] = max(dense.get(sound, 0.0), score)
         scores.append(dense)
@@ -1172,7 +1098,7 @@ def build_scripts(language, source):
     by_sound = {}
     for text, row, dense in zip(candidates, rows, twister_scores(words_of)):
         hits = sound_hits(row)
-        if not hits or not dense:
+        if not hits or not dense or fitness.no_twister(text, language):
             continue
         top = max(hits.values())
         threshold = min(top, max(2, (top + 1) // 2))
@@ -1201,10 +1127,11 @@ def build_scripts(language, source):
     found = list(passage_texts(texts, language))
     spelt = fitness.spelling(language, found, found)
     fault = {line: why for line, why in spelt}
+    cut_from = {line: text for (line, _), text in zip(spelt, found)}
     passages = sorted(fitness.in_language(language, [line for line, _ in spelt]),
                       key=lambda p: (passage_difficulty(p, frequency), p))
     levelled = [(PHRASE_LEVELS[i * len(PHRASE_LEVELS) // len(passages)], p) for i, p in enumerate(passages)
-                if fault[p] is None and fitness.sentence_fault(p, language) is None]
+                if fault[p] is None and fitness.sentence_fault(p, language, cut_from[p]) is None]
     chosen = []
     for level in PHRASE_LEVELS:
         if level not in have:
@@ -1264,11 +1191,13 @@ def sample_fit(language, candidates, limit):
     (refused or not), each in today's spelling. The candidates are (sentence, the text it was cut
     from) pairs."""
     spelt = fitness.spelling(language, [c[0] for c in candidates], [c[1] for c in candidates])
-    fault = {}
-    for line, why in spelt:
+    fault, context = {}, {}
+    for (line, why), (_, text) in zip(spelt, candidates):
         fault[line] = fault.get(line) or why
+        context.setdefault(line, text)
     return sample_kept(fitness.in_language(language, list(fault)), limit,
-                       lambda line: fault[line] is None and fitness.sentence_fault(line, language) is None)
+                       lambda line: fault[line] is None and
+                       fitness.sentence_fault(line, language, context[line]) is None)
 
 
 # Of a thesaurus, the words it offers most often as another word's synonym: a word with many

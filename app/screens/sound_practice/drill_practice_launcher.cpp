@@ -106,7 +106,8 @@ OutcomeFuture drillSounds(const Launch& l, const QList<BundledScript>& scripts, 
         } catch (...) {
         }
     }
-    if (!twisters || (twisters->items.size() < 2 && count > 1)) return classicDrill(l, sounds, count);
+    if (!twisters || (twisters->items.size() < kMinTwisterSetLines && count >= kMinTwisterSetLines))
+        return classicDrill(l, sounds, count);
     if (!l.context) return outcome(ExerciseOutcome::unavailable);
     const AppLocalizations& t = AppLocalizations::of(l.context);
     PhraseLaunchOptions options;
