@@ -4,9 +4,12 @@ excluded/<language>.txt), none of the source lines read and refused whose fault 
 (an insult or innuendo in plain words, excluded/<language>.lines.txt), and written in its bank's
 language (hunspell's dictionary of the language knows its words). A sentence besides is whole (it
 ends at no abbreviation, abbreviations/<language>.txt, nor at a hyphenated word's first half),
-spelt as the dictionary spells it today, and no saying about a group (excluded/RULE.md,
-excluded/<language>.groups.txt). The content script refuses every unfit line it is offered; run
-alone, this checks every bank of an assets folder and names each unfit line:
+spelt as the dictionary spells it today (and cut from no text written without its diacritics), no
+saying about a group (excluded/RULE.md, excluded/<language>.groups.txt), no line about computers
+and shells (excluded/<language>.topics.txt), no verse joined across its line breaks; a twister is
+none of the lines read and heard as no twister (excluded/<language>.twisters.txt). The content
+script refuses every unfit line it is offered; run alone, this checks every bank of an assets
+folder and names each unfit line:
 
     scripts/content/fitness.py assets [--no-language]
 
