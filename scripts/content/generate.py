@@ -754,26 +754,43 @@ def boundary_level(noun):
     return PHRASE_LEVELS[min(3, max(0, len(noun) - 4) // 2)]
 
 
-def boundary_pattern_phrases(nouns):
+def thesaurus_noun_synonyms(path):
+    """Per noun of a MyThes thesaurus, the nouns it offers as its synonyms, in its order."""
+    lines = read_lines(path)
+    synonyms, i = {}, 1  # the first line names the encoding
+    while i < len(lines):
+        head, _, senses = lines[i].rpartition("|")
+        i += 1
+        if not head or not senses.isdigit():
+            continue
+        for line in lines[i:i + int(senses)]:
+            if line.startswith("(Nom)|"):
+                synonyms.setdefault(head, []).extend(w for w in line.split("|")[1:] if w)
+        i += int(senses)
+    return synonyms
+
+
+def boundary_pattern_phrases(nouns, synonyms):
     """(text, level) of the forbidden and optional patterns: per pattern and level, nouns of the
-    gender its articles agree with, sampled over the common nouns of that level."""
+    gender its articles agree with, sampled over the common nouns of that level; a pair of nouns
+    is a noun and the first synonym the thesaurus gives it that agrees too ("une borne et une
+    barrière")."""
+    # "un" links before a vowel or h: its nouns start with a consonant letter.
+    # Nouns the dictionary gives one gender only: an epicene entry is at times a noun of one
+    # gender it does not tell ("agent").
+    fits = lambda n, gender: n in nouns and nouns[n][0] == gender and \
+        (gender == "fem" or n[0] not in BOUNDARY_VOWELS)
     for pattern, first, second in BOUNDARY_PATTERNS:
         for level in PHRASE_LEVELS:
-            # "un" links before a vowel or h: its nouns start with a consonant letter.
-            fits = lambda g, n, gender: gender in (g, "epi") and (g == "fem" or n[0] not in BOUNDARY_VOWELS)
-            heads = sample([n for n, (g, _) in nouns.items() if boundary_level(n) == level and fits(g, n, first)],
-                           BOUNDARY_PATTERN_NOUNS)
             if second is None:
-                for noun in heads:
+                for noun in sample([n for n in nouns if boundary_level(n) == level and fits(n, first)],
+                                   BOUNDARY_PATTERN_NOUNS):
                     yield pattern.format(noun), level
                 continue
-            # The second noun of a pair is a short one of its gender, so the pair keeps its level.
-            tails = sample([n for n, (g, _) in nouns.items() if len(n) <= 5 and fits(g, n, second)],
-                           BOUNDARY_PATTERN_NOUNS * len(PHRASE_LEVELS))
-            for k, noun in enumerate(heads):
-                tail = tails[(PHRASE_LEVELS.index(level) * BOUNDARY_PATTERN_NOUNS + k) % len(tails)]
-                if tail != noun:
-                    yield pattern.format(noun, tail), level
+            pairs = {n: next((m for m in synonyms.get(n, []) if m != n and fits(m, second)), None)
+                     for n in nouns if boundary_level(n) == level and fits(n, first)}
+            for noun in sample([n for n, m in pairs.items() if m], BOUNDARY_PATTERN_NOUNS):
+                yield pattern.format(noun, pairs[noun]), level
     # Nouns with an h, in the plural after "les": the liaison rule tells the aspirate h that
     # forbids the link from the mute one that takes it.
     for level in PHRASE_LEVELS:
@@ -807,7 +824,7 @@ def boundary_candidates(source):
                           boundary_noun_phrase(determiner, n, gender, plural))
         for noun in sample(agreeing, BOUNDARY_NOUNS):
             yield boundary_noun_phrase(determiner, noun, *nouns[noun]), boundary_level(noun)
-    yield from boundary_pattern_phrases(nouns)
+    yield from boundary_pattern_phrases(nouns, thesaurus_noun_synonyms(source["common"]["path"]))
 
 
 def reference_lines(tool, mode, lines):
