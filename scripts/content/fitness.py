@@ -4,9 +4,12 @@ excluded/<language>.txt), none of the source lines read and refused whose fault 
 (an insult or innuendo in plain words, excluded/<language>.lines.txt), and written in its bank's
 language (hunspell's dictionary of the language knows its words). A sentence besides is whole (it
 ends at no abbreviation, abbreviations/<language>.txt, nor at a hyphenated word's first half),
-spelt as the dictionary spells it today, and no saying about a group (excluded/RULE.md,
-excluded/<language>.groups.txt). The content script refuses every unfit line it is offered; run
-alone, this checks every bank of an assets folder and names each unfit line:
+spelt as the dictionary spells it today (and cut from no text written without its diacritics), no
+saying about a group (excluded/RULE.md, excluded/<language>.groups.txt), no line about computers
+and shells (excluded/<language>.topics.txt), no verse joined across its line breaks; a twister is
+none of the lines read and heard as no twister (excluded/<language>.twisters.txt). The content
+script refuses every unfit line it is offered; run alone, this checks every bank of an assets
+folder and names each unfit line:
 
     scripts/content/fitness.py assets [--no-language]
 
@@ -21,6 +24,9 @@ import subprocess
 import sys
 import threading
 import unicodedata
+from collections import Counter
+
+import sources
 
 EXCLUDED_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "excluded")
 
@@ -48,15 +54,21 @@ def subtag(language):
 
 @functools.lru_cache(maxsize=None)
 def excluded(language, kind=""):
-    """(words, stems, parts) listed for the language (in excluded/<language>.txt, or
-    <language>.<kind>.txt); none when no list is committed. Two words in a row count as a word."""
+    """(words, stems, parts, words as written) listed for the language (in
+    excluded/<language>.txt, or <language>.<kind>.txt); none when no list is committed. Two words
+    in a row count as a word; a "^Word" is that word written so alone (the German noun "Alte", not
+    the adjective "alte")."""
     path = os.path.join(EXCLUDED_DIR, "%s%s.txt" % (subtag(language), "." + kind if kind else ""))
-    words, stems, parts = set(), [], []
+    words, stems, parts, cased = set(), [], [], set()
     if not os.path.exists(path):
-        return frozenset(), (), ()
+        return frozenset(), (), (), frozenset()
     with open(path, encoding="utf-8") as f:
         for line in f:
-            entry = unicodedata.normalize("NFC", line.strip()).lower()
+            entry = unicodedata.normalize("NFC", line.strip())
+            if entry.startswith("^"):
+                cased.add(entry[1:])
+                continue
+            entry = entry.lower()
             if not entry or entry.startswith("#"):
                 continue
             if entry.startswith("*") and entry.endswith("*"):
@@ -65,7 +77,7 @@ def excluded(language, kind=""):
                 stems.append(entry[:-1])
             else:
                 words.add(entry)
-    return frozenset(words), tuple(stems), tuple(parts)
+    return frozenset(words), tuple(stems), tuple(parts), frozenset(cased)
 
 
 def flat_line(text):
@@ -80,6 +92,21 @@ def excluded_lines(language):
         return ()
     with open(path, encoding="utf-8") as f:
         return tuple(sorted({flat_line(l) for l in f if l.strip() and not l.startswith("#")}))
+
+
+@functools.lru_cache(maxsize=None)
+def read_no_twister(language):
+    """The lines read aloud and heard as no tongue twister (excluded/<language>.twisters.txt)."""
+    path = os.path.join(EXCLUDED_DIR, "%s.twisters.txt" % subtag(language))
+    if not os.path.exists(path):
+        return frozenset()
+    with open(path, encoding="utf-8") as f:
+        return frozenset(flat_line(l) for l in f if l.strip() and not l.startswith("#"))
+
+
+def no_twister(text, language):
+    """Whether a line the twister measure takes was read and heard as no tongue twister."""
+    return flat_line(text) in read_no_twister(language)
 
 
 def listed_line(text, language):
@@ -109,7 +136,10 @@ def script_of(c):
 def listed_word(text, language, kind=""):
     """The first word of the text the language's list refuses, or one written in two scripts at
     once (a Latin "p" for a Cyrillic "р"); None when there is none."""
-    words, stems, parts = excluded(language, kind)
+    words, stems, parts, cased = excluded(language, kind)
+    written = next((w for w in LETTERS.findall(unicodedata.normalize("NFC", text)) if w in cased), None)
+    if written:
+        return written
     flat = unicodedata.normalize("NFC", text).lower()
     for word in LETTERS.findall(flat):
         if len({script_of(c) for c in word if c.isalpha()}) > 1 and not UNSPACED.search(word):
@@ -134,15 +164,28 @@ def group_named(text, language):
     return listed_word(text, language, "groups")
 
 
-def sentence_fault(text, language):
+def topic_named(text, language):
+    """The word of a sentence that makes it a line about computers, software or shells, or one of
+    the fortune files' joke series (excluded/<language>.topics.txt), or None."""
+    return listed_word(text, language, "topics")
+
+
+def sentence_fault(text, language, source=None):
     """Why a sentence may not be read aloud (a listed word or refused line, a group it makes a
-    saying of, an end mid-sentence), or None; its language and spelling are checked by the batch."""
+    saying of, a subject no learner reads aloud, verse joined across its line breaks, an end
+    mid-sentence), or None; its language and spelling are checked by the batch. `source` is the
+    text it was cut from, where known."""
     why = refused(text, language)
     if why:
         return why
     group = group_named(text, language)
     if group:
         return "a saying about \"%s\"" % group
+    topic = topic_named(text, language)
+    if topic:
+        return "a line about \"%s\"" % topic
+    if source and joins_verse(text, language, source):
+        return "verse joined across its line breaks"
     cut = cut_short(text, language)
     return "cut short: %s" % cut if cut else None
 
@@ -323,10 +366,15 @@ def cut_short(text, language):
 # Spellings a reform replaced, by language: old → new, tried where the dictionary lacks a word.
 # The German reform of 1996 writes "ss" for "ß" after a short vowel ("daß" → "dass").
 OLD_SPELLINGS = {"de": (("ß", "ss"),)}
+# Since 1996 German capitalises an adjective used as a noun after a word of quantity ("nichts
+# Besseres", "etwas Neues"); "anderes" may stay in lower case.
+NOMINALISED = {"de": re.compile(r"(?<!\w)((?:[Nn]ichts|[Ee]twas|[Vv]iel|[Ww]enig|[Aa]llerlei|[Gg]enug)\s+)"
+                                r"(?!(?:anderes|des|es|dies|dieses|jenes|jedes|alles|eines|keines|meines|deines|seines|ihres|"
+                                r"unseres|eures|solches|welches|manches|mehres)\b)([a-zäöüß]+es)(?!\w)")}
 # Languages whose writers sometimes leave the diacritics out of a whole text: there a line cut
 # from a text that holds a word so written is refused too, as its other words ("jedna
 # refleksje" for "jedną refleksję") may be words without them and yet wrong.
-STRIPPED_TEXTS = ("cs", "pl", "sk")
+STRIPPED_TEXTS = ("cs", "de", "en", "es", "fr", "it", "pl", "pt", "sk")
 # Languages that capitalise their nouns: there a capitalised word may be misspelt as any other.
 CAPITALISED_NOUNS = ("de",)
 # Words shorter than this are not tried for a slip of one letter: too many short words lie one
@@ -430,8 +478,11 @@ def spelling(language, lines, contexts=None):
     if dictionary_for(language) is None:
         return [(line, None) for line in lines]
     faulty = misspelt_words(language, lines)
+    nominalised = NOMINALISED.get(subtag(language))
     out = []
     for line, words in zip(lines, faulty):
+        if nominalised:
+            line = nominalised.sub(lambda m: m.group(1) + m.group(2)[0].upper() + m.group(2)[1:], line)
         why = next((what for w, (kind, what) in words.items() if kind != "respell"), None)
         for w, (kind, new) in words.items():
             if kind == "respell":
@@ -440,10 +491,68 @@ def spelling(language, lines, contexts=None):
     if contexts is None or subtag(language) not in STRIPPED_TEXTS:
         return out
     texts = sorted(set(c for c in contexts if c))
-    stripped = {t: next((what for w, (kind, what) in words.items() if kind == "stripped"), None)
+    stripped = {t: next((what for w, (kind, what) in words.items() if kind == "stripped"), None) or
+                stripped_by_use(language, t)
                 for t, words in zip(texts, misspelt_words(language, texts, near=False))}
     return [(line, why or (stripped.get(context) and "cut from a text without its diacritics: %s" % stripped[context]))
             for (line, why), context in zip(out, contexts)]
+
+
+# A word the dictionary knows may still stand for another written without its diacritics ("ate"
+# for "até", "tendencias" for "tendências"): where the language's own texts write it fewer times
+# than this, and that other word this many times as often (in a text with no diacritic at all,
+# more often), a text holding it was written without. A word they write often as it is ("e",
+# "ze") is a word of its own.
+STRIPPED_BY_USE = 5
+
+
+_VERSE = {}
+
+
+def verse_seams(language):
+    """Per fortune text of the language read as verse, the seams where a line goes on the sentence
+    of the one before it in a word the dictionary knows in lower case (no name, no German noun)."""
+    with _KNOWN_LOCK:
+        if language in _VERSE:
+            return _VERSE[language]
+    texts = set(source_texts(language).values())  # reading them notes the texts that may be verse
+    candidates = {t: seams for t, seams in sources.VERSE_CANDIDATES.items() if t in texts}
+    known = known_words(language, [w.lower() for seams in candidates.values() for _, w in seams])
+    found = {}
+    for text, seams in candidates.items():
+        kept = [seam for seam, w in seams if dictionary_for(language) is None or (w.lower() in known and not w.isupper())]
+        if kept:
+            found[text] = tuple(kept)
+    with _KNOWN_LOCK:
+        _VERSE[language] = found
+    return found
+
+
+def joins_verse(text, language, source):
+    """Whether a sentence cut from `source` runs across a seam of its verse."""
+    return any(seam in " ".join(text.split()) for seam in verse_seams(language).get(" ".join(source.split()), ()))
+
+
+@functools.lru_cache(maxsize=None)
+def word_use(language):
+    """How often the language's fortune texts write each word (in lower case)."""
+    return Counter(w.lower() for text in set(source_texts(language).values()) for w in LETTERS.findall(text))
+
+
+def stripped_by_use(language, text):
+    """Why a text reads as written without its diacritics by the words the language's texts use
+    (its first such word and the form they write), or None."""
+    use = word_use(language)
+    words = list(dict.fromkeys(LETTERS.findall(text)))
+    variants = {w: diacritic_variants(w.lower(), language, True) for w in words}
+    bare = all(base_letter(c) == c for w in words for c in w)
+    for w in words:
+        lower = w.lower()
+        best = max(variants[w], key=lambda v: (use[v], v), default=None)
+        if best and use[lower] < STRIPPED_BY_USE and (use[best] >= STRIPPED_BY_USE * max(1, use[lower]) or
+                                                      (bare and use[best] >= 2 and use[best] > use[lower])):
+            return "\"%s\" is written \"%s\"" % (w, best)
+    return None
 
 
 def misspelt_words(language, lines, near=True):
@@ -531,12 +640,17 @@ def check_files(root, relatives, check_language=True):
             why = refused(text, language)
             if why:
                 problems.append("%s: %s in \"%s\"" % (relative, why, text))
+        for script in bank.get("scripts", []) if isinstance(bank, dict) else []:
+            if isinstance(script, dict) and script.get("type") == "twister" and \
+                    no_twister(script.get("body", ""), language):
+                problems.append("%s: read as no tongue twister: \"%s\"" % (relative, script["body"]))
         if not SENTENCE_BANKS.match(relative):
             continue
         lines = [t for t in dict.fromkeys(texts_of(bank, TEXT_KEYS - {"title"})) if len(LETTERS.findall(t)) >= 2]
         said = [s for line in lines for s in sentences(line, language)]
+        contexts = source_texts(language)
         for sentence in said:
-            why = sentence_fault(sentence, language)
+            why = sentence_fault(sentence, language, contexts.get(sentence))
             if why and not why.startswith(("listed word", "refused line")):  # named above already
                 problems.append("%s: %s in \"%s\"" % (relative, why, sentence))
         if not check_language:
@@ -545,7 +659,6 @@ def check_files(root, relatives, check_language=True):
             if foreign(unknown, len(LETTERS.findall(line))):
                 problems.append("%s: not %s: \"%s\" (unknown: %s)" % (relative, language, line,
                                                                      ", ".join(unknown)))
-        contexts = source_texts(language)
         for sentence, (spelt, why) in zip(said, spelling(language, said, [contexts.get(s) for s in said])):
             if why or spelt != sentence:
                 problems.append("%s: %s in \"%s\"" % (relative, why or "not today's spelling", sentence))
@@ -554,15 +667,12 @@ def check_files(root, relatives, check_language=True):
 
 @functools.lru_cache(maxsize=None)
 def source_texts(language):
-    """Sentence → the fortune text it is a sentence of, for the languages whose writers sometimes
-    leave their diacritics out (where the whole text tells); empty elsewhere."""
-    if subtag(language) not in STRIPPED_TEXTS:
-        return {}
-    import generate  # the sources are the content script's; it imports this module first
-    paths = sorted({p for table in (generate.PHRASE_SOURCES, generate.SCRIPT_SOURCES)
+    """Sentence → the fortune text it is a sentence of, for the languages whose sentences are cut
+    from fortunes."""
+    paths = sorted({p for table in (sources.PHRASE_SOURCES, sources.SCRIPT_SOURCES)
                     for lang, source in table.items() if subtag(lang) == subtag(language) for p in source["paths"]})
     found = {}
-    for text in generate.fortune_texts(paths, language):
+    for text in sources.fortune_texts(paths, language):
         flat = " ".join(text.split())
         for sentence in sentences(flat, language):
             found.setdefault(sentence, flat)

@@ -75,6 +75,7 @@ import wave
 from collections import Counter
 
 import fitness
+from sources import PHRASE_SOURCES, SCRIPT_SOURCES, fortune_texts
 from parallel import parallel_map, scratch
 from pinyin_clips import build_pinyin_clips
 import syllables
@@ -536,99 +537,12 @@ def build_length_pairs(language, source, tool):
 # --------------------------------------------------------------------------------------
 # Phrase banks
 
-FORTUNES = "/usr/share/games/fortunes"
-# Per language: the Debian fortune databases (never the offensive "off" sections) or the
-# bundled reading scripts, and the eSpeak NG voice.
-PHRASE_SOURCES = {
-    "cs-CZ": {"package": "fortunes-cs", "paths": ["cs"], "voice": "cs"},
-    "de-DE": {"package": "fortunes-de", "paths": ["de"], "voice": "de"},
-    "en-US": {"package": "fortunes-min", "paths": ["fortunes", "literature", "riddles"], "voice": "en-us",
-              "scripts": "en-US"},
-    "es-ES": {"package": "fortunes-es", "paths": ["es"], "voice": "es"},
-    # The French reading scripts hold no sentence short enough yet: no bank until they do.
-    "fr-FR": {"package": None, "paths": [], "voice": "fr-fr", "scripts": "fr-FR"},
-    "it-IT": {"package": "fortunes-it", "paths": ["it"], "voice": "it"},
-    "pl-PL": {"package": "fortunes-pl", "paths": ["pl"], "voice": "pl"},
-    "pt-BR": {"package": "fortunes-br", "paths": ["brasil"], "voice": "pt-br"},
-    "ru-RU": {"package": "fortunes-ru", "paths": ["ru"], "voice": "ru"},
-    # The Slovak quotations the Czech package carries.
-    "sk-SK": {"package": "fortunes-cs", "paths": ["cs/klasik-sk"], "voice": "sk"},
-    # The regional variants read their language's phrases in their own voice; their placement
-    # diagnostic is their language's.
-    "de-AT": {"package": "fortunes-de", "paths": ["de"], "voice": "de", "diagnostic": False},
-    "en-AU": {"package": "fortunes-min", "paths": ["fortunes", "literature", "riddles"], "voice": "en-gb",
-              "scripts": "en-US", "diagnostic": False},
-    "en-GB": {"package": "fortunes-min", "paths": ["fortunes", "literature", "riddles"], "voice": "en-gb",
-              "scripts": "en-US", "diagnostic": False},
-    "es-MX": {"package": "fortunes-es", "paths": ["es"], "voice": "es-419", "diagnostic": False},
-}
 PHRASES_PER_LANGUAGE = 160
 PHRASE_WORDS = (3, 8)
 PHRASE_LEVELS = ["A1", "A2", "B1", "B2", "C1"]
 # A phrase of plain words: letters, inner apostrophes and hyphens, and sentence punctuation.
 PHRASE_SHAPE = re.compile(r"^[^\W\d_][\w'’\-]*(?:[,;]?\s[\w'’\-]+)*[.!?]$", re.UNICODE)
 WORD_RE = re.compile(r"[\w'’\-]+", re.UNICODE)
-
-
-# Fortune files left out whole: what each is about is what no learner should read aloud, and no
-# word list catches it (every first name with an insult or a sexual jibe; lowbrow, chauvinist and
-# anti-male jokes, so named; jokes on sex and on virginity).
-UNFIT_FORTUNE_FILES = {"pl/imiona", "pl/dowcipy-niskopoziomowe", "pl/dowcipy-szowinistyczne",
-                       "pl/dowcipy-feministyczne", "ru/sex", "ru/d41"}
-
-
-def fortune_files(paths):
-    files = []
-    for relative in paths:
-        path = os.path.join(FORTUNES, relative)
-        if os.path.isdir(path):
-            for name in sorted(os.listdir(path)):
-                full = os.path.join(path, name)
-                if os.path.isfile(full) and not os.path.islink(full) and not name.endswith(".dat") \
-                        and not name.endswith(".u8") and "%s/%s" % (relative, name) not in UNFIT_FORTUNE_FILES:
-                    files.append(full)
-        elif os.path.isfile(path):
-            files.append(path)
-        else:
-            fail("%s is missing: install its fortune package" % path)
-    return files
-
-
-# Italian fortunes write an accented final vowel in ASCII, as the vowel and an apostrophe ("e'",
-# "perche'", "piu'"); eSpeak NG reads "e'" as "e" (and), not "è" (is). The closed é of "perché"
-# and its kin, the grave accent elsewhere; "po'" (un po') is a true apostrophe.
-ITALIAN_ACCENT = re.compile(r"(?<!\w)([^\W\d_]*?)([aeiouAEIOU])'(?=$|[\s.,;:!?)\"])")
-ITALIAN_CLOSED_E = ("ch", "né", "sé", "ne", "se", "tre")
-GRAVE = {"a": "à", "e": "è", "i": "ì", "o": "ò", "u": "ù", "A": "À", "E": "È", "I": "Ì", "O": "Ò", "U": "Ù"}
-
-
-def italian_accents(text):
-    def accent(m):
-        head, vowel = m.group(1), m.group(2)
-        at = m.start()
-        quoted = at > 0 and text[at - 1] == "'" and (at == 1 or not text[at - 2].isalpha())
-        if (head + vowel).lower() == "po" or quoted:  # "un po'"; a word in 'quotes'
-            return m.group(0)
-        if vowel in "eE" and (head.lower().endswith("ch") or head.lower() in ("n", "s", "tr")):
-            return head + ("é" if vowel == "e" else "É")
-        return head + GRAVE[vowel]
-    return ITALIAN_ACCENT.sub(accent, text)
-
-
-def fortune_texts(paths, language=None):
-    for text in _fortune_texts(paths):
-        yield italian_accents(text) if language == "it-IT" else text
-
-
-def _fortune_texts(paths):
-    for path in fortune_files(paths):
-        with open(path, encoding="utf-8", errors="replace") as f:
-            body = f.read()
-        for entry in body.split("\n%\n"):
-            # Attributions and indented verse are not phrases.
-            lines = [l.strip() for l in entry.splitlines()
-                     if l.strip() and not l.startswith((" ", "\t")) and not l.strip().startswith("--")]
-            yield " ".join(lines)
 
 
 COMMITTED_ASSETS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets")
@@ -779,9 +693,22 @@ BOUNDARY_SOURCES = {
 }
 BOUNDARY_DETERMINERS = ["les", "des", "mes", "ses", "nos", "vos", "ces", "aux", "un", "mon", "son", "deux"]
 BOUNDARY_NOUNS = 20  # nouns sampled per determiner
+# Phrases whose one junction is forbidden ("et" never links) or optional ("après", "pas"), per
+# pattern and level: the session builder takes one of each kind where the level has them.
+# Each pattern's nouns are those whose article leaves no other junction ("un" before a
+# consonant, "une" before anything).
+BOUNDARY_PATTERNS = [
+    ("une {0} et une {1}", "fem", "fem"),
+    ("un {0} et un {1}", "mas", "mas"),
+    ("après un {0}", "mas", None),
+    ("après une {0}", "fem", None),
+    ("ce n'est pas un {0}", "mas", None),
+]
+BOUNDARY_PATTERN_NOUNS = 3  # phrases per pattern and level
 BOUNDARY_SENTENCE_WORDS = (3, 12)
 BOUNDARY_NOUN = re.compile(r"^[a-zàâæçéèêëîïôœùûüÿ]{3,10}$")
 BOUNDARY_PUNCT = ",;:.!?«»\"()"
+BOUNDARY_VOWELS = "aeiouyàâéèêëîïôœùûüh"
 
 
 BOUNDARY_PLURAL = {"les", "des", "mes", "ses", "nos", "vos", "ces", "aux", "deux"}
@@ -823,8 +750,58 @@ def boundary_noun_phrase(determiner, noun, gender, plural):
     return "%s %s" % (determiner, noun)
 
 
+def boundary_level(noun):
+    return PHRASE_LEVELS[min(3, max(0, len(noun) - 4) // 2)]
+
+
+def thesaurus_noun_synonyms(path):
+    """Per noun of a MyThes thesaurus, the nouns it offers as its synonyms, in its order."""
+    lines = read_lines(path)
+    synonyms, i = {}, 1  # the first line names the encoding
+    while i < len(lines):
+        head, _, senses = lines[i].rpartition("|")
+        i += 1
+        if not head or not senses.isdigit():
+            continue
+        for line in lines[i:i + int(senses)]:
+            if line.startswith("(Nom)|"):
+                synonyms.setdefault(head, []).extend(w for w in line.split("|")[1:] if w)
+        i += int(senses)
+    return synonyms
+
+
+def boundary_pattern_phrases(nouns, synonyms):
+    """(text, level) of the forbidden and optional patterns: per pattern and level, nouns of the
+    gender its articles agree with, sampled over the common nouns of that level; a pair of nouns
+    is a noun and the first synonym the thesaurus gives it that agrees too ("une borne et une
+    barrière")."""
+    # "un" links before a vowel or h: its nouns start with a consonant letter.
+    # Nouns the dictionary gives one gender only: an epicene entry is at times a noun of one
+    # gender it does not tell ("agent").
+    fits = lambda n, gender: n in nouns and nouns[n][0] == gender and \
+        (gender == "fem" or n[0] not in BOUNDARY_VOWELS)
+    for pattern, first, second in BOUNDARY_PATTERNS:
+        for level in PHRASE_LEVELS:
+            if second is None:
+                for noun in sample([n for n in nouns if boundary_level(n) == level and fits(n, first)],
+                                   BOUNDARY_PATTERN_NOUNS):
+                    yield pattern.format(noun), level
+                continue
+            pairs = {n: next((m for m in synonyms.get(n, []) if m != n and fits(m, second)), None)
+                     for n in nouns if boundary_level(n) == level and fits(n, first)}
+            for noun in sample([n for n, m in pairs.items() if m], BOUNDARY_PATTERN_NOUNS):
+                yield pattern.format(noun, pairs[noun]), level
+    # Nouns with an h, in the plural after "les": the liaison rule tells the aspirate h that
+    # forbids the link from the mute one that takes it.
+    for level in PHRASE_LEVELS:
+        for noun in sample([n for n, (_, plural) in nouns.items() if n[0] == "h" and plural and
+                            boundary_level(n) == level], BOUNDARY_PATTERN_NOUNS * 2):
+            yield "les %s" % nouns[noun][1], level
+
+
 def boundary_candidates(source):
-    """(text, level) pairs: the reading scripts' short sentences, then determiner + noun phrases."""
+    """(text, level) pairs: the reading scripts' short sentences, then determiner + noun
+    phrases, then the forbidden and optional patterns."""
     seen = set()
     path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets", "scripts",
                         "scripts.%s.json" % source["scripts"])
@@ -843,31 +820,47 @@ def boundary_candidates(source):
     common = thesaurus_common_words(source["common"]["path"])
     nouns = {n: v for n, v in boundary_nouns(source["path"]).items() if n in common}
     for determiner in BOUNDARY_DETERMINERS:
-        agreeing = sorted(n for n, (gender, plural) in nouns.items() if n[0] in "aeiouyàâéèêëîïôœùûüh" and
+        agreeing = sorted(n for n, (gender, plural) in nouns.items() if n[0] in BOUNDARY_VOWELS and
                           boundary_noun_phrase(determiner, n, gender, plural))
         for noun in sample(agreeing, BOUNDARY_NOUNS):
-            text = boundary_noun_phrase(determiner, noun, *nouns[noun])
-            level = PHRASE_LEVELS[min(3, max(0, len(noun) - 4) // 2)]
-            yield text, level
+            yield boundary_noun_phrase(determiner, noun, *nouns[noun]), boundary_level(noun)
+    yield from boundary_pattern_phrases(nouns, thesaurus_noun_synonyms(source["common"]["path"]))
+
+
+def reference_lines(tool, mode, lines):
+    """The reference tool's answer in `mode`, one line per line given."""
+    if not lines:
+        return []
+    try:
+        run = subprocess.run([tool, mode], input="\n".join(lines) + "\n", check=True,
+                             capture_output=True, text=True)
+    except (OSError, subprocess.CalledProcessError) as e:
+        fail("the reference tool failed: %s" % e)
+    answers = run.stdout.splitlines()
+    if len(answers) != len(lines):
+        fail("the reference tool answered %d of %d lines" % (len(answers), len(lines)))
+    return answers
 
 
 def liaison_sites(tool, sentences):
     """The product's liaison sites of each sentence (the reference tool's "--liaisons")."""
-    if not sentences:
-        return []
-    try:
-        run = subprocess.run([tool, "--liaisons"], input="\n".join(sentences) + "\n", check=True,
-                             capture_output=True, text=True)
-    except (OSError, subprocess.CalledProcessError) as e:
-        fail("the reference tool failed: %s" % e)
-    answers = [json.loads(line) for line in run.stdout.splitlines()]
-    if len(answers) != len(sentences):
-        fail("the reference tool answered %d of %d sentences" % (len(answers), len(sentences)))
-    return answers
+    return [json.loads(line) for line in reference_lines(tool, "--liaisons", sentences)]
 
 
 def spaced_phones(line):
     return " ".join(bare(p, STRESS + "-") for w in line.split() for p in phones_of(w) if bare(p, STRESS + "-"))
+
+
+def espeak_agrees(requirement, outcome, reading):
+    """Whether eSpeak NG's reading of a sentence, as the App's judge hears it, says the junction
+    as its requirement has it: linked where required, unlinked where forbidden, either where
+    optional (but recognisably one of the two)."""
+    linked = outcome == "made" or (outcome != "missed" and reading == "linked")
+    if requirement == "required":
+        return linked
+    if requirement == "forbidden":
+        return reading == "unlinked"
+    return linked or reading == "unlinked"
 
 
 def build_boundary(language, source, tool):
@@ -879,26 +872,38 @@ def build_boundary(language, source, tool):
     for (text, level), words, found in zip(candidates, plain, sites):
         if len(found) == 1 and all(words) and 0 <= found[0]["afterWord"] < len(words) - 1:
             chosen.append((text, level, words, found[0]))
-    # Every word said alone, and the word after the junction once more with the linking sound
-    # in front of it: the two readings differ only at the junction.
-    spoken = sorted({w.lower() for _, _, words, _ in chosen for w in words} |
-                    {(site["sound"] + words[site["afterWord"] + 1]).lower() for _, _, words, site in chosen})
+    # Every word said alone; the linked reading puts the linking sound between the two words of
+    # the junction, as the App's judge expects it (a word read with the sound in front of it,
+    # "tune", is read in another language's voice at times).
+    spoken = sorted({w.lower() for _, _, words, _ in chosen for w in words})
     ipa = dict(zip(spoken, espeak(source["voice"], spoken, "--ipa")))
     linked_texts = []
     for text, _, words, site in chosen:
         pieces = text.split()
         j = site["afterWord"] + 1
         linked_texts.append(" ".join(pieces[:j] + [site["sound"] + pieces[j]] + pieces[j + 1:]))
+    # eSpeak NG's own reading of each sentence (it makes French liaisons where its rules do), and
+    # of the linked reading the voice is handed.
+    said = espeak(source["voice"], [" ".join(words) for _, _, words, _ in chosen], "--ipa")
     rendered = espeak(source["voice"], [t.rstrip(BOUNDARY_PUNCT) for t in linked_texts], "--ipa")
-    items = []
-    for i, ((text, level, words, site), linked_text, linked_render) in enumerate(zip(chosen, linked_texts,
-                                                                                     rendered)):
+    readings = []
+    for text, _, words, site in chosen:
         j = site["afterWord"] + 1
-        unlinked = " ".join(spaced_phones(ipa[w.lower()]) for w in words)
-        linked = " ".join(spaced_phones(ipa[(site["sound"] + w).lower()] if k == j else ipa[w.lower()])
-                          for k, w in enumerate(words))
+        unlinked = [spaced_phones(ipa[w.lower()]) for w in words]
+        readings.append((" ".join(unlinked[:j] + [site["sound"]] + unlinked[j:]), " ".join(unlinked)))
+    judged = reference_lines(tool, "--junctions", ["\t".join((site["sound"], spaced_phones(line), linked, unlinked))
+                                                   for (_, _, _, site), line, (linked, unlinked)
+                                                   in zip(chosen, said, readings)])
+    items = []
+    for i, ((text, level, words, site), linked_text, linked_render, (linked, unlinked), verdict) in enumerate(
+            zip(chosen, linked_texts, rendered, readings, judged)):
+        j = site["afterWord"] + 1
         # A word eSpeak NG read in another language's voice, marked "(en)", has no French IPA.
-        if not unlinked or not linked or unlinked == linked or "(" in linked + unlinked:
+        if not unlinked or not linked or unlinked == linked or "(" in linked + unlinked + said[i]:
+            continue
+        # The junction as the rule has it must be how eSpeak NG says the sentence: where the two
+        # differ (a word the rule does not know has an aspirate h), neither is taught.
+        if not espeak_agrees(site["rule"], *verdict.split()):
             continue
         pieces = text.split()
         item = {
@@ -910,7 +915,7 @@ def build_boundary(language, source, tool):
             "boundary": {"afterWord": site["afterWord"], "consonant": site["sound"], "requirement": site["rule"]},
         }
         # The voice is handed a reading only where it renders the two differently.
-        if spaced_phones(linked_render) != unlinked:
+        if spaced_phones(linked_render) != unlinked and "(" not in linked_render:
             item["hear"] = {"linked": linked_text,
                             "unlinked": " ".join(pieces[:j - 1] + [pieces[j - 1].rstrip(BOUNDARY_PUNCT) + ","] +
                                                  pieces[j:])}
@@ -923,18 +928,6 @@ def build_boundary(language, source, tool):
 # --------------------------------------------------------------------------------------
 # Reading scripts: tongue twisters and passages
 
-# Per language: the fortune databases the generated scripts are cut from, and the voice.
-SCRIPT_SOURCES = {
-    "cs-CZ": {"package": "fortunes-cs", "paths": ["cs"], "voice": "cs", "prefix": "cs"},
-    "de-DE": {"package": "fortunes-de", "paths": ["de"], "voice": "de", "prefix": "de"},
-    "en-US": {"package": "fortunes-min", "paths": ["fortunes", "literature", "riddles"], "voice": "en-us",
-              "prefix": "en"},
-    "es-ES": {"package": "fortunes-es", "paths": ["es"], "voice": "es", "prefix": "es"},
-    "it-IT": {"package": "fortunes-it", "paths": ["it"], "voice": "it", "prefix": "it"},
-    "pl-PL": {"package": "fortunes-pl", "paths": ["pl"], "voice": "pl", "prefix": "pl"},
-    "pt-BR": {"package": "fortunes-br", "paths": ["brasil"], "voice": "pt-br", "prefix": "pt"},
-    "ru-RU": {"package": "fortunes-ru", "paths": ["ru"], "voice": "ru", "prefix": "ru"},
-}
 TWISTERS_PER_SOUND = 8  # "Train a sound" asks for up to eight
 TWISTER_MAX_WORDS = 12
 TWISTER_CANDIDATES = 4000  # sentences read per language
@@ -948,7 +941,13 @@ TWISTER_MIN_REPEATS = 2
 TWISTER_MIN_PAIR = 5
 TWISTER_MIN_WORDS = 4
 TWISTER_WORD_SHARE = 0.6
-TWISTER_MIN_SCORE = 2.5
+TWISTER_MIN_SCORE = 3.0
+# What makes the two sounds heard against each other ("alternates" below).
+TWISTER_MIN_PAIR_WORDS = 2
+TWISTER_CONTENT_SHARE = 0.75
+TWISTER_MINOR_SHARE = 0.4
+TWISTER_MIN_TURNS = 3
+TWISTER_TURN_SHARE = 0.5
 # The kinds of consonant a twister plays against each other, by the IPA letter a phone starts
 # with (a phone's marks, "ʲ" or "ː", keep it a sound of its own within its kind).
 CONSONANT_KINDS = {
@@ -1006,6 +1005,23 @@ def twister_sounds(language, lines):
     return [sorted(dense) for dense in twister_scores(word_rows(source["voice"], lines), mix)]
 
 
+def alternates(row, a, b):
+    """Whether a line plays the two sounds against each other, not only says them again: most of
+    its words (of at least two phones) hold one of the two, the rarer one in at least
+    TWISTER_MINOR_SHARE of those words, and the line's run of the two turns from one to the other
+    at least every other time."""
+    words = [w for w in row if len([ph for ph in w if ph.strip()]) >= 2]
+    holding = [w for w in words if a in w or b in w]
+    if not words or len(holding) < TWISTER_CONTENT_SHARE * len(words):
+        return False
+    minor = min(sum(1 for w in holding if a in w), sum(1 for w in holding if b in w))
+    if minor < TWISTER_MIN_PAIR_WORDS or minor < TWISTER_MINOR_SHARE * len(holding):
+        return False
+    run = [ph for w in row for ph in w if ph in (a, b)]
+    turns = sum(1 for x, y in zip(run, run[1:]) if x != y)
+    return turns >= TWISTER_MIN_TURNS and turns >= TWISTER_TURN_SHARE * (len(run) - 1)
+
+
 def twister_scores(rows, mix=None):
     """Per line, consonant → its twister score, for the consonants of the pairs of one kind the
     line plays against each other; the density is against the mix of `mix` (the rows
@@ -1026,7 +1042,8 @@ def twister_scores(rows, mix=None):
                 words = sum(1 for w in row if a in w or b in w)
                 share = words / float(len(row))
                 score = share * ((counts[a] + counts[b]) / float(len(flat))) / ((overall[a] + overall[b]) / total)
-                if words >= TWISTER_MIN_WORDS and share >= TWISTER_WORD_SHARE and score >= TWISTER_MIN_SCORE:
+                if words >= TWISTER_MIN_WORDS and share >= TWISTER_WORD_SHARE and score >= TWISTER_MIN_SCORE and \
+                        alternates(row, a, b):
                     for sound in (a, b):
                         dense[sound] = max(dense.get(sound, 0.0), score)
         scores.append(dense)
@@ -1098,7 +1115,7 @@ def build_scripts(language, source):
     by_sound = {}
     for text, row, dense in zip(candidates, rows, twister_scores(words_of)):
         hits = sound_hits(row)
-        if not hits or not dense:
+        if not hits or not dense or fitness.no_twister(text, language):
             continue
         top = max(hits.values())
         threshold = min(top, max(2, (top + 1) // 2))
@@ -1127,10 +1144,11 @@ def build_scripts(language, source):
     found = list(passage_texts(texts, language))
     spelt = fitness.spelling(language, found, found)
     fault = {line: why for line, why in spelt}
+    cut_from = {line: text for (line, _), text in zip(spelt, found)}
     passages = sorted(fitness.in_language(language, [line for line, _ in spelt]),
                       key=lambda p: (passage_difficulty(p, frequency), p))
     levelled = [(PHRASE_LEVELS[i * len(PHRASE_LEVELS) // len(passages)], p) for i, p in enumerate(passages)
-                if fault[p] is None and fitness.sentence_fault(p, language) is None]
+                if fault[p] is None and fitness.sentence_fault(p, language, cut_from[p]) is None]
     chosen = []
     for level in PHRASE_LEVELS:
         if level not in have:
@@ -1190,11 +1208,13 @@ def sample_fit(language, candidates, limit):
     (refused or not), each in today's spelling. The candidates are (sentence, the text it was cut
     from) pairs."""
     spelt = fitness.spelling(language, [c[0] for c in candidates], [c[1] for c in candidates])
-    fault = {}
-    for line, why in spelt:
+    fault, context = {}, {}
+    for (line, why), (_, text) in zip(spelt, candidates):
         fault[line] = fault.get(line) or why
+        context.setdefault(line, text)
     return sample_kept(fitness.in_language(language, list(fault)), limit,
-                       lambda line: fault[line] is None and fitness.sentence_fault(line, language) is None)
+                       lambda line: fault[line] is None and
+                       fitness.sentence_fault(line, language, context[line]) is None)
 
 
 # Of a thesaurus, the words it offers most often as another word's synonym: a word with many

@@ -10,11 +10,12 @@ import os
 import sys
 
 import generate
+from sources import SCRIPT_SOURCES
 
 
 def main():
-    if len(sys.argv) != 2 or sys.argv[1] not in generate.SCRIPT_SOURCES:
-        sys.stderr.write("usage: twisters.py <%s> < lines\n" % "|".join(sorted(generate.SCRIPT_SOURCES)))
+    if len(sys.argv) != 2 or sys.argv[1] not in SCRIPT_SOURCES:
+        sys.stderr.write("usage: twisters.py <%s> < lines\n" % "|".join(sorted(SCRIPT_SOURCES)))
         return 2
     os.environ["LC_ALL"] = "C.UTF-8"
     lines = [l.strip() for l in sys.stdin if l.strip()]

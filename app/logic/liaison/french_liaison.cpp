@@ -40,13 +40,14 @@ const QSet<QString>& aspirateHWords() {
     static const QSet<QString> words = [] {
         QSet<QString> s;
         for (const char* w :
-             {"hache",      "hachis",  "haie",     "haine",   "hall",     "halte",  "hamac",    "hameau",
-              "hamster",    "hanche",  "handicap", "hangar",  "hanter",   "happer", "harceler", "hardi",
-              "hareng",     "hargne",  "haricot",  "harnais", "harpe",    "hasard", "hate",     "hausse",
-              "haut",       "hauteur", "havre",    "hennir",  "heros",    "hetre",  "heurter",  "hibou",
-              "hierarchie", "hisser",  "hocher",   "hockey",  "hollande", "homard", "hongrie",  "honte",
-              "honteux",    "hoquet",  "horde",    "hors",    "hotdog",   "houle",  "housse",   "hublot",
-              "huche",      "huer",    "huit",     "humer",   "hurler",   "hutte",  "hyene"})
+             {"hache",     "hachis", "haie",       "haine",   "hall",    "halte",  "hamac",     "hameau",
+              "hamster",   "hanche", "handicap",   "hangar",  "hanter",  "happer", "harceler",  "hardi",
+              "hardiesse", "hareng", "hargne",     "haricot", "harnais", "harpe",  "hasard",    "hate",
+              "hausse",    "haut",   "hauteur",    "havre",   "hennir",  "heros",  "hetre",     "heurt",
+              "heurter",   "hibou",  "hierarchie", "hisser",  "hocher",  "hockey", "hollande",  "homard",
+              "hongrie",   "honte",  "honteux",    "hoquet",  "horde",   "hors",   "hotdog",    "houle",
+              "housse",    "hublot", "huche",      "huer",    "huit",    "humer",  "hurlement", "hurler",
+              "hutte",     "hyene"})
             s.insert(QString::fromLatin1(w));
         return s;
     }();

@@ -89,7 +89,8 @@ OutcomeFuture classicDrill(const Launch& l, const QStringList& sounds, int count
         .unwrap();
 }
 
-// Twisters for the sounds when the scripts hold them, else the classic drill.
+// Twisters for the sounds when the scripts hold them, else the classic drill. One twister where
+// more were asked is no set to train a sound on ("1 of 1"): the language's sound drills take over.
 OutcomeFuture drillSounds(const Launch& l, const QList<BundledScript>& scripts, const QStringList& sounds,
                           int count, const std::optional<QString>& level) {
     const QString chosenLevel =
@@ -105,7 +106,8 @@ OutcomeFuture drillSounds(const Launch& l, const QList<BundledScript>& scripts, 
         } catch (...) {
         }
     }
-    if (!twisters) return classicDrill(l, sounds, count);
+    if (!twisters || (twisters->items.size() < kMinTwisterSetLines && count >= kMinTwisterSetLines))
+        return classicDrill(l, sounds, count);
     if (!l.context) return outcome(ExerciseOutcome::unavailable);
     const AppLocalizations& t = AppLocalizations::of(l.context);
     PhraseLaunchOptions options;

@@ -88,12 +88,12 @@ QList<SentenceDrillItem> interleave(const QList<SentenceDrillItem>& p, const QLi
 
 }  // namespace
 
-QStringList TwisterCoverage::soundsFor() const {
+QStringList TwisterCoverage::soundsFor(int atLeast) const {
     QList<std::pair<QString, int>> totals;
     for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
         int total = 0;
         for (const int v : it.value()) total += v;
-        if (total > 0) totals.append({it.key(), total});
+        if (total > 0 && total >= atLeast) totals.append({it.key(), total});
     }
     std::stable_sort(totals.begin(), totals.end(), [](const auto& a, const auto& b) {
         return a.second != b.second ? a.second > b.second : a.first < b.first;

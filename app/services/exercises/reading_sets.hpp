@@ -16,13 +16,16 @@
 
 namespace tarvello::app {
 
+// The fewest twisters that make a set to train a sound on: one line alone is no set.
+inline constexpr int kMinTwisterSetLines = 2;
+
 // Sound symbol → level (trimmed, upper case) → the number of usable twisters.
 struct TwisterCoverage {
     QMap<QString, QMap<QString, int>> counts;
 
     bool isEmpty() const { return counts.isEmpty(); }
-    // The covered sounds, most twisters first, then by symbol.
-    QStringList soundsFor() const;
+    // The sounds at least `atLeast` twisters cover, most twisters first, then by symbol.
+    QStringList soundsFor(int atLeast = 1) const;
     // All five practice levels for a covered sound and a positive count; none otherwise.
     QStringList levelsFor(const QString& sound, int count) const;
 };

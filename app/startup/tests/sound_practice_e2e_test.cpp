@@ -1,13 +1,14 @@
 // Training a sound in the running application under Xvfb, for a French learner of English whose
-// learner database (a real SQLite file) holds recorded slips of θ and t: Library, "All exercises",
-// "Train a sound" asks for a plan among the sounds the English twisters cover, and the plan opens
-// the twister set on the phrase screen ("Train a sound · Twisters"); then the paste screen's set
+// learner database (a real SQLite file) holds recorded slips of θ and t: the paste screen's set
 // on its training set screen, whose drill card opens the drill screen on θ: "Play word" renders
 // through the real engined onto the private null sink, and
 // a take of the drill sentence spoken into a private PulseAudio's microphone is analysed by the
 // real engined (phone-exact recogniser stand-ins) and stored as a drill attempt, checked in the
-// learner's database afterwards. A learner of French, whose scripts hold no twisters, gets the
-// classic drill in its practice session at once. Screenshots go to screenshots/sound_practice.
+// learner's database afterwards. For a learner of German, Library, "All exercises", "Train a
+// sound" asks for a plan among the sounds the German twisters cover, and the plan opens the
+// twister set on the phrase screen ("Train a sound · Twisters"). A learner of French, whose scripts
+// hold no twisters, gets the classic drill in its practice session at once. Screenshots go to
+// screenshots/sound_practice.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -103,34 +104,7 @@ class SoundPracticeDriver : public wholeapp::StepDriver {
             {"home",
              [this] { return visibleNamed(window_, "home-shell") && visibleNamed(window_, "nav-library"); },
              [this] { QTest::mouseClick(visibleNamed(window_, "nav-library"), Qt::LeftButton); }, 90'000},
-            {"library", [this] { return visibleNamed(window_, "library-section-exercises"); },
-             [this] {
-                 QTest::mouseClick(visibleNamed(window_, "library-section-exercises"), Qt::LeftButton);
-             }},
-            {"catalogue", [this] { return visibleNamed(window_, "exercise-start-sound.drill"); },
-             [this] {
-                 QTest::mouseClick(visibleNamed(window_, "exercise-start-sound.drill"), Qt::LeftButton);
-             },
-             60'000, 1200},
-            // English ships twisters, so "Train a sound" asks for a plan among the sounds they cover.
-            {"plan", [this] { return enabledButton(window_, "sound-drill-plan-start"); },
-             [this] {
-                 shoot("plan");
-                 QTest::mouseClick(enabledButton(window_, "sound-drill-plan-start"), Qt::LeftButton);
-             },
-             30'000, 1200},
-            {"twisters", [this] { return visibleNamed(window_, "phrase-practice-screen"); },
-             [this] {
-                 twisterTexts_ = wholeapp::textsUnder(visibleNamed(window_, "phrase-practice-screen"));
-                 shoot("twisters");
-                 QTest::mouseClick(visibleNamed(window_, "nav-library"), Qt::LeftButton);
-             },
-             30'000, 2000},
-            {"library-again",
-             [this] {
-                 return !visibleNamed(window_, "phrase-practice-screen") &&
-                        visibleNamed(window_, "library-section-shelf");
-             },
+            {"library", [this] { return visibleNamed(window_, "library-section-shelf"); },
              [this] { QTest::mouseClick(visibleNamed(window_, "library-section-shelf"), Qt::LeftButton); },
              30'000, 1200},
         };
@@ -196,13 +170,12 @@ class SoundPracticeDriver : public wholeapp::StepDriver {
         return int(pactl.readAllStandardOutput().split('\n').count() - 1);
     }
     QJsonObject result() const override {
-        return {{"twisterTexts", QJsonArray::fromStringList(twisterTexts_)},
-                {"drillTexts", QJsonArray::fromStringList(drillTexts_)},
+        return {{"drillTexts", QJsonArray::fromStringList(drillTexts_)},
                 {"drillCard", drillCard_},
                 {"playedWord", playedWord_}};
     }
     QProcess speaker_;
-    QStringList twisterTexts_, drillTexts_;
+    QStringList drillTexts_;
     QString drillCard_;
     int streamsBefore_ = 0;
     bool playedWord_ = false;
@@ -311,25 +284,59 @@ class PairRoadDriver : public wholeapp::StepDriver {
     QString pairCard_;
 };
 
+// Home, Library, "All exercises", "Train a sound".
+QList<wholeapp::StepDriver::Step> trainASound(QWidget* window) {
+    return {
+        {"home",
+         [window] { return visibleNamed(window, "home-shell") && visibleNamed(window, "nav-library"); },
+         [window] { QTest::mouseClick(visibleNamed(window, "nav-library"), Qt::LeftButton); }, 90'000},
+        {"library", [window] { return visibleNamed(window, "library-section-exercises"); },
+         [window] { QTest::mouseClick(visibleNamed(window, "library-section-exercises"), Qt::LeftButton); }},
+        {"catalogue", [window] { return visibleNamed(window, "exercise-start-sound.drill"); },
+         [window] { QTest::mouseClick(visibleNamed(window, "exercise-start-sound.drill"), Qt::LeftButton); },
+         60'000, 1200},
+    };
+}
+
+// A learner of German: the German twisters cover some sounds, so "Train a sound" asks for a plan
+// among them and the plan opens the twister set on the phrase screen.
+class TwisterDriver : public wholeapp::StepDriver {
+  public:
+    explicit TwisterDriver(QWidget* window) : StepDriver(window, QStringLiteral("twisters")) {
+        window_->resize(1280, 900);
+        steps_ = trainASound(window_);
+        steps_ += QList<Step>{
+            {"plan", [this] { return enabledButton(window_, "sound-drill-plan-start"); },
+             [this] {
+                 shoot("plan");
+                 QTest::mouseClick(enabledButton(window_, "sound-drill-plan-start"), Qt::LeftButton);
+             },
+             30'000, 1200},
+            {"twisters", [this] { return visibleNamed(window_, "phrase-practice-screen"); },
+             [this] {
+                 twisterTexts_ = wholeapp::textsUnder(visibleNamed(window_, "phrase-practice-screen"));
+                 shoot("twisters");
+                 finish({});
+             },
+             30'000, 2000},
+        };
+    }
+
+  private:
+    QJsonObject result() const override {
+        return {{"twisterTexts", QJsonArray::fromStringList(twisterTexts_)}};
+    }
+    QStringList twisterTexts_;
+};
+
 // A learner of French: no French twisters, so "Train a sound" asks for no plan and the classic
 // drill opens inside its practice session.
 class ClassicDrillDriver : public wholeapp::StepDriver {
   public:
     explicit ClassicDrillDriver(QWidget* window) : StepDriver(window, QStringLiteral("classic")) {
         window_->resize(1280, 900);
-        steps_ = {
-            {"home",
-             [this] { return visibleNamed(window_, "home-shell") && visibleNamed(window_, "nav-library"); },
-             [this] { QTest::mouseClick(visibleNamed(window_, "nav-library"), Qt::LeftButton); }, 90'000},
-            {"library", [this] { return visibleNamed(window_, "library-section-exercises"); },
-             [this] {
-                 QTest::mouseClick(visibleNamed(window_, "library-section-exercises"), Qt::LeftButton);
-             }},
-            {"catalogue", [this] { return visibleNamed(window_, "exercise-start-sound.drill"); },
-             [this] {
-                 QTest::mouseClick(visibleNamed(window_, "exercise-start-sound.drill"), Qt::LeftButton);
-             },
-             60'000, 1200},
+        steps_ = trainASound(window_);
+        steps_ += QList<Step>{
             {"classic",
              [this] {
                  return visibleNamed(window_, "drill-run-page") && visibleNamed(window_, "drill-screen") &&
@@ -402,7 +409,7 @@ QStringList storedDrillPhonemes(const QString& root) {
     return out;
 }
 
-TEST(SoundPracticeInTheApp, TrainASoundOpensTwistersAndTheSetsDrillCardRecordsAStoredTake) {
+TEST(SoundPracticeInTheApp, TheSetsDrillCardRecordsAStoredTake) {
     TV_REQUIRE_PULSE();
     wholeapp::PrivateDisplay display;
     ASSERT_FALSE(display.display().isEmpty()) << "Xvfb did not start";
@@ -445,10 +452,6 @@ TEST(SoundPracticeInTheApp, TrainASoundOpensTwistersAndTheSetsDrillCardRecordsAS
     ASSERT_EQ(l.exitCode, 0) << wholeapp::why(l);
     ASSERT_EQ(l.result.value("failedAt").toString(), QString()) << wholeapp::why(l);
 
-    const QJsonArray twister = l.result.value("twisterTexts").toArray();
-    EXPECT_TRUE(std::any_of(twister.begin(), twister.end(), [](const QJsonValue& v) {
-        return v.toString().compare(QStringLiteral("Train a sound · Twisters"), Qt::CaseInsensitive) == 0;
-    })) << QJsonDocument(twister).toJson().toStdString();
     EXPECT_EQ(l.result.value("drillCard").toString(), QStringLiteral("training-set-item-drill-θ"));
     EXPECT_TRUE(l.result.value("playedWord").toBool());
     const QJsonArray drill = l.result.value("drillTexts").toArray();
@@ -503,28 +506,51 @@ TEST(SoundPracticeInTheApp, APastedTextsKitWeighsTheLearnersSlipsAndItsPairCardO
     })) << QJsonDocument(screen).toJson().toStdString();
 }
 
+// The App for an English speaker learning `target`, onboarded, run by the named driver; its result.
+wholeapp::Launch launchEnglishSpeaker(const QTemporaryDir& root, const wholeapp::PrivateDisplay& display,
+                                      const QString& target, const QString& driver) {
+    QProcessEnvironment env = wholeapp::launchEnvironment(
+        root.path(), display.display(), qEnvironmentVariable("TV_ENGINED_PROGRAM"), QString());
+    if (!wholeapp::seedLocalModels(
+            root.path(), tarvello::app::e2e::sourcePath(QStringLiteral("/assets/model_distribution.json"))))
+        return {};
+    {
+        tarvello::app::PreferenceStore prefs(root.filePath("data/tarvello/preferences.json"));
+        prefs.setBool(QStringLiteral("onboarding.complete"), true).waitForFinished();
+        prefs.setString(QStringLiteral("settings.l1Language"), QStringLiteral("en")).waitForFinished();
+        prefs.setString(QStringLiteral("settings.l2Language"), target).waitForFinished();
+    }
+    const QString shots = qEnvironmentVariable("TARVELLO_E2E_SHOTS_DIR");
+    const QString result = root.filePath(driver + QStringLiteral(".json"));
+    env.insert("E2E_DRIVER", driver);
+    env.insert("E2E_SHOTS", shots.isEmpty() ? root.filePath("shots") : shots);
+    env.insert("E2E_RESULT", result);
+    env.insert("E2E_THEME", QStringLiteral("light"));
+    return wholeapp::launchSelf(env, result, root.filePath("data"), 200'000);
+}
+
+TEST(SoundPracticeInTheApp, TrainASoundAsksForAPlanAndOpensTheTwisters) {
+    wholeapp::PrivateDisplay display;
+    ASSERT_FALSE(display.display().isEmpty()) << "Xvfb did not start";
+    QTemporaryDir root(QDir::tempPath() + QStringLiteral("/tarvello-twisters-XXXXXX"));
+    ASSERT_TRUE(root.isValid());
+    const wholeapp::Launch l =
+        launchEnglishSpeaker(root, display, QStringLiteral("de-DE"), QStringLiteral("twisters"));
+    ASSERT_EQ(l.exitCode, 0) << wholeapp::why(l);
+    ASSERT_EQ(l.result.value("failedAt").toString(), QString()) << wholeapp::why(l);
+    const QJsonArray twister = l.result.value("twisterTexts").toArray();
+    EXPECT_TRUE(std::any_of(twister.begin(), twister.end(), [](const QJsonValue& v) {
+        return v.toString().compare(QStringLiteral("Train a sound · Twisters"), Qt::CaseInsensitive) == 0;
+    })) << QJsonDocument(twister).toJson().toStdString();
+}
+
 TEST(SoundPracticeInTheApp, WithoutTwistersTrainASoundOpensTheClassicDrillInItsSession) {
     wholeapp::PrivateDisplay display;
     ASSERT_FALSE(display.display().isEmpty()) << "Xvfb did not start";
     QTemporaryDir root(QDir::tempPath() + QStringLiteral("/tarvello-classic-drill-XXXXXX"));
     ASSERT_TRUE(root.isValid());
-    QProcessEnvironment env = wholeapp::launchEnvironment(
-        root.path(), display.display(), qEnvironmentVariable("TV_ENGINED_PROGRAM"), QString());
-    ASSERT_TRUE(wholeapp::seedLocalModels(
-        root.path(), tarvello::app::e2e::sourcePath(QStringLiteral("/assets/model_distribution.json"))));
-    {
-        tarvello::app::PreferenceStore prefs(root.filePath("data/tarvello/preferences.json"));
-        prefs.setBool(QStringLiteral("onboarding.complete"), true).waitForFinished();
-        prefs.setString(QStringLiteral("settings.l1Language"), QStringLiteral("en")).waitForFinished();
-        prefs.setString(QStringLiteral("settings.l2Language"), QStringLiteral("fr-FR")).waitForFinished();
-    }
-    const QString shots = qEnvironmentVariable("TARVELLO_E2E_SHOTS_DIR");
-    env.insert("E2E_DRIVER", QStringLiteral("classic"));
-    env.insert("E2E_SHOTS", shots.isEmpty() ? root.filePath("shots") : shots);
-    env.insert("E2E_RESULT", root.filePath("classic.json"));
-    env.insert("E2E_THEME", QStringLiteral("light"));
     const wholeapp::Launch l =
-        wholeapp::launchSelf(env, root.filePath("classic.json"), root.filePath("data"), 200'000);
+        launchEnglishSpeaker(root, display, QStringLiteral("fr-FR"), QStringLiteral("classic"));
     ASSERT_EQ(l.exitCode, 0) << wholeapp::why(l);
     ASSERT_EQ(l.result.value("failedAt").toString(), QString()) << wholeapp::why(l);
     EXPECT_FALSE(l.result.value("planShown").toBool());
@@ -538,12 +564,14 @@ TEST(SoundPracticeInTheApp, WithoutTwistersTrainASoundOpensTheClassicDrillInItsS
 }  // namespace
 
 int main(int argc, char** argv) {
-    return wholeapp::wholeAppTestMain(argc, argv, tarvello::app::e2e::buildRoot(),
-                                      [](QWidget* window) -> std::shared_ptr<QObject> {
-                                          if (qEnvironmentVariable("E2E_DRIVER") == QStringLiteral("classic"))
-                                              return std::make_shared<ClassicDrillDriver>(window);
-                                          if (qEnvironmentVariable("E2E_DRIVER") == QStringLiteral("pairs"))
-                                              return std::make_shared<PairRoadDriver>(window);
-                                          return std::make_shared<SoundPracticeDriver>(window);
-                                      });
+    return wholeapp::wholeAppTestMain(
+        argc, argv, tarvello::app::e2e::buildRoot(), [](QWidget* window) -> std::shared_ptr<QObject> {
+            if (qEnvironmentVariable("E2E_DRIVER") == QStringLiteral("classic"))
+                return std::make_shared<ClassicDrillDriver>(window);
+            if (qEnvironmentVariable("E2E_DRIVER") == QStringLiteral("twisters"))
+                return std::make_shared<TwisterDriver>(window);
+            if (qEnvironmentVariable("E2E_DRIVER") == QStringLiteral("pairs"))
+                return std::make_shared<PairRoadDriver>(window);
+            return std::make_shared<SoundPracticeDriver>(window);
+        });
 }

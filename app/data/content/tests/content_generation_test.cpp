@@ -319,30 +319,48 @@ TEST_F(ContentGeneration, EveryMinimalPairDiffersInExactlyItsContrast) {
     EXPECT_GE(lengthLanguages, 5) << "vowel and consonant length where the language has it";
 }
 
-// The fitness check beside the content script, run over an assets folder: its exit code and
-// what it printed (one unfit line a row).
-std::pair<int, QString> runFitnessCheck(const QString& root) {
+// The fitness check beside the content script, run over several assets folders side by side (a few at a time:
+// each reads its language's dictionary and fortunes): per folder, its exit code and what it printed.
+std::vector<std::pair<int, QString>> runFitnessChecks(const QStringList& roots) {
     const QString script =
         QFileInfo(qEnvironmentVariable("TV_CONTENT_SCRIPT")).dir().filePath(QStringLiteral("fitness.py"));
-    QProcess p;
-    p.start(qEnvironmentVariable("TARVELLO_PYTHON", QStringLiteral("python3")), {script, root});
-    if (!p.waitForFinished(120'000)) return {-1, QStringLiteral("timeout")};
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
-            QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError())};
+    std::vector<std::pair<int, QString>> out(size_t(roots.size()));
+    constexpr qsizetype kAtOnce = 4;
+    for (qsizetype first = 0; first < roots.size(); first += kAtOnce) {
+        std::vector<std::unique_ptr<QProcess>> runs;
+        for (qsizetype i = first; i < std::min(roots.size(), first + kAtOnce); ++i) {
+            runs.push_back(std::make_unique<QProcess>());
+            runs.back()->start(qEnvironmentVariable("TARVELLO_PYTHON", QStringLiteral("python3")),
+                               {script, roots[i]});
+        }
+        for (size_t k = 0; k < runs.size(); ++k) {
+            QProcess& p = *runs[k];
+            const bool done = p.waitForFinished(120'000);
+            out[size_t(first) + k] = {
+                done && p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+                QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError())};
+        }
+    }
+    return out;
 }
 
 // No bank a learner reads from holds a listed word (slurs, vulgarity), a sentence in another
 // language, cut at an abbreviation, misspelt or spelt before a reform, or a saying about a
 // group: neither the committed banks, nor what this run wrote.
 TEST_F(ContentGeneration, EveryBankIsFitToReadAloud) {
-    for (const QString& root : {qEnvironmentVariable("TV_COMMITTED_ASSETS"), first_->path()}) {
-        const auto [exit, out] = runFitnessCheck(root);
-        EXPECT_EQ(exit, 0) << root.toStdString() << ":\n" << out.toStdString();
-    }
+    const QStringList roots{qEnvironmentVariable("TV_COMMITTED_ASSETS"), first_->path()};
+    const auto answers = runFitnessChecks(roots);
+    for (qsizetype i = 0; i < roots.size(); ++i)
+        EXPECT_EQ(answers[size_t(i)].first, 0) << roots[i].toStdString() << ":\n"
+                                               << answers[size_t(i)].second.toStdString();
 }
 
 // The check itself: each unfit line shown once to it, in a bank of its own, is named; a fit
-// bank passes.
+// bank passes. The lines a learner was once offered and should not have been are rows of their
+// own: a group named in any of its forms (a nationality, a country used of its people, age,
+// faith), a line without its diacritics or in the spelling before the reform, a line about
+// computers and shells or of a joke series, verse joined across its line breaks, a line the
+// twister measure took that plays no sounds against each other.
 TEST(ContentFitness, NamesAListedWordALineInAnotherLanguageACutLineAndAMisspeltOne) {
     struct Case {
         const char* file;
@@ -351,6 +369,54 @@ TEST(ContentFitness, NamesAListedWordALineInAnotherLanguageACutLineAndAMisspeltO
         const char* named;
     };
     const Case cases[] = {
+        {"phrases/phrases.pt-BR.json",
+         R"({"phrases":[{"text":"A característica do brasileiro é estar descontente."}]})", 1,
+         "a saying about \"brasileiro\""},
+        {"phrases/phrases.it-IT.json",
+         R"({"phrases":[{"text":"Un italiano su quattro sa suonare la tastiera."}]})", 1,
+         "a saying about \"italiano\""},
+        {"phrases/phrases.de-DE.json",
+         R"({"phrases":[{"text":"In Deutschland wählte der Patriotismus die aggressive Form."}]})", 1,
+         "a saying about \"deutschland\""},
+        {"scripts/scripts.de-DE.json",
+         R"({"scripts":[{"type":"twister","title":"Wenn","body":"Wenn auch viele Alte sterben, wachsen doch immer welche nach."}]})",
+         1, "a saying about \"Alte\""},
+        {"scripts/scripts.de-DE.json",
+         R"({"scripts":[{"title":"Wer","body":"Wer glaubt, ein Christ zu sein, weil er die Kirche besucht, irrt sich."}]})",
+         1, "a saying about \"christ\""},
+        {"scripts/scripts.ru-RU.json",
+         R"({"scripts":[{"type":"twister","title":"Как","body":"Как послать компьютер на три кнопки?"}]})", 1,
+         "a line about \"компьютер\""},
+        {"phrases/phrases.pt-BR.json",
+         R"({"phrases":[{"text":"Existem mais tendencias trotskistas do que militantes trotskistas."}]})", 1,
+         "\"tendencias\" is written \"tendências\""},
+        {"phrases/phrases.pt-BR.json", R"({"phrases":[{"text":"Problemas todos tem."}]})", 1,
+         "without its diacritics"},
+        {"phrases/phrases.de-DE.json",
+         R"({"phrases":[{"text":"Dabei könnte ihnen gar nichts besseres passieren."}]})", 1,
+         "not today's spelling"},
+        {"phrases/phrases.pl-PL.json",
+         R"({"phrases":[{"text":"Racjonalnie rzecz ujmując Win jest LEPSZY."}]})", 1, "a line about \"Win\""},
+        {"phrases/phrases.pl-PL.json", R"({"phrases":[{"text":"Proszę jeszcze raz wpisać INSTALL."}]})", 1,
+         "a line about"},
+        {"phrases/phrases.de-DE.json", R"({"phrases":[{"text":"Was heißt bei Windows 'Multitasking'?"}]})", 1,
+         "a line about \"windows\""},
+        {"phrases/phrases.de-DE.json", R"({"phrases":[{"text":"DAS ist ja mal wieder typisch Debian."}]})", 1,
+         "a line about \"debian\""},
+        {"phrases/phrases.pl-PL.json", R"({"phrases":[{"text":"Chuck Norris nie nosi butów."}]})", 1,
+         "a line about \"norris\""},
+        {"phrases/phrases.pl-PL.json",
+         R"({"phrases":[{"text":"Ty tuliłaś mnie w ramionach Całowałaś usta me."}]})", 1,
+         "verse joined across its line breaks"},
+        {"scripts/scripts.pl-PL.json",
+         R"({"scripts":[{"type":"twister","title":"Tutaj","body":"Tutaj pobito absolutny rekord."}]})", 1,
+         "read as no tongue twister"},
+        {"phrases/phrases.de-DE.json",
+         R"({"phrases":[{"text":"Dabei könnte ihnen gar nichts Besseres passieren."}]})", 0, ""},
+        {"phrases/phrases.de-DE.json", R"({"phrases":[{"text":"Die alten Zeiten sind vorbei."}]})", 0, ""},
+        {"scripts/scripts.ru-RU.json",
+         R"({"scripts":[{"type":"twister","title":"Козлу","body":"Козлу отпущения козлом отпущения служит коза."}]})",
+         0, ""},
         {"phrases/phrases.pl-PL.json", R"({"phrases":[{"text":"Czym się rożni opona od murzyna?"}]})", 1,
          "murzyna"},
         {"phrases/phrases.it-IT.json", R"({"phrases":[{"text":"Ogni merda ha la sua mosca."}]})", 1, "merda"},
@@ -394,17 +460,25 @@ TEST(ContentFitness, NamesAListedWordALineInAnotherLanguageACutLineAndAMisspeltO
         {"scripts/scripts.de-DE.json",
          R"({"scripts":[{"title":"Wer","body":"Wer viel vergisst, weiß wenig."}]})", 0, ""},
     };
+    std::vector<std::unique_ptr<QTemporaryDir>> roots;
+    QStringList paths;
     for (const Case& c : cases) {
-        QTemporaryDir root;
-        const QString path = root.filePath(QString::fromUtf8(c.file));
+        roots.push_back(std::make_unique<QTemporaryDir>());
+        const QString path = roots.back()->filePath(QString::fromUtf8(c.file));
         QDir().mkpath(QFileInfo(path).path());
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(c.json);
         file.close();
-        const auto [exit, out] = runFitnessCheck(root.path());
-        EXPECT_EQ(exit, c.exit) << c.file << ": " << out.toStdString();
-        EXPECT_TRUE(out.contains(QString::fromUtf8(c.named))) << c.file << ": " << out.toStdString();
+        paths << roots.back()->path();
+    }
+    const auto answers = runFitnessChecks(paths);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        const auto& [exit, out] = answers[i];
+        EXPECT_EQ(exit, c.exit) << c.file << " " << c.json << ": " << out.toStdString();
+        EXPECT_TRUE(out.contains(QString::fromUtf8(c.named)))
+            << c.file << " " << c.json << ": " << out.toStdString();
     }
 }
 

@@ -5,7 +5,8 @@
 //
 // With "--canonical <language>" it reads phones one a line from stdin and prints, one a
 // line, the table symbol each stands for under that language (as the App compares phones).
-// With "--liaisons" it prints the French liaison sites of sentences (liaison_sites.cpp).
+// With "--liaisons" it prints the French liaison sites of sentences, with "--junctions" how the
+// App judges a reading of a junction (liaison_sites.cpp).
 // With "--allowed <language>" it prints, one a line, the characters that language's IPA check
 // allows (for the languages the script writes other content for).
 // With "--pinyin-chart" it prints the pinyin chart's cells (pinyin_chart_cells.cpp).
@@ -31,6 +32,7 @@ using namespace tarvello::app;
 
 namespace tarvello::app {
 int printLiaisonSites();
+int printJunctionJudgements();
 int printPinyinChartCells();
 }  // namespace tarvello::app
 
@@ -68,6 +70,7 @@ int main(int argc, char** argv) {
     LanguageRegistry::ensureLoaded().waitForFinished();
     const QStringList args = app.arguments();
     if (args.size() == 2 && args[1] == QLatin1String("--liaisons")) return printLiaisonSites();
+    if (args.size() == 2 && args[1] == QLatin1String("--junctions")) return printJunctionJudgements();
     if (args.size() == 2 && args[1] == QLatin1String("--pinyin-chart")) return printPinyinChartCells();
     if (args.size() == 2 && args[1] == QLatin1String("--kana")) return printKanaChart();
     if (args.size() == 3 && args[1] == QLatin1String("--canonical")) {

@@ -21,10 +21,12 @@ TEST(FrenchLiaisonSites, SentencesGiveTheirSitesAndTheLastEntryIsNone) {
         {"un ami", FrenchLiaison{"n", Rule::required}},
         {"dernier été", FrenchLiaison{"r", Rule::required}},
         {"les hauts murs", FrenchLiaison{"z", Rule::forbidden}},
-        {"nous, alors", std::nullopt},  // the comma ends a phrase
-        {"l'ami est", std::nullopt},    // the trigger key is ami
-        {"des l'autre", std::nullopt},  // an elided next word
-        {"les œufs", std::nullopt},     // œ is not vowel-initial
+        {"les heurts", FrenchLiaison{"z", Rule::forbidden}},      // the nouns of "heurter" and "hurler",
+        {"les hurlements", FrenchLiaison{"z", Rule::forbidden}},  // aspirate as their verbs
+        {"nous, alors", std::nullopt},                            // the comma ends a phrase
+        {"l'ami est", std::nullopt},                              // the trigger key is ami
+        {"des l'autre", std::nullopt},                            // an elided next word
+        {"les œufs", std::nullopt},                               // œ is not vowel-initial
         {"et puis", std::nullopt},
         {"les", std::nullopt},
     };

@@ -10,18 +10,23 @@ namespace {
 
 using namespace sound_practice_test;
 
-// A twister that repeats θ (and nothing else often) at A2, and a reading script.
-QList<BundledScript> scriptsWithAThetaTwister() {
-    BundledScript twister(Script("en.tw.th", "Thirty thin thinkers thought thoroughly.", "Thirty thinkers"),
-                          "en-US");
+BundledScript twisterScript(const char* id, const char* text, const QMap<QString, int>& hits) {
+    BundledScript twister(Script(id, text, "Twister"), "en-US");
     twister.type = "twister";
     twister.level = "A2";
-    twister.phonemeHits = {{"θ", 6}, {"ɪ", 2}};
+    twister.phonemeHits = hits;
     twister.status = "production";
     twister.exerciseSafe = true;
+    return twister;
+}
+
+// Two twisters that repeat θ (and nothing else often) at A2, one of ʃ, and a reading script.
+QList<BundledScript> scriptsWithThetaTwisters() {
     BundledScript reading(Script("en.read", "A quiet walk in the park.", "A walk"), "en-US");
     reading.phonemeHits = {{"θ", 9}};
-    return {twister, reading};
+    return {twisterScript("en.tw.th", "Thirty thin thinkers thought thoroughly.", {{"θ", 6}, {"ɪ", 2}}),
+            twisterScript("en.tw.th2", "Three thieves thanked thirty thinkers.", {{"θ", 6}}),
+            twisterScript("en.tw.sh", "She shows shy sheep.", {{"ʃ", 4}}), reading};
 }
 
 class DrillLauncherTest : public ::testing::Test {
@@ -94,31 +99,39 @@ TEST_F(DrillLauncherTest, TwistersFirstElseTheClassicDrillAndAPlanOnlyWhenTwiste
     ASSERT_EQ(classic.size(), 1u);
     EXPECT_EQ(classic[0].count, 5);
 
-    // A twister for θ: the twister set, without a plan, eyebrow and books of the sound drill.
-    scripts = scriptsWithAThetaTwister();
+    // Twisters for θ: the twister set, without a plan, eyebrow and books of the sound drill.
+    scripts = scriptsWithThetaTwisters();
     EXPECT_EQ(settled(launcher.launch(window.root, 5, {"θ"})), ExerciseOutcome::completed);
     ASSERT_EQ(twisters.size(), 1u);
-    EXPECT_EQ(twisters[0].first.items.size(), 1);
+    EXPECT_EQ(twisters[0].first.items.size(), 2);
     EXPECT_EQ(twisters[0].second.eyebrow, "Train a sound · Twisters");
     EXPECT_EQ(twisters[0].second.activitySource, "sound_drill");
     EXPECT_EQ(twisters[0].second.sessionKind, "sound_drill");
     EXPECT_EQ(twisters[0].second.targetPhonemes, QStringList{"θ"});
-    // A sound no twister covers: the classic drill.
+    // A sound no twister covers, and one a single twister covers: the classic drill, not a set of
+    // one line; a set of one line asked for is one.
+    EXPECT_EQ(settled(launcher.launch(window.root, 5, {"ʒ"})), ExerciseOutcome::completed);
     EXPECT_EQ(settled(launcher.launch(window.root, 5, {"ʃ"})), ExerciseOutcome::completed);
-    EXPECT_EQ(classic.size(), 2u);
-    EXPECT_EQ(classic[1].sounds, QStringList{"ʃ"});
+    ASSERT_EQ(classic.size(), 3u);
+    EXPECT_EQ(classic[1].sounds, QStringList{"ʒ"});
+    EXPECT_EQ(classic[2].sounds, QStringList{"ʃ"});
+    EXPECT_EQ(twisters.size(), 1u);
+    EXPECT_EQ(settled(launcher.launch(window.root, 1, {"ʃ"})), ExerciseOutcome::completed);
+    ASSERT_EQ(twisters.size(), 2u);
+    EXPECT_EQ(twisters[1].first.items.size(), 1);
+    twisters.pop_back();
 
     // With twisters a plan is asked for: dismissed is abandoned; a chosen one drills its sound, while
     // the session keeps the sounds it was started for.
     EXPECT_EQ(settled(launcher.launch(window.root, 5, {"ʃ", "θ"}, true)), ExerciseOutcome::abandoned);
     ASSERT_EQ(asked.size(), 1u);
-    EXPECT_EQ(asked[0].covered, QStringList({"θ"}));
+    EXPECT_EQ(asked[0].covered, QStringList({"θ", "ʃ"}));
     EXPECT_EQ(asked[0].sounds, QStringList({"ʃ", "θ"}));
     plan = SoundDrillPlan{.sound = "θ", .level = "A2", .count = 3};
     EXPECT_EQ(settled(launcher.launch(window.root, 5, {"ʃ", "θ"}, true)), ExerciseOutcome::completed);
     ASSERT_EQ(twisters.size(), 2u);
     EXPECT_EQ(twisters[1].second.targetPhonemes, QStringList({"ʃ", "θ"}));
-    EXPECT_EQ(twisters[1].first.items.size(), 1) << "the plan's count caps it; one twister holds θ";
+    EXPECT_EQ(twisters[1].first.items.size(), 2) << "two twisters hold θ";
 }
 
 TEST_F(DrillLauncherTest, TheClassicDrillRunsOnlyWhereDrillContentShips) {

@@ -236,18 +236,20 @@ TEST_F(Composer, EveryStepPractisesOnlySoundsItsBankCovers) {
     }
 }
 
-// Spanish ships no pair set and no syllable starter of /r/ or /ɾ/: the trill–tap stage trains
-// the tap on the twisters alone, and German practises /ʏ/ /ɪ/ on no syllable starter.
-TEST_F(Composer, ATrillTapStageWithoutPairsOrStartersKeepsTheTwisters) {
+// Spanish ships no pair set, no syllable starter and no twister set of /r/ or /ɾ/ (its fortunes
+// hold two twisters, of other sounds): no trill–tap stage is composed; German practises /ʏ/ /ɪ/
+// on no syllable starter.
+TEST_F(Composer, AStageWhoseSoundsNoBankTrainsIsLeftOut) {
     const auto spanish = composeGeneratedPath(declaredExerciseAvailability("es-ES"), "es-ES", "A1");
     ASSERT_TRUE(spanish);
     const auto trill = std::find_if(spanish->stages.begin(), spanish->stages.end(), [](const auto& stage) {
         return stage.id == QStringLiteral("es-ES-focus-") + contrastAxisId({"r", "ɾ"});
     });
-    ASSERT_NE(trill, spanish->stages.end());
-    EXPECT_FALSE(kindIds(*trill).contains("sound.perception"));
-    EXPECT_FALSE(kindIds(*trill).contains("sound.starter"));
-    for (const ComposedPathStep& step : trill->steps) EXPECT_EQ(step.targetPhonemes, QStringList{"ɾ"});
+    EXPECT_EQ(trill, spanish->stages.end());
+    for (const ComposedPathStage& stage : spanish->stages)
+        for (const ComposedPathStep& step : stage.steps)
+            EXPECT_FALSE(step.targetPhonemes.contains("r") || step.targetPhonemes.contains("ɾ"))
+                << step.id.toStdString();
 
     const auto german = composeGeneratedPath(declaredExerciseAvailability("de-DE"), "de-DE", "A1");
     ASSERT_TRUE(german);

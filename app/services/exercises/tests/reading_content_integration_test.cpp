@@ -1,5 +1,6 @@
-// The shipped English scripts, read from the App's compiled-in resources: their tongue twisters
-// make sets for the sounds they cover, and every practice level has a passage of its own.
+// The shipped scripts, read from the App's compiled-in resources: the tongue twisters of the
+// languages whose fortunes hold some make sets for the sounds they cover, and every practice level
+// of English has a passage of its own.
 #include <gtest/gtest.h>
 
 #include "data/prosody/scripts/bundled_script.hpp"
@@ -10,17 +11,22 @@ namespace tarvello::app {
 namespace {
 
 TEST(ShippedReadingContent, TwistersCoverSoundsAndEveryLevelHasAPassage) {
+    for (const char* language : {"cs-CZ", "de-DE", "pl-PL", "ru-RU"}) {
+        auto loaded = ScriptRepository::loadForLanguage(QString::fromLatin1(language));
+        loaded.waitForFinished();
+        const QList<BundledScript> scripts = loaded.result();
+        const TwisterCoverage coverage = twisterCoverage(scripts);
+        ASSERT_FALSE(coverage.isEmpty()) << language;
+        for (const QString& sound : coverage.soundsFor()) {
+            const auto set = buildTwisterSet(3, {sound}, language, "B1", scripts, 7);
+            ASSERT_TRUE(set) << language << " " << sound.toStdString();
+            for (const SentenceDrillItem& item : set->items)
+                EXPECT_LE(item.text.split(' ', Qt::SkipEmptyParts).size(), 12) << item.text.toStdString();
+        }
+    }
     auto loaded = ScriptRepository::loadForLanguage(QStringLiteral("en-US"));
     loaded.waitForFinished();
     const QList<BundledScript> scripts = loaded.result();
-    const TwisterCoverage coverage = twisterCoverage(scripts);
-    ASSERT_FALSE(coverage.isEmpty());
-    for (const QString& sound : coverage.soundsFor()) {
-        const auto set = buildTwisterSet(3, {sound}, "en-US", "B1", scripts, 7);
-        ASSERT_TRUE(set) << sound.toStdString();
-        for (const SentenceDrillItem& item : set->items)
-            EXPECT_LE(item.text.split(' ', Qt::SkipEmptyParts).size(), 12) << item.text.toStdString();
-    }
     for (const QString& level : cefrLadder()) {
         const auto picked = pickReadableScript(scripts, level, 20261219);
         ASSERT_TRUE(picked) << level.toStdString();

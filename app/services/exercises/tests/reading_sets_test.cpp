@@ -101,6 +101,7 @@ TEST(TwisterCoverage, CountsTheSoundsATwisterRepeats) {
         twister("long", thirteen, {{"t", 6}}),
         twister("once", "Un seul.", {{"l", 1}}),
         twister("even", "Rouge roue.", {{"ʁ", 4}, {"u", 2}}, "C2"),
+        twister("again", "Roule, roue rouge.", {{"ʁ", 4}}, "A2"),
         [] {
             BundledScript draft = twister("draft", "Ta tante.", {{"t", 4}});
             draft.status = QStringLiteral("draft");
@@ -118,9 +119,11 @@ TEST(TwisterCoverage, CountsTheSoundsATwisterRepeats) {
     EXPECT_FALSE(coverage.counts.contains("ʃ"));
     EXPECT_FALSE(coverage.counts.contains("t"));
     EXPECT_FALSE(coverage.counts.contains("l"));
-    EXPECT_EQ(coverage.counts.value("ʁ"), (QMap<QString, int>{{"C2", 1}}));
+    EXPECT_EQ(coverage.counts.value("ʁ"), (QMap<QString, int>{{"A2", 1}, {"C2", 1}}));
     EXPECT_EQ(coverage.counts.value("u"), (QMap<QString, int>{{"C2", 1}}));
-    EXPECT_EQ(coverage.soundsFor(), (QStringList{"s", "u", "ʁ"}));
+    EXPECT_EQ(coverage.soundsFor(), (QStringList{"ʁ", "s", "u"}));
+    // A set needs two lines: the sounds two twisters cover.
+    EXPECT_EQ(coverage.soundsFor(kMinTwisterSetLines), QStringList{"ʁ"});
     EXPECT_EQ(coverage.levelsFor("s", 3), (QStringList{"A1", "A2", "B1", "B2", "C1"}));
     EXPECT_TRUE(coverage.levelsFor("s", 0).isEmpty());
     EXPECT_TRUE(coverage.levelsFor("t", 3).isEmpty());

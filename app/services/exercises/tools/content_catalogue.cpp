@@ -54,7 +54,7 @@ QJsonArray sorted(const QSet<QString>& sounds) {
 }
 
 // Per sound-led need the language has, the sounds its bank practises, by the loaders the
-// exercise kinds start from: the drill's phonemes and the twisters' covered sounds, the pair
+// exercise kinds start from: the drill's phonemes and the sounds enough twisters cover for a set, the pair
 // sets' contrasts, the sounds a starter set can be built for.
 QJsonObject coveredSounds(const QString& code, const ExerciseAvailability& availability,
                           const AssetLoader& content, const AssetLoader& scripts) {
@@ -64,7 +64,8 @@ QJsonObject coveredSounds(const QString& code, const ExerciseAvailability& avail
             if (!phoneme.sentences.isEmpty()) drilled.insert(phoneme.symbol);
     if (drilled.isEmpty())
         if (const auto bundled = loaded(ScriptRepository::loadForLanguage(code, scripts)))
-            for (const QString& sound : twisterCoverage(*bundled).soundsFor()) drilled.insert(sound);
+            for (const QString& sound : twisterCoverage(*bundled).soundsFor(kMinTwisterSetLines))
+                drilled.insert(sound);
     if (const auto catalog = loaded(MinimalPairRepository(code, content).load()))
         for (const MinimalPairSet& set : catalog->sets)
             for (const QString& sound : set.contrast)
