@@ -99,6 +99,17 @@ std::map<int, int> timelineWordScoresByWordIndex(const QString& languageCode,
     return scores;
 }
 
+std::set<int> timelineLeftOutWordIndexes(const std::optional<ReviewTimeline>& timeline,
+                                         const QStringList& scriptWords) {
+    std::set<int> out;
+    if (!timeline) return out;
+    for (const auto& w : timeline->words)
+        if (w.reason == QStringLiteral("absent") &&
+            (scriptWords.isEmpty() || matchesScriptWord(w.word, w.wordIndex, scriptWords)))
+            out.insert(w.wordIndex);
+    return out;
+}
+
 QList<PhonemeAlignment> scriptMatchedTimelineAlignments(const std::optional<ReviewTimeline>& timeline,
                                                         const QStringList& scriptWords) {
     QList<PhonemeAlignment> out;

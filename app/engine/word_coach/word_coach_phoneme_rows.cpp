@@ -151,7 +151,9 @@ QList<WordCoachPhoneme> _phonemesFor(const QString& heardIpa, const QList<Phonem
             if (score != options.targetPhonemeScores.end())
                 alignment = _scoreOnlyAlignment(symbolOf(expected), score->second);
         }
-        if (!alignment && own[i].soundMatched) {
+        if (!alignment && options.wordLeftOut) {
+            alignment = missedAlignment(symbolOf(expected));
+        } else if (!alignment && own[i].soundMatched) {
             // No row stands for this phone: a sound said as another scores as a wrong sound, a
             // sound left out shows as missed.
             if (heard && heard->kind == PhonemeKind::differ &&

@@ -22,6 +22,7 @@ namespace tarvello::app {
 struct PhonemeRowOptions {
     bool allEvidenceUntrusted = false;
     bool preserveLength = false;
+    bool wordLeftOut = false;  // the take left the word out: every sound without a row of its own was missed
     std::map<QString, int> targetPhonemeScores;  // expected symbol → score
     PronunciationScoreThresholds thresholds;
 };
