@@ -100,6 +100,18 @@ Capture storedReadingWithALeftOutWord() {
     for (const auto& [text, ipa] : {std::pair{"Time", "t aɪ m"}, std::pair{"tea.", "t iː"}})
         words.push_back(
             {{"text", text}, {"expected_ipa", ipa}, {"actual_ipa", ipa}, {"accent_markers", J::array()}});
+    // The script's markers, as the take files them: under the heard word of their index, the last
+    // heard word for one past them, each naming its own word.
+    words[1]["accent_markers"] = J::array({J{{"expected_ipa", "f ɔːɹ"},
+                                             {"actual_ipa", ""},
+                                             {"edit_distance", 3},
+                                             {"word_index", 1},
+                                             {"word", "for"}},
+                                           J{{"expected_ipa", "t iː"},
+                                             {"actual_ipa", "t ɪ"},
+                                             {"edit_distance", 1},
+                                             {"word_index", 2},
+                                             {"word", "tea."}}});
     Capture take;
     take.id = 7;
     take.score = 99;
@@ -121,9 +133,13 @@ TEST(WordCoachBuilders, AWordTheReadingLeftOutScoresWhatTheReviewGivesItWithNoth
         ASSERT_TRUE(p.alignment) << p.expected.toStdString();
         EXPECT_EQ(p.alignment->reason, "absent") << "missed, not 'not reliably identified'";
     }
+    ASSERT_TRUE(left->accentMarker);
+    EXPECT_EQ(left->accentMarker->word, "for") << "a caught error opens the coach on its own word";
     const WordCoachDataPtr said = wordCoachDataForCapture(take, "de", "en-US", 2);
     ASSERT_TRUE(said);
     EXPECT_EQ(said->word, "tea.");
+    ASSERT_TRUE(said->accentMarker);
+    EXPECT_EQ(said->accentMarker->word, "tea.");
     EXPECT_EQ(said->score, 99);
     bool listed = false;
     for (const WordCoachDataPtr& item : wordCoachReviewItemsForCapture(take, "de", "en-US"))
