@@ -68,6 +68,13 @@ ordered_json numbers(const QList<double>& values) {
 
 }  // namespace
 
+bool storedMarkerAtItsIndex(const nlohmann::json& marker, std::size_t position) {
+    if (!marker.is_object()) return true;
+    const auto index = marker.find("word_index");
+    if (index == marker.end() || !index->is_number()) return true;
+    return index->get<double>() == static_cast<double>(position);
+}
+
 std::optional<std::string> recordingQualityLabel(const nlohmann::json& value) {
     if (!value.is_object()) return std::nullopt;
     const auto quality = value.find("quality");

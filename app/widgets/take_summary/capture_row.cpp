@@ -18,6 +18,7 @@
 #include "data/prosody/records/review_timeline_json.hpp"
 #include "engine/review/detail_transcript.hpp"
 #include "engine/scoring/decoder_witness_policy.hpp"
+#include "engine/takes/stored_take_analysis.hpp"
 #include "l10n/local_dates.hpp"
 #include "l10n/localization.hpp"
 #include "services/settings/settings_store.hpp"
@@ -203,8 +204,9 @@ TranscriptSummary summariseTranscript(const json& root, const std::string& langu
                         known->second = witness.withheldSubstitution && !witness.diff.hasAnyDiff();
                     }
                     if (known->second) continue;
-                    counted = true;
                     if (!expected.empty() && tally[expected]++ == 0) firstSeen.push_back(expected);
+                    if (!storedMarkerAtItsIndex(marker, i)) continue;
+                    counted = true;
                     if (const auto d = marker.find("edit_distance"); d != marker.end() && !d->is_null()) {
                         if (!d->is_number()) throw json::type_error::create(302, "edit_distance", nullptr);
                         largest = std::max(largest, static_cast<int>(d->get<double>()));

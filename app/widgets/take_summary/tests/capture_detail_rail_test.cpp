@@ -26,7 +26,7 @@ std::string storedReadingWithAWordLeftOut() {
     r.accentMarkers = {{0, "Once", "wʌnt", "wʌns", 1},
                        {4, "mental", "", "mˈɛntəl", 5},
                        {5, "state", "stˈɛd", "stˈeɪt", 2},
-                       {7, "it", "ɛt", "ɪt", 1}};
+                       {7, "it", "ɛð", "ɪt", 2}};
     return buildTranscriptPayload(std::chrono::milliseconds(4000),
                                   std::string("Once there is a mental state for it"), "en-US", std::nullopt,
                                   r, {.includeProsody = false})
@@ -54,6 +54,11 @@ TEST(AccentMarkersFrom, EveryCaughtErrorKeepsItsScriptWordAndEveryPlaceCountsThe
         EXPECT_EQ(parseTranscript(stored, "en-US", tolerance).errorCount, static_cast<int>(caught.size()))
             << "the row's count is the detail's";
     }
+    // The marker from past the heard words is kept under the last of them without marking it.
+    const TranscriptSummary row = parseTranscript(stored, "en-US", FeedbackTolerance::balanced);
+    ASSERT_EQ(row.segments.size(), 7u);
+    EXPECT_EQ(row.segments.back().label, "it");
+    EXPECT_EQ(row.segments.back().kind, viz::PhoSegKind::ok);
 }
 
 TEST(AccentMarkersFrom, FieldsFallBackToTheWord) {
