@@ -452,6 +452,10 @@ TEST(DrillGallery, EveryStateLightAndDarkWideAndNarrow) {
             save("minimal-pair");
             window.nav->push(new ZoomDiffScreen({.result = r, .row = row(42)}));
             save("zoom");
+            DrillScoreRow left = row(50);
+            left.note = {DrillNoteKind::leftOut};
+            window.nav->push(new ZoomDiffScreen({.result = r, .row = left}));
+            save("zoom-left-out");
         }
     }
 }
