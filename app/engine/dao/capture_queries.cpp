@@ -4,7 +4,6 @@
 #include <QDate>
 
 #include <algorithm>
-#include <set>
 #include <string_view>
 
 #include "engine/dao/captures_dao.hpp"
@@ -222,49 +221,6 @@ DbRead<std::optional<double>> CapturesDao::avgScoreRead(const std::optional<std:
         if (isNull(v)) return std::nullopt;
         return rowcodec::readReal(v, "avg_score");
     };
-}
-
-QFuture<int> CapturesDao::queryStreakForWorkspace(const std::optional<std::string>& workspaceId) {
-    return db_.run<int>(streakForWorkspaceRead(workspaceId));
-}
-
-namespace {
-
-// A slot lies within one UTC day (a day is 96 slots), and its newest take says whether any of its
-// takes started in the streak's window of 60 days.
-std::int64_t streakWindowStart(std::int64_t nowMs) {
-    return nowMs - 60 * kDayMs;
-}
-
-int utcDayStreak(const std::vector<CaptureSlotsRow>& rows, std::int64_t nowMs) {
-    std::set<std::int64_t> days;  // UTC days since the epoch
-    for (const CaptureSlotsRow& slot : rows)
-        if (slot.newestStartedAt >= streakWindowStart(nowMs))
-            days.insert(slot.slot * kCaptureSlotMs / kDayMs);
-    int count = 0;
-    for (std::int64_t day = nowMs / kDayMs; days.count(day); --day) ++count;
-    return count;
-}
-
-}  // namespace
-
-DbRead<int> CapturesDao::streakForWorkspaceRead(const std::optional<std::string>& workspaceId) {
-    const std::int64_t now = clock_();
-    // Read from the quarter-hour slots, not the takes.
-    SqlFilter filter;
-    filter.add("slot >= ?", {SqlValue(streakWindowStart(now) / kCaptureSlotMs)})
-        .add("newest_started_at >= ?", {SqlValue(streakWindowStart(now))})
-        .workspace(workspaceId);
-    return [filter, now](Connection& c) {
-        return utcDayStreak(slotRowsOf(c.select(kSlotColumns + filter.where(), filter.args)), now);
-    };
-}
-
-std::optional<int> CapturesDao::streakFromSlots(const std::vector<CaptureSlotsRow>& rows, std::int64_t fromMs,
-                                                std::int64_t nowMs) {
-    // The slot holding the window's first instant must be among them.
-    if (streakWindowStart(nowMs) / kCaptureSlotMs * kCaptureSlotMs < fromMs) return std::nullopt;
-    return utcDayStreak(rows, nowMs);
 }
 
 QFuture<std::map<std::string, ScriptPracticeStat>> CapturesDao::queryPracticeStatsBySourceMode(

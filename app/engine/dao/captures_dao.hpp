@@ -146,13 +146,6 @@ class CapturesDao {
     // Mean score of the scored live takes of the last 7 days; none without one.
     QFuture<std::optional<double>> queryAvgScore(const std::optional<std::string>& workspaceId);
     DbRead<std::optional<double>> avgScoreRead(const std::optional<std::string>& workspaceId);
-    // Consecutive UTC days with a live take, ending today (0 when today has none); at most 61.
-    QFuture<int> queryStreakForWorkspace(const std::optional<std::string>& workspaceId);
-    DbRead<int> streakForWorkspaceRead(const std::optional<std::string>& workspaceId);
-    // The same streak at `nowMs` from slot rows already read: those of the workspace that start at
-    // or after `fromMs`, in any order. None when they start after the streak's window does.
-    static std::optional<int> streakFromSlots(const std::vector<CaptureSlotsRow>& rows, std::int64_t fromMs,
-                                              std::int64_t nowMs);
     std::int64_t nowMs() const { return clock_(); }
     // Per practice source id (trimmed): live take count and latest start.
     QFuture<std::map<std::string, ScriptPracticeStat>> queryPracticeStatsBySourceMode(

@@ -169,9 +169,6 @@ QFuture<std::vector<CaptureDay>> ErrorLibrary::queryCapturesGroupedByDay(
 QFuture<std::optional<double>> ErrorLibrary::queryAvgScore(const std::optional<std::string>& workspaceId) {
     return db_->capturesDao().queryAvgScore(workspaceId);
 }
-QFuture<int> ErrorLibrary::queryStreak(const std::optional<std::string>& workspaceId) {
-    return db_->capturesDao().queryStreakForWorkspace(workspaceId);
-}
 
 // Take maintenance.
 QFuture<CaptureAudioCleanupResult> ErrorLibrary::deleteCaptureAudio(

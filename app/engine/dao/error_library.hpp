@@ -123,7 +123,6 @@ class ErrorLibrary {
         const std::optional<std::string>& workspaceId = {},
         const QTimeZone& zone = QTimeZone::systemTimeZone(), bool withAnalyses = true);
     QFuture<std::optional<double>> queryAvgScore(const std::optional<std::string>& workspaceId);
-    QFuture<int> queryStreak(const std::optional<std::string>& workspaceId);
 
     // Take maintenance: audio retention and workspace assignment of unscoped rows.
     QFuture<CaptureAudioCleanupResult> deleteCaptureAudio(std::optional<std::chrono::milliseconds> age);

@@ -122,7 +122,6 @@ QFuture<HomeDashboard> ErrorLibrary::queryHomeDashboard(const ActiveAccount& acc
         AccentDayReads accent;
         std::vector<ErrorEntriesRow> grammar;
         std::vector<Capture> recent;
-        int captureStreak = 0;
         std::optional<double> avgScore;
         std::vector<CaptureSlotsRow> takeSlots;
         std::vector<CaptureDay> days;
@@ -135,11 +134,8 @@ QFuture<HomeDashboard> ErrorLibrary::queryHomeDashboard(const ActiveAccount& acc
     auto grammar =
         errorsDao.errorRowsRead(languageCode, kErrorAggregateWindow, workspaceId, ErrorKind::grammar);
     auto recent = takes.recentCapturesRead(3, workspaceId);
-    auto streak = takes.streakForWorkspaceRead(workspaceId);
     auto average = takes.avgScoreRead(workspaceId);
     auto takeSlots = takes.captureSlotsRead(kBoardDays, now, workspaceId, zone);
-    const std::int64_t slotsFromMs = msOf(addLocalCalendarDays(now, -kBoardDays, zone));
-    const std::int64_t capturesNowMs = takes.nowMs();
     DbRead<std::vector<CaptureDay>> byDay = [](Connection&) { return std::vector<CaptureDay>{}; };
     if (takesByDay == HomeDashboardTakes::included)
         byDay = takes.capturesGroupedByDayRead(kBoardDays, now, workspaceId, zone, /*withAnalyses=*/false);
@@ -155,10 +151,6 @@ QFuture<HomeDashboard> ErrorLibrary::queryHomeDashboard(const ActiveAccount& acc
         r.recent = recent(c);
         r.avgScore = average(c);
         r.takeSlots = takeSlots(c);
-        // The board's slots usually reach back over the capture streak's window too.
-        const std::optional<int> fromSlots =
-            CapturesDao::streakFromSlots(r.takeSlots, slotsFromMs, capturesNowMs);
-        r.captureStreak = fromSlots ? *fromSlots : streak(c);
         r.days = byDay(c);
         r.events = events(c);
         r.protectedDays = shields(c);
@@ -195,8 +187,7 @@ QFuture<HomeDashboard> ErrorLibrary::queryHomeDashboard(const ActiveAccount& acc
         const auto practised =
             practisedDayTextsOf(newestFirst.first(static_cast<std::size_t>(streakEnd - newestFirst.begin())),
                                 streakEvents, kStreakDays, {languageCode, now, workspaceId}, now, zone);
-        const int practiceStreak = streakFromPracticeAndProtected(practised, now, r.protectedDays, zone);
-        board.streak = practiceStreak != 0 ? practiceStreak : r.captureStreak;
+        board.streak = streakFromPracticeAndProtected(practised, now, r.protectedDays, zone);
         board.protectedDays = r.protectedDays;
         return board;
     });

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 #include "data/ipa_validation.hpp"
 #include "data/prosody/scripts/script_words.hpp"
@@ -131,10 +132,46 @@ std::map<int, std::optional<int>> leftOutWords(const AnalyzeResponse& analysis) 
     return out;
 }
 
+// How long the analysed take is: its timeline's length, else its loudness contour's.
+std::optional<int> analysedDurationMs(const AnalyzeResponse& analysis) {
+    if (analysis.reviewTimeline && analysis.reviewTimeline->is_object()) {
+        const auto d = analysis.reviewTimeline->find("duration_ms");
+        if (d != analysis.reviewTimeline->end() && d->is_number() && d->get<double>() > 0)
+            return int(d->get<double>());
+    }
+    if (analysis.rmsContour && analysis.rmsHopMs && *analysis.rmsHopMs > 0 && !analysis.rmsContour->isEmpty())
+        return int(analysis.rmsContour->size()) * *analysis.rmsHopMs;
+    return std::nullopt;
+}
+
+// Where in the take each word was said, from its first phone's start to its last phone's end, as
+// fractions of the take.
+std::map<int, viz::FractionRange> wordWindows(const QList<PhonemeAlignment>& alignments,
+                                              std::optional<int> durationMs) {
+    std::map<int, std::pair<int, int>> spans;
+    for (const PhonemeAlignment& a : alignments) {
+        if (a.wordIndex < 0 || a.endMs <= a.startMs) continue;
+        const auto [it, fresh] = spans.try_emplace(a.wordIndex, a.startMs, a.endMs);
+        if (fresh) continue;
+        it->second.first = std::min(it->second.first, a.startMs);
+        it->second.second = std::max(it->second.second, a.endMs);
+    }
+    std::map<int, viz::FractionRange> out;
+    if (!durationMs || *durationMs <= 0) return out;
+    const double total = *durationMs;
+    for (const auto& [word, span] : spans) {
+        const double start = std::clamp(span.first / total, 0.0, 1.0);
+        const double end = std::clamp(span.second / total, 0.0, 1.0);
+        if (start < end) out[word] = viz::FractionRange{start, end};
+    }
+    return out;
+}
+
 QList<DrillScoreRow> gopScoreRows(const QList<PhonemeAlignment>& alignments, const AnalyzeResponse& analysis,
                                   const PronunciationScoreThresholds& t, const DrillSentence& sentence,
                                   const QString& target) {
     const auto sw = sentenceWords(sentence);
+    const std::map<int, viz::FractionRange> windows = wordWindows(alignments, analysedDurationMs(analysis));
     std::map<int, std::vector<const PhonemeAlignment*>> groups;
     for (const auto& a : alignments)
         if (a.wordIndex >= 0 && normalizePhonemeSymbol(a.ipa) == target) groups[a.wordIndex].push_back(&a);
@@ -148,11 +185,14 @@ QList<DrillScoreRow> gopScoreRows(const QList<PhonemeAlignment>& alignments, con
             if (seg != target) continue;
             const PhonemeAlignment* a = cursor < group.size() ? group[cursor++] : nullptr;
             DrillScoreRow row = rowFromAlignment(a, t, target, sw.wordAt(i));
-            // A sound of a word left out scores what the word does wherever it is shown.
+            // A sound of a word left out scores what the word does wherever it is shown, and says so.
             if (unsaid != leftOut.end() && row.note.kind == DrillNoteKind::missed) {
                 row.score = t.leftOutWordScore(unsaid->second);
                 row.kind = kindForScore(row.score, t);
+                row.note = {DrillNoteKind::leftOut};
             }
+            if (const auto w = windows.find(int(i)); w != windows.end() && !row.leftOut())
+                row.window = w->second;
             rows.append(row);
         }
     }

@@ -23,7 +23,17 @@ using viz::PhoSeg;
 using viz::PhoSegKind;
 
 // What a row's verdict says about its sound; the view words it in the interface language.
-enum class DrillNoteKind { landed, close, work, missed, unobservable, noEvidence, cannotName, heardFor };
+enum class DrillNoteKind {
+    landed,
+    close,
+    work,
+    missed,
+    leftOut,
+    unobservable,
+    noEvidence,
+    cannotName,
+    heardFor
+};
 
 struct DrillNote {
     DrillNoteKind kind = DrillNoteKind::landed;
@@ -40,6 +50,10 @@ struct DrillScoreRow {
     int score = 0;
     PhoSegKind kind = PhoSegKind::muted;
     bool unobservable = false;  // never counts towards the overall score
+    // The stretch of the take the row's word was said in, as fractions of the take; none where the
+    // take has no times for it (a word left out has none).
+    std::optional<viz::FractionRange> window;
+    bool leftOut() const { return note.kind == DrillNoteKind::leftOut; }
     bool operator==(const DrillScoreRow&) const = default;
 };
 

@@ -99,6 +99,17 @@ std::map<int, int> timelineWordScoresByWordIndex(const QString& languageCode,
     return scores;
 }
 
+std::set<int> timelineLeftOutWordIndexes(const std::optional<ReviewTimeline>& timeline,
+                                         const QStringList& scriptWords) {
+    std::set<int> out;
+    if (!timeline) return out;
+    for (const auto& w : timeline->words)
+        if (w.reason == QStringLiteral("absent") &&
+            (scriptWords.isEmpty() || matchesScriptWord(w.word, w.wordIndex, scriptWords)))
+            out.insert(w.wordIndex);
+    return out;
+}
+
 QList<PhonemeAlignment> scriptMatchedTimelineAlignments(const std::optional<ReviewTimeline>& timeline,
                                                         const QStringList& scriptWords) {
     QList<PhonemeAlignment> out;
@@ -294,11 +305,16 @@ std::optional<ReviewScriptProjection> projectReviewOntoScript(
         if (recognized < 0 || recognized >= std::int64_t(p.recognizedToScript.size())) return std::nullopt;
         return p.recognizedToScript[std::size_t(recognized)];
     };
-    for (auto m : accentMarkers)
-        if (const auto s = scriptIndexOf(m.wordIndex)) {
+    // The engine files a marker under the script's word of its index; one that names another word
+    // (a heard one) moves to the script word that word was heard for.
+    for (auto m : accentMarkers) {
+        if (matchesScriptWord(QString::fromStdString(m.word), int(m.wordIndex), p.scriptWords)) {
+            p.accentMarkers.append(m);
+        } else if (const auto s = scriptIndexOf(m.wordIndex)) {
             m.wordIndex = *s;
             p.accentMarkers.append(m);
         }
+    }
     for (auto m : stressMarkers)
         if (const auto s = scriptIndexOf(m.wordIndex)) {
             m.wordIndex = *s;

@@ -12,6 +12,7 @@
 
 #include <map>
 #include <optional>
+#include <set>
 
 #include "data/prosody/records/review_timeline.hpp"
 #include "data/prosody/records/stress_marker.hpp"
@@ -34,6 +35,11 @@ struct TimelineScoreOptions {
 std::map<int, int> timelineWordScoresByWordIndex(const QString& languageCode,
                                                  const std::optional<ReviewTimeline>& timeline,
                                                  const TimelineScoreOptions& options = {});
+
+// The indexes of the timeline's words the take left out (nothing heard for them), with the same
+// filter on the script's words as the scores.
+std::set<int> timelineLeftOutWordIndexes(const std::optional<ReviewTimeline>& timeline,
+                                         const QStringList& scriptWords = {});
 
 QList<PhonemeAlignment> scriptMatchedTimelineAlignments(const std::optional<ReviewTimeline>& timeline,
                                                         const QStringList& scriptWords);

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
+
 #include "data/language_registry.hpp"
 #include "data/prosody/melody/take_prosody.hpp"
 #include "data/prosody/stress/stress_detection.hpp"
@@ -35,12 +37,21 @@ ordered_json wordObject(const TakeAnalysisFields& r, std::size_t i, const QMap<i
     if (const auto* a = entryAt(r.actualWordIpas, i)) w["actual_ipa"] = *a;
     const int index = static_cast<int>(i);
     if (spokenStress.contains(index)) w["actual_stress_ortho_index"] = spokenStress.value(index);
+    // A marker belongs to the script's word of its index, which need not be the heard word it is
+    // filed under (a word left out or added shifts them): it keeps that word's index and text. One
+    // past the heard words is filed under the last, so none is lost.
+    const std::size_t last = r.words.size() - 1;
     ordered_json accents = ordered_json::array();
-    for (const engine::AccentMarker& m : r.accentMarkers)
-        if (m.wordIndex == index)
-            accents.push_back({{"expected_ipa", m.expectedIpa},
-                               {"actual_ipa", m.actualIpa},
-                               {"edit_distance", m.editDistance}});
+    for (const engine::AccentMarker& m : r.accentMarkers) {
+        const std::size_t at = m.wordIndex < 0 ? 0 : std::min(static_cast<std::size_t>(m.wordIndex), last);
+        if (at != i) continue;
+        ordered_json marker{{"expected_ipa", m.expectedIpa},
+                            {"actual_ipa", m.actualIpa},
+                            {"edit_distance", m.editDistance},
+                            {"word_index", m.wordIndex}};
+        if (!m.word.empty()) marker["word"] = m.word;
+        accents.push_back(std::move(marker));
+    }
     w["accent_markers"] = std::move(accents);
     ordered_json stress = ordered_json::array();
     for (const StressMarker& m : r.stressMarkers)
@@ -56,6 +67,13 @@ ordered_json numbers(const QList<double>& values) {
 }
 
 }  // namespace
+
+bool storedMarkerAtItsIndex(const nlohmann::json& marker, std::size_t position) {
+    if (!marker.is_object()) return true;
+    const auto index = marker.find("word_index");
+    if (index == marker.end() || !index->is_number()) return true;
+    return index->get<double>() == static_cast<double>(position);
+}
 
 std::optional<std::string> recordingQualityLabel(const nlohmann::json& value) {
     if (!value.is_object()) return std::nullopt;

@@ -68,6 +68,10 @@ std::string buildTranscriptJson(
     const std::optional<nlohmann::ordered_json>& engineDebug = {}, bool refined = false,
     const std::optional<std::string>& targetNotationStamp = {});
 
+// Whether a marker stored in the word list at `position` stands at its own index: one past the
+// heard words is filed under the last of them, and marks that heard word no more than before.
+bool storedMarkerAtItsIndex(const nlohmann::json& marker, std::size_t position);
+
 // The quality label prosody and tone analysis see: a take that is only too quiet counts as
 // "fair", not "poor". None unless the value is an object with a text "quality".
 std::optional<std::string> recordingQualityLabel(const nlohmann::json& recordingQuality);

@@ -312,10 +312,12 @@ ParsedTranscript ParsedTranscript::fromJson(const std::string& text, const Parse
                 if (out.alignments.isEmpty()) out.alignments = rows;
                 scoreOptions.scriptWords = projection->scriptWords;
                 out.wordScores = timelineWordScoresByWordIndex(options.language, timeline, scoreOptions);
+                out.leftOutWords = timelineLeftOutWordIndexes(timeline, projection->scriptWords);
             } else {
                 keepOwn();
                 out.alignments = rows;
                 out.wordScores = timelineWordScoresByWordIndex(options.language, timeline, scoreOptions);
+                out.leftOutWords = timelineLeftOutWordIndexes(timeline);
             }
         } else if (heardSource) {
             fromSource(*heardSource);
@@ -338,6 +340,7 @@ ParsedTranscript ParsedTranscript::fromJson(const std::string& text, const Parse
             keepOwn();
             out.alignments = rows;
             out.wordScores = timelineWordScoresByWordIndex(options.language, timeline, scoreOptions);
+            out.leftOutWords = timelineLeftOutWordIndexes(timeline);
         }
         return out;
     } catch (const std::exception&) {

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,7 @@ struct ParsedTranscript {
     std::map<int, int> actualStressOrthoIndexes;  // word index → stressed spelling index
     QList<PhonemeAlignment> alignments;
     std::map<int, int> wordScores;
+    std::set<int> leftOutWords;  // words the take left out: nothing was heard for them
     std::optional<ToneAnalysis> toneAnalysis;
     std::map<int, WordBounds> boundsOverride;  // explicit heard words without rows only
 

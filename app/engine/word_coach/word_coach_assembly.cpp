@@ -156,8 +156,11 @@ WordCoachDataPtr wordCoachDataWith(const WordCoachParts& parts, int wordIndex,
     for (const PhonemeAlignment& a : source)
         if (inRange(a.wordIndex, first, last) && !isIpaLanguageMarker(a.ipa.toStdString())) rows.append(a);
 
+    // A word the take left out: nothing was heard, and it scores what the review gives it.
+    const bool leftOut = !span && options.leftOutWords.contains(first);
+    if (leftOut) heardIpa.clear();
     // Evidence the recogniser itself did not stand behind shows nothing heard and flags nothing.
-    const bool untrusted = allWordEvidenceUntrusted(rows);
+    const bool untrusted = !leftOut && allWordEvidenceUntrusted(rows);
     std::optional<int> engineWordScore = scoreForRange(options.wordScores, first, last);
     std::optional<int> fallbackScore = parts.fallbackScore;
     if (untrusted) {
@@ -174,6 +177,7 @@ WordCoachDataPtr wordCoachDataWith(const WordCoachParts& parts, int wordIndex,
     PhonemeRowOptions rowOptions;
     rowOptions.allEvidenceUntrusted = untrusted;
     rowOptions.preserveLength = parts.preserveLength;
+    rowOptions.wordLeftOut = leftOut;
     rowOptions.targetPhonemeScores = options.targetPhonemeScores;
     rowOptions.thresholds = parts.thresholds;
     QList<WordCoachPhoneme> phonemes = _phonemesFor(heardIpa, rows, expectedIpa, parts.language, rowOptions);
@@ -181,7 +185,11 @@ WordCoachDataPtr wordCoachDataWith(const WordCoachParts& parts, int wordIndex,
     const QString& firstWord = parts.words[first];
     const auto recognized = options.recognizedWords.find(first);
     WordPronunciationScoreBreakdown breakdown;
-    if (!options.scoreIsAuthoritative || !rows.isEmpty()) {
+    if (leftOut) {
+        breakdown =
+            deriveWordPronunciationScore({}, parts.thresholds.leftOutWordScore(engineWordScore), 0,
+                                         std::max(1, static_cast<int>(phonemes.size())), parts.thresholds);
+    } else if (!options.scoreIsAuthoritative || !rows.isEmpty()) {
         WordScoreOptions scoreOptions;
         scoreOptions.engineWordScore = engineWordScore;
         scoreOptions.fallbackScore = fallbackScore;

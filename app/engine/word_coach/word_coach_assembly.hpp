@@ -12,6 +12,7 @@
 #include <chrono>
 #include <map>
 #include <optional>
+#include <set>
 
 #include "engine/word_coach/stored_take_reading.hpp"
 #include "engine/word_coach/word_coach_data.hpp"
@@ -51,6 +52,7 @@ struct WordCoachPartsOptions {
     std::map<QString, int> targetPhonemeScores;  // expected phone → score
     std::optional<ToneAnalysis> toneAnalysis;
     std::map<int, int> wordScores;  // word index → engine word score
+    std::set<int> leftOutWords;     // word indexes the take left out
 };
 
 // The word (or the liaison span it belongs to) at `wordIndex`; none for an index outside the

@@ -54,6 +54,7 @@ CoachedCaptureParts capturePartsOf(const Capture& take, const QString& defaultNa
     out.options.captureId = take.id;
     out.options.toneAnalysis = std::move(reading.toneAnalysis);
     out.options.wordScores = std::move(reading.wordScores);
+    out.options.leftOutWords = std::move(reading.leftOutWords);
     return out;
 }
 

@@ -145,46 +145,49 @@ void ActiveWorkspaceChip::returnedToForeground() {
     scheduleLocalMidnightRefresh();
 }
 
-QFuture<int> ActiveWorkspaceChip::defaultLoad(const QString& workspaceId) {
-    auto promise = startedPromise<int>();
-    QFuture<int> out = promise->future();
-    const int current = streak_;
-    whenDone(owned_->ensure(), [promise, current, workspaceId](QFuture<std::shared_ptr<ErrorLibrary>> done) {
+namespace {
+
+// A read of the account's library; `current` stands while the library is being disposed or no
+// account is there to read.
+template <typename T>
+QFuture<T> readLibrary(OwnedErrorLibrary& owned, const ActiveAccount* account, T current,
+                       std::function<QFuture<T>(ErrorLibrary&, const ActiveAccount&)> read) {
+    auto promise = startedPromise<T>();
+    QFuture<T> out = promise->future();
+    whenDone(owned.ensure(), [promise, current, account,
+                              read = std::move(read)](QFuture<std::shared_ptr<ErrorLibrary>> done) {
         if (auto error = failureOf(done)) {
             promise->setException(error);
             return promise->finish();
         }
         std::shared_ptr<ErrorLibrary> lib = done.result();
-        if (!lib) {
+        if (!lib || !account) {
             promise->addResult(current);
             return promise->finish();
         }
-        whenDone(lib->queryStreak(workspaceId.toStdString()),
-                 [promise](QFuture<int> streak) { audio_detail::forward(promise, streak); });
+        whenDone(read(*lib, *account),
+                 [promise](QFuture<T> value) { audio_detail::forward(promise, value); });
     });
     return out;
 }
 
+}  // namespace
+
+QFuture<int> ActiveWorkspaceChip::defaultLoad(const ActiveWorkspace& workspace) {
+    // The streak Home, the rewards and the debrief show: practised local days, shields bridging.
+    return readLibrary<int>(*owned_, config_.account, streak_,
+                            [id = workspace.id.toStdString(), language = workspace.l2Code.toStdString()](
+                                ErrorLibrary& lib, const ActiveAccount& account) {
+                                return lib.queryPracticeStreak(account, id, language);
+                            });
+}
+
 QFuture<std::int64_t> ActiveWorkspaceChip::defaultLoadXp(const QString& practiceLanguage) {
-    auto promise = startedPromise<std::int64_t>();
-    QFuture<std::int64_t> out = promise->future();
-    const std::int64_t current = xp_;
-    const ActiveAccount* account = config_.account;
-    whenDone(owned_->ensure(),
-             [promise, current, account, practiceLanguage](QFuture<std::shared_ptr<ErrorLibrary>> done) {
-                 if (auto error = failureOf(done)) {
-                     promise->setException(error);
-                     return promise->finish();
-                 }
-                 std::shared_ptr<ErrorLibrary> lib = done.result();
-                 if (!lib || !account) {
-                     promise->addResult(current);
-                     return promise->finish();
-                 }
-                 whenDone(lib->queryAccountPathXpBalance(*account, practiceLanguage.toStdString()),
-                          [promise](QFuture<std::int64_t> xp) { audio_detail::forward(promise, xp); });
-             });
-    return out;
+    return readLibrary<std::int64_t>(
+        *owned_, config_.account, xp_,
+        [language = practiceLanguage.toStdString()](ErrorLibrary& lib, const ActiveAccount& account) {
+            return lib.queryAccountPathXpBalance(account, language);
+        });
 }
 
 void ActiveWorkspaceChip::loadStreak() {
@@ -193,7 +196,7 @@ void ActiveWorkspaceChip::loadStreak() {
         config_.store ? ActiveWorkspace::fromSettings(*config_.store) : ActiveWorkspace::defaultWorkspace();
     QFuture<int> load;
     try {
-        load = config_.loadStreak ? config_.loadStreak(ws.id) : defaultLoad(ws.id);
+        load = config_.loadStreak ? config_.loadStreak(ws.id) : defaultLoad(ws);
     } catch (...) {
         return;
     }

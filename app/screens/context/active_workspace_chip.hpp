@@ -26,6 +26,7 @@ class QTimer;
 namespace tarvello::app {
 
 class ActiveAccount;
+struct ActiveWorkspace;
 class OwnedErrorLibrary;
 class SettingsStore;
 
@@ -73,7 +74,7 @@ class ActiveWorkspaceChip final : public QWidget {
     void loadXp();
     void scheduleLocalMidnightRefresh();
     void rebuild();
-    QFuture<int> defaultLoad(const QString& workspaceId);
+    QFuture<int> defaultLoad(const ActiveWorkspace& workspace);
     QFuture<std::int64_t> defaultLoadXp(const QString& practiceLanguage);
     // The frame the learner equipped for this workspace's card, read with the points.
     void loadFrame(const QString& workspaceId);

@@ -190,38 +190,6 @@ std::optional<QString> expectedTextOfStored(const nlohmann::json& value) {
     return text;
 }
 
-std::vector<engine::AccentMarker> accentMarkersOfStored(const nlohmann::json& value) {
-    if (!value.is_object()) return {};
-    const nlohmann::json* root = &value;
-    std::vector<const nlohmann::json*> raw;
-    if (const auto top = root->find("accent_markers"); top != root->end() && top->is_array()) {
-        for (const auto& m : *top) raw.push_back(&m);
-    } else if (const auto words = root->find("words"); words != root->end() && words->is_array()) {
-        for (const auto& w : *words) {
-            if (!w.is_object()) continue;
-            const auto list = w.find("accent_markers");
-            if (list == w.end() || !list->is_array()) continue;
-            for (const auto& m : *list) raw.push_back(&m);
-        }
-    }
-    const auto integer = [](const nlohmann::json& o, const char* key) -> std::int64_t {
-        const auto it = o.find(key);
-        return it != o.end() && it->is_number() ? static_cast<std::int64_t>(std::trunc(it->get<double>()))
-                                                : 0;
-    };
-    const auto text = [](const nlohmann::json& o, const char* key) {
-        const auto it = o.find(key);
-        return it != o.end() && it->is_string() ? it->get<std::string>() : std::string();
-    };
-    std::vector<engine::AccentMarker> out;
-    for (const nlohmann::json* m : raw) {
-        if (!m->is_object()) continue;
-        out.push_back({integer(*m, "word_index"), text(*m, "word"), text(*m, "actual_ipa"),
-                       text(*m, "expected_ipa"), integer(*m, "edit_distance")});
-    }
-    return out;
-}
-
 bool refinedInStored(const nlohmann::json& value) {
     if (!value.is_object()) return false;
     const auto it = value.find("refined");
@@ -240,11 +208,6 @@ std::optional<Script> retryScriptWith(const Capture& capture, const std::optiona
 std::optional<QString> storedExpectedText(const std::string& transcriptJson) {
     const auto value = decoded(transcriptJson);
     return value ? expectedTextOfStored(*value) : std::nullopt;
-}
-
-std::vector<engine::AccentMarker> storedAccentMarkers(const std::string& transcriptJson) {
-    const auto value = decoded(transcriptJson);
-    return value ? accentMarkersOfStored(*value) : std::vector<engine::AccentMarker>{};
 }
 
 QString prettyStoredAnalysis(const std::string& transcriptJson) {
@@ -491,14 +454,11 @@ std::shared_ptr<const StoredTakeReading> readStoredTake(const std::string& trans
     auto stored = std::make_shared<const nlohmann::json>(parseStoredAnalysis(transcriptJson));
     // The markers are read beside the transcript.
     auto markersRead = std::async(std::launch::async, [&out, &stored, &language, &review, tolerance] {
-        out->markers = accentMarkersOfStored(*stored);
+        out->markers = accentMarkersOfAnalysis(*stored);
         out->expectedText = expectedTextOfStored(*stored);
         out->refined = refinedInStored(*stored);
         const auto caughtIn = [&](const std::string& tag) {
-            const auto profile = FeedbackDisplayProfile::forLanguage(tag, tolerance);
-            const NearEquivalence near =
-                tolerance == FeedbackTolerance::strict ? NearEquivalence{} : profile.nearEquivalence;
-            return surfacedCaughtMarkers(out->markers, near, tag, profile.thresholds);
+            return caughtErrorsOf(out->markers, tag, tolerance);
         };
         const std::string tag = language.toStdString();
         out->caught = caughtIn(tag);
@@ -1827,9 +1787,10 @@ void HistoryDetailScreen::rebuild() {
     }
     const bool hasWaveform = s.segments.size() >= 2;
     bodyDocks_ = focusBody_ && hasWaveform && body_->height() >= kDockFromHeight;
-    const bool heard = showHeard_ && s.heard.has_value();
-    const auto openCoach = [this, heard](const AccentMarker& m) {
-        if (env_.openWordCoach) env_.openWordCoach(capture_, static_cast<int>(m.wordIndex), heard);
+    // A caught error belongs to the script's word of its index: the coach opens on the script's
+    // words, whichever words the detail shows.
+    const auto openCoach = [this](const AccentMarker& m) {
+        if (env_.openWordCoach) env_.openWordCoach(capture_, static_cast<int>(m.wordIndex), false);
     };
 
     const auto scrolling = [](QWidget* inner, QWidget* parent) {

@@ -81,9 +81,6 @@ QString historyDetailEyebrow(const AppLocalizations& l10n, const Capture& captur
 // The trimmed "original_expected_text" (else "expected_text") of a stored analysis; none when
 // absent, blank or unreadable.
 std::optional<QString> storedExpectedText(const std::string& transcriptJson);
-// The accent markers of a stored analysis: its top-level "accent_markers" when that is a list,
-// else every word's list in word order; numbers truncated, missing values 0 or empty.
-std::vector<engine::AccentMarker> storedAccentMarkers(const std::string& transcriptJson);
 // The stored analysis indented by two spaces; text that is not JSON as it stands.
 QString prettyStoredAnalysis(const std::string& transcriptJson);
 // The script a retry reads: the stored expected text under the take's title, with the id

@@ -70,6 +70,26 @@ std::optional<viz::FractionRange> zoomWindowForWord(const std::vector<viz::PhoSe
     return window;
 }
 
+std::optional<viz::FractionRange> zoomWindowForRow(const std::vector<viz::PhoSeg>& segments,
+                                                   const DrillScoreRow& row) {
+    if (row.window) return row.window;
+    if (row.leftOut()) return std::nullopt;
+    return zoomWindowForWord(segments, row.word);
+}
+
+std::vector<viz::PhoSeg> zoomSegmentsForRow(const std::vector<viz::PhoSeg>& segments,
+                                            const DrillScoreRow& row) {
+    std::vector<viz::PhoSeg> out = zoomWordSegments(segments, row.word);
+    const std::optional<viz::FractionRange> even = zoomWindowForWord(segments, row.word);
+    if (!row.window || !even || !(even->end > even->start)) return out;
+    const double scale = (row.window->end - row.window->start) / (even->end - even->start);
+    for (viz::PhoSeg& s : out) {
+        s.start = row.window->start + (s.start - even->start) * scale;
+        s.end = row.window->start + (s.end - even->start) * scale;
+    }
+    return out;
+}
+
 QString zoomIpaForWord(const DrillSentence& sentence, const QString& word) {
     static const QRegularExpression blanks(QStringLiteral("\\s+"));
     const QStringList words = drillSentenceWords(sentence.text);
@@ -86,7 +106,7 @@ QString zoomHeadlineEyebrow(const AppLocalizations& t, int score) {
 
 ZoomDiffScreen::ZoomDiffScreen(Config config, QWidget* parent) : QWidget(parent), config_(std::move(config)) {
     setObjectName(QStringLiteral("drill-zoom-screen"));
-    window_ = zoomWindowForWord(config_.result.score.userSegs, config_.row.word);
+    window_ = zoomWindowForRow(config_.result.score.userSegs, config_.row);
 }
 
 void ZoomDiffScreen::showEvent(QShowEvent* event) {
@@ -103,7 +123,7 @@ void ZoomDiffScreen::build() {
     const DrillScoreRow& row = config_.row;
     const bool bad = zoomRowIsBad(row.score);
     accent_ = QColor::fromRgba(bad ? scheme.error : (scheme.tertiary ? scheme.tertiary : scheme.secondary));
-    const std::vector<viz::PhoSeg> segs = zoomWordSegments(r.score.userSegs, row.word);
+    const std::vector<viz::PhoSeg> segs = zoomSegmentsForRow(r.score.userSegs, row);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -128,11 +148,12 @@ void ZoomDiffScreen::build() {
                              .prefixIcon = TvIcon::restart,
                              .shrinkWrap = true,
                              .key = QStringLiteral("drill-try-just-this-word")});
-    header_ = new DesktopHeader({.eyebrow = t.drillZoomEyebrow(r.phoneme),
-                                 .title = t.drillZoomTitle(row.word),
-                                 .actions = actions,
-                                 .back = back},
-                                this);
+    header_ = new DesktopHeader(
+        {.eyebrow = t.drillZoomEyebrow(r.phoneme),
+         .title = row.leftOut() ? t.drillZoomTitleLeftOut(row.word) : t.drillZoomTitle(row.word),
+         .actions = actions,
+         .back = back},
+        this);
     layout->addWidget(header_);
 
     auto* scroll = scroll_ = new QScrollArea(this);
@@ -158,13 +179,17 @@ void ZoomDiffScreen::build() {
         headline));
     const QString note = drillNoteText(t, row);
     const QString first = note.section(QLatin1Char(' '), 0, 0);
-    wordLine_ = text(QStringLiteral("<span style='text-decoration:line-through;color:%1'>%2</span>"
-                                    "<span style='font-size:28px;color:%1'>  →  </span>%3")
-                         .arg(drill_parts::cssAlpha(scheme.onSurface, 0.45), first.toHtmlEscaped(),
-                              row.word.toHtmlEscaped()),
-                     {}, headline);
+    // A word left out is the word struck through: nothing stood in its place.
+    wordLine_ =
+        text(row.leftOut() ? QStringLiteral("<span style='text-decoration:line-through;color:%1'>%2</span>")
+                                 .arg(drill_parts::cssAlpha(scheme.onSurface, 0.45), row.word.toHtmlEscaped())
+                           : QStringLiteral("<span style='text-decoration:line-through;color:%1'>%2</span>"
+                                            "<span style='font-size:28px;color:%1'>  →  </span>%3")
+                                 .arg(drill_parts::cssAlpha(scheme.onSurface, 0.45), first.toHtmlEscaped(),
+                                      row.word.toHtmlEscaped()),
+             {}, headline);
     wordLine_->setObjectName(QStringLiteral("drill-zoom-word"));
-    wordLineTokens_ = {first, row.word};
+    wordLineTokens_ = row.leftOut() ? QStringList{row.word} : QStringList{first, row.word};
     left->addWidget(wordLine_);
     hl->addLayout(left, 1);
     auto* scoreBox = new QVBoxLayout;
@@ -239,12 +264,21 @@ void ZoomDiffScreen::build() {
     auto* gl = fixLayout_ = new QBoxLayout(QBoxLayout::LeftToRight, grid);
     gl->setContentsMargins(14, 14, 14, 14);
     gl->setSpacing(12);
-    const struct {
+    struct Cell {
         QString label, body;
         QRgb fill, ink;
-    } cells[] = {{t.drillZoomWhatYouDid(), note, scheme.errorContainer, scheme.onErrorContainer},
-                 {t.drillZoomWhatToDo(), family.howTo, scheme.primaryContainer, scheme.onPrimaryContainer},
-                 {t.drillZoomHowToFeel(), family.feel, scheme.primaryContainer, scheme.onPrimaryContainer}};
+    };
+    // A word left out is read again whole: no tongue instruction for a sound that was not said.
+    const std::vector<Cell> cells =
+        row.leftOut()
+            ? std::vector<Cell>{{t.drillZoomWhatYouDid(), note, scheme.errorContainer,
+                                 scheme.onErrorContainer},
+                                {t.drillZoomWhatToDo(), t.drillZoomLeftOutWhatToDo(row.word),
+                                 scheme.primaryContainer, scheme.onPrimaryContainer}}
+            : std::vector<Cell>{
+                  {t.drillZoomWhatYouDid(), note, scheme.errorContainer, scheme.onErrorContainer},
+                  {t.drillZoomWhatToDo(), family.howTo, scheme.primaryContainer, scheme.onPrimaryContainer},
+                  {t.drillZoomHowToFeel(), family.feel, scheme.primaryContainer, scheme.onPrimaryContainer}};
     int i = 0;
     for (const auto& cell : cells) {
         auto* box = new QWidget(grid);

@@ -25,6 +25,14 @@ std::vector<viz::PhoSeg> zoomWordSegments(const std::vector<viz::PhoSeg>& segmen
 // From the first to the last segment of the word; none when no segment belongs to it.
 std::optional<viz::FractionRange> zoomWindowForWord(const std::vector<viz::PhoSeg>& segments,
                                                     const QString& word);
+// The stretch of the take the zoom cuts for a row: the word's own where the take has times for it,
+// else where the even layout of `segments` puts the word; none (the whole take) for a word left out.
+std::optional<viz::FractionRange> zoomWindowForRow(const std::vector<viz::PhoSeg>& segments,
+                                                   const DrillScoreRow& row);
+// The word's segments laid over the window the zoom cuts: the even layout's stretch of the word
+// moved onto the word's own.
+std::vector<viz::PhoSeg> zoomSegmentsForRow(const std::vector<viz::PhoSeg>& segments,
+                                            const DrillScoreRow& row);
 // The sentence's IPA word at the position of the word; the word itself when there is none.
 QString zoomIpaForWord(const DrillSentence& sentence, const QString& word);
 // A row below 55 is bad.

@@ -211,7 +211,9 @@ bool wordCoachNeedsInspection(const WordCoachData& word) {
     bool any = false;
     for (const WordCoachPhoneme& p : word.phonemes) {
         if (p.kind == PhonemeKind::match) continue;
-        if (!p.alignment || p.alignment->scoreable) return false;
+        // A sound known to be missing was judged: the word is scored, not left to inspect.
+        if (!p.alignment || p.alignment->scoreable || p.alignment->reason == QLatin1String("absent"))
+            return false;
         any = true;
     }
     return any;

@@ -316,9 +316,13 @@ std::vector<TakeAccentMarker> readTakeAccentMarkers(const std::string& transcrip
             if (markers == word.end() || !markers->is_array()) continue;
             for (const json& m : *markers) {
                 if (!m.is_object()) continue;
+                // A marker names its own word where the heard word it is filed under is another.
                 TakeAccentMarker marker = markerFrom(m);
-                marker.word = memberText(word, "text");
-                marker.wordIndex = static_cast<int>(i);
+                if (!m.contains("word")) marker.word = memberText(word, "text");
+                const auto index = m.find("word_index");
+                marker.wordIndex = index != m.end() && index->is_number()
+                                       ? static_cast<int>(std::trunc(index->get<double>()))
+                                       : static_cast<int>(i);
                 out.push_back(marker);
             }
         }

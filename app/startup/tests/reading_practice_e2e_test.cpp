@@ -41,6 +41,7 @@
 #include "screens/practice_session/session_debrief_flow.hpp"
 #include "services/exercises/reading_scripts.hpp"
 #include "services/prefs/preference_store.hpp"
+#include "startup/tests/seeded_takes.hpp"
 #include "startup/tests/whole_app_host.hpp"
 #include "startup/tests/whole_app_main.hpp"
 #include "startup/tests/whole_app_support.hpp"
@@ -265,6 +266,17 @@ class ReadingDriver : public wholeapp::StepDriver {
                 },
                 [] {}, 30'000);
         }
+        // Home's recent takes, each row as it reads out.
+        add(
+            "home-recent", [] { return shownNamed("home-shell") && shownNamed("nav-home"); },
+            [] { click(shownNamed("nav-home")); }, 60'000);
+        add(
+            "home-recent-rows", [] { return !takeRowsUnder(shownNamed("home-recent-timeline")).isEmpty(); },
+            [this] {
+                for (QWidget* row : takeRowsUnder(shownNamed("home-recent-timeline")))
+                    homeRows_[row->objectName().section('-', 2)] = row->accessibleName();
+            },
+            60'000, 600);
         // History lists every take with the score its review showed.
         add(
             "history", [] { return shownNamed("home-shell") && shownNamed("nav-history"); },
@@ -312,9 +324,57 @@ class ReadingDriver : public wholeapp::StepDriver {
                     shownNamed("history-detail-rail")->findChild<QWidget*>("ScoreChip")->accessibleName());
                 if (auto* overall = qobject_cast<QLabel*>(shownNamed("history-metric-overall")))
                     detail_.insert("overall", overall->text());
-                click(shownNamed("history-detail-back"));
+                // ERRORS CAUGHT, each card's word and sounds; the one heard as nothing, the word
+                // left out, opens the coach.
+                QJsonArray caught;
+                QWidget* leftOut = nullptr;
+                for (QWidget* card :
+                     window_->findChildren<QWidget*>(QStringLiteral("history-detail-error"))) {
+                    if (!card->isVisible()) continue;
+                    const QStringList texts = wholeapp::textsUnder(card);
+                    caught.append(texts.join(QLatin1Char('|')));
+                    if (!leftOut && texts.join(QLatin1Char('|')).endsWith(QStringLiteral("→ //")))
+                        leftOut = card;
+                }
+                detail_.insert("caught", caught);
+                if (leftOut)
+                    click(leftOut);
+                else
+                    click(shownNamed("history-detail-back"));
             },
             60'000, 600);
+        // The coach on the word left out, opened from its ERRORS CAUGHT row: its word and number.
+        add(
+            "history-left-out-coach",
+            [this] {
+                if (detail_.value("caught").toArray().isEmpty()) return true;
+                QWidget* dialog = shownNamed("word-coach-dialog");
+                return dialog && dialog->findChild<QWidget*>(QStringLiteral("phoneme-chip-0"));
+            },
+            [this] {
+                QWidget* dialog = shownNamed("word-coach-dialog");
+                if (!dialog) return;
+                QWidget* chip = dialog->findChild<QWidget*>("word-coach-total-score-chip");
+                leftOutCoach_ = QJsonObject{
+                    {"header", QJsonArray::fromStringList(
+                                   wholeapp::textsUnder(dialog->findChild<QWidget*>("word-coach-header")))},
+                    {"coachScore", chip ? chip->accessibleName() : QString()},
+                    {"texts", QJsonArray::fromStringList(wholeapp::textsUnder(dialog))}};
+                shoot("history-left-out-coach-1280");
+                QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window_.data(),
+                                Qt::Key_Escape);
+            },
+            30'000);
+        add(
+            "history-left-out-coach-closed",
+            [] {
+                return !shownNamed("word-coach-dialog") &&
+                       (shownNamed("history-detail-back") || shownNamed("history-screen"));
+            },
+            [] {
+                if (QWidget* back = shownNamed("history-detail-back")) click(back);
+            },
+            30'000);
         add(
             "done", [] { return true; }, [this] { finish({}); });
     }
@@ -437,15 +497,17 @@ class ReadingDriver : public wholeapp::StepDriver {
         return out;
     }
 
-    // The rows of the History list, "history-capture-<take id>".
-    static QList<QWidget*> historyRows() {
+    // The take rows under `root`, "history-capture-<take id>".
+    static QList<QWidget*> takeRowsUnder(QWidget* root) {
         static const QRegularExpression row(QStringLiteral("^history-capture-\\d+$"));
         QList<QWidget*> out;
-        if (QWidget* list = shownNamed("history-screen"))
-            for (QWidget* w : list->findChildren<QWidget*>())
+        if (root)
+            for (QWidget* w : root->findChildren<QWidget*>())
                 if (row.match(w->objectName()).hasMatch()) out << w;
         return out;
     }
+    // The rows of the History list.
+    static QList<QWidget*> historyRows() { return takeRowsUnder(shownNamed("history-screen")); }
 
     static QString labelOf(const QString& name) {
         auto* b = qobject_cast<QAbstractButton*>(anyNamed(name));
@@ -599,6 +661,8 @@ class ReadingDriver : public wholeapp::StepDriver {
                 {"workoutReadingDone", workoutReadingDone_},
                 {"cards", cards_},
                 {"historyRows", historyRows_},
+                {"homeRows", homeRows_},
+                {"leftOutCoach", leftOutCoach_},
                 {"railTitle", railTitle_},
                 {"railScore", railScore_},
                 {"detail", detail_},
@@ -619,6 +683,8 @@ class ReadingDriver : public wholeapp::StepDriver {
         silentReviews_;                  // by flow: the silent take's message, whether it was reviewed
     QJsonObject cards_, summaryScores_;  // by flow: the take card's and the summary row's number
     QJsonObject historyRows_;            // by take id: the History row's accessible name
+    QJsonObject homeRows_;               // by take id: Home's recent row's accessible name
+    QJsonObject leftOutCoach_;           // the coach opened from the left-out word's ERRORS CAUGHT row
     QString railTitle_, railScore_;      // the History rail's selected take: its title and number
     QJsonObject detail_;                 // the reviewed take's detail: its id, words, rail and overall
     QJsonObject reviewCoach_;            // by width: the coach opened from the first take's review
@@ -736,31 +802,6 @@ std::vector<Stored> storedSessions(const QString& dataHome) {
     return out;
 }
 
-// A take of `days` ago in the learner's database, as a learner who practised then has.
-bool seedTakeDaysAgo(const QString& dataHome, int days) {
-    const QString file = QDir(dataHome).filePath(QStringLiteral("tarvello/") + AppDatabase::fileName());
-    QDir().mkpath(QFileInfo(file).absolutePath());
-    std::shared_ptr<AppDatabase> db = e2e::settledResult(AppDatabase::openAt(file));
-    if (!db) return false;
-    const std::int64_t at = QDateTime::currentDateTimeUtc().addDays(-days).toMSecsSinceEpoch();
-    const CapturesCompanion take{.syncId = "seeded-take",
-                                 .title = "Morning reading",
-                                 .startedAt = at,
-                                 .durationS = 60.0,
-                                 .transcriptJson = "{}",
-                                 .workspaceId = workspaceSegment("en-US"),
-                                 .l1Code = "de",
-                                 .l2Code = "en-US",
-                                 .createdAt = at,
-                                 .updatedAt = at};
-    const std::int64_t id = e2e::settledResult(
-        db->run<std::int64_t>([take](Connection& c) { return c.insert(Captures(), take); }));
-    QFuture<void> closing = AppDatabase::closeAllShared();
-    db.reset();
-    e2e::settle(closing, 60'000);
-    return id > 0;
-}
-
 std::optional<BundledScript> shippedScript(const QString& id) {
     QFile f(tarvello::app::e2e::sourcePath(QStringLiteral("/assets/scripts/scripts.en-US.json")));
     if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
@@ -813,7 +854,8 @@ TEST_P(ReadingPracticeInTheApp, ATakeIsReadScoredStoredSummarisedAndDebriefed) {
             prefs.setString(QStringLiteral("settings.uiLanguage"), QStringLiteral("de")).waitForFinished();
     }
     if (allFlows) {
-        ASSERT_TRUE(seedTakeDaysAgo(root.filePath("data"), 2));
+        ASSERT_TRUE(wholeapp::seedTake(root.filePath("data"), QDateTime::currentDateTimeUtc().addDays(-2),
+                                       "seeded-take"));
     }
     QStringList flowSpecs;
     for (const Flow& f : flows) flowSpecs << QStringList{f.name, f.kind, f.scriptId, f.wav}.join(',');
@@ -1003,6 +1045,44 @@ TEST_P(ReadingPracticeInTheApp, ATakeIsReadScoredStoredSummarisedAndDebriefed) {
     const QStringList shown = wordsOf(detail.value("words").toArray(), -1);
     EXPECT_FALSE(shown.isEmpty());
     EXPECT_EQ(shown, wordsOf(reviewed, kDroppedWord)) << QJsonDocument(reviewed).toJson().toStdString();
+    // The errors caught belong to the passage's words: ERRORS CAUGHT names each by its own word and
+    // the word left out is among them, heard as nothing; the take's History row counts them all, and
+    // every take Home lists counts what its History row does.
+    QStringList passageWords;
+    for (const QString& w : passage->script.text.toLower().split(
+             QRegularExpression(QStringLiteral("[^\\w']+")), Qt::SkipEmptyParts))
+        passageWords << w;
+    const QString droppedWord = passageWords.value(kDroppedWord);
+    const QJsonArray caught = detail.value("caught").toArray();
+    ASSERT_FALSE(caught.isEmpty()) << wholeapp::why(l);
+    QStringList caughtWords;
+    for (const QJsonValue c : caught) {
+        QString word = c.toString().section(QLatin1Char('|'), 0, 0).toLower();
+        word.remove(QRegularExpression(QStringLiteral("[^\\w']")));
+        caughtWords << word;
+        EXPECT_TRUE(passageWords.contains(word)) << c.toString().toStdString();
+    }
+    EXPECT_TRUE(caughtWords.contains(droppedWord))
+        << droppedWord.toStdString() << " among " << caughtWords.join(',').toStdString();
+    static const QRegularExpression errorCount(QStringLiteral("(\\d+)\\D*$"));
+    const QJsonObject historyRows = l.result.value("historyRows").toObject();
+    EXPECT_EQ(errorCount.match(historyRows.value(reviewedId).toString()).captured(1),
+              QString::number(caught.size()))
+        << historyRows.value(reviewedId).toString().toStdString();
+    const QJsonObject homeRows = l.result.value("homeRows").toObject();
+    EXPECT_FALSE(homeRows.isEmpty()) << wholeapp::why(l);
+    for (auto it = homeRows.begin(); it != homeRows.end(); ++it)
+        EXPECT_EQ(errorCount.match(it.value().toString()).captured(1),
+                  errorCount.match(historyRows.value(it.key()).toString()).captured(1))
+            << it.value().toString().toStdString() << " | "
+            << historyRows.value(it.key()).toString().toStdString();
+    // The left-out word's row opens the coach on that word, with the review's number for it.
+    const QJsonObject leftOutCoach = l.result.value("leftOutCoach").toObject();
+    EXPECT_TRUE(
+        leftOutCoach.value("header").toVariant().toStringList().join('\n').toLower().contains(droppedWord))
+        << QJsonDocument(leftOutCoach).toJson().toStdString();
+    EXPECT_EQ(leftOutCoach.value("coachScore").toString(), QStringLiteral("50"))
+        << QJsonDocument(leftOutCoach).toJson().toStdString();
     kinds.sort();
     EXPECT_EQ(kinds, allFlows ? QStringList({"read_passage", "read_passage", "read_warmup", "speak_free"})
                               : QStringList{"read_passage"});

@@ -154,6 +154,9 @@ class SoundDrillDriver : public wholeapp::StepDriver {
                  stopSpeech();
                  QWidget* result = visibleNamed(window_, "drill-result-screen");
                  resultTexts_ = wholeapp::textsUnder(result);
+                 // The hero's lines as they read.
+                 if (QWidget* hero = visibleNamed(window_, "drill-hero-score"))
+                     for (auto* label : hero->findChildren<QLabel*>()) resultTexts_ << label->text();
                  if (auto* card = qobject_cast<QLabel*>(visibleNamed(window_, "drill-hero-score-value")))
                      cardScore_ = card->text();
                  // The drill screen under the result, as it was left when the take was scored: its
@@ -455,6 +458,17 @@ class SoundDrillDriver : public wholeapp::StepDriver {
         into.insert("zoomEyebrow", labels.isEmpty() ? QString() : labels.first()->text());
         if (auto* score = qobject_cast<QLabel*>(visibleNamed(window_, "drill-zoom-score")))
             into.insert("zoomScore", score->text());
+        // Its title, and what it says was done and is to be done, cell by cell.
+        if (QWidget* zoom = visibleNamed(window_, "drill-zoom-screen"))
+            into.insert("zoomTexts", QJsonArray::fromStringList(wholeapp::textsUnder(zoom)));
+        QJsonArray cells;
+        for (int i = 0; QWidget* cell = visibleNamed(window_, QStringLiteral("drill-zoom-fix-%1").arg(i));
+             ++i) {
+            QStringList texts;
+            for (auto* label : cell->findChildren<QLabel*>()) texts << label->text();
+            cells.append(texts.join(QLatin1Char('|')));
+        }
+        into.insert("zoomCells", cells);
     }
     // What the drill's page shows past its right edge (its scroller never scrolls sideways).
     QStringList pastThePage() const {
@@ -827,7 +841,21 @@ TEST(SoundDrillInTheApp, ACaughtErrorOpensTheDrillWhoseTakeIsScoredAndStored) {
     const QPair<QString, int> leftOut = rowWordScore(first.value("zoomedRow").toString());
     EXPECT_EQ(leftOut, (QPair<QString, int>{QString::fromUtf8(kLeftOut), 50}))
         << first.value("zoomedRow").toString().toStdString();
-    EXPECT_TRUE(first.value("zoomedRow").toString().endsWith(QStringLiteral("missed /θ/")));
+    // It is told as left out on its row, in the result's line and in the zoom, and given no tongue
+    // instruction anywhere.
+    EXPECT_TRUE(first.value("zoomedRow").toString().endsWith(QStringLiteral("word left out")))
+        << first.value("zoomedRow").toString().toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Left out: both.")))
+        << QJsonDocument(texts).toJson().toStdString();
+    for (const QJsonValue& v : texts)
+        EXPECT_FALSE(v.toString().contains(QStringLiteral("Tongue stayed back on both")))
+            << v.toString().toStdString();
+    EXPECT_TRUE(first.value("zoomTexts").toArray().contains(QStringLiteral("\"both\" was left out")))
+        << QJsonDocument(first.value("zoomTexts").toArray()).toJson().toStdString();
+    EXPECT_EQ(first.value("zoomCells").toArray(),
+              (QJsonArray{
+                  QStringLiteral("WHAT YOU DID|word left out"),
+                  QStringLiteral("WHAT TO DO|Read the whole line again and say every word, \"both\" too.")}));
     EXPECT_EQ(first.value("zoomScore").toString(), QString::number(leftOut.second));
     EXPECT_EQ(first.value("zoomEyebrow").toString(), QStringLiteral("WORD · 0.%1S").arg(leftOut.second));
     for (const auto& [word, score] : rows)

@@ -143,6 +143,8 @@ QString drillNoteText(const AppLocalizations& t, const DrillScoreRow& row) {
             return t.drillNoteWork(row.phoneme);
         case DrillNoteKind::missed:
             return t.drillNoteMissed(row.phoneme);
+        case DrillNoteKind::leftOut:
+            return t.drillNoteLeftOut();
         case DrillNoteKind::unobservable:
             return t.drillNoteUnobservable();
         case DrillNoteKind::noEvidence:

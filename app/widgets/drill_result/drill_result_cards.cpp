@@ -164,17 +164,26 @@ QString heroScoreHeadline(const AppLocalizations& t, const QString& phoneme, con
 QString heroScoreDescription(const AppLocalizations& t, const QString& phoneme,
                              const QList<DrillScoreRow>& rows,
                              const PronunciationScoreThresholds& thresholds) {
-    const auto wordsAtOrBelow = [&](int limit) {
+    // A word left out was not said badly: it is told as left out and gets no tongue instruction;
+    // the words said are judged on their own, each named once.
+    const auto wordsWhere = [&](const auto& keep) {
         QStringList words;
         for (const DrillScoreRow& r : rows)
-            if (r.score <= limit) words << r.word;
+            if (keep(r) && !words.contains(r.word)) words << r.word;
         return words;
     };
-    if (const QStringList back = wordsAtOrBelow(thresholds.wrongSoundCapFloor); !back.isEmpty())
-        return t.drillDescriptionBack(joinDrillWords(t, back));
-    if (const QStringList soft = wordsAtOrBelow(thresholds.evidenceCapCeiling); !soft.isEmpty())
-        return t.drillDescriptionSoft(joinDrillWords(t, soft));
-    return t.drillDescriptionLanded(phoneme);
+    const QStringList leftOut = wordsWhere([](const DrillScoreRow& r) { return r.leftOut(); });
+    const auto saidAtOrBelow = [&](int limit) {
+        return wordsWhere([&](const DrillScoreRow& r) { return !r.leftOut() && r.score <= limit; });
+    };
+    QString said;
+    if (const QStringList back = saidAtOrBelow(thresholds.wrongSoundCapFloor); !back.isEmpty())
+        said = t.drillDescriptionBack(joinDrillWords(t, back));
+    else if (const QStringList soft = saidAtOrBelow(thresholds.evidenceCapCeiling); !soft.isEmpty())
+        said = t.drillDescriptionSoft(joinDrillWords(t, soft));
+    if (leftOut.isEmpty()) return said.isEmpty() ? t.drillDescriptionLanded(phoneme) : said;
+    const QString told = t.drillDescriptionLeftOut(joinDrillWords(t, leftOut));
+    return said.isEmpty() ? told : told + QLatin1Char(' ') + said;
 }
 
 HeroScorePalette heroScorePalette(std::optional<int> score, const PronunciationScoreThresholds& thresholds,

@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
 #include <future>
 #include <stdexcept>
@@ -14,6 +15,7 @@
 #include "engine/scoring/decoder_witness_policy.hpp"
 #include "engine/scoring/word_pronunciation_score.hpp"
 #include "engine/takes/phoneme_diff.hpp"
+#include "engine/takes/stored_take_analysis.hpp"
 #include "l10n/localization.hpp"
 #include "services/audio/hesitation_ratio.hpp"
 #include "util/ipa/ipa_display.hpp"
@@ -162,10 +164,15 @@ void readWordObjects(const json& words, const std::optional<QString>& script, co
         std::optional<Kind> kind;
         const json* picked = nullptr;
         const json* markers = member(entry, "accent_markers");
-        if (markers && markers->is_array() && !markers->empty()) {
+        // A marker filed here from past the heard words marks this word no more than before.
+        const bool ownMarker = markers && markers->is_array() &&
+                               std::any_of(markers->begin(), markers->end(), [i](const json& m) {
+                                   return storedMarkerAtItsIndex(m, static_cast<std::size_t>(i));
+                               });
+        if (ownMarker) {
             std::int64_t best = 0;
             for (const auto& m : *markers) {
-                if (!m.is_object()) continue;
+                if (!m.is_object() || !storedMarkerAtItsIndex(m, static_cast<std::size_t>(i))) continue;
                 const json* d = member(m, "edit_distance");
                 if (!d || !d->is_number_integer()) continue;
                 const auto distance = d->get<std::int64_t>();

@@ -8,100 +8,20 @@
 #include <QVBoxLayout>
 
 #include <cmath>
-#include <set>
 
-#include <nlohmann/json.hpp>
-
-#include "engine/scoring/decoder_witness_policy.hpp"
 #include "engine/scoring/feedback_profile.hpp"
-#include "engine/scoring/phoneme_equivalence.hpp"
-#include "engine/scoring/pronunciation_score_band.hpp"
 #include "l10n/localization.hpp"
 #include "tv_design_tokens/theme_scope.hpp"
 #include "tv_viz/atoms/score_chip.hpp"
 #include "widgets/review/feedback_display_policy.hpp"
 #include "widgets/score_tooltip.hpp"
 #include "widgets/take_summary/capture_row.hpp"
+#include "widgets/take_summary/caught_errors.hpp"
 #include "widgets/take_summary/summary_support.hpp"
 
 namespace tarvello::app {
 
 using namespace take_summary;
-using json = nlohmann::json;
-
-std::vector<AccentMarker> accentMarkersFrom(const std::string& transcriptJson) {
-    try {
-        const json root = json::parse(transcriptJson);
-        if (!root.is_object() || !root.contains("words") || !root["words"].is_array()) return {};
-        const auto text = [](const json& o, const char* key) -> std::string {
-            const auto it = o.find(key);
-            return it != o.end() && it->is_string() ? it->get<std::string>() : std::string();
-        };
-        const auto integer = [](const json& o, const char* key) -> std::optional<std::int64_t> {
-            const auto it = o.find(key);
-            if (it == o.end() || !it->is_number()) return std::nullopt;
-            return static_cast<std::int64_t>(std::llround(it->get<double>()));
-        };
-        std::vector<AccentMarker> out;
-        const json& words = root["words"];
-        for (std::size_t i = 0; i < words.size(); ++i) {
-            const json& w = words[i];
-            if (!w.is_object() || !w.contains("accent_markers") || !w["accent_markers"].is_array()) continue;
-            for (const json& m : w["accent_markers"]) {
-                if (!m.is_object()) continue;
-                AccentMarker a;
-                a.wordIndex = integer(m, "word_index").value_or(static_cast<std::int64_t>(i));
-                a.word = m.contains("word") ? text(m, "word") : text(w, "text");
-                a.actualIpa = text(m, "actual_ipa");
-                a.expectedIpa = text(m, "expected_ipa");
-                a.editDistance = integer(m, "edit_distance").value_or(0);
-                out.push_back(std::move(a));
-            }
-        }
-        return out;
-    } catch (...) {
-        return {};
-    }
-}
-
-namespace {
-
-bool blank(const std::string& s) {
-    return QString::fromStdString(s).trimmed().isEmpty();
-}
-
-bool flaggedByReviewScorer(const AccentMarker& m, const NearEquivalence& near, const std::string& language,
-                           const PronunciationScoreThresholds& thresholds) {
-    if (!blank(m.expectedIpa) && !blank(m.actualIpa)) {
-        const auto witness = decoderWitnessIpaEvidence(m.actualIpa, m.expectedIpa, language);
-        if (witness.withheldSubstitution && !witness.diff.hasAnyDiff()) return false;
-        const NearEquivalence projected =
-            near ? learnerProjectedNearEquivalence(near, language) : NearEquivalence{};
-        const auto score =
-            deriveWordScoreFromIpa(m.actualIpa, {}, m.expectedIpa, projected, language, thresholds);
-        return pronunciationScoreBandFor(score.score, true, thresholds) != PronunciationScoreBand::good;
-    }
-    return m.editDistance >= 2;
-}
-
-}  // namespace
-
-std::vector<AccentMarker> dedupeCaughtMarkers(const std::vector<AccentMarker>& markers) {
-    std::vector<AccentMarker> out;
-    std::set<std::string> seen;
-    for (const AccentMarker& m : markers)
-        if (seen.insert(m.word + "|" + m.actualIpa + "|" + m.expectedIpa).second) out.push_back(m);
-    return out;
-}
-
-std::vector<AccentMarker> surfacedCaughtMarkers(const std::vector<AccentMarker>& markers,
-                                                const NearEquivalence& near, const std::string& language,
-                                                const PronunciationScoreThresholds& thresholds) {
-    std::vector<AccentMarker> flagged;
-    for (const AccentMarker& m : markers)
-        if (flaggedByReviewScorer(m, near, language, thresholds)) flagged.push_back(m);
-    return dedupeCaughtMarkers(flagged);
-}
 
 ScoreTooltipTexts scoreTooltipTexts(const AppLocalizations& t) {
     return {[&t](int s) { return t.scoreChipScore(s); },
@@ -224,12 +144,10 @@ CaptureDetailRail::CaptureDetailRail(Config config, QWidget* parent)
     const std::string language = captureLanguage(take, config_.settings);
     const FeedbackTolerance tolerance = captureTolerance(config_.settings);
     const auto profile = FeedbackDisplayProfile::forLanguage(language, tolerance);
-    const NearEquivalence near =
-        tolerance == FeedbackTolerance::strict ? NearEquivalence{} : profile.nearEquivalence;
     caught_ = config_.caught ? *config_.caught
-                             : surfacedCaughtMarkers(config_.markers ? *config_.markers
-                                                                     : accentMarkersFrom(take.transcriptJson),
-                                                     near, language, profile.thresholds);
+                             : caughtErrorsOf(config_.markers ? *config_.markers
+                                                              : accentMarkersFrom(take.transcriptJson),
+                                              language, tolerance);
 
     auto* scroll = new QScrollArea;
     scroll->setFrameShape(QFrame::NoFrame);

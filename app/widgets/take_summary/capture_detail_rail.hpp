@@ -9,11 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "data/prosody/records/analysis_markers.hpp"
-#include "engine/scoring/word_pronunciation_score.hpp"
-#include "engine/takes/phoneme_diff.hpp"
 #include "engine/takes/take_records.hpp"
 #include "widgets/score_tooltip.hpp"
+#include "widgets/take_summary/caught_errors.hpp"
 
 namespace tarvello::app {
 
@@ -22,18 +20,6 @@ class SettingsStore;
 
 // The score chips' tooltip texts from the catalogue, which must outlive them.
 ScoreTooltipTexts scoreTooltipTexts(const AppLocalizations& t);
-
-// The accent markers of a stored analysis in word order; empty for anything unreadable.
-std::vector<AccentMarker> accentMarkersFrom(const std::string& transcriptJson);
-
-// The first marker of each word|heard|expected key, in order.
-std::vector<AccentMarker> dedupeCaughtMarkers(const std::vector<AccentMarker>& markers);
-
-// The markers the review scorer flags, the first of each word|heard|expected key kept.
-std::vector<AccentMarker> surfacedCaughtMarkers(const std::vector<AccentMarker>& markers,
-                                                const NearEquivalence& nearEquivalent,
-                                                const std::string& language,
-                                                const PronunciationScoreThresholds& thresholds);
 
 // "13% hesitation"-style percent: the ratio × 100 with no decimals.
 QString hesitationPercentText(double ratio);

@@ -18,6 +18,7 @@
 #include "data/prosody/records/review_timeline_json.hpp"
 #include "engine/review/detail_transcript.hpp"
 #include "engine/scoring/decoder_witness_policy.hpp"
+#include "engine/takes/stored_take_analysis.hpp"
 #include "l10n/local_dates.hpp"
 #include "l10n/localization.hpp"
 #include "services/settings/settings_store.hpp"
@@ -25,6 +26,7 @@
 #include "tv_viz/atoms/audio_waveform.hpp"
 #include "tv_viz/atoms/score_chip.hpp"
 #include "widgets/review/feedback_display_policy.hpp"
+#include "widgets/take_summary/caught_errors.hpp"
 #include "widgets/take_summary/summary_support.hpp"
 
 namespace tarvello::app {
@@ -202,11 +204,9 @@ TranscriptSummary summariseTranscript(const json& root, const std::string& langu
                         known->second = witness.withheldSubstitution && !witness.diff.hasAnyDiff();
                     }
                     if (known->second) continue;
+                    if (!expected.empty() && tally[expected]++ == 0) firstSeen.push_back(expected);
+                    if (!storedMarkerAtItsIndex(marker, i)) continue;
                     counted = true;
-                    if (!expected.empty()) {
-                        if (tally[expected]++ == 0) firstSeen.push_back(expected);
-                        ++out.errorCount;
-                    }
                     if (const auto d = marker.find("edit_distance"); d != marker.end() && !d->is_null()) {
                         if (!d->is_number()) throw json::type_error::create(302, "edit_distance", nullptr);
                         largest = std::max(largest, static_cast<int>(d->get<double>()));
@@ -223,6 +223,9 @@ TranscriptSummary summariseTranscript(const json& root, const std::string& langu
                                       {},
                                       false});
         }
+        // The errors the take's detail shows caught, each under its own word.
+        out.errorCount =
+            static_cast<int>(caughtErrorsOf(accentMarkersOfAnalysis(root), languageTag, tolerance).size());
         std::vector<PhoSeg> timeline;
         if (timelineSegments && root.contains("review_timeline")) {
             if (const auto t = reviewTimelineFromJson(root["review_timeline"]); t && !t->source.isEmpty())

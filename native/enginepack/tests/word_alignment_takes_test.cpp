@@ -1,13 +1,16 @@
 // Takes that do not follow their target word for word, through `engined --stream` with the
 // target text: espeak-ng says every word of a take on its own, and recogniser stand-ins hear
-// exactly those words and phones, placed on the frames three ways (on the phones' own frames,
-// spread evenly over the audio, one peaky frame a phone), with a vocabulary that holds every
-// phone and the markers a real model's does. Targets of two to five and of eight words in five
-// languages, each word in turn dropped, a word added and a word said twice at the start, in the
-// middle and at the end, and the middle word said as a wholly other word. A dropped word is
-// reported absent, scores 50 and was heard as nothing; a word said wrong is heard as said and
-// scores low; every other word keeps the score it gets in the clean take and the phones it was
-// heard with, and no added or repeated word takes a target word's place.
+// exactly those words and phones, placed on the frames four ways (on the phones' own frames,
+// spread evenly over the audio, one peaky frame a phone, and as a trained model hears them:
+// peaks with shoulders, jittered, some phones split over two labels, a short vowel lost now and
+// then, markers in the best path), with a vocabulary that holds every phone and the markers a
+// real model's does. Targets of two to five and of eight words in six languages, each word in
+// turn dropped, a word added and a word said twice at the start, in the middle and at the end,
+// the middle word said as a wholly other word, a short word heard as another and a word half
+// right, and a take of another target's words. A dropped word is reported absent, scores 50
+// and was heard as nothing; a word said wrong is heard as said and scores low; every other word
+// keeps the score it gets in the clean take and the phones it was heard with, and no added or
+// repeated word takes a target word's place; a take of another text is not scored.
 //
 // One engined stream serves all takes of a language: the takes lie end to end in one
 // recording that the stand-ins know, and each request is one take of it. `engined --analyze`
@@ -58,12 +61,22 @@ float spread(std::uint64_t key) {
     return static_cast<float>((z ^ (z >> 31)) % 1001) / 1000.0f;
 }
 
+// A target word said as another word: wholly unlike it, or half right.
+struct SaidWrong {
+    std::size_t target, word;
+    const char* said;
+    bool halfRight;
+};
+
 struct Language {
     const char* code;
     const char* voice;
     std::vector<Words> targets;  // of 2, 3, 4, 8 and 5 words
     const char* extra;           // a word none of the targets holds
     const char* other;           // a short word unlike every target's middle word
+    // A short word heard as another and a word half right.
+    std::vector<SaidWrong> wrong;
+    Words otherText;  // a text that shares no word with the four-word target
 };
 
 // The short targets are a drill's sentences, their words sharing phones with their
@@ -77,7 +90,9 @@ const Language kLanguages[] = {
       {"My", "brother", "reads", "old", "books", "in", "the", "evening"},
       {"Kate", "let", "the", "cat", "in"}},
      "wonderful",
-     "key"},
+     "key",
+     {{4, 4, "up", false}, {2, 0, "bother", true}},
+     {"Kate", "let", "the", "cat", "in"}},
     {"fr-FR",
      "fr",
      {{"beau", "bateau"},
@@ -86,7 +101,9 @@ const Language kLanguages[] = {
       {"Mon", "frère", "lit", "des", "livres", "tous", "les", "soirs"},
       {"Papa", "a", "mal", "au", "cou"}},
      "rapidement",
-     "oui"},
+     "oui",
+     {{1, 1, "un", false}, {2, 3, "litres", true}},
+     {"Papa", "a", "mal", "au", "cou"}},
     {"de-DE",
      "de",
      {{"alte", "Bücher"},
@@ -95,7 +112,9 @@ const Language kLanguages[] = {
       {"Mein", "Bruder", "liest", "am", "Abend", "gern", "alte", "Bücher"},
       {"Hans", "kann", "heute", "gut", "tanzen"}},
      "wunderbare",
-     "Kuh"},
+     "Kuh",
+     {{3, 3, "zu", false}, {2, 3, "Becher", true}},
+     {"Hans", "kann", "heute", "gut", "tanzen"}},
     {"nl-NL",
      "nl",
      {{"twee", "keer"},
@@ -104,7 +123,9 @@ const Language kLanguages[] = {
       {"Mijn", "broer", "leest", "elke", "avond", "graag", "oude", "boeken"},
       {"Référé", "zegt", "twee", "keer", "nee"}},
      "prachtige",
-     "koe"},
+     "koe",
+     {{1, 2, "zo", false}, {3, 7, "koeken", true}},
+     {"Mijn", "broer", "leest", "elke", "avond"}},
     {"ru-RU",
      "ru",
      {{"брат", "читает"},
@@ -113,7 +134,20 @@ const Language kLanguages[] = {
       {"Мой", "брат", "читает", "старые", "книги", "каждый", "вечер", "дома"},
       {"мама", "мыла", "эту", "раму", "днём"}},
      "интересные",
-     "суп"},
+     "суп",
+     {{4, 2, "сон", false}, {2, 3, "ноги", true}},
+     {"мама", "мыла", "эту", "раму", "днём"}},
+    {"pl-PL",
+     "pl",
+     {{"Ala", "ma"},
+      {"mama", "i", "tata"},
+      {"brat", "czyta", "stare", "książki"},
+      {"Mój", "brat", "czyta", "co", "wieczór", "stare", "dobre", "książki"},
+      {"Ala", "ma", "małego", "kota", "Tomka"}},
+     "wspaniały",
+     "tu",
+     {{1, 1, "a", false}, {4, 3, "koza", true}},
+     {"Ala", "ma", "małego", "kota", "Tomka"}},
 };
 
 // The phones of a real model's vocabulary beyond those a take holds, and its markers.
@@ -124,10 +158,11 @@ const std::vector<std::string> kInventory = {
     "eə",  "ʊə",   "ɛi",    "œy", "ʌu", "ɑu", "ei", "p",  "b",  "t",  "d",  "k",  "ɡ",  "g",  "m",  "n",
     "ŋ",   "ɲ",    "f",     "v",  "θ",  "ð",  "s",  "z",  "ʃ",  "ʒ",  "x",  "ɣ",  "h",  "ɦ",  "χ",  "ʁ",
     "r",   "ɾ",    "ɹ",     "l",  "ɫ",  "j",  "w",  "ʋ",  "ç",  "tʃ", "dʒ", "ts", "pf", "ʔ",  "tʲ", "dʲ",
-    "sʲ",  "zʲ",   "nʲ",    "lʲ", "rʲ", "mʲ", "pʲ", "bʲ", "vʲ", "fʲ", "kʲ", "ɕ",  "ɕː", "ʂ",  "ʐ",  "tɕ"};
+    "sʲ",  "zʲ",   "nʲ",    "lʲ", "rʲ", "mʲ", "pʲ", "bʲ", "vʲ", "fʲ", "kʲ", "ɕ",  "ɕː", "ʂ",  "ʐ",  "tɕ",
+    "ʑ",   "dʑ",   "dz",    "tʂ", "dʐ", "ɡʲ", "xʲ", "ɪ̃",  "ʊ̃",  "χ",  "ɟ",  "c",  "ʎ"};
 
-// The three ways the stand-ins place the phones they hear on the frames.
-const char* const kPlacings[] = {"exact", "spread", "peaky"};
+// The ways the stand-ins place the phones they hear on the frames: the last as a trained model does.
+const char* const kPlacings[] = {"exact", "spread", "peaky", "trained"};
 
 // One take against one target.
 struct Case {
@@ -136,6 +171,7 @@ struct Case {
     Words spoken;
     std::optional<std::size_t> dropped;          // the target word not said
     std::optional<std::size_t> mangled;          // the target word said as another word
+    bool otherText = false;                      // the take says another target's words
     std::optional<std::int64_t> extraAfter;      // the added word follows this target word
     std::vector<std::int64_t> extraAfterEither;  // a repeated word: either copy may be the extra
     std::vector<std::size_t> extraSpoken;        // the spoken words either of which is the extra
@@ -149,11 +185,12 @@ std::vector<Case> casesOf(const Language& language) {
         const Words& target = language.targets[t];
         const std::size_t n = target.size();
         const auto at = [](std::size_t i) { return static_cast<std::ptrdiff_t>(i); };
-        cases.push_back({"clean", t, target, std::nullopt, std::nullopt, std::nullopt, {}, {}, {}});
+        cases.push_back({"clean", t, target, std::nullopt, std::nullopt, false, std::nullopt, {}, {}, {}});
         for (std::size_t k = 0; k < n; ++k) {
             Words spoken = target;
             spoken.erase(spoken.begin() + at(k));
-            cases.push_back({"dropped " + target[k], t, spoken, k, std::nullopt, std::nullopt, {}, {}, {}});
+            cases.push_back(
+                {"dropped " + target[k], t, spoken, k, std::nullopt, false, std::nullopt, {}, {}, {}});
         }
         std::set<Words> repeats;
         for (const auto& [where, position] :
@@ -165,6 +202,7 @@ std::vector<Case> casesOf(const Language& language) {
                              spoken,
                              std::nullopt,
                              std::nullopt,
+                             false,
                              static_cast<std::int64_t>(position) - 1,
                              {},
                              {position},
@@ -181,6 +219,7 @@ std::vector<Case> casesOf(const Language& language) {
                              spoken,
                              std::nullopt,
                              std::nullopt,
+                             false,
                              std::nullopt,
                              {w - 1, w},
                              {word, word + 1},
@@ -189,11 +228,39 @@ std::vector<Case> casesOf(const Language& language) {
         if (n >= 3) {
             Words spoken = target;
             spoken[n / 2] = language.other;
+            cases.push_back({"mangled " + target[n / 2],
+                             t,
+                             spoken,
+                             std::nullopt,
+                             n / 2,
+                             false,
+                             std::nullopt,
+                             {},
+                             {},
+                             {}});
+        }
+        for (const SaidWrong& wrong : language.wrong) {
+            if (wrong.target != t) continue;
+            Words spoken = target;
+            spoken[wrong.word] = wrong.said;
             cases.push_back(
-                {"mangled " + target[n / 2], t, spoken, std::nullopt, n / 2, std::nullopt, {}, {}, {}});
+                {target[wrong.word] + (wrong.halfRight ? " half right as " : " said as ") + wrong.said,
+                 t,
+                 spoken,
+                 std::nullopt,
+                 wrong.word,
+                 false,
+                 std::nullopt,
+                 {},
+                 {},
+                 {}});
         }
     }
+    // The four-word target read as another text.
+    cases.push_back(
+        {"another text", 2, language.otherText, std::nullopt, std::nullopt, true, std::nullopt, {}, {}, {}});
     for (Case& c : cases) {
+        if (c.otherText) continue;
         const std::size_t n = language.targets[c.target].size();
         std::size_t next = 0;  // the spoken word matched next
         for (std::size_t k = 0; k < n; ++k) {
@@ -425,16 +492,22 @@ class WordAlignmentTakes : public ::testing::Test {
 
     // Every case of `results` held against the clean take of its target in the same results.
     void check(const Language& language, const std::vector<Case>& cases,
-               const std::map<std::size_t, json>& results) {
+               const std::map<std::size_t, json>& results, bool trained) {
         std::map<std::size_t, std::map<std::size_t, int>> clean;  // by target
+        std::map<std::size_t, json> cleanHeard;                   // what each word was heard as, by target
         for (std::size_t i = 0; i < cases.size(); ++i) {
             if (cases[i].name != "clean" || !results.count(i)) continue;
             const Words& target = language.targets[cases[i].target];
             const json& result = results.at(i);
             clean[cases[i].target] = scores(result);
+            cleanHeard[cases[i].target] = result.value("actual_word_ipas", json::array());
+            // Stand-ins that hear every phone as said hear each word of the clean take as itself.
+            if (!trained) EXPECT_EQ(cleanHeard[cases[i].target], json(takeIpas.at(joined(target))));
             SCOPED_TRACE(joined(target) + ": " + described(target, result));
             EXPECT_EQ(clean[cases[i].target].size(), target.size()) << result.dump();
-            for (const auto& [index, score] : clean[cases[i].target]) EXPECT_GE(score, 80) << target[index];
+            // A trained model is less sure of a phone it splits over two labels.
+            for (const auto& [index, score] : clean[cases[i].target])
+                EXPECT_GE(score, trained ? 50 : 80) << target[index];
             const json debug = result.value("phoneme_debug", json::object());
             EXPECT_FALSE(debug.contains("absent_word_indexes")) << debug.dump();
             EXPECT_FALSE(debug.contains("extra_heard_spans")) << debug.dump();
@@ -454,6 +527,22 @@ class WordAlignmentTakes : public ::testing::Test {
                 if (!holds) problems.push_back(problem);
             };
             expect(got.size() == target.size(), "not every target word came back");
+            if (c.otherText) {
+                // Not this target's take: nothing of it is scored, as a take that does not fit.
+                const json utterance = result.value("utterance_gop", json::object());
+                expect(!utterance.value("utterance_score_0_100", json()).is_number(),
+                       "the take of another text scores " +
+                           utterance.value("utterance_score_0_100", json()).dump());
+                expect(utterance.value("reason", json()) == "unstable",
+                       "the take of another text is " + utterance.value("reason", json()).dump());
+                for (const auto& [index, score] : got)
+                    expect(score < 0, target[index] + " of another text scores " + std::to_string(score));
+                if (!problems.empty())
+                    ADD_FAILURE() << "\"" << joined(target) << "\" " << c.name << " (said \""
+                                  << joined(c.spoken) << "\"): " << described(target, result) << "\n    "
+                                  << problems.front();
+                continue;
+            }
             // eSpeak says some words otherwise next to other words ("the evening", "tous
             // soirs"): such a word is heard as said, and only needs a score.
             const Words& cleanIpas = takeIpas.at(joined(target));
@@ -465,7 +554,8 @@ class WordAlignmentTakes : public ::testing::Test {
                                       spokenIpas[*c.saidAt[index]] == cleanIpas[index];
                 sameSounds = sameSounds && sameWord;
                 expect(score >= 0, target[index] + " has no score");
-                expect(!sameWord || std::abs(score - clean[c.target].at(index)) <= 5,
+                // A trained model's soft frames let a phone's score lean on its neighbours'.
+                expect(!sameWord || std::abs(score - clean[c.target].at(index)) <= (trained ? 10 : 5),
                        target[index] + " scores " + std::to_string(score) + ", clean " +
                            std::to_string(clean[c.target].at(index)));
                 expect(index >= words.size() || !words[index].contains("reason"),
@@ -485,9 +575,12 @@ class WordAlignmentTakes : public ::testing::Test {
             } else if (c.mangled) {
                 const json word = *c.mangled < words.size() ? words[*c.mangled] : json::object();
                 const json score = word.value("word_score_0_100", json());
-                expect(score.is_number() && score.get<int>() < 80 &&
-                           word.value("label", json()) == "likely_issue",
-                       "the word said wrong is not scored as a likely issue");
+                // A word half right scores below its clean take; one said wholly wrong is an issue.
+                const bool halfRight = c.name.find(" half right as ") != std::string::npos;
+                expect(score.is_number() && (halfRight ? score.get<int>() < clean[c.target].at(*c.mangled)
+                                                       : score.get<int>() < 80 &&
+                                                             word.value("label", json()) == "likely_issue"),
+                       "the word said wrong is not scored low");
                 expect(!debug.contains("absent_word_indexes"),
                        "absent words " + debug.value("absent_word_indexes", json()).dump());
                 const json heard = result.value("actual_word_ipas", json::array());
@@ -511,8 +604,16 @@ class WordAlignmentTakes : public ::testing::Test {
                         phones += (phones.empty() ? "" : " ") + phone.get<std::string>();
                     // eSpeak may end the word before an added one with a phone the target's reading
                     // of it lacks ("zegt" before "twee" is "z ɛ x", before "prachtige" "z ɛ x t").
+                    // A trained model hears some of a word's phones as similar ones and loses a
+                    // short vowel now and then: of it, as many phones as the word has or a few less.
+                    const auto phoneCount = [](const std::string& ipa) {
+                        return static_cast<std::size_t>(std::count(ipa.begin(), ipa.end(), ' ')) + 1;
+                    };
                     expect(std::any_of(c.extraSpoken.begin(), c.extraSpoken.end(),
                                        [&](std::size_t w) {
+                                           if (trained)
+                                               return phoneCount(phones) <= phoneCount(spokenIpas[w]) + 1 &&
+                                                      2 * phoneCount(phones) >= phoneCount(spokenIpas[w]);
                                            return phones == spokenIpas[w] ||
                                                   (c.extraAfter && phones.ends_with(" " + spokenIpas[w]));
                                        }),
@@ -523,6 +624,10 @@ class WordAlignmentTakes : public ::testing::Test {
             // dropped word, and its own phones for a word said as in the clean take.
             const json heard = result.value("actual_word_ipas", json::array());
             std::vector<std::string> timelineHeard(target.size());
+            const auto cleanSaid = [&](std::size_t index) {
+                const json& heardClean = cleanHeard[c.target];
+                return index < heardClean.size() ? heardClean[index].get<std::string>() : std::string();
+            };
             for (const json& word :
                  result.value("review_timeline", json::object()).value("words", json::array()))
                 if (word.value("word_index", std::size_t{0}) < target.size())
@@ -537,8 +642,9 @@ class WordAlignmentTakes : public ::testing::Test {
                 if (c.dropped == index)
                     expect(said.empty(), "the dropped " + target[index] + " is heard as \"" + said + "\"");
                 else if (c.saidAt[index] && spokenIpas[*c.saidAt[index]] == cleanIpas[index])
-                    expect(said == cleanIpas[index], target[index] + " is heard as \"" + said +
-                                                         "\", said \"" + cleanIpas[index] + "\"");
+                    expect(said == cleanSaid(index), target[index] + " is heard as \"" + said +
+                                                         "\", in the clean take \"" + cleanSaid(index) +
+                                                         "\"");
             }
             if (!problems.empty()) {
                 std::string all;
@@ -564,7 +670,7 @@ TEST_F(WordAlignmentTakes, DroppedAddedAndRepeatedWordsLeaveTheOtherWordsTheirCl
         ASSERT_TRUE(buildRecording(cases, language)) << "espeak-ng or engined --espeak-jsonl failed";
         for (const char* placing : kPlacings) {
             SCOPED_TRACE(std::string("phones placed ") + placing);
-            check(language, cases, analyze(cases, language, placing));
+            check(language, cases, analyze(cases, language, placing), placing == std::string("trained"));
         }
         // The five-word target's clean take and each of its words dropped, one-shot.
         std::set<std::size_t> fiveWords;
@@ -573,7 +679,8 @@ TEST_F(WordAlignmentTakes, DroppedAddedAndRepeatedWordsLeaveTheOtherWordsTheirCl
         const char* placing =
             kPlacings[static_cast<std::size_t>(&language - kLanguages) % std::size(kPlacings)];
         SCOPED_TRACE(std::string("engined --analyze, phones placed ") + placing);
-        check(language, cases, analyzeOneShot(cases, fiveWords, language, placing));
+        check(language, cases, analyzeOneShot(cases, fiveWords, language, placing),
+              placing == std::string("trained"));
     }
 }
 

@@ -4,12 +4,15 @@
 # audio. TV_PHONE_EXACT_PLACING says where the phones lie: "exact" (the default) on their own
 # frames, each phone's last frame blank so that repeated phones stay apart; "spread" the phones
 # the request holds spread evenly over all its frames, pauses and all; "peaky" one frame at the
-# middle of each phone, the rest blank, as a CTC model places them.
+# middle of each phone, the rest blank, as a CTC model places them; "trained" as a trained CTC
+# model hears them (see trained_frames).
 import os
 import base64
 import json
+import random
 import struct
 import sys
+import zlib
 
 sys.dont_write_bytecode = True  # nothing written beside the sources
 import phone_exact_plan  # noqa: E402
@@ -18,8 +21,83 @@ plan = phone_exact_plan.load()
 VOCAB = phone_exact_plan.vocabulary(plan)
 ID = {token: i for i, token in enumerate(VOCAB)}
 SPANS = phone_exact_plan.phone_spans(plan)
+WORD_PHONES = phone_exact_plan.word_phones(plan)
 FRAME_MS = 20
 PLACING = os.environ.get("TV_PHONE_EXACT_PLACING", "exact")
+SEED = int(os.environ.get("TV_PHONE_EXACT_SEED", "174"))
+MARKERS = [token for token in VOCAB if token.startswith("<") and token != "<pad>"]
+VOWELS = set("aeiouyæɐɑɒɔəɘɚɛɜɞɤɨɪɯɵøœɶʉʊʌʏ")
+
+# The phone a trained model takes a share of a phone's frames for: its voicing, place or length
+# partner. Only partners the vocabulary holds are used.
+_PAIRS = [("t", "d"), ("p", "b"), ("k", "ɡ"), ("s", "z"), ("f", "v"), ("ʃ", "ʒ"), ("θ", "ð"), ("m", "n"),
+          ("x", "χ"), ("ʂ", "ʐ"), ("ɕ", "ʑ"), ("i", "ɪ"), ("e", "ɛ"), ("o", "ɔ"), ("u", "ʊ"), ("a", "ɑ"),
+          ("ə", "ɐ"), ("y", "ʏ"), ("ø", "œ"), ("l", "ɫ"), ("r", "ɾ"), ("ʁ", "χ"), ("ɨ", "ɪ")]
+SIMILAR = {}
+for one, other in _PAIRS:
+    SIMILAR.setdefault(one, other)
+    SIMILAR.setdefault(other, one)
+
+
+def similar_to(phone):
+    for candidate in (SIMILAR.get(phone), phone.replace("ː", ""), phone.replace("ʲ", ""),
+                      SIMILAR.get(phone.replace("ː", "").replace("ʲ", ""))):
+        if candidate and candidate != phone and candidate in ID:
+            return candidate
+    return None
+
+
+def trained_frames(start_ms, frames):
+    """Frame scores as a trained CTC phoneme model gives them: each phone a peak of one to
+    three frames with soft shoulders and blank frames between, its centre a few frames off the
+    phone's own, a share of some peaks given to a similar phone (one phone split over two
+    labels), now and then a short vowel lost, and a marker the best path holds in a pause. Each
+    word's phones are drawn from seeds of the word itself, so a word sounds alike in every take."""
+    noise = random.Random(SEED * 7919 + start_ms)
+    rows = [[noise.random() for _ in VOCAB] for _ in range(frames)]
+    for row in rows:
+        row[0] = 6.0
+    taken = [False] * frames
+    end = -1  # the last frame of the previous peak
+    for word, k, phone, begin, end_ms in WORD_PHONES:
+        centre = (begin + end_ms) / 2
+        if not start_ms <= centre < start_ms + frames * FRAME_MS:
+            continue
+        rng = random.Random(zlib.crc32(("%d %s %d" % (SEED, word["word"], k)).encode()))
+        at = int((centre - start_ms) // FRAME_MS) + rng.randint(-2, 2)
+        width = rng.choice([1, 2, 2, 3])
+        partner = similar_to(phone)
+        split = partner is not None and rng.random() < 0.3
+        lost = (phone[0] in VOWELS and 0 < k < len(word["phones"]) - 1 and end_ms - begin < 90
+                and rng.random() < 0.15)
+        if split:
+            width = max(width, 2)
+        first = max(at - width // 2, end + 2, 0)
+        if first >= frames:
+            continue
+        v = ID[phone]
+        if lost:
+            rows[first][v] = 4.0  # heard under the blank only
+            continue
+        last = min(first + width, frames)
+        # The similar phone takes one frame of the peak, its first or its last.
+        given = (first if rng.random() < 0.5 else last - 1) if split and last - first >= 2 else -1
+        for f in range(first, last):
+            own = f != given
+            rows[f][v] = 9.0 if own else 7.5
+            if split:
+                rows[f][ID[partner]] = 4.0 if own else 9.0
+            rows[f][0] = 4.0
+            taken[f] = True
+        for f in (first - 1, last):
+            if 0 <= f < frames and not taken[f]:
+                rows[f][v] = max(rows[f][v], 5.0)
+                taken[f] = True
+        end = last - 1
+    for f in range(frames):
+        if MARKERS and not taken[f] and noise.random() < 0.03:
+            rows[f][ID[noise.choice(MARKERS)]] = 7.0
+    return rows
 
 
 def spread_ids(start_ms, frames):
@@ -73,9 +151,13 @@ for line in sys.stdin:
     raw = base64.b64decode(request.get("input_values_b64", ""))
     samples = struct.unpack("<%df" % (len(raw) // 4), raw)
     start = phone_exact_plan.locate_ms(plan, samples)
-    ids = frame_ids(start, frames) if start is not None else [0] * frames
-    logits = b"".join(struct.pack("<" + "e" * len(VOCAB), *[8.0 if v == i else 0.0 for v in range(len(VOCAB))])
-                      for i in ids)
+    if PLACING == "trained":
+        rows = trained_frames(start, frames) if start is not None else [[6.0] + [0.0] * (len(VOCAB) - 1)] * frames
+        ids = [max(range(len(VOCAB)), key=row.__getitem__) for row in rows]
+    else:
+        ids = frame_ids(start, frames) if start is not None else [0] * frames
+        rows = [[8.0 if v == i else 0.0 for v in range(len(VOCAB))] for i in ids]
+    logits = b"".join(struct.pack("<" + "e" * len(VOCAB), *row) for row in rows)
     decoded = []
     previous = -1
     for i in ids:

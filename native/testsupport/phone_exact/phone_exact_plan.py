@@ -86,8 +86,9 @@ def locate_ms(plan, samples):
     return (best_offset * HOP + first + _best_ncc(candidates, piece)) // 16
 
 
-def phone_spans(plan):
-    """Every phone of the take with its span in ms, the words' time split evenly."""
+def word_phones(plan):
+    """Every phone of the take as (word, its index in the word, the phone, begin ms, end ms),
+    the words' time split evenly."""
     spans = []
     for word in plan["words"]:
         phones = word["phones"]
@@ -95,8 +96,13 @@ def phone_spans(plan):
             continue
         step = (word["end_ms"] - word["start_ms"]) / len(phones)
         for i, phone in enumerate(phones):
-            spans.append((phone, word["start_ms"] + i * step, word["start_ms"] + (i + 1) * step))
+            spans.append((word, i, phone, word["start_ms"] + i * step, word["start_ms"] + (i + 1) * step))
     return spans
+
+
+def phone_spans(plan):
+    """Every phone of the take with its span in ms, the words' time split evenly."""
+    return [(phone, begin, end) for _, _, phone, begin, end in word_phones(plan)]
 
 
 def vocabulary(plan):

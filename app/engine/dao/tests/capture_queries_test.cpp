@@ -219,21 +219,6 @@ TEST_F(CaptureQueriesTest, WeeklyAverageCountsScoredLiveTakesOfSevenDays) {
     EXPECT_NEAR(*await(dao().queryAvgScore(std::nullopt)), 161.0 / 3, 1e-9);
 }
 
-TEST_F(CaptureQueriesTest, StreakCountsUtcDaysEndingTodayWithinSixtyDays) {
-    // now_ is 22:13:20 UTC; the oldest day counts only with a take later in the day than that.
-    const std::int64_t midnight = now_ - now_ % kDay;
-    for (const auto& [oldestOffset, expected] :
-         {std::pair{23 * 3'600'000LL, 61}, std::pair{21 * 3'600'000LL, 60}}) {
-        clearTakes();
-        for (int d = 0; d < 60; ++d) add(midnight - d * kDay + 1000);
-        add(midnight - 60 * kDay + oldestOffset);
-        EXPECT_EQ(await(dao().queryStreakForWorkspace(std::nullopt)), expected);
-    }
-    clearTakes();
-    add(midnight - 1);  // yesterday only
-    EXPECT_EQ(await(dao().queryStreakForWorkspace(std::nullopt)), 0);
-}
-
 TEST_F(CaptureQueriesTest, PracticeStatsGroupLiveTakesBySourceUnderTheTrimmedId) {
     add(now_ - 5000, [](Capture& c) { c.sourceMode = "poem"; });
     add(now_ - 1000, [](Capture& c) { c.sourceMode = "poem"; });
@@ -365,7 +350,6 @@ TEST_F(CaptureQueriesTest, TheFacadeForwardsTheTakeQueries) {
         c.score = 80;
         c.sourceMode = "poem";
     });
-    EXPECT_EQ(await(library.queryStreak(std::nullopt)), 1);
     EXPECT_EQ(await(library.queryAvgScore(std::nullopt)), std::optional<double>(80));
     EXPECT_EQ(await(library.queryPracticeStatsBySourceMode(std::nullopt)).at("poem").practiceCount, 1);
     EXPECT_EQ(await(library.queryCapturesGroupedByDay(0, QDateTime::fromMSecsSinceEpoch(now_, Qt::UTC),

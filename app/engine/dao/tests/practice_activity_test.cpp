@@ -222,6 +222,33 @@ TEST_F(PracticeActivityTest, StreaksCountPractisedDaysAndBridgeProtectedOnes) {
     EXPECT_EQ(await(lib().queryPracticeStreak(account_, std::string("zero"))), 0);
 }
 
+// Before today's first take the streak is the run today can extend, in the learner's local days, and
+// Home's board gives the number the sidebar, the phone header, the rewards and the debrief read. Late in
+// the evening in New York and early in the morning in Tokyo and Kolkata, the UTC date is not the local one.
+TEST_F(PracticeActivityTest, EveryStreakReaderCountsTheLocalDaysTodayCanExtend) {
+    const std::optional<std::string> ws = std::string("en__fr");
+    const std::optional<std::string> fr = std::string("fr-FR");
+    const struct {
+        const char* zone;
+        int hour;
+    } zones[] = {{"America/New_York", 22}, {"Asia/Tokyo", 7}, {"Asia/Kolkata", 3}};
+    for (const auto& z : zones) {
+        SCOPED_TRACE(z.zone);
+        useZone(z.zone);
+        clearActivity();
+        const QDate today(2024, 5, 15);
+        setNow(local(today, z.hour, 30));
+        for (int ago : {1, 2}) addTake(local(today.addDays(-ago), z.hour), 40, ws, fr);
+        const auto streaks = [&] {
+            return std::pair{await(lib().queryHomeDashboard(account_, fr, ws)).streak,
+                             await(lib().queryPracticeStreak(account_, ws, fr))};
+        };
+        EXPECT_EQ(streaks(), std::pair(2, 2)) << "no take today yet";
+        addTake(local(today, 0, 10), 40, ws, fr);
+        EXPECT_EQ(streaks(), std::pair(3, 3)) << "today's take";
+    }
+}
+
 // A streak's practised days are found without filing each entry; they must be the days the
 // grouped activity gives, whatever the slots and events hold.
 TEST_F(PracticeActivityTest, PractisedDaysAreThoseOfTheGroupedActivity) {
@@ -301,7 +328,7 @@ TEST_F(PracticeActivityTest, TodaysRecordingSecondsRoundUpAndSkipDeletedTakes) {
     }
 }
 
-TEST_F(PracticeActivityTest, TheDashboardGathersEveryCardAndFallsBackToTheTakeStreak) {
+TEST_F(PracticeActivityTest, TheDashboardGathersEveryCardAndCountsOnlyPractisedDays) {
     setNow(local(QDate(2024, 3, 12), 12));
     const std::optional<std::string> ws = std::string("en__fr");
     const std::optional<std::string> fr = std::string("fr-FR");
@@ -327,12 +354,12 @@ TEST_F(PracticeActivityTest, TheDashboardGathersEveryCardAndFallsBackToTheTakeSt
     EXPECT_EQ(board.capturesByDay[0].captures.size(), 4u);
     EXPECT_EQ(board.activityByDay.size(), 1u);
     EXPECT_EQ(board.protectedDays, std::set<std::string>{"2024-03-11"});
-    EXPECT_EQ(board.streak, 1);  // takes of 0 s: no practice streak, so the take streak
+    EXPECT_EQ(board.streak, 0);  // takes of 0 s are no practice: the streak every other place shows
 
     addTake(local(QDate(2024, 3, 12), 11), 60, ws, fr);
     addTake(local(QDate(2024, 3, 10), 12), 60, ws, fr);
     board = await(lib().queryHomeDashboard(account_, fr, ws));
-    EXPECT_EQ(board.streak, 2);  // the 12th and the 10th, the 11th protected; the take streak is 1
+    EXPECT_EQ(board.streak, 2);  // the 12th and the 10th, the 11th protected
 }
 
 // The board reads every table once and cuts the streak's 60 days from its 84; it must hold what
@@ -375,7 +402,7 @@ TEST_F(PracticeActivityTest, TheDashboardHoldsWhatItsSeparateQueriesGive) {
     expected.topWords = overview.topWords;
     expected.grammarPatterns = overview.grammarPatterns;
     expected.recentCaptures = await(lib().queryRecentCaptures(3, ws));
-    expected.streak = practiceStreak != 0 ? practiceStreak : await(lib().queryStreak(ws));
+    expected.streak = practiceStreak;
     expected.avgScore = await(lib().queryAvgScore(ws));
     expected.capturesByDay = await(lib().queryCapturesGroupedByDay(84, calendar.now(), ws, calendar.zone()));
     // The board's day chart holds the takes without their stored analyses.

@@ -38,6 +38,37 @@ AccentMarker marker(int index, const char* word, const char* heard, const char* 
     return {index, word, heard, expected, distance};
 }
 
+// Each row carries the stretch of the take its word was said in: "both" at 2.14–2.82 s of a 3.93 s
+// take is there, not where an even layout of the line puts it (1.06–2.58 s, mostly "Oath").
+TEST(DrillAttempt, ARowsWindowIsItsWordsOwnStretchOfTheTake) {
+    const auto s = sentence("Oath both lath", "oʊθ boʊθ læθ", {"θ"});
+    const auto phone = [](const char* ipa, int from, int to) {
+        return PlainJson{{"ipa", ipa}, {"frame_start", from}, {"frame_end", to}, {"score_0_100", 90}};
+    };
+    AnalyzeResponse analysis = withGop(PlainJson::array({
+        {{"word_index", 0}, {"phonemes", {phone("oʊ", 15, 35), phone("θ", 35, 50)}}},
+        {{"word_index", 1},
+         {"phonemes", {phone("b", 107, 115), phone("oʊ", 115, 130), phone("θ", 130, 141)}}},
+        {{"word_index", 2}, {"phonemes", {phone("l", 150, 160), phone("æ", 160, 170), phone("θ", 170, 180)}}},
+    }));
+    const auto rowsOf = [&](const AnalyzeResponse& a) {
+        return scoreDrillAttempt(drillPolicy(), a, s, "en", "θ").rows;
+    };
+    EXPECT_FALSE(rowsOf(analysis)[1].window) << "no length of the take known: no window";
+    analysis.reviewTimeline = nlohmann::json{{"duration_ms", 3930}};
+    const auto rows = rowsOf(analysis);
+    ASSERT_EQ(rows.size(), 3);
+    ASSERT_TRUE(rows[1].window);
+    EXPECT_NEAR(rows[1].window->start, 2140.0 / 3930, 1e-9);
+    EXPECT_NEAR(rows[1].window->end, 2820.0 / 3930, 1e-9);
+    ASSERT_TRUE(rows[0].window);
+    EXPECT_NEAR(rows[0].window->end, 1000.0 / 3930, 1e-9);
+    analysis.reviewTimeline.reset();
+    analysis.rmsHopMs = 10;
+    analysis.rmsContour = QList<double>(393, 0.1);
+    EXPECT_NEAR(rowsOf(analysis)[1].window->start, 2140.0 / 3930, 1e-9) << "the loudness contour's length";
+}
+
 TEST(SplitIpa, CutsPhonemesWithTheirMarks) {
     struct Case {
         QString ipa;
@@ -115,7 +146,7 @@ TEST(DrillAttempt, ASoundOfAWordLeftOutScoresAsTheReviewScoresTheWord) {
         const char* what;
         PlainJson both;         // the middle word's entry
         int expected;           // its θ row
-        bool reviewedAsAbsent;  // the review scores the word as left out
+        bool reviewedAsAbsent;  // the review scores the word as left out, and the row says so
     };
     const Case cases[] = {
         {"left out, scored by the engine",
@@ -141,7 +172,8 @@ TEST(DrillAttempt, ASoundOfAWordLeftOutScoresAsTheReviewScoresTheWord) {
         const auto m = scoreDrillAttempt(policy, analysis, s, "en", "θ");
         ASSERT_EQ(m.rows.size(), 3);
         EXPECT_EQ(m.rows[1].word, "both");
-        EXPECT_EQ(m.rows[1].note.kind, DrillNoteKind::missed);
+        EXPECT_EQ(m.rows[1].note.kind, c.reviewedAsAbsent ? DrillNoteKind::leftOut : DrillNoteKind::missed);
+        EXPECT_FALSE(m.rows[1].window) << "a word without times has no stretch of its own";
         EXPECT_EQ(m.rows[1].score, c.expected);
         EXPECT_EQ(m.overall, 88);
         if (!c.reviewedAsAbsent) continue;

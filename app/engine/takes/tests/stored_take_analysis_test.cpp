@@ -112,8 +112,10 @@ TEST(StoredTakeAnalysis, KeysAreWrittenInTheirFixedOrder) {
     EXPECT_EQ(keysOf(p["words"][0]), (std::vector<std::string>{"text", "expected_ipa", "actual_ipa",
                                                                "accent_markers", "stress_markers"}));
     EXPECT_EQ(keysOf(p["words"][1]), (std::vector<std::string>{"text", "accent_markers", "stress_markers"}));
-    EXPECT_EQ(p["words"][1]["accent_markers"],
-              ordered_json::parse(R"([{"expected_ipa":"wɜːld","actual_ipa":"wɔld","edit_distance":2}])"));
+    EXPECT_EQ(
+        p["words"][1]["accent_markers"],
+        ordered_json::parse(
+            R"([{"expected_ipa":"wɜːld","actual_ipa":"wɔld","edit_distance":2,"word_index":1,"word":"world"}])"));
     EXPECT_EQ(p["words"][0]["stress_markers"].size(), 1u);
     EXPECT_EQ(keysOf(p["words"][0]["stress_markers"][0]),
               (std::vector<std::string>{"word_index", "word", "expected_ipa", "expected_phoneme_index",

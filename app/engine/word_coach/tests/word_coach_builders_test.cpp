@@ -58,6 +58,95 @@ TEST(WordCoachBuilders, AStoredTakeGivesItsWordsWithTheTakesIdAudioAndNativeLang
     EXPECT_TRUE(wordCoachReviewItemsForCapture(take, "de", "fr-FR").isEmpty());
 }
 
+// A reading of "Time for tea." said without "for": the recogniser heard two words, the timeline
+// marks the script's "for" left out, and the take as a whole scored 99.
+Capture storedReadingWithALeftOutWord() {
+    using J = nlohmann::ordered_json;
+    J timeline{{"source", "engine_forced_alignment"}, {"words", J::array()}, {"phonemes", J::array()}};
+    const struct {
+        const char* word;
+        const char* ipa;
+        std::vector<const char*> phones;
+        int start;
+    } script[] = {
+        {"Time", "t aɪ m", {"t", "aɪ", "m"}, 0}, {"for", "f ɔːɹ", {}, 0}, {"tea.", "t iː", {"t", "iː"}, 700}};
+    for (int i = 0; i < 3; ++i) {
+        const auto& w = script[i];
+        J word{{"word_index", i}, {"word", w.word}, {"expected_ipa", w.ipa}};
+        if (w.phones.empty()) {
+            word["start_ms"] = 0;
+            word["end_ms"] = 0;
+            word["scoreable"] = false;
+            word["reason"] = "absent";
+        } else {
+            word["start_ms"] = w.start;
+            word["end_ms"] = w.start + 100 * int(w.phones.size());
+            word["actual_ipa"] = w.ipa;
+            word["score_0_100"] = 99;
+        }
+        timeline["words"].push_back(word);
+        int t = w.start;
+        for (const char* phone : w.phones) {
+            timeline["phonemes"].push_back({{"word_index", i},
+                                            {"word", w.word},
+                                            {"ipa", phone},
+                                            {"start_ms", t},
+                                            {"end_ms", t + 100},
+                                            {"score_0_100", 99}});
+            t += 100;
+        }
+    }
+    J words = J::array();
+    for (const auto& [text, ipa] : {std::pair{"Time", "t aɪ m"}, std::pair{"tea.", "t iː"}})
+        words.push_back(
+            {{"text", text}, {"expected_ipa", ipa}, {"actual_ipa", ipa}, {"accent_markers", J::array()}});
+    // The script's markers, as the take files them: under the heard word of their index, the last
+    // heard word for one past them, each naming its own word.
+    words[1]["accent_markers"] = J::array({J{{"expected_ipa", "f ɔːɹ"},
+                                             {"actual_ipa", ""},
+                                             {"edit_distance", 3},
+                                             {"word_index", 1},
+                                             {"word", "for"}},
+                                           J{{"expected_ipa", "t iː"},
+                                             {"actual_ipa", "t ɪ"},
+                                             {"edit_distance", 1},
+                                             {"word_index", 2},
+                                             {"word", "tea."}}});
+    Capture take;
+    take.id = 7;
+    take.score = 99;
+    take.transcriptJson =
+        J{{"words", words}, {"expected_text", "Time for tea."}, {"review_timeline", timeline}}.dump();
+    return take;
+}
+
+TEST(WordCoachBuilders, AWordTheReadingLeftOutScoresWhatTheReviewGivesItWithNothingHeard) {
+    const Capture take = storedReadingWithALeftOutWord();
+    const WordCoachDataPtr left = wordCoachDataForCapture(take, "de", "en-US", 1);
+    ASSERT_TRUE(left);
+    EXPECT_EQ(left->word, "for");
+    EXPECT_EQ(left->score, 50) << "the review's number for a left-out word, not the take's 99";
+    EXPECT_TRUE(left->heardIpa.isEmpty());
+    ASSERT_EQ(left->phonemes.size(), 2);
+    for (const WordCoachPhoneme& p : left->phonemes) {
+        EXPECT_TRUE(p.heard.isEmpty()) << p.expected.toStdString();
+        ASSERT_TRUE(p.alignment) << p.expected.toStdString();
+        EXPECT_EQ(p.alignment->reason, "absent") << "missed, not 'not reliably identified'";
+    }
+    ASSERT_TRUE(left->accentMarker);
+    EXPECT_EQ(left->accentMarker->word, "for") << "a caught error opens the coach on its own word";
+    const WordCoachDataPtr said = wordCoachDataForCapture(take, "de", "en-US", 2);
+    ASSERT_TRUE(said);
+    EXPECT_EQ(said->word, "tea.");
+    ASSERT_TRUE(said->accentMarker);
+    EXPECT_EQ(said->accentMarker->word, "tea.");
+    EXPECT_EQ(said->score, 99);
+    bool listed = false;
+    for (const WordCoachDataPtr& item : wordCoachReviewItemsForCapture(take, "de", "en-US"))
+        listed |= item->word == "for" && item->score == 50;
+    EXPECT_TRUE(listed) << "the left-out word is one of the words to review";
+}
+
 TEST(WordCoachBuilders, TheSecondWordOfAStoredLiaisonOpensTheSpan) {
     const WordCoachDataPtr span = wordCoachDataForCapture(storedFrenchTake(), "en", "fr-FR", 1);
     ASSERT_TRUE(span);

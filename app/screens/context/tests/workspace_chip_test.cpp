@@ -1,8 +1,11 @@
 // The active workspace chip: what it shows, which loads it starts and which results it
 // keeps, and the refresh just after local midnight on the fake clock.
 #include "context_fixture.hpp"
+#include "engine/dao/captures_dao.hpp"
+#include "engine/dao/practice_activity.hpp"
 #include "screens/context/active_workspace_chip.hpp"
 #include "screens/context/language_pair_views.hpp"
+#include "services/workspace/active_workspace.hpp"
 #include "widgets/tv_text.hpp"
 
 namespace tarvello::app {
@@ -195,6 +198,69 @@ TEST_F(ChipTest, TapsGoToTheirCallbacks) {
     EXPECT_EQ(taps, 0);
     QTest::mouseClick(chip, Qt::LeftButton, {}, QPoint(chip->width() - 4, 4));
     EXPECT_EQ(taps, 1);
+}
+
+// The sidebar reads the streak Home does from the learner's own database: local days, and before
+// today's first take the run today can extend. Tokyo's morning and New York's late evening lie on
+// another UTC date than the local one.
+TEST_F(ChipTest, ShowsTheLocalDayStreakOfTheLearnersDatabase) {
+    await(acct.store->setLanguagePair("en", "fr-FR"));
+    const ActiveWorkspace ws = ActiveWorkspace::fromSettings(*acct.store);
+    const std::shared_ptr<ErrorLibrary> lib = await(ErrorLibrary::open(acct.account, NotationServices{}));
+    ASSERT_TRUE(lib);
+    std::int64_t nowMs = 0;
+    PracticeCalendarClock& calendar = lib->database().lazyDao<PracticeCalendarClock>();
+    calendar.setClock([&nowMs] { return nowMs; });
+    const auto addTake = [&](const QDateTime& at) {
+        Capture c;
+        c.title = "take";
+        c.startedAt = at.toUTC();
+        c.durationS = 40;
+        c.transcriptJson = "{}";
+        c.workspaceId = ws.id.toStdString();
+        c.l2Code = ws.l2Code.toStdString();
+        await(lib->addCapture(c));
+    };
+    ActiveWorkspaceChip::Config c;
+    c.store = acct.store.get();
+    c.account = &acct.account;
+    c.openLibrary = [lib] {
+        QPromise<std::shared_ptr<ErrorLibrary>> opened;
+        opened.start();
+        opened.addResult(lib);
+        opened.finish();
+        return opened.future();
+    };
+    c.clock = &clock;
+    c.libraryRevision = &library;
+    auto* chip = new ActiveWorkspaceChip(std::move(c), &window);
+    chip->show();
+    const auto shown = [&](int days) {
+        library.set(library.value() + 1);
+        return test_wait::waitUntil([&] { return chip->streakDays() == days; }, 5000);
+    };
+    const struct {
+        const char* zone;
+        int hour;
+    } zones[] = {{"America/New_York", 22}, {"Asia/Tokyo", 7}, {"Asia/Kolkata", 3}};
+    for (const auto& z : zones) {
+        SCOPED_TRACE(z.zone);
+        const QTimeZone zone{QByteArray(z.zone)};
+        ASSERT_TRUE(zone.isValid());
+        calendar.setTimeZone(zone);
+        await(lib->database().run<void>([](Connection& conn) { conn.execute("DELETE FROM captures"); }));
+        const QDate today(2024, 5, 15);
+        nowMs = QDateTime(today, QTime(z.hour, 30), zone).toMSecsSinceEpoch();
+        for (int ago : {1, 2}) addTake(QDateTime(today.addDays(-ago), QTime(z.hour, 0), zone));
+        EXPECT_TRUE(shown(2)) << chip->streakDays();
+        EXPECT_EQ(chip->streakLine(), "FROM EN · 2-DAY STREAK");
+        EXPECT_EQ(
+            await(lib->queryHomeDashboard(acct.account, ws.l2Code.toStdString(), ws.id.toStdString())).streak,
+            2);
+        addTake(QDateTime(today, QTime(0, 10), zone));
+        EXPECT_TRUE(shown(3)) << chip->streakDays();
+    }
+    delete chip;
 }
 
 }  // namespace

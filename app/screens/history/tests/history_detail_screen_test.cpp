@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "widgets/review/sentence_prosody_builder.hpp"
+#include "widgets/take_summary/capture_detail_rail.hpp"
 
 #include <gtest/gtest.h>
 
@@ -203,10 +204,10 @@ TEST(HistoryDetailTexts, DateEyebrowExpectedTextPaceAndPrettyJson) {
     };
     for (const auto& m : markers) {
         std::vector<std::string> got;
-        for (const auto& a : storedAccentMarkers(m.json)) got.push_back(a.word);
+        for (const auto& a : accentMarkersFrom(std::string(m.json))) got.push_back(a.word);
         EXPECT_EQ(got, m.words) << m.json;
     }
-    EXPECT_EQ(storedAccentMarkers(markers[0].json)[0].wordIndex, 2) << "truncated";
+    EXPECT_EQ(accentMarkersFrom(std::string(markers[0].json))[0].wordIndex, 2) << "truncated";
 
     EXPECT_EQ(prettyStoredAnalysis(R"({"a":[1]})"), QStringLiteral("{\n  \"a\": [\n    1\n  ]\n}"));
     EXPECT_EQ(prettyStoredAnalysis("not json {"), QStringLiteral("not json {")) << "copied unchanged";

@@ -306,17 +306,23 @@ QString writeTake(const QString& path) {
     return path;
 }
 
+// The zoom on `row` of a 3-second take of "I think this", pushed onto the window.
+ZoomDiffScreen* zoomOnTake(SessionWindow& window, const QTemporaryDir& dir, const DrillScoreRow& row) {
+    DrillRunResult r = result();
+    r.audioPath = writeTake(dir.filePath("take.wav"));
+    r.score.userSegs = thinkSegments();
+    auto* zoom = new ZoomDiffScreen({.result = r, .row = row});
+    window.nav->push(zoom);
+    return zoom;
+}
+
 // The learner's lane shows and plays the word's stretch of the take only: "think" lies from 0.15
 // to 0.55 of a 3-second take, so the lane is 1.2 s long, its segments span it whole and the
 // player it drives plays from 0.45 s of the file.
 TEST(ZoomDiff, TheLearnersLaneIsCutToTheWord) {
     SessionWindow window(nullptr, QSize(1100, 800));
     QTemporaryDir dir;
-    DrillRunResult r = result();
-    r.audioPath = writeTake(dir.filePath("take.wav"));
-    r.score.userSegs = thinkSegments();
-    auto* zoom = new ZoomDiffScreen({.result = r, .row = row(42)});
-    window.nav->push(zoom);
+    auto* zoom = zoomOnTake(window, dir, row(42));
     auto* lane = childOfType<WaveformReviewWithEnvelope>(zoom, QStringLiteral("drill-zoom-take"));
     ASSERT_TRUE(lane);
     ASSERT_TRUE(session_testing::spinUntil([&] { return !lane->infoPending(); }));
@@ -336,6 +342,55 @@ TEST(ZoomDiff, TheLearnersLaneIsCutToTheWord) {
     EXPECT_EQ(lane->effectivePlayer(), lane->trimmedPlayer());
     EXPECT_EQ(lane->trimmedPlayer()->trimmedDuration(), shown.duration);
     EXPECT_NEAR(double(lane->trimmedPlayer()->rawOffset().count()), 0.45e6, 1e3);
+}
+
+// Where the take has times for the word, the lane cuts the word's own stretch: "think" said from
+// 0.6 to 0.8 of the take, where the even layout of the line puts it at 0.15–0.55.
+TEST(ZoomDiff, TheLaneCutsTheWordsOwnStretchWhereTheTakeHasOne) {
+    SessionWindow window(nullptr, QSize(1100, 800));
+    QTemporaryDir dir;
+    DrillScoreRow said = row(42);
+    said.window = viz::FractionRange{0.6, 0.8};
+    auto* zoom = zoomOnTake(window, dir, said);
+    auto* lane = childOfType<WaveformReviewWithEnvelope>(zoom, QStringLiteral("drill-zoom-take"));
+    ASSERT_TRUE(lane);
+    ASSERT_TRUE(session_testing::spinUntil([&] { return !lane->infoPending(); }));
+    const WaveformHostView& shown = lane->view();
+    EXPECT_NEAR(shown.window.start, 0.6, 1e-9);
+    EXPECT_NEAR(shown.window.end, 0.8, 1e-9);
+    ASSERT_EQ(shown.segments.size(), 4u) << "the word's sounds laid over its own stretch";
+    EXPECT_NEAR(shown.segments.front().start, 0.0, 1e-9);
+    EXPECT_NEAR(shown.segments.back().end, 1.0, 1e-9);
+    ASSERT_TRUE(lane->trimmedPlayer());
+    EXPECT_NEAR(double(lane->trimmedPlayer()->rawOffset().count()), 1.8e6, 1e3);
+}
+
+// A word left out is said to be: its title, what was done and what to do, and no tongue instruction;
+// the lane shows the whole take, which holds nothing of the word.
+TEST(ZoomDiff, AWordLeftOutIsToldAsLeftOutWithoutATongueInstruction) {
+    SessionWindow window(nullptr, QSize(1100, 800));
+    QTemporaryDir dir;
+    DrillScoreRow left = row(50);
+    left.note = {DrillNoteKind::leftOut};
+    auto* zoom = zoomOnTake(window, dir, left);
+    ASSERT_TRUE(session_testing::spinUntil([&] { return zoom->header(); }));
+    EXPECT_EQ(zoom->header()->titleText()->shownText(), QStringLiteral("\"think\" was left out"));
+    EXPECT_FALSE(zoom->window());
+    const auto cellText = [&](int i) {
+        QStringList texts;
+        if (auto* cell = zoom->findChild<QWidget*>(QStringLiteral("drill-zoom-fix-%1").arg(i)))
+            for (auto* l : cell->findChildren<QLabel*>()) texts << l->text();
+        return texts.join(QLatin1Char('|'));
+    };
+    EXPECT_EQ(cellText(0), QStringLiteral("WHAT YOU DID|word left out"));
+    EXPECT_EQ(cellText(1),
+              QStringLiteral("WHAT TO DO|Read the whole line again and say every word, \"think\" too."));
+    EXPECT_EQ(zoom->findChild<QWidget*>(QStringLiteral("drill-zoom-fix-2")), nullptr)
+        << "no how-to-feel cell";
+    auto* lane = childOfType<WaveformReviewWithEnvelope>(zoom, QStringLiteral("drill-zoom-take"));
+    ASSERT_TRUE(lane);
+    ASSERT_TRUE(session_testing::spinUntil([&] { return !lane->infoPending(); }));
+    EXPECT_FALSE(lane->view().trimmed);
 }
 
 TEST(DrillGallery, EveryStateLightAndDarkWideAndNarrow) {
@@ -397,6 +452,10 @@ TEST(DrillGallery, EveryStateLightAndDarkWideAndNarrow) {
             save("minimal-pair");
             window.nav->push(new ZoomDiffScreen({.result = r, .row = row(42)}));
             save("zoom");
+            DrillScoreRow left = row(50);
+            left.note = {DrillNoteKind::leftOut};
+            window.nav->push(new ZoomDiffScreen({.result = r, .row = left}));
+            save("zoom-left-out");
         }
     }
 }

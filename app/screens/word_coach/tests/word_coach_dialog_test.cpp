@@ -303,6 +303,10 @@ TEST(WordCoachDialogHeader, NarrowHeaderSourceLinkAndInspectNote) {
     sure->phonemes[0].alignment = PhonemeAlignment{.ipa = QStringLiteral("w"), .score = 40};
     EXPECT_FALSE(wordCoachNeedsInspection(*sure));
     EXPECT_FALSE(wordCoachNeedsInspection(*word("ok", 0, 1, 0)));
+    auto missed = std::const_pointer_cast<WordCoachData>(word("red", 0));
+    missed->phonemes[0].alignment =
+        PhonemeAlignment{.ipa = QStringLiteral("ɹ"), .scoreable = false, .reason = QStringLiteral("absent")};
+    EXPECT_FALSE(wordCoachNeedsInspection(*missed)) << "a sound left out is judged, not left to inspect";
 
     Host host;
     WordCoachDialogInputs in;

@@ -30,6 +30,15 @@ QList<DrillScoreRow> rowsOf(std::initializer_list<std::pair<const char*, int>> s
     return rows;
 }
 
+// The rows of a take that said the given words and left "both" out (its sound scores 50).
+QList<DrillScoreRow> withBothLeftOut(std::initializer_list<std::pair<const char*, int>> said) {
+    QList<DrillScoreRow> rows = rowsOf(said);
+    DrillScoreRow left = row("both", 50, K::off);
+    left.note = {DrillNoteKind::leftOut};
+    rows.insert(1, left);
+    return rows;
+}
+
 const AppLocalizations& english() {
     static const auto texts = lookupAppLocalizations(AppLocale::fromTag(u"en"));
     return *texts;
@@ -60,7 +69,11 @@ TEST(DrillResultCopy, Description) {
          "Tongue stayed back on think, three and thin."},
         {rowsOf({{"think", 79}, {"three", 80}}), "Soft on think."},
         {rowsOf({{"think", 82}}), "/θ/ landed on every word."},
-        {rowsOf({{"tooth", 60}, {"tooth", 70}}), "Soft on tooth and tooth."},  // once per row
+        {rowsOf({{"tooth", 60}, {"tooth", 70}}), "Soft on tooth."},  // each word once, however many rows
+        // A word left out is told as left out, never given a tongue instruction.
+        {withBothLeftOut({{"Oath", 92}, {"lath", 90}}), "Left out: both."},
+        {withBothLeftOut({{"Oath", 40}, {"lath", 90}}), "Left out: both. Tongue stayed back on Oath."},
+        {withBothLeftOut({{"Oath", 75}}), "Left out: both. Soft on Oath."},
     };
     for (const auto& [rows, text] : cases)
         EXPECT_EQ(heroScoreDescription(english(), QString::fromUtf8("θ"), rows, {}), QString::fromUtf8(text));

@@ -164,6 +164,15 @@ TEST(StoredTakeParser, TheLargestAccentMarkerSetsTheVerdictByTolerance) {
     json real = accentWord({{1, "x"}});
     real["accent_markers"][0]["edit_distance"] = 5.0;
     EXPECT_EQ(parsed({{"words", {real}}}).wordDetails[0], QString());
+    // A marker filed under the last heard word from past the heard words marks it no more.
+    json beyond = accentWord({{3, "vɜːt"}});
+    beyond["accent_markers"][0]["word_index"] = 4;
+    const DetailTranscript last = parsed({{"words", {beyond}}});
+    EXPECT_EQ(last.wordDetails[0], QString());
+    EXPECT_NE(last.heardIpas[0], QStringLiteral("vɜːt"));
+    beyond["accent_markers"][0]["word_index"] = 0;
+    EXPECT_EQ(parsed({{"words", {beyond}}}).heardIpas[0], QStringLiteral("vɜːt"))
+        << "at its own index it does";
 }
 
 TEST(StoredTakeParser, OlderLayoutReadsTopLevelMarkersInsideTheWords) {

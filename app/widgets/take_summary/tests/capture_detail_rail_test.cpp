@@ -7,13 +7,59 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/takes/stored_take_analysis.hpp"
 #include "texts_of.hpp"
 #include "widgets/take_summary/capture_detail_rail.hpp"
+#include "widgets/take_summary/capture_row.hpp"
 
 namespace tarvello::app {
 namespace {
 
 using nlohmann::json;
+
+// A reading of "Once there is a mental state for it" said without "mental": the engine's markers
+// are the script's (its indexes and words), the heard words run one behind after "a", and the
+// last marker's index lies past the heard words.
+std::string storedReadingWithAWordLeftOut() {
+    TakeAnalysisFields r;
+    r.words = {"Once", "there", "is", "a", "state", "for", "it"};
+    r.accentMarkers = {{0, "Once", "wʌnt", "wʌns", 1},
+                       {4, "mental", "", "mˈɛntəl", 5},
+                       {5, "state", "stˈɛd", "stˈeɪt", 2},
+                       {7, "it", "ɛð", "ɪt", 2}};
+    return buildTranscriptPayload(std::chrono::milliseconds(4000),
+                                  std::string("Once there is a mental state for it"), "en-US", std::nullopt,
+                                  r, {.includeProsody = false})
+        .dump();
+}
+
+TEST(AccentMarkersFrom, EveryCaughtErrorKeepsItsScriptWordAndEveryPlaceCountsTheSame) {
+    const std::string stored = storedReadingWithAWordLeftOut();
+    const auto markers = accentMarkersFrom(stored);
+    std::vector<std::pair<std::int64_t, std::string>> words;
+    for (const AccentMarker& m : markers) words.emplace_back(m.wordIndex, m.word);
+    EXPECT_EQ(words, (std::vector<std::pair<std::int64_t, std::string>>{
+                         {0, "Once"}, {4, "mental"}, {5, "state"}, {7, "it"}}))
+        << "each under its own word, the one past the heard words kept";
+    for (const AccentMarker& m : markers) {
+        if (m.word != "mental") continue;
+        EXPECT_EQ(m.expectedIpa, "mˈɛntəl");
+        EXPECT_EQ(m.actualIpa, "") << "nothing heard";
+    }
+    for (const FeedbackTolerance tolerance :
+         {FeedbackTolerance::strict, FeedbackTolerance::balanced, FeedbackTolerance::relaxed}) {
+        const auto caught = caughtErrorsOf(markers, "en-US", tolerance);
+        EXPECT_FALSE(caught.empty());
+        for (const AccentMarker& m : caught) EXPECT_NE(m.word, "is") << "never a heard word's label";
+        EXPECT_EQ(parseTranscript(stored, "en-US", tolerance).errorCount, static_cast<int>(caught.size()))
+            << "the row's count is the detail's";
+    }
+    // The marker from past the heard words is kept under the last of them without marking it.
+    const TranscriptSummary row = parseTranscript(stored, "en-US", FeedbackTolerance::balanced);
+    ASSERT_EQ(row.segments.size(), 7u);
+    EXPECT_EQ(row.segments.back().label, "it");
+    EXPECT_EQ(row.segments.back().kind, viz::PhoSegKind::ok);
+}
 
 TEST(AccentMarkersFrom, FieldsFallBackToTheWord) {
     const json root = {{"words",

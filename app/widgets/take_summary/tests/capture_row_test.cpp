@@ -24,7 +24,7 @@ json marker(const char* expected, const char* actual, int distance) {
 }
 
 // A list of markers, never one JSON value: a braced list of one value is that value to Clang.
-json word(const char* text, std::vector<json> markers = {}) {
+json word(const std::string& text, std::vector<json> markers = {}) {
     return {{"text", text}, {"accent_markers", std::move(markers)}};
 }
 
@@ -65,8 +65,9 @@ TEST(ParseTranscript, WordKindByLargestDistanceAndTolerance) {
               (std::vector<K>{K::ok, K::ok, K::near, K::near, K::off, K::off, K::off}));
     EXPECT_EQ(kinds(parseTranscript(t, "en", FeedbackTolerance::relaxed)),
               (std::vector<K>{K::ok, K::ok, K::ok, K::near, K::near, K::near, K::off}));
-    // The empty expected IPA decides kinds but never counts.
-    EXPECT_EQ(parseTranscript(t, "en", FeedbackTolerance::balanced).errorCount, 7);
+    // The count is the detail's: each word's slip once, seven words "w" with the same slip and the
+    // same blank marker two errors.
+    EXPECT_EQ(parseTranscript(t, "en", FeedbackTolerance::balanced).errorCount, 2);
 }
 
 TEST(ParseTranscript, UnreadableAnalysisIsTheEmptySummary) {
@@ -162,7 +163,8 @@ Capture capture(std::string json, std::optional<std::string> audio = std::nullop
 
 std::string withErrors(int n) {
     json words = json::array();
-    for (int i = 0; i < n; ++i) words.push_back(word("w", {marker(i % 2 ? "r" : "θ", "s", 1)}));
+    for (int i = 0; i < n; ++i)
+        words.push_back(word("w" + std::to_string(i), {marker(i % 2 ? "r" : "θ", "s", 1)}));
     return take(words);
 }
 

@@ -127,11 +127,51 @@ WordTarget wordTarget(const std::string& ipa, const Alignment::VocabMap& map) {
     return word;
 }
 
-// One run of frames the recogniser gave one token.
+// One run of frames the recogniser gave one token, or one phone it split over two similar
+// labels with no blank between them: `id` the label of more of its frames, `otherId` the other.
 struct HeardToken {
     std::int64_t id = 0;
     std::int64_t frameStart = 0, frameEnd = 0;
+    std::int64_t otherId = -1;
 };
+
+// Phones a recogniser splits one sound between: the same phone but for its length or
+// palatalisation, near equivalents, and partners of voicing or of place.
+bool piecesOfOnePhone(const std::string& a, const std::string& b) {
+    const auto bare = [](const std::string& phone) {
+        std::string out = unicode::nfc(stripCompareMarks(phone));
+        for (const std::string_view mark : {std::string_view("\u02B2"), std::string_view("\u0303")})
+            for (std::size_t at; (at = out.find(mark)) != std::string::npos;) out.erase(at, mark.size());
+        return out;
+    };
+    const std::string x = bare(a), y = bare(b);
+    if (x.empty() || y.empty()) return false;
+    if (x == y) return true;
+    const auto nearX = Scoring::nearEquivalentClass(x);
+    if (nearX && nearX == Scoring::nearEquivalentClass(y)) return true;
+    static const std::vector<std::vector<std::string_view>> kPartners{{"p", "b"},
+                                                                      {"t", "d"},
+                                                                      {"k", "\u0261", "g"},
+                                                                      {"f", "v"},
+                                                                      {"s", "z"},
+                                                                      {"\u0283", "\u0292"},
+                                                                      {"\u03B8", "\u00F0"},
+                                                                      {"x", "\u0263", "\u03C7", "\u0281"},
+                                                                      {"\u0282", "\u0290"},
+                                                                      {"\u0255", "\u0291"},
+                                                                      {"t\u0283", "d\u0292"},
+                                                                      {"ts", "dz"},
+                                                                      {"t\u0255", "d\u0291"},
+                                                                      {"m", "n", "\u014B"},
+                                                                      {"y", "\u028F"},
+                                                                      {"\u00F8", "\u0153"},
+                                                                      {"\u0268", "\u026A", "i"}};
+    for (const auto& group : kPartners)
+        if (std::find(group.begin(), group.end(), x) != group.end() &&
+            std::find(group.begin(), group.end(), y) != group.end())
+            return true;
+    return false;
+}
 
 // The recogniser's own reading of the take: its ids, else each frame's best, as runs. A
 // marker of the vocabulary ("</s>", "<unk>") reads as a blank: it is no sound heard.
@@ -163,7 +203,24 @@ std::vector<HeardToken> heardTokens(std::span<const float> logProbs, std::int64_
         }
         previous = id;
     }
-    return tokens;
+    // A run that touches the run before it with a similar label is the rest of the same phone.
+    std::vector<HeardToken> phones;
+    for (const HeardToken& token : tokens) {
+        if (!phones.empty()) {
+            HeardToken& last = phones.back();
+            if (last.otherId < 0 && last.frameEnd == token.frameStart &&
+                piecesOfOnePhone(vocab[static_cast<std::size_t>(last.id)],
+                                 vocab[static_cast<std::size_t>(token.id)])) {
+                const bool longer = token.frameEnd - token.frameStart > last.frameEnd - last.frameStart;
+                last.otherId = longer ? last.id : token.id;
+                if (longer) last.id = token.id;
+                last.frameEnd = token.frameEnd;
+                continue;
+            }
+        }
+        phones.push_back(token);
+    }
+    return phones;
 }
 
 struct WordPlan {
@@ -175,6 +232,11 @@ struct WordPlan {
     std::vector<std::vector<Held>> heldTokens;  // per target word: the tokens heard for it
     std::vector<Alignment::ExtraHeardSpan> extras;
     bool anyHeard = false;
+    std::size_t matchedPhones = 0;  // target phones heard as written, over the said words
+    std::size_t saidPhones = 0;     // target phones of the said words
+    // Two thirds or more of the said words' phones were heard as written: the take is of its
+    // target, not of another text whose phones a few of its words happen to share.
+    bool fits() const { return 3 * matchedPhones >= 2 * saidPhones; }
 };
 
 // What a word plan costs, in twentieths of one phone heard in place of an unlike one, so
@@ -183,11 +245,12 @@ struct WordPlan {
 // phones were heard as written, or while it was heard whole however unlike, and a word
 // whose phones its neighbour also holds is left out whole rather than taking them from the
 // neighbour, which would then miss them. A heard phone between two words costs what a
-// missed one does, and one inside a word a little more, so that a word said twice is one
-// word and one extra, not one word with phones inserted.
+// missed one does, and one inside a word more than a phone heard unlike, so that a word said
+// twice is one word and one extra, not one word with phones inserted, even where the
+// recogniser lost one of its phones.
 constexpr std::int64_t kUnlikePhone = 20;
 constexpr std::int64_t kMissedPhone = 18;
-constexpr std::int64_t kInsertedPhone = 20;
+constexpr std::int64_t kInsertedPhone = 28;
 constexpr std::int64_t kExtraPhone = 18;
 constexpr std::int64_t kUnsaidPhone = 7;
 // Of plans that cost the same, the one with the fewest runs of extra tokens, then the one
@@ -226,9 +289,12 @@ WordPlan planWords(const std::vector<WordTarget>& words, const std::vector<Heard
 
     // Substitution costs by the tokens' comparison forms and near-equivalence classes.
     std::unordered_map<std::int64_t, std::size_t> dense;
-    std::vector<std::size_t> e(P), h(M);
+    std::vector<std::size_t> e(P), h(M), h2(M);
     for (std::size_t p = 0; p < P; ++p) e[p] = dense.try_emplace(expected[p], dense.size()).first->second;
-    for (std::size_t c = 0; c < M; ++c) h[c] = dense.try_emplace(heard[c].id, dense.size()).first->second;
+    for (std::size_t c = 0; c < M; ++c) {
+        h[c] = dense.try_emplace(heard[c].id, dense.size()).first->second;
+        h2[c] = heard[c].otherId < 0 ? h[c] : dense.try_emplace(heard[c].otherId, dense.size()).first->second;
+    }
     const std::size_t D = dense.size();
     std::vector<std::size_t> forms(D);
     std::vector<std::int64_t> classes(D, -1);
@@ -335,7 +401,8 @@ WordPlan planWords(const std::vector<WordTarget>& words, const std::vector<Heard
             std::int64_t best = kNoPlan;
             unsigned step = pairedStep;
             if (c > 0 && previous[c - 1] < kNoPlan)
-                best = previous[c - 1] + costs[h[c - 1]] * kPhoneScale + heldPause(r, c, pairedStep, r - 1);
+                best = previous[c - 1] + std::min(costs[h[c - 1]], costs[h2[c - 1]]) * kPhoneScale +
+                       heldPause(r, c, pairedStep, r - 1);
             if (previous[c] < kNoPlan && previous[c] + kMissedPhone * kPhoneScale < best)
                 best = previous[c] + kMissedPhone * kPhoneScale, step = missedStep;
             if (wordEnds && c >= wordStartLo && c - wordStartLo < wordStart.size() &&
@@ -364,7 +431,8 @@ WordPlan planWords(const std::vector<WordTarget>& words, const std::vector<Heard
     const std::size_t W = words.size();
     std::vector<std::vector<std::size_t>> held(W);
     std::vector<std::size_t> matched(W, 0);
-    std::vector<bool> unlike(M, false);  // held by a word, but not as one of its phones written
+    std::vector<bool> unlike(M, false);      // held by a word, but not as one of its phones written
+    std::vector<bool> shownOther(M, false);  // paired as the other piece of a split phone
     std::vector<std::pair<std::size_t, std::vector<std::size_t>>> extras;
     std::size_t r = P, c = M;
     while (r > 0 || c > 0) {
@@ -373,7 +441,10 @@ WordPlan planWords(const std::vector<WordTarget>& words, const std::vector<Heard
             const std::size_t word = wordOf[r - 1];
             plan.heard[word] = true;
             held[word].push_back(c - 1);
-            if (substitution[e[r - 1] * D + h[c - 1]] < kUnlikePhone)
+            const std::uint8_t* costs = substitution.data() + e[r - 1] * D;
+            // Of a phone heard in two pieces, the piece this one was heard as.
+            if (costs[h2[c - 1]] < costs[h[c - 1]]) shownOther[c - 1] = true;
+            if (std::min(costs[h[c - 1]], costs[h2[c - 1]]) < kUnlikePhone)
                 ++matched[word];
             else
                 unlike[c - 1] = true;
@@ -417,10 +488,11 @@ WordPlan planWords(const std::vector<WordTarget>& words, const std::vector<Heard
         run->second.insert(run->second.end(), tokens.begin(), tokens.end());
         std::sort(run->second.begin(), run->second.end());
     };
-    // Heard tokens enough to be a word of `phones` phones said wrongly: two or more (one stray
-    // phone is a neighbour's edge), a third as many as its phones or more.
+    // Heard phones enough to be a word of `phones` phones said wrongly: a third as many as its
+    // phones or more, and two or more unless the word has one (one stray phone beside a longer
+    // word is a neighbour's edge). A phone split over two labels is one phone.
     const auto enoughInPlace = [](std::size_t tokens, std::size_t phones) {
-        return tokens >= 2 && 3 * tokens >= phones;
+        return tokens >= std::min<std::size_t>(2, phones) && 3 * tokens >= phones;
     };
     // A word is said on what is heard in its own place, as much of it as a third of its phones
     // heard as written or enough heard at all: a phone or two the plan lends it from
@@ -459,7 +531,16 @@ WordPlan planWords(const std::vector<WordTarget>& words, const std::vector<Heard
     }
     plan.heldTokens.resize(W);
     for (std::size_t j = 0; j < W; ++j)
-        for (std::size_t t : held[j]) plan.heldTokens[j].push_back({heard[t], unlike[t]});
+        for (std::size_t t : held[j]) {
+            HeardToken token = heard[t];
+            if (shownOther[t]) token.id = token.otherId;
+            plan.heldTokens[j].push_back({token, unlike[t]});
+        }
+    for (std::size_t j = 0; j < W; ++j)
+        if (plan.heard[j]) {
+            plan.matchedPhones += matched[j];
+            plan.saidPhones += words[j].tokenIds.size();
+        }
     plan.anyHeard = std::find(plan.heard.begin(), plan.heard.end(), true) != plan.heard.end();
     return plan;
 }
@@ -830,14 +911,18 @@ PerUtteranceResult alignWordsToLogProbs(const std::vector<std::string>& vocab, s
     result.status = aligned.status;
     result.frameCount = T;
     result.blankId = blankId;
-    // Frames the take's said words account for: their phones' spans and the frames of what was
-    // heard wrongly in a word's place, on which its phones may lie thin: a take with one word
-    // said wrong is aligned, and that word scores low, not the whole take unstable.
+    // Frames the take's said words account for: their phones' spans and, in a take that fits
+    // its target, the frames of what was heard wrongly in a word's place, on which its phones
+    // may lie thin: a take with one word said wrong is aligned, and that word scores low, not
+    // the whole take unstable. In a take of another text only the phones heard as written
+    // account for frames, against all it holds, extras too: it stays unstable, however the
+    // forced alignment spreads the target's phones over its frames.
     std::vector<bool> accounted(static_cast<std::size_t>(std::max<std::int64_t>(T, 0)), false);
     const auto account = [&](std::int64_t from, std::int64_t to) {
         for (std::int64_t t = std::max<std::int64_t>(from, 0); t < std::min(to, T); ++t)
             accounted[static_cast<std::size_t>(t)] = true;
     };
+    const bool fits = !planned || plan.fits();
     if (planned) {
         result.extraSpans = plan.extras;
         for (std::size_t j = 0; j < words.size(); ++j) {
@@ -845,7 +930,7 @@ PerUtteranceResult alignWordsToLogProbs(const std::vector<std::string>& vocab, s
             bool wrongly = false;
             for (const auto& [token, unlike] : plan.heldTokens[j]) {
                 phones += (phones.empty() ? "" : " ") + vocab[static_cast<std::size_t>(token.id)];
-                if (unlike) account(token.frameStart, token.frameEnd);
+                if (unlike == fits) account(token.frameStart, token.frameEnd);
                 wrongly = wrongly || unlike;
             }
             result.heardWordIpas.push_back(std::move(phones));
@@ -869,7 +954,7 @@ PerUtteranceResult alignWordsToLogProbs(const std::vector<std::string>& vocab, s
             const TokenSpan& span = aligned.perToken[offset++];
             word.phonemes.push_back({ipa, span.vocabId, span.frameStart, span.frameEnd, span.logScore});
             if (span.frameStart < span.frameEnd) ++result.alignedPhonemeCount;
-            account(span.frameStart, span.frameEnd);
+            if (fits) account(span.frameStart, span.frameEnd);
             reachedFrame = std::max(reachedFrame, span.frameEnd);
         }
         word.skippedIpas = words[j].missing;
@@ -880,13 +965,18 @@ PerUtteranceResult alignWordsToLogProbs(const std::vector<std::string>& vocab, s
     }
 
     if (predictedIds && !predictedIds->empty()) {
+        // A marker of the vocabulary is no sound: its frames count as blank ones.
+        const auto sound = [&](std::int32_t id) {
+            return id != blankId &&
+                   !(id >= 0 && id < V && common::isSpecialToken(vocab[static_cast<std::size_t>(id)]));
+        };
         std::int64_t nonBlank = 0;
         for (std::size_t t = 0; t < predictedIds->size(); ++t)
-            if ((*predictedIds)[t] != blankId && !(t < heldOut.size() && heldOut[t])) ++nonBlank;
+            if (sound((*predictedIds)[t]) && !(fits && t < heldOut.size() && heldOut[t])) ++nonBlank;
         result.nonBlankFrameCount = nonBlank;
     } else {
         result.nonBlankFrameCount =
-            T - static_cast<std::int64_t>(std::count(heldOut.begin(), heldOut.end(), true));
+            T - (fits ? static_cast<std::int64_t>(std::count(heldOut.begin(), heldOut.end(), true)) : 0);
     }
     const auto covered = static_cast<std::int64_t>(std::count(accounted.begin(), accounted.end(), true));
     result.frameCoverageRatio =

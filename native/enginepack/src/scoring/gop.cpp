@@ -7,6 +7,7 @@
 #include <limits>
 #include <thread>
 
+#include "common/vocab_tokens.hpp"
 #include "phonetics/language_registry.hpp"
 #include "wire/wire_coding.hpp"
 
@@ -132,7 +133,10 @@ Result computeOnLogProbs(const std::vector<std::string>& vocab, std::int64_t bla
     const std::int64_t T = logits.frameCount();
     const std::int64_t V = logits.vocabSize();
 
-    const std::vector<std::int64_t> ids = recognisedIds(predictedIds, lp, T, V);
+    // Markers of the vocabulary ("</s>", "<unk>") are no sound: their frames read as blank.
+    std::vector<std::int64_t> ids = recognisedIds(predictedIds, lp, T, V);
+    for (std::int64_t& id : ids)
+        if (id >= 0 && id < V && common::isSpecialToken(vocab[static_cast<std::size_t>(id)])) id = blankId;
     const auto nonBlank =
         std::count_if(ids.begin(), ids.end(), [&](std::int64_t id) { return id != blankId; });
     const double globalDensity =
@@ -148,11 +152,13 @@ Result computeOnLogProbs(const std::vector<std::string>& vocab, std::int64_t bla
         // A word the take left out: none of its phones was placed on the take's frames.
         const bool unsaid = std::find(alignment.absentWords.begin(), alignment.absentWords.end(),
                                       word.wordIndex) != alignment.absentWords.end();
+        // A take that does not fit its target is unstable as a whole, the words it left out too.
+        const bool unstable = alignment.nonBlankCoverageRatio < minNonBlankCoverageRatio;
         std::optional<ScoreableReason> base;
-        if (unsaid)
-            base = ScoreableReason::absent;
-        else if (alignment.nonBlankCoverageRatio < minNonBlankCoverageRatio)
+        if (unstable)
             base = ScoreableReason::unstable;
+        else if (unsaid)
+            base = ScoreableReason::absent;
         else
             base = wordScoreableReason(word, ids, blankId, globalDensity, minWordNonblankDensityRatio);
 
@@ -216,7 +222,7 @@ Result computeOnLogProbs(const std::vector<std::string>& vocab, std::int64_t bla
             phonemes.push_back(std::move(gop));
         }
         result.wordGops.push_back(aggregateWord(word, phonemes, languageCalibration));
-        if (unsaid) result.wordGops.back().reason = ScoreableReason::absent;
+        if (unsaid && !unstable) result.wordGops.back().reason = ScoreableReason::absent;
     }
     result.utterance = aggregateUtterance(result.wordGops, languageCalibration);
     if (!alignment.heardWordIpas.empty()) result.heardWordIpas = alignment.heardWordIpas;
