@@ -103,7 +103,7 @@ TEST(DebriefCopies, TheRewardBodyNamesTheMultiplierAndTheExtraLinesInTheInterfac
          "closing the daily goal and a crystal.",
          3, " Plus 3 crystals.", "Practice rewarded."},
         {u"de", "XP für diese Übungseinheit gutgeschrieben.",
-         "Deine Genauigkeit und deine Serie haben einen ×1,5-Multiplikator gebracht. Dazu +10 für die erste "
+         "Deine Genauigkeit und dein Streak haben einen ×1,5-Multiplikator gebracht. Dazu +10 für die erste "
          "Einheit heute, +20 für das erreichte Tagesziel und ein Kristall.",
          3, " Dazu 3 Kristalle.", "Übung belohnt."},
         {u"ru", "XP начислены за это занятие.", nullptr, 5, " Кроме того: 5 кристаллов.",

@@ -224,7 +224,7 @@ TEST(WaveformReviewWithEnvelope, SpeaksTheInterfaceLanguageWhereTheOwnerGaveNoLa
     };
     const Case cases[] = {
         {"de",
-         {"ANZEIGEN", "Audio neu starten", "Wiedergabe wechseln", "Passt", "Audio abspielen"},
+         {"ANZEIGEN", "Audio neu starten", "Wiedergabe wechseln", "Einpassen", "Audio abspielen"},
          {"SHOW", "Restart audio", "Cycle playback", "Fit", "Play"}},
         {"en", {"SHOW", "ZOOM", "Restart audio", "Cycle playback", "Fit", "Play audio"}, {}},
     };

@@ -280,7 +280,7 @@ TEST(TimelineRows, SpeakTheWindowsLanguage) {
         const auto rows = childrenOfType<CaptureRow>(timeline);
         ASSERT_EQ(rows.size(), 30);
         for (const CaptureRow* row : rows)
-            EXPECT_TRUE(row->accessibleName().endsWith(", Wertung —, 1 Fehler"))
+            EXPECT_TRUE(row->accessibleName().endsWith(", Ergebnis —, 1 Fehler"))
                 << row->accessibleName().toStdString();
     }
 }
