@@ -114,9 +114,10 @@ WordTarget wordTarget(const std::string& ipa, const Alignment::VocabMap& map) {
     for (const std::string& piece : unicode::splitWhiteSpace(ipa)) {
         const std::string stripped = unicode::nfc(stripCompareMarks(piece));
         if (stripped.empty()) continue;
-        auto found = map.find(unicode::nfc(withoutStress(piece)));
+        // Its own spelling first: a vocabulary may hold a phone with its stress mark.
+        auto found = map.find(unicode::nfc(piece));
+        if (found == map.end()) found = map.find(unicode::nfc(withoutStress(piece)));
         if (found == map.end()) found = map.find(stripped);
-        if (found == map.end()) found = map.find(unicode::nfc(piece));
         if (found == map.end()) {
             word.missing.push_back(piece);
         } else {
@@ -367,11 +368,25 @@ WordPlan planWords(const std::vector<WordTarget>& words, const std::vector<Heard
         return c == 0 ? std::int64_t{0}
                       : std::max<std::int64_t>(heard[c].frameStart - heard[c - 1].frameEnd, 0);
     };
+    // A pause inside one word as long as one between words: twice the take's usual pause
+    // between two heard phones, and six frames or more.
+    std::vector<std::int64_t> pauses;
+    for (std::size_t c = 1; c < M; ++c) pauses.push_back(pauseBefore(c));
+    std::int64_t longPause = 6;
+    if (!pauses.empty()) {
+        std::nth_element(pauses.begin(), pauses.begin() + static_cast<std::ptrdiff_t>(pauses.size() / 2),
+                         pauses.end());
+        longPause = std::max(longPause, 2 * pauses[pauses.size() / 2]);
+    }
     // What taking token c - 1 into (r, c) adds when the step before took token c - 2 for the
-    // same holder: the pause between the two.
+    // same holder: the pause between the two, and for a word that pauses as long as between
+    // two words the cost of a phone heard unlike, so that a word said twice is not one word
+    // that spans both copies to find a phone the recogniser lost in the first.
     const auto heldPause = [&](std::size_t r, std::size_t c, unsigned step, std::size_t fromRow) {
         const std::size_t who = holder(r, step);
-        return who != nobody && who == holder(fromRow, stepAt(fromRow, c - 1)) ? pauseBefore(c - 1) : 0;
+        if (who == nobody || who != holder(fromRow, stepAt(fromRow, c - 1))) return std::int64_t{0};
+        const std::int64_t pause = pauseBefore(c - 1);
+        return pause + (who < words.size() && pause >= longPause ? kUnlikePhone * kPhoneScale : 0);
     };
 
     // Whole rows by column, only each row's band written; what a row reads outside the

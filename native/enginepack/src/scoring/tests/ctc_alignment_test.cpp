@@ -276,6 +276,17 @@ TEST(CtcAlignment, EqualScoresStayInTheSameState) {
     EXPECT_EQ(result.perToken[1].frameEnd, 2);
 }
 
+TEST(CtcAlignment, EachPhoneFindsItsOwnEntryFirst) {
+    // Written with a stress mark, without it, long, and only in a stripped form.
+    const std::vector<std::string> vocab{"<pad>", "i", "i\u02D0", "\u02C8a", "a"};
+    const auto map = Alignment::buildVocabMap(vocab);
+    const std::pair<const char*, std::int64_t> cases[] = {{"\u02C8a", 3}, {"a", 4}, {"\u02C8i\u02D0", 2},
+                                                          {"i\u02D0", 2}, {"i", 1}, {"\u02C8i", 1},
+                                                          {"a\u02D0", 4}};
+    for (const auto& [ipa, id] : cases)
+        EXPECT_EQ(Alignment::tokenizeExpected(ipa, map).targetIds, (std::vector<std::int64_t>{id})) << ipa;
+}
+
 TEST(CtcAlignment, VocabularyMapsStrippedFormsAndKeepsWrittenIpa) {
     const std::vector<std::string> vocab{"<pad>", "a", "b", "\xCB\x88"};
     const auto map = Alignment::buildVocabMap(vocab);
