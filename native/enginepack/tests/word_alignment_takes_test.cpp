@@ -684,5 +684,21 @@ TEST_F(WordAlignmentTakes, DroppedAddedAndRepeatedWordsLeaveTheOtherWordsTheirCl
     }
 }
 
+// A word eSpeak NG reads with another language's rules is phonemised as the target language
+// says it, without the language switches eSpeak NG marks it with.
+TEST_F(WordAlignmentTakes, LoanwordsArePhonemisedInTheTargetLanguage) {
+    const struct {
+        const char* text;
+        const char* language;
+        Words expected;
+    } cases[] = {
+        {"le dos", "fr-FR", {"l ə-", "d ɔ s"}},
+        {"le parking", "fr-FR", {"l ə-", "p a k i ŋ"}},
+        {"das Team", "de-DE", {"d a s", "t iː m"}},
+        {"het weekend", "nl-NL", {"h ə t", "ʋ i k ɛ n t"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(wordIpas({c.text}, c.language)[c.text], c.expected) << c.text;
+}
+
 }  // namespace
 }  // namespace tarvello::engine
