@@ -16,6 +16,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
+
+#include <nlohmann/json.hpp>
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -764,6 +767,7 @@ QString buildPlan(const QString& engined, const QString& folder, QList<Flow>& fl
 struct Stored {
     QString kind;
     std::vector<ExerciseAttemptRow> attempts;
+    std::map<std::int64_t, std::string> transcripts;  // the stored analysis of each take, by capture id
 };
 
 // The XP lines of the ledger for `reason`: "session_completed" once per rewarded session,
@@ -791,9 +795,17 @@ std::vector<Stored> storedSessions(const QString& dataHome) {
     std::shared_ptr<ErrorLibrary> library = e2e::settledResult(ErrorLibrary::openOn(db, {}));
     std::vector<Stored> out;
     for (const std::string kind : {"read_passage", "read_warmup", "speak_free"})
-        for (const auto& s : e2e::settledResult(library->queryExerciseSessions({kind}, 20)))
-            out.push_back(
-                {QString::fromStdString(kind), e2e::settledResult(library->queryExerciseAttempts(s.id))});
+        for (const auto& s : e2e::settledResult(library->queryExerciseSessions({kind}, 20))) {
+            Stored stored{
+                QString::fromStdString(kind), e2e::settledResult(library->queryExerciseAttempts(s.id)), {}};
+            for (const ExerciseAttemptRow& a : stored.attempts) {
+                if (!a.payload || !a.payload->count("capture_id")) continue;
+                const std::int64_t id = a.payload->at("capture_id").get<std::int64_t>();
+                if (const std::optional<Capture> take = e2e::settledResult(library->captureById(id)))
+                    stored.transcripts[id] = take->transcriptJson;
+            }
+            out.push_back(std::move(stored));
+        }
     e2e::settledResult(library->close().then([] { return true; }));
     library.reset();
     QFuture<void> closing = AppDatabase::closeAllShared();
@@ -1005,8 +1017,23 @@ TEST_P(ReadingPracticeInTheApp, ATakeIsReadScoredStoredSummarisedAndDebriefed) {
             << flow.toStdString();
         if (s.kind == "read_passage") {
             passageTitles << target;
-            if (a.payload->count("capture_id"))
-                reviewedId = QString::number(a.payload->at("capture_id").get<std::int64_t>());
+            if (a.payload->count("capture_id")) {
+                const std::int64_t id = a.payload->at("capture_id").get<std::int64_t>();
+                reviewedId = QString::number(id);
+                // The stored timeline marks the word left out absent, scored 50, heard as nothing
+                // and given no time.
+                const nlohmann::json stored = nlohmann::json::parse(
+                    s.transcripts.count(id) ? s.transcripts.at(id) : "", nullptr, false);
+                nlohmann::json dropped;
+                if (stored.is_object() && stored.contains("review_timeline"))
+                    for (const nlohmann::json& w :
+                         stored["review_timeline"].value("words", nlohmann::json::array()))
+                        if (w.value("word_index", -1) == kDroppedWord) dropped = w;
+                EXPECT_EQ(dropped.value("reason", nlohmann::json()), "absent") << dropped.dump();
+                EXPECT_EQ(dropped.value("score_0_100", nlohmann::json()), 50) << dropped.dump();
+                EXPECT_EQ(dropped.value("actual_ipa", std::string()), "") << dropped.dump();
+                EXPECT_EQ(dropped.value("start_ms", -1), dropped.value("end_ms", -2)) << dropped.dump();
+            }
             continue;
         }
         EXPECT_EQ(target,

@@ -53,7 +53,7 @@ auto EspeakPhonemizer::runJob(const PronunciationTarget& target, F&& body) const
 std::string EspeakPhonemizer::wordIpa(const std::string& word, const std::string& family) const {
     if (family == "ja" && containsIdeograph(word)) return "";
     if (auto letter = singleLetterIpa(word, family)) return *letter;
-    return binding_.phonemizeOne(word, kPhonemeModeIpaSpaced);
+    return withoutLanguageSwitches(binding_.phonemizeOne(word, kPhonemeModeIpaSpaced), family);
 }
 
 std::optional<std::vector<std::string>> EspeakPhonemizer::sentenceContextWordIpas(
@@ -95,12 +95,18 @@ std::vector<std::string> EspeakPhonemizer::textToWordIpasOrThrow(std::string_vie
     const auto words = wordSplit(text);
     if (words.empty()) return {};
     return runJob(target, [&] {
+        const std::string family = LanguageRegistry::family(target.locale);
+        // A word eSpeak NG read in another language is said as the target language says it.
+        const auto inTargetLanguage = [&](std::vector<std::string> ipas) {
+            for (std::string& ipa : ipas) ipa = withoutLanguageSwitches(ipa, family);
+            return ipas;
+        };
         std::vector<std::string> citation;
-        if (auto context = sentenceContextWordIpas(text, words, target, citation)) return *context;
+        if (auto context = sentenceContextWordIpas(text, words, target, citation))
+            return inTargetLanguage(std::move(*context));
         // The sentence pass already phonemised every word on its own (none was a
         // letter or ideograph there): those are the word forms.
-        if (citation.size() == words.size()) return citation;
-        const std::string family = LanguageRegistry::family(target.locale);
+        if (citation.size() == words.size()) return inTargetLanguage(std::move(citation));
         std::vector<std::string> ipas;
         ipas.reserve(words.size());
         for (const auto& word : words) ipas.push_back(wordIpa(word, family));
@@ -157,7 +163,9 @@ std::vector<std::string> EspeakPhonemizer::ipaWordsForTts(std::string_view text,
             ipas.reserve(words.size());
             for (const auto& word : words) {
                 auto letter = singleLetterIpa(word, family);
-                ipas.push_back(letter ? *letter : binding_.phonemizeOne(word, kPhonemeModeIpa));
+                ipas.push_back(
+                    letter ? *letter
+                           : withoutLanguageSwitchMarkers(binding_.phonemizeOne(word, kPhonemeModeIpa)));
             }
             return ipas;
         });

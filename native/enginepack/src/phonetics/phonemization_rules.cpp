@@ -1,5 +1,6 @@
 #include "phonetics/phonemization_rules.hpp"
 
+#include <cctype>
 #include <map>
 #include <mutex>
 #include <unordered_map>
@@ -184,6 +185,105 @@ std::string removeStressMarks(std::string_view ipa) {
     for (auto mark : {kPrimaryStress, kSecondaryStress}) {
         for (size_t at = out.find(mark); at != std::string::npos; at = out.find(mark, at))
             out.erase(at, mark.size());
+    }
+    return out;
+}
+
+namespace {
+
+// A language switch as eSpeak NG writes it: "(" a language code ")".
+bool isSwitchMarker(std::string_view token) {
+    if (token.size() < 4 || token.front() != '(' || token.back() != ')') return false;
+    for (char c : token.substr(1, token.size() - 2))
+        if (!(std::isalpha(static_cast<unsigned char>(c)) || c == '-' || c == '_')) return false;
+    return true;
+}
+
+using Loanwords = std::vector<std::pair<std::string_view, std::string_view>>;
+
+// The sounds of other languages (mostly English, the usual source of loanwords) a language
+// lacks, with what its speakers say in their place, in the phones eSpeak NG gives the language.
+const Loanwords* loanwordSounds(std::string_view family) {
+    static const Loanwords french{{"ɒ", "ɔ"},    {"ɑː", "a"},   {"ɑ", "a"},    {"æ", "a"},    {"ʌ", "œ"},
+                                  {"ɐ", "a"},    {"ɪ", "i"},    {"iː", "i"},   {"ᵻ", "i"},    {"ʊ", "u"},
+                                  {"uː", "u"},   {"ɜː", "œ ʁ"}, {"ɜ", "œ"},    {"ɚ", "œ ʁ"},  {"eɪ", "e"},
+                                  {"aɪ", "a j"}, {"aʊ", "a w"}, {"oʊ", "o"},   {"əʊ", "o"},   {"ɔː", "o"},
+                                  {"ɔɪ", "ɔ j"}, {"ɪə", "i ʁ"}, {"eə", "ɛ ʁ"}, {"ʊə", "u ʁ"}, {"ɹ", "ʁ"},
+                                  {"r", "ʁ"},    {"ɾ", "t"},    {"θ", "s"},    {"ð", "z"},    {"h", ""},
+                                  {"ʔ", ""},     {"ɫ", "l"},    {"əl", "ɛ l"}, {"tʃ", "t ʃ"}, {"dʒ", "d ʒ"}};
+    static const Loanwords german{{"ɒ", "ɔ"},     {"ɑː", "aː"},   {"ɑ", "a"},     {"æ", "ɛ"},  {"ʌ", "a"},
+                                  {"ɐ", "a"},     {"ᵻ", "ɪ"},     {"ɜː", "øː"},   {"ɜ", "ø"},  {"ɚ", "ɜ"},
+                                  {"eɪ", "eː"},   {"oʊ", "oː"},   {"əʊ", "oː"},   {"ɔː", "ɔ"}, {"ɔɪ", "ɔø"},
+                                  {"ɪə", "iː ɜ"}, {"eə", "ɛː ɜ"}, {"ʊə", "uː ɜ"}, {"ɹ", "ɾ"},  {"r", "ɾ"},
+                                  {"w", "v"},     {"θ", "s"},     {"ð", "z"},     {"ʔ", ""},   {"ɫ", "l"}};
+    static const Loanwords dutch{
+        {"ɒ", "ɔ"},    {"ɑː", "aː"}, {"æ", "ɛ"},   {"ʌ", "ɑ"},  {"ɐ", "ɑ"},   {"ᵻ", "ɪ"},    {"iː", "i"},
+        {"uː", "u"},   {"ʊ", "u"},   {"ɜː", "øː"}, {"ɜ", "ø"},  {"ɚ", "ə r"}, {"eɪ", "eː"},  {"aɪ", "ɑi"},
+        {"aʊ", "ɑu"},  {"oʊ", "oː"}, {"əʊ", "oː"}, {"ɔː", "ɔ"}, {"ɔɪ", "ɔi"}, {"ɪə", "i r"}, {"eə", "ɛː r"},
+        {"ʊə", "u r"}, {"ɹ", "r"},   {"w", "ʋ"},   {"θ", "t"},  {"ð", "d"},   {"ʔ", ""},     {"ɫ", "l"}};
+    if (family == "fr") return &french;
+    if (family == "de") return &german;
+    if (family == "nl") return &dutch;
+    return nullptr;
+}
+
+// Dutch and German say a voiced obstruent at the end of a word voiceless.
+std::string_view devoicedAtWordEnd(std::string_view phone, std::string_view family) {
+    if (family != "de" && family != "nl") return phone;
+    static const Loanwords voiceless{{"b", "p"}, {"d", "t"}, {"ɡ", "k"}, {"g", "k"},
+                                     {"v", "f"}, {"z", "s"}, {"ʒ", "ʃ"}, {"dʒ", "tʃ"}};
+    for (const auto& [voiced, without] : voiceless)
+        if (phone == voiced) return family == "nl" && (phone == "ɡ" || phone == "g") ? "x" : without;
+    return phone;
+}
+
+}  // namespace
+
+std::string withoutLanguageSwitches(std::string_view ipa, std::string_view family) {
+    if (ipa.find('(') == std::string_view::npos) return std::string(ipa);
+    const Loanwords* sounds = loanwordSounds(family);
+    std::vector<std::string> out;
+    bool foreign = false;
+    std::size_t lastForeign = std::string::npos;  // where the last foreign phone went in `out`
+    for (const std::string& token : unicode::splitWhiteSpace(ipa)) {
+        if (isSwitchMarker(token)) {
+            foreign = !foreign;
+            continue;
+        }
+        if (!foreign || sounds == nullptr) {
+            out.push_back(token);
+            continue;
+        }
+        // The stress marks before the phone stay with what it becomes.
+        std::size_t at = 0;
+        for (auto mark : {kPrimaryStress, kSecondaryStress})
+            if (std::string_view(token).substr(0, mark.size()) == mark) at = mark.size();
+        const std::string stress = token.substr(0, at), phone = token.substr(at);
+        std::string said = phone;
+        for (const auto& [theirs, ours] : *sounds)
+            if (phone == theirs) said = std::string(ours);
+        if (said.empty()) continue;
+        std::vector<std::string> pieces = unicode::splitWhiteSpace(said);
+        pieces.front() = stress + pieces.front();
+        lastForeign = out.size() + pieces.size() - 1;
+        out.insert(out.end(), pieces.begin(), pieces.end());
+    }
+    if (lastForeign != std::string::npos && lastForeign + 1 == out.size())
+        out.back() = std::string(devoicedAtWordEnd(out.back(), family));
+    std::string joined;
+    for (const std::string& token : out) joined += (joined.empty() ? "" : " ") + token;
+    return joined;
+}
+
+std::string withoutLanguageSwitchMarkers(std::string_view ipa) {
+    std::string out(ipa);
+    for (std::size_t open = out.find('('); open != std::string::npos; open = out.find('(', open)) {
+        const std::size_t close = out.find(')', open);
+        if (close == std::string::npos) break;
+        if (isSwitchMarker(std::string_view(out).substr(open, close - open + 1)))
+            out.erase(open, close - open + 1);
+        else
+            ++open;
     }
     return out;
 }

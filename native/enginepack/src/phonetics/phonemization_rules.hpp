@@ -30,4 +30,12 @@ bool contextBoundariesMatch(const std::vector<std::string>& citationIpas,
 int stressMarkedTokenIndex(std::string_view ipa);
 std::string removeStressMarks(std::string_view ipa);
 
+// eSpeak NG reads a word it takes for a loanword with another language's rules and marks the
+// stretch "(en) … (fr)". The IPA without those markers, the other language's phones of the
+// stretch (space-separated IPA) said as a speaker of the family's language says them: a sound
+// the language lacks becomes its nearest own.
+std::string withoutLanguageSwitches(std::string_view ipa, std::string_view family);
+// The same for unseparated IPA: the markers only are dropped.
+std::string withoutLanguageSwitchMarkers(std::string_view ipa);
+
 }  // namespace tarvello::engine

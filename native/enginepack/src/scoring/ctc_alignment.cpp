@@ -114,9 +114,10 @@ WordTarget wordTarget(const std::string& ipa, const Alignment::VocabMap& map) {
     for (const std::string& piece : unicode::splitWhiteSpace(ipa)) {
         const std::string stripped = unicode::nfc(stripCompareMarks(piece));
         if (stripped.empty()) continue;
-        auto found = map.find(unicode::nfc(withoutStress(piece)));
+        // Its own spelling first: a vocabulary may hold a phone with its stress mark.
+        auto found = map.find(unicode::nfc(piece));
+        if (found == map.end()) found = map.find(unicode::nfc(withoutStress(piece)));
         if (found == map.end()) found = map.find(stripped);
-        if (found == map.end()) found = map.find(unicode::nfc(piece));
         if (found == map.end()) {
             word.missing.push_back(piece);
         } else {
@@ -367,11 +368,26 @@ WordPlan planWords(const std::vector<WordTarget>& words, const std::vector<Heard
         return c == 0 ? std::int64_t{0}
                       : std::max<std::int64_t>(heard[c].frameStart - heard[c - 1].frameEnd, 0);
     };
+    // A pause inside one word as long as one between words: twice the take's usual pause
+    // between two heard phones, and six frames or more.
+    std::vector<std::int64_t> pauses;
+    for (std::size_t c = 1; c < M; ++c) pauses.push_back(pauseBefore(c));
+    std::int64_t usualPause = 0;
+    if (!pauses.empty()) {
+        std::nth_element(pauses.begin(), pauses.begin() + static_cast<std::ptrdiff_t>(pauses.size() / 2),
+                         pauses.end());
+        usualPause = pauses[pauses.size() / 2];
+    }
+    const std::int64_t longPause = std::max<std::int64_t>(6, 2 * usualPause);
     // What taking token c - 1 into (r, c) adds when the step before took token c - 2 for the
-    // same holder: the pause between the two.
+    // same holder: the pause between the two, and for a word that pauses as long as between
+    // two words the cost of a phone heard unlike, so that a word said twice is not one word
+    // that spans both copies to find a phone the recogniser lost in the first.
     const auto heldPause = [&](std::size_t r, std::size_t c, unsigned step, std::size_t fromRow) {
         const std::size_t who = holder(r, step);
-        return who != nobody && who == holder(fromRow, stepAt(fromRow, c - 1)) ? pauseBefore(c - 1) : 0;
+        if (who == nobody || who != holder(fromRow, stepAt(fromRow, c - 1))) return std::int64_t{0};
+        const std::int64_t pause = pauseBefore(c - 1);
+        return pause + (who < words.size() && pause >= longPause ? kUnlikePhone * kPhoneScale : 0);
     };
 
     // Whole rows by column, only each row's band written; what a row reads outside the
@@ -518,6 +534,64 @@ WordPlan planWords(const std::vector<WordTarget>& words, const std::vector<Heard
             held[j] = run->second;
             for (std::size_t t : held[j]) unlike[t] = true;
             extras.erase(run);
+            break;
+        }
+    }
+    // A said word whose tokens fall apart at a pause longer than the take's usual one, each
+    // part holding most of the word's phones, was said twice: its first copy is the word and
+    // the second an extra after it, however the plan paired the phones a recogniser lost in
+    // one copy with the other. Phones count alike here as the plan pairs them, or as one
+    // phone's two pieces.
+    const auto alike = [&](std::size_t p, std::size_t t) {
+        const std::uint8_t* costs = substitution.data() + e[p] * D;
+        if (std::min(costs[h[t]], costs[h2[t]]) < kUnlikePhone) return true;
+        const std::string& want = vocab[static_cast<std::size_t>(expected[p])];
+        return piecesOfOnePhone(want, vocab[static_cast<std::size_t>(heard[t].id)]) ||
+               (heard[t].otherId >= 0 &&
+                piecesOfOnePhone(want, vocab[static_cast<std::size_t>(heard[t].otherId)]));
+    };
+    // The tokens of `tokens` on a longest run of phones of word j heard alike, in order.
+    const auto alikeTokens = [&](std::size_t j, const std::vector<std::size_t>& tokens) {
+        const std::size_t from = firstRow[j], n = endRow[j] - from, m = tokens.size();
+        std::vector<std::size_t> length((n + 1) * (m + 1), 0);
+        for (std::size_t a = 1; a <= n; ++a)
+            for (std::size_t b = 1; b <= m; ++b)
+                length[a * (m + 1) + b] =
+                    alike(from + a - 1, tokens[b - 1])
+                        ? length[(a - 1) * (m + 1) + b - 1] + 1
+                        : std::max(length[(a - 1) * (m + 1) + b], length[a * (m + 1) + b - 1]);
+        std::vector<bool> on(m, false);
+        for (std::size_t a = n, b = m; a > 0 && b > 0;) {
+            if (alike(from + a - 1, tokens[b - 1]) &&
+                length[a * (m + 1) + b] == length[(a - 1) * (m + 1) + b - 1] + 1)
+                on[b - 1] = true, --a, --b;
+            else if (length[(a - 1) * (m + 1) + b] >= length[a * (m + 1) + b - 1])
+                --a;
+            else
+                --b;
+        }
+        return on;
+    };
+    const auto count = [](const std::vector<bool>& on) {
+        return static_cast<std::size_t>(std::count(on.begin(), on.end(), true));
+    };
+    for (std::size_t j = 0; j < W; ++j) {
+        const std::vector<std::size_t> tokens = held[j];
+        if (!plan.heard[j] || tokens.size() < 2) continue;
+        const std::size_t phones = endRow[j] - firstRow[j];
+        for (std::size_t cut = 1; cut < tokens.size(); ++cut) {
+            const std::int64_t pause = heard[tokens[cut]].frameStart - heard[tokens[cut - 1]].frameEnd;
+            if (pause <= std::max<std::int64_t>(usualPause, 2)) continue;
+            const std::vector<std::size_t> first(tokens.begin(),
+                                                 tokens.begin() + static_cast<std::ptrdiff_t>(cut));
+            const std::vector<std::size_t> second(tokens.begin() + static_cast<std::ptrdiff_t>(cut),
+                                                  tokens.end());
+            const std::vector<bool> onFirst = alikeTokens(j, first), onSecond = alikeTokens(j, second);
+            if (2 * count(onFirst) <= phones || 2 * count(onSecond) <= phones) continue;
+            for (std::size_t k = 0; k < first.size(); ++k) unlike[first[k]] = !onFirst[k];
+            matched[j] = count(onFirst);
+            held[j] = first;
+            addExtras(endRow[j], second);
             break;
         }
     }

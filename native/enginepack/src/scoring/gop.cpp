@@ -154,15 +154,16 @@ Result computeOnLogProbs(const std::vector<std::string>& vocab, std::int64_t bla
                                       word.wordIndex) != alignment.absentWords.end();
         // A take that does not fit its target is unstable as a whole, the words it left out too.
         const bool unstable = alignment.nonBlankCoverageRatio < minNonBlankCoverageRatio;
+        const bool heardWrongly = w < alignment.heardWrongly.size() && alignment.heardWrongly[w];
         std::optional<ScoreableReason> base;
         if (unstable)
             base = ScoreableReason::unstable;
         else if (unsaid)
             base = ScoreableReason::absent;
-        else
+        else if (!heardWrongly)
+            // A word heard as other sounds lies thin on its frames: it is scored there, low.
             base = wordScoreableReason(word, ids, blankId, globalDensity, minWordNonblankDensityRatio);
 
-        const bool heardWrongly = w < alignment.heardWrongly.size() && alignment.heardWrongly[w];
         std::vector<PhonemeGop> phonemes;
         for (std::size_t p = 0; p < word.phonemes.size(); ++p) {
             const PhonemeAlignment& aligned = word.phonemes[p];

@@ -58,6 +58,26 @@ TEST(ContextBoundariesMatch, EachLanguageJudgesTheSameFormsItsOwnWay) {
     }
 }
 
+TEST(LanguageSwitches, AStretchReadInAnotherLanguageIsSaidInTheTargetOne) {
+    struct Case {
+        const char* ipa;
+        const char* family;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"l ə-", "fr", "l ə-"},                             // no switch: as it is
+        {"(en) p ˈɑː k ɪ ŋ (fr)", "fr", "p ˈa k i ŋ"},      // stress kept on what a phone becomes
+        {"(en) h ˈɜː t (fr)", "fr", "ˈœ ʁ t"},              // a sound dropped, its stress kept
+        {"(en) w iː k ˈɛ n d (nl)", "nl", "ʋ i k ˈɛ n t"},  // a voiced end said voiceless
+        {"(en) dʒ ˈɒ b (de)", "de", "dʒ ˈɔ p"},
+        {"z ˈɔ m ɐ (en) tʃ ˈɑː t (de)", "de", "z ˈɔ m ɐ tʃ ˈaː t"},  // only the switched stretch
+        {"(fr) ʁ ˈɑ̃ d e v u (en)", "en", "ʁ ˈɑ̃ d e v u"},            // no table: the markers only go
+    };
+    for (const Case& c : cases) EXPECT_EQ(withoutLanguageSwitches(c.ipa, c.family), c.expected) << c.ipa;
+    EXPECT_EQ(withoutLanguageSwitchMarkers("lə (en)pˈɑːkɪŋ(fr)"), "lə pˈɑːkɪŋ");
+    EXPECT_EQ(withoutLanguageSwitchMarkers("(a)b"), "(a)b");  // too short for a language code
+}
+
 TEST(StressMarks, FirstPrimaryElseSecondary) {
     EXPECT_EQ(stressMarkedTokenIndex("h ə l ˈoʊ"), 3);
     EXPECT_EQ(stressMarkedTokenIndex("ˌa b ˈc"), 2);

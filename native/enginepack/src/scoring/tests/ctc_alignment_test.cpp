@@ -9,6 +9,7 @@
 #include <random>
 
 #include "peaked_logits.hpp"
+#include "phonetics/unicode_text.hpp"
 #include "scoring/scoring_input_error.hpp"
 #include "testsupport/test_support.hpp"
 
@@ -276,6 +277,17 @@ TEST(CtcAlignment, EqualScoresStayInTheSameState) {
     EXPECT_EQ(result.perToken[1].frameEnd, 2);
 }
 
+TEST(CtcAlignment, EachPhoneFindsItsOwnEntryFirst) {
+    // Written with a stress mark, without it, long, and only in a stripped form.
+    const std::vector<std::string> vocab{"<pad>", "i", "i\u02D0", "\u02C8a", "a"};
+    const auto map = Alignment::buildVocabMap(vocab);
+    const std::pair<const char*, std::int64_t> cases[] = {{"\u02C8a", 3}, {"a", 4}, {"\u02C8i\u02D0", 2},
+                                                          {"i\u02D0", 2}, {"i", 1}, {"\u02C8i", 1},
+                                                          {"a\u02D0", 4}};
+    for (const auto& [ipa, id] : cases)
+        EXPECT_EQ(Alignment::tokenizeExpected(ipa, map).targetIds, (std::vector<std::int64_t>{id})) << ipa;
+}
+
 TEST(CtcAlignment, VocabularyMapsStrippedFormsAndKeepsWrittenIpa) {
     const std::vector<std::string> vocab{"<pad>", "a", "b", "\xCB\x88"};
     const auto map = Alignment::buildVocabMap(vocab);
@@ -335,6 +347,68 @@ TEST(CtcAlignment, WordsOverEmptyOrShortInputs) {
     ::testing::internal::CaptureStderr();
     Alignment::alignWordsToLogits(vocab, 0, {"a b a"}, peaked({1, 2}, 3), std::nullopt);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+}
+
+// A recogniser splits a phone over two similar labels ("t+d": two frames of t, one of d, no
+// blank between): that is one heard phone, never a word of two.
+TEST(CtcAlignment, APhoneSplitOverTwoLabelsIsOneHeardPhone) {
+    const std::vector<std::string> vocab{"_", "z", "\u025B",       "x", "t", "d", "\u028B", "e\u02D0", "k",
+                                         "r", "a", "\u0153\u0303", "p", "m", "l"};
+    // Phones three frames each and a blank after, "_" a pause of two frames.
+    const auto spoken = [&](const std::string& phones) {
+        std::vector<std::int64_t> ids;
+        const auto id = [&](const std::string& phone) {
+            return static_cast<std::int64_t>(std::find(vocab.begin(), vocab.end(), phone) - vocab.begin());
+        };
+        for (const std::string& phone : unicode::splitWhiteSpace(phones)) {
+            if (const auto plus = phone.find('+'); plus != std::string::npos) {
+                ids.insert(ids.end(), {id(phone.substr(0, plus)), id(phone.substr(0, plus)),
+                                       id(phone.substr(plus + 1))});
+            } else {
+                ids.insert(ids.end(), phone == "_" ? 2 : 3, id(phone));
+            }
+            if (phone != "_") ids.push_back(0);
+        }
+        return ids;
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::string> target;
+        std::string heard;
+        std::vector<std::int64_t> absent;
+        std::vector<std::string> heardAs;
+        bool fits;
+    };
+    const std::string z = "z \u025B x", twee = "t \u028B e\u02D0", keer = "k e\u02D0 r";
+    const Case cases[] = {
+        {"left out beside a neighbour's split phone",
+         {z, twee, keer},
+         "z \u025B x t+d _ k e\u02D0 r",
+         {1},
+         {z, "", keer},
+         true},
+        {"a split phone of a said word", {z, twee}, "z \u025B x _ t+d \u028B e\u02D0", {}, {z, twee}, true},
+        {"a one-phone word heard as another",
+         {"p a", "a", "m a l"},
+         "p a _ \u0153\u0303 _ m a l",
+         {},
+         {"p a", "\u0153\u0303", "m a l"},
+         true},
+        {"a take of another text", {"p a", "m a l"}, "k e\u02D0 r _ z \u025B x", {}, {}, false},
+    };
+    for (const Case& c : cases) {
+        const std::vector<std::int64_t> ids = spoken(c.heard);
+        const std::vector<std::int32_t> predicted(ids.begin(), ids.end());
+        const auto result = Alignment::alignWordsToLogits(
+            vocab, 0, c.target, peaked(ids, static_cast<std::int64_t>(vocab.size())), predicted);
+        EXPECT_EQ(result.absentWords, c.absent) << c.name;
+        if (!c.heardAs.empty()) EXPECT_EQ(result.heardWordIpas, c.heardAs) << c.name;
+        // A take that fits is aligned; one of another text leaves its frames unaccounted for.
+        if (c.fits)
+            EXPECT_GE(result.nonBlankCoverageRatio, 0.7) << c.name;
+        else
+            EXPECT_LT(result.nonBlankCoverageRatio, 0.7) << c.name;
+    }
 }
 
 // Takes of "ab cd" (or "ab xy cd") spoken three frames a phone with a blank after each word.
