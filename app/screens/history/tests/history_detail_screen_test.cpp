@@ -1134,6 +1134,15 @@ TEST_F(HistoryDetailScreenTest, TheHeaderShowsPillsAndFoldsThemWhereItIsNarrow) 
     EXPECT_LT(round->y(), train->y() + train->height()) << "the round button wraps";
     ASSERT_FALSE(round->menu()->actions().isEmpty());
     EXPECT_EQ(round->menu()->actions()[0]->text(), "Re-analyze");
+    saveGallery(*screen, "history-detail-header-actions-390.png");
+    // Widened again, each width shows its own list.
+    for (const auto& [width, pills] : {std::pair<int, qsizetype>{700, 3}, {1600, 5}}) {
+        window.resize(width, 860);
+        screen->setGeometry(0, 0, width, 860);
+        settle();
+        EXPECT_EQ(shownPills().size(), pills) << width;
+        saveGallery(*screen, QStringLiteral("history-detail-header-actions-%1.png").arg(width));
+    }
 }
 
 TEST_F(HistoryDetailScreenTest, AnUnrefinedTakeIsRefinedOnceAndUpdatesInPlace) {
