@@ -1164,13 +1164,7 @@ namespace {
 
 // A menu entry's leading icon, in the menu's text colour.
 QIcon menuIcon(TvIcon icon, const QWidget* over) {
-    const qreal ratio = over->devicePixelRatioF();
-    QPixmap pixmap(QSize(18, 18) * ratio);
-    pixmap.setDevicePixelRatio(ratio);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    paintIcon(p, icon, QRectF(0, 0, 18, 18), QColor::fromRgba(tokens::schemeOf(over).onSurface));
-    return QIcon(pixmap);
+    return iconImage(icon, QColor::fromRgba(tokens::schemeOf(over).onSurface), over->devicePixelRatioF());
 }
 
 }  // namespace
