@@ -5,6 +5,7 @@
 #include "screens/training_hub/library_home_screen.hpp"
 
 #include <QAbstractButton>
+#include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
 
@@ -284,6 +285,14 @@ TEST(LibraryHome, BooksOpenTheShelfWithTheirDialogAndLevel) {
     auto* hub = window.hold(new LibraryHomeScreen(world.env(), &window));
     auto* block = named<TextbooksBlock>(hub, QStringLiteral("textbooks-block"));
     ASSERT_NE(block, nullptr);
+    // The hub's headings are set in the theme's heading family, not the platform's font.
+    int headings = 0;
+    for (QLabel* label : hub->findChildren<QLabel*>())
+        if (label->font().weight() >= QFont::ExtraBold) {
+            ++headings;
+            EXPECT_EQ(label->font().family(), tokens::kFamilyGeist) << label->text().toStdString();
+        }
+    EXPECT_GE(headings, 2);
     // Generation is not offered: the adaptive row holds the finder alone and shows no bar.
     const auto adaptive = block->cards(QStringLiteral("textbooks-row-adaptive"));
     ASSERT_EQ(adaptive.size(), 1);
