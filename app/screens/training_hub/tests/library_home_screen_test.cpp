@@ -303,6 +303,10 @@ TEST(LibraryHome, BooksOpenTheShelfWithTheirDialogAndLevel) {
     QTest::mouseClick(adaptive.front(), Qt::LeftButton);
     const auto curated = block->cards(QStringLiteral("textbooks-row-curated"));
     ASSERT_EQ(curated.size(), 13);
+    // The curated covers with the design kit's marks.
+    if (auto* page = hub->findChild<QScrollArea*>()) page->ensureWidgetVisible(curated.front());
+    settle();
+    saveHubGallery(window, QStringLiteral("hub-curated-books-light-1280"));
     EXPECT_EQ(curated.front()->config().textbook.id, QStringLiteral("catalog-all-texts"));
     QTest::mouseClick(curated.front(), Qt::LeftButton);
     for (TextbookCard* card : curated)
