@@ -2,6 +2,9 @@
 
 #include "data/phoneme_inventory.hpp"
 
+#include <map>
+#include <mutex>
+
 namespace tarvello::app {
 
 QString normalizePhonemeSymbol(const QString& text) {
@@ -35,11 +38,29 @@ QSet<QString> allowedIpaCharactersFor(const QString& languageCode) {
     return allowed;
 }
 
+namespace {
+
+// The language's characters, built once per language: the stored takes' words ask for the same
+// few languages thousands of times on the load thread.
+QSet<QString> allowedIpaCharactersOnce(const QString& languageCode) {
+    static std::mutex guard;
+    static std::map<QString, QSet<QString>> built;
+    {
+        const std::lock_guard<std::mutex> lock(guard);
+        if (const auto it = built.find(languageCode); it != built.end()) return it->second;
+    }
+    QSet<QString> allowed = allowedIpaCharactersFor(languageCode);  // an unknown language throws
+    const std::lock_guard<std::mutex> lock(guard);
+    return built.emplace(languageCode, std::move(allowed)).first->second;
+}
+
+}  // namespace
+
 bool isIpaTextForLanguage(const QString& text, const QString& languageCode) {
     if (text.trimmed().isEmpty()) {
         return false;
     }
-    const QSet<QString> allowed = allowedIpaCharactersFor(languageCode);
+    const QSet<QString> allowed = allowedIpaCharactersOnce(languageCode);
     for (char32_t codePoint : text.toUcs4()) {
         const QString character = QString::fromUcs4(&codePoint, 1);
         if (allowed.contains(character)) {

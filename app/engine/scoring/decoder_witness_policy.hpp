@@ -21,6 +21,10 @@ struct DecoderWitnessIpaEvidence {
 bool decoderWitnessCannotNameSubstitution(const std::string& locale, const std::string& expectedPhone,
                                           const std::string& heardPhone);
 
+// The heard phones are the expected ones, written alike but for spacing and Unicode form: a
+// marker of such a word shows no error.
+bool heardAsExpected(const std::string& heardIpa, const std::string& expectedIpa);
+
 DecoderWitnessIpaEvidence decoderWitnessIpaEvidence(const std::string& heardIpa,
                                                     const std::string& expectedIpa, const std::string& locale,
                                                     bool preserveLength = false);

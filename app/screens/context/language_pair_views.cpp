@@ -178,7 +178,7 @@ QFuture<void> showLanguagePairPickerSheet(QWidget* context, SettingsStore& store
         }
         const WorkspaceSummaries entries = LanguagePairMenu::menuSummaries(loaded.result(), l1, l2);
         const QString activeId = LanguagePairMenu::activeWorkspaceId(l1, l2);
-        auto* sheet = new ContextSheet(anchor->window(), QStringLiteral("language-pair-picker"));
+        auto* sheet = new ContextSheet(anchor, QStringLiteral("language-pair-picker"));
         sheet->column()->addWidget(new LanguagePairPickerSheet(
             entries, activeId, st, [sheet](const QString& choice) { sheet->finish(choice); }, sheet));
         sheet->column()->addStretch(1);

@@ -6,7 +6,7 @@
 #include "widgets/tv_dialog.hpp"
 #include "widgets/tv_text.hpp"
 
-#include <QHBoxLayout>
+#include <QBoxLayout>
 #include <QPointer>
 #include <QPromise>
 #include <QVBoxLayout>
@@ -26,6 +26,36 @@ TvText* line(QWidget* parent, const QString& text, double size, int weight, Colo
     style.height = 1.35;
     return new TvText({.text = text, .style = style, .color = std::move(color), .wrap = true}, parent);
 }
+
+// The answers on one line at the card's end while they fit, else one under the other, each
+// whole: a phone-wide card has no room for three.
+class AnswerRow final : public QWidget {
+  public:
+    explicit AnswerRow(QWidget* parent)
+        : QWidget(parent), box_(new QBoxLayout(QBoxLayout::LeftToRight, this)) {
+        box_->setContentsMargins(0, 0, 0, 0);
+        box_->setSpacing(8);
+        box_->addStretch(1);
+    }
+    void add(QWidget* answer) {
+        box_->addWidget(answer, 0, Qt::AlignRight);
+        answers_.append(answer);
+    }
+    bool stacked() const { return box_->direction() == QBoxLayout::TopToBottom; }
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        int row = box_->spacing() * int(answers_.size() - 1);
+        for (QWidget* a : answers_) row += a->sizeHint().width();
+        const auto direction = row > width() ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
+        if (direction != box_->direction()) box_->setDirection(direction);
+    }
+
+  private:
+    QBoxLayout* box_;
+    QList<QWidget*> answers_;
+};
 
 // The modal question; `close` gets the learner's answer once.
 void askInDialog(QWidget* context, const QString& language, const QString& size,
@@ -57,8 +87,8 @@ void askInDialog(QWidget* context, const QString& language, const QString& size,
                             : texts.downloadEnhancedVoicesMetered(),
                         15, 400, onSurfaceVariant()));
     col->addSpacing(20);
-    auto* actions = new QHBoxLayout;
-    actions->addStretch(1);
+    auto* actions = new AnswerRow(body);
+    actions->setObjectName(QStringLiteral("enhanced-voice-answers"));
     const auto close = [dialog, promise](OptionalVoicePolicy policy) {
         if (promise->future().isFinished()) return;
         promise->addResult(policy);
@@ -67,12 +97,12 @@ void askInDialog(QWidget* context, const QString& language, const QString& size,
     };
     const auto action = [&](const QString& label, TvButtonKind kind, const char* key,
                             OptionalVoicePolicy policy) {
-        actions->addWidget(new TvButton({.onPressed = [close, policy] { close(policy); },
-                                         .label = label,
-                                         .kind = kind,
-                                         .shrinkWrap = true,
-                                         .key = QString::fromLatin1(key)},
-                                        body));
+        actions->add(new TvButton({.onPressed = [close, policy] { close(policy); },
+                                   .label = label,
+                                   .kind = kind,
+                                   .shrinkWrap = true,
+                                   .key = QString::fromLatin1(key)},
+                                  body));
     };
     action(texts.downloadEnhancedNotNow(), TvButtonKind::ghost, "enhanced-voice-not-now", std::nullopt);
     action(texts.downloadEnhancedWifi(), TvButtonKind::ghost, "enhanced-voice-wifi",
@@ -80,7 +110,7 @@ void askInDialog(QWidget* context, const QString& language, const QString& size,
     if (!offline)
         action(texts.downloadEnhancedNow(), TvButtonKind::primary, "enhanced-voice-now",
                EnhancedVoiceNetworkPolicy::any);
-    col->addLayout(actions);
+    col->addWidget(actions);
     card->setChild(body);
     // Closed without a choice (the window went away): no download.
     QObject::connect(host, &QObject::destroyed, [promise] {

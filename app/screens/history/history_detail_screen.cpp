@@ -44,6 +44,7 @@
 #include "tv_design_tokens/tv_icons.hpp"
 #include "util/core/sentence_case.hpp"
 #include "util/core/then_on.hpp"
+#include "util/core/typed_children.hpp"
 #include "util/ipa/language_code.hpp"
 #include "widgets/flow_layout.hpp"
 #include "widgets/review/feedback_display_policy.hpp"
@@ -1123,13 +1124,7 @@ namespace {
 
 // A menu entry's leading icon, in the menu's text colour.
 QIcon menuIcon(TvIcon icon, const QWidget* over) {
-    const qreal ratio = over->devicePixelRatioF();
-    QPixmap pixmap(QSize(18, 18) * ratio);
-    pixmap.setDevicePixelRatio(ratio);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    paintIcon(p, icon, QRectF(0, 0, 18, 18), QColor::fromRgba(tokens::schemeOf(over).onSurface));
-    return QIcon(pixmap);
+    return iconImage(icon, QColor::fromRgba(tokens::schemeOf(over).onSurface), over->devicePixelRatioF());
 }
 
 }  // namespace
@@ -1177,15 +1172,29 @@ QWidget* HistoryDetailScreen::buildActions(bool focus, bool compact, bool stacke
             pill("history-detail-retry", {.label = t.historyDetailRetryTake(), .icon = TvIcon::mic});
         connect(retry, &QPushButton::clicked, this, later(&HistoryDetailScreen::retryTake));
     }
+    HeaderActionPill* again = nullptr;
     if (env_.reanalyse && capture_.audioPath) {
-        auto* again =
-            pill("history-detail-reanalyze",
-                 {.label = reanalyseFailed_ ? t.historyDetailReanalyzeFailed() : t.historyDetailReanalyze(),
-                  .icon = TvIcon::refresh});
+        again = pill("history-detail-reanalyze", {.label = reanalyseFailed_ ? t.historyDetailReanalyzeFailed()
+                                                                            : t.historyDetailReanalyze(),
+                                                  .icon = TvIcon::refresh});
         again->setEnabled(!reanalysing_);
         connect(again, &QPushButton::clicked, this, later(&HistoryDetailScreen::reanalyse));
     }
     if (focus && canTrain) trainPill();
+    // Where the focus header's line cannot hold every pill and the menu, re-analysis goes into
+    // the menu: the round button never runs on to a line of its own.
+    focusActionsNeed_ = 0;
+    if (focus && again) {
+        focusActionsNeed_ = kRoundPill;
+        for (HeaderActionPill* b :
+             childrenOfType<HeaderActionPill>(row, QString(), Qt::FindDirectChildrenOnly))
+            focusActionsNeed_ += b->sizeHint().width() + 8;
+    }
+    actionsFolded_ = focusActionsNeed_ > focusActionsRoom();
+    if (actionsFolded_) {
+        delete again;
+        again = nullptr;
+    }
     if (focus || compact) {
         // Re-analysis stays in sight; the rest folds into one menu, practice first where the
         // narrow header of the wide layout has no pill for it.
@@ -1193,6 +1202,14 @@ QWidget* HistoryDetailScreen::buildActions(bool focus, bool compact, bool stacke
         more->setToolTip(t.commonMoreActions());
         more->setAccessibleName(more->toolTip());
         auto* menu = new QMenu(more);
+        if (actionsFolded_) {
+            QAction* reanalyse = menu->addAction(
+                menuIcon(TvIcon::refresh, this),
+                reanalyseFailed_ ? t.historyDetailReanalyzeFailed() : t.historyDetailReanalyze());
+            reanalyse->setObjectName(QStringLiteral("history-detail-reanalyze"));
+            reanalyse->setEnabled(!reanalysing_);
+            connect(reanalyse, &QAction::triggered, this, later(&HistoryDetailScreen::reanalyse));
+        }
         if (compact && canTrain)
             connect(menu->addAction(menuIcon(TvIcon::checklist, this), t.libraryWordCoachCta()),
                     &QAction::triggered, this, later(&HistoryDetailScreen::trainWords));
@@ -1243,6 +1260,7 @@ QWidget* HistoryDetailScreen::buildActions(bool focus, bool compact, bool stacke
 void HistoryDetailScreen::placeActions(bool focus, bool shown) {
     const bool compact = !focus && header_->width() < kHistoryDetailCompactActionsBelow;
     const bool stacked = focus || header_->width() < kHistoryDetailStackedBelow;
+    actionsFocus_ = focus;
     actionsCompact_ = compact;
     actionsStacked_ = stacked;
     delete actions_;
@@ -1918,13 +1936,27 @@ void HistoryDetailScreen::buildPlaceholders(bool narrow) {
     row->addWidget(rail);
 }
 
+int HistoryDetailScreen::focusActionsRoom() const {
+    const QWidget* back = header_->findChild<QWidget*>("history-detail-back");
+    return header_->width() - (back ? back->sizeHint().width() + headerRow_->spacing() : 0);
+}
+
+bool HistoryDetailScreen::actionsFollowWindow() const {
+    const bool focus = usesFocusLayout(window()->size());
+    if (focus != actionsFocus_) return false;
+    if (focus) return (focusActionsNeed_ > focusActionsRoom()) == actionsFolded_;
+    return (header_->width() < kHistoryDetailCompactActionsBelow) == actionsCompact_ &&
+           (header_->width() < kHistoryDetailStackedBelow) == actionsStacked_;
+}
+
 bool HistoryDetailScreen::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == header_ && event->type() == QEvent::Resize && actions_ &&
-        !usesFocusLayout(window()->size()) &&
-        ((header_->width() < kHistoryDetailCompactActionsBelow) != actionsCompact_ ||
-         (header_->width() < kHistoryDetailStackedBelow) != actionsStacked_))
+    // The actions follow the window both ways, into the focus layout and out of it, and the
+    // header's width within the wide one.
+    if ((watched == header_ || watched == body_) && event->type() == QEvent::Resize && actions_ &&
+        !actionsFollowWindow())
         QTimer::singleShot(0, this, [this] {
-            if (!usesFocusLayout(window()->size())) placeActions(false, !actions_->isHidden());
+            if (actions_ && !actionsFollowWindow())
+                placeActions(usesFocusLayout(window()->size()), !actions_->isHidden());
         });
     // The body's own space picks its layout and whether the toolbar wraps.
     if (watched == body_ && event->type() == QEvent::Resize && built_) {

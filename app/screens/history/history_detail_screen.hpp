@@ -268,6 +268,10 @@ class HistoryDetailScreen final : public QWidget {
     QWidget* buildActions(bool focus, bool compact, bool stacked);
     // Puts the action list the layout and the header's width call for into the header.
     void placeActions(bool focus, bool shown);
+    // Whether the actions are placed for the window as it is now.
+    bool actionsFollowWindow() const;
+    // The width the focus header's actions have under the title.
+    int focusActionsRoom() const;
     QWidget* buildProsodySurface(const DetailTranscript& summary, bool hasWaveform);
     QWidget* buildDebugCard(const DetailTranscript& summary);
     QWidget* buildWaveformPanel(const DetailTranscript& summary, std::optional<int> laneHeight);
@@ -329,6 +333,10 @@ class HistoryDetailScreen final : public QWidget {
     QWidget* ribbon_;
     QWidget* actions_ = nullptr;
     QWidget* header_;
+    bool actionsFocus_ = false;
+    bool actionsFolded_ = false;  // re-analysis in the focus header's menu
+    int focusActionsNeed_ = 0;    // the focus header's pills and menu on one line
+    static constexpr int kRoundPill = 44;
     bool actionsCompact_ = false;
     bool actionsStacked_ = false;
     QHBoxLayout* headerRow_;

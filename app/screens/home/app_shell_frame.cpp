@@ -189,11 +189,14 @@ void AppShellFrame::rebuild() {
         content_->insertWidget(0, mobileRow_);
     }
 
-    retireWidget(bottomBar_);
-    bottomBar_ = nullptr;
-    if (shape.placement == ShellNavPlacement::bottomBar && !shape.hidden) {
-        bottomBar_ = new PhoneNavigationBar(env_, item_, callbacks_, this);
-        outer_->addWidget(bottomBar_);
+    // The bar stays while its shape does: the More sheet it opened closes with it.
+    if (!sameNav) {
+        retireWidget(bottomBar_);
+        bottomBar_ = nullptr;
+        if (shape.placement == ShellNavPlacement::bottomBar && !shape.hidden) {
+            bottomBar_ = new PhoneNavigationBar(env_, item_, callbacks_, this);
+            outer_->addWidget(bottomBar_);
+        }
     }
     setUpdatesEnabled(true);
 }

@@ -11,6 +11,8 @@
 #include "widgets/language/language_flags.hpp"
 #include "widgets/tv_text.hpp"
 
+#include <algorithm>
+
 #include <QBoxLayout>
 #include <QMenu>
 #include <QMouseEvent>
@@ -55,6 +57,7 @@ DesktopHeader::DesktopHeader(Config config, QWidget* parent) : QWidget(parent), 
                          .style = tokens::TvTextStyle{tokens::kFamilyGeist, 32, 800, -0.6, 1.15, {}},
                          .elide = true});
     title_->setObjectName(QStringLiteral("desktop-header-title"));
+    eyebrow_->setObjectName(QStringLiteral("desktop-header-eyebrow"));
     column->addWidget(eyebrow_);
     column->addWidget(title_);
     titleColumn_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -74,11 +77,23 @@ DesktopHeader::DesktopHeader(Config config, QWidget* parent) : QWidget(parent), 
     relayout(parent ? parent->width() : 1200);
 }
 
+bool DesktopHeader::rowFits(const QList<QWidget*>& actions, int width, bool focus) const {
+    // Beside the actions the eyebrow and title keep their own width, up to a short title's.
+    constexpr int kTitleRoom = 360;
+    int row = 2 * (focus ? 20 : 40) + 8 * int(actions.size());
+    if (backButton_) row += backButton_->sizeHint().width() + 8;
+    for (QWidget* w : actions) row += w->sizeHint().width();
+    const int title = std::max(eyebrow_->sizeHint().width(), title_->sizeHint().width());
+    return row + std::min(title, kTitleRoom) <= width;
+}
+
 void DesktopHeader::relayout(int width) {
     const bool focus = usesFocusLayout(window()->size());
     const bool compact = config_.compactActions && width < config_.compactActionsWidth;
     const QList<QWidget*>& actions = compact ? *config_.compactActions : config_.actions;
-    const Mode mode{focus, compact, !actions.isEmpty() && width < config_.stackedBelowWidth};
+    const Mode mode{
+        focus, compact,
+        !actions.isEmpty() && (width < config_.stackedBelowWidth || !rowFits(actions, width, focus))};
     if (built_ == mode) return;
     built_ = mode;
 

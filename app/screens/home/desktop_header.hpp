@@ -48,6 +48,8 @@ class DesktopHeader final : public QWidget {
         bool focus, compact, stacked;
         bool operator==(const Mode&) const = default;
     };
+    // Whether `actions` leave the title its room on one row `width` wide.
+    bool rowFits(const QList<QWidget*>& actions, int width, bool focus) const;
     Config config_;
     TvText* eyebrow_ = nullptr;
     TvText* title_ = nullptr;

@@ -6,6 +6,7 @@
 #include "services/settings/settings_store.hpp"
 #include "tv_design_tokens/theme_scope.hpp"
 #include "util/core/then_on.hpp"
+#include "widgets/overlay_tether.hpp"
 
 #include <QEvent>
 #include <QFontMetrics>
@@ -324,14 +325,16 @@ PhoneMoreSheet::PhoneMoreSheet(ShellEnvPtr env, NavItem current, ShellCallbacks 
     outer->addWidget(scroll);
 
     const AppLocalizations& texts = shellTexts(this);
+    // The rows' callbacks reach the shell that opened the sheet: none acts once it is gone.
+    QPointer<QWidget> anchor = context;
     for (NavItem item : currentlyVisibleNavItems(*env, phoneOverflowNavItems())) {
         column->addWidget(new MoreSheetRow({.glyph = NavItemMeta::fallbackIcon(item),
                                             .title = NavItemMeta::localizedLabel(item, texts),
                                             .selected = item == current,
                                             .key = QStringLiteral("nav-") + NavItemMeta::name(item),
-                                            .onTap = [this, select = callbacks.selectNav, item] {
+                                            .onTap = [this, anchor, select = callbacks.selectNav, item] {
                                                 close();
-                                                select(item);
+                                                if (anchor && select) select(item);
                                             }}));
     }
     column->addWidget(new SheetDivider);
@@ -339,7 +342,6 @@ PhoneMoreSheet::PhoneMoreSheet(ShellEnvPtr env, NavItem current, ShellCallbacks 
     const bool ready = env->healthNotifier().value().health == AppHealth::ready;
     // The settings requests go through the shell that opened the sheet; the window above
     // it has no shell of its own.
-    QPointer<QWidget> anchor = context;
     auto* models = new MoreSheetRow({.glyph = ShellGlyph::brain,
                                      .title = texts.settingsPanelEngine(),
                                      .subtitle = speechModelsSubtitle(*env, texts),
@@ -394,6 +396,7 @@ PhoneMoreSheet::PhoneMoreSheet(ShellEnvPtr env, NavItem current, ShellCallbacks 
     place();
     show();
     raise();
+    new OverlayTether(this, context, [this] { close(); });
 }
 
 PhoneMoreSheet::~PhoneMoreSheet() = default;
@@ -409,7 +412,11 @@ QWidget* PhoneMoreSheet::practiceLanguageRow(const ShellEnvPtr& env, const Langu
                                  [this, context, choices, changed = callbacks.languagePairChanged] {
                                      close();
                                      if (!context) return;
-                                     (void)choices.openSheet(context, changed, [context] {
+                                     // The pair may change after the picker's shell has gone.
+                                     const auto whileThere = [context, changed] {
+                                         if (context && changed) changed();
+                                     };
+                                     (void)choices.openSheet(context, whileThere, [context] {
                                          if (context)
                                              requestShellSettingsPanel(context, SettingsPanel::language);
                                      });

@@ -539,16 +539,9 @@ class ActionCard final : public QWidget {
         auto* t = new TvText({.text = action.title, .style = title, .wrap = true, .maxLines = 4}, this);
         t->setObjectName(QStringLiteral("home-action-title-") + action.id);
         texts->addWidget(t);
-        if (!threeColumns) {
-            tokens::TvTextStyle body = type.bodyMedium;
-            body.size = 14;
-            texts->addWidget(new TvText({.text = action.body,
-                                         .style = body,
-                                         .color = onSurfaceVariant(),
-                                         .wrap = true,
-                                         .maxLines = 4},
-                                        this));
-        }
+        texts_ = texts;
+        bodyText_ = action.body;
+        setThreeColumns(threeColumns);
         texts->addStretch(1);
         row->addLayout(texts, 1);
         auto* arrow = new TvText(
@@ -558,6 +551,22 @@ class ActionCard final : public QWidget {
         row->addWidget(arrow, 0, Qt::AlignTop);
     }
     bool tinted() const { return primary_; }
+    // Three to a row, a card has no room for its body.
+    void setThreeColumns(bool three) {
+        if (three == !body_) return;
+        if (three) {
+            delete body_;
+            body_ = nullptr;
+            return;
+        }
+        tokens::TvTextStyle style = tokens::tvTheme().text.bodyMedium;
+        style.size = 14;
+        body_ = new TvText(
+            {.text = bodyText_, .style = style, .color = onSurfaceVariant(), .wrap = true, .maxLines = 4},
+            this);
+        texts_->insertWidget(2, body_);  // under the eyebrow and the title
+        if (isVisible()) body_->show();
+    }
 
   protected:
     void paintEvent(QPaintEvent*) override {
@@ -584,6 +593,9 @@ class ActionCard final : public QWidget {
     RouteLook look_;
     bool primary_;
     std::function<void()> onTap_;
+    QVBoxLayout* texts_ = nullptr;
+    QString bodyText_;
+    TvText* body_ = nullptr;
 };
 
 }  // namespace
@@ -622,6 +634,15 @@ void HomeActionPlan::updateConfig(Config config) {
                                  .arg(textsOf(this).homeStatMin());
     goalText_->setText(goalText);
     goalText_->setAccessibleName(goalText);
+    // The cards are built once for the plan; the width only places them.
+    for (QWidget* c : cards_) {
+        grid_->removeWidget(c);
+        c->hide();
+        c->deleteLater();
+    }
+    cards_.clear();
+    for (const HomeActionSuggestion& action : config_.actions)
+        cards_.push_back(new ActionCard(action, false, gridHost_));
     columns_ = 0;
     relayout();
     if (celebrate) {
@@ -644,23 +665,19 @@ void HomeActionPlan::resizeEvent(QResizeEvent* e) {
 }
 
 void HomeActionPlan::relayout() {
-    if (width() <= 0) return;  // built once the plan has its width
-    const int columns = numberedGridColumns(width(), static_cast<int>(config_.actions.size()));
-    if (columns == columns_ && !cards_.empty()) return;
+    if (width() <= 0) return;  // placed once the plan has its width
+    const int columns = numberedGridColumns(width(), static_cast<int>(cards_.size()));
+    if (columns == columns_) return;
     columns_ = columns;
-    for (QWidget* c : cards_) {
-        c->hide();
-        c->deleteLater();
-    }
-    cards_.clear();
     const int gap = columns == 1 ? 16 : 20;
     grid_->setHorizontalSpacing(gap);
     grid_->setVerticalSpacing(gap);
     for (int c = 0; c < 3; ++c) grid_->setColumnStretch(c, c < columns ? 1 : 0);
-    for (int i = 0; i < static_cast<int>(config_.actions.size()); ++i) {
-        auto* card = new ActionCard(config_.actions[i], columns == 3, gridHost_);
+    for (QWidget* c : cards_) grid_->removeWidget(c);
+    for (int i = 0; i < static_cast<int>(cards_.size()); ++i) {
+        auto* card = static_cast<ActionCard*>(cards_[i]);
+        card->setThreeColumns(columns == 3);
         grid_->addWidget(card, i / columns, i % columns);
-        cards_.push_back(card);
         card->show();
     }
 }

@@ -10,6 +10,7 @@
 #include "services/settings/settings_store.hpp"
 #include "util/capture_log/capture_log.hpp"
 #include "widgets/tv_button.hpp"
+#include "widgets/tv_icons.hpp"
 
 #include <QAudioOutput>
 #include <QElapsedTimer>
@@ -19,6 +20,7 @@
 #include <QNetworkAccessManager>
 #include <QSlider>
 #include <QStackedLayout>
+#include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -35,12 +37,37 @@ QString clock(qint64 ms) {
     return QStringLiteral("%1:%2").arg(s / 60).arg(s % 60, 2, 10, QLatin1Char('0'));
 }
 
+// The transport's buttons paint the design kit's glyphs and are named for what a press does now.
+class FilmButton final : public QToolButton {
+  public:
+    FilmButton(const QString& key, QWidget* parent) : QToolButton(parent) {
+        setObjectName(key);
+        setAutoRaise(true);
+        setIconSize(QSize(20, 20));
+    }
+    void show(TvIcon icon, const QString& name) {
+        icon_ = icon;
+        setIcon(iconImage(icon, QColor::fromRgba(tokens::schemeOf(this).onSurface), devicePixelRatioF(), 20));
+        setToolTip(name);
+        setAccessibleName(name);
+    }
+    TvIcon shownIcon() const { return icon_; }
+
+  private:
+    TvIcon icon_ = TvIcon::play;
+};
+
 class FirstRunFilmPlayer final : public QWidget {
   public:
-    FirstRunFilmPlayer(const QString& file, CaptureLog* log, QWidget* parent)
-        : QWidget(parent), log_(log), player_(new QMediaPlayer(this)), audio_(new QAudioOutput(this)) {
+    // `cannotPlay` hears once that the machine cannot play the film (no decoder, a broken file).
+    FirstRunFilmPlayer(const QString& file, CaptureLog* log, std::function<void()> cannotPlay,
+                       QWidget* parent)
+        : QWidget(parent),
+          log_(log),
+          cannotPlay_(std::move(cannotPlay)),
+          player_(new QMediaPlayer(this)),
+          audio_(new QAudioOutput(this)) {
         setObjectName(QStringLiteral("first-run-film-player"));
-        const AppLocalizations& texts = AppLocalizations::of(parent);
         auto* col = new QVBoxLayout(this);
         col->setContentsMargins(0, 0, 0, 0);
         video_ = new QVideoWidget(this);
@@ -51,29 +78,21 @@ class FirstRunFilmPlayer final : public QWidget {
         col->addWidget(seek_);
         auto* row = new QHBoxLayout;
         row->addStretch(1);
-        auto tool = [this, row](const QString& key, const QString& symbol, const QString& tip) {
-            auto* b = new QToolButton(this);
-            b->setObjectName(key);
-            b->setText(symbol);
-            b->setToolTip(tip);
-            b->setAccessibleName(tip);
-            b->setAutoRaise(true);
+        const auto tool = [this, row](const QString& key) {
+            auto* b = new FilmButton(key, this);
             row->addWidget(b);
             return b;
         };
-        playPause_ = tool(QStringLiteral("first-run-film-play-pause"), QStringLiteral("\u25B6"),
-                          texts.practicePlayExample());
-        auto* stop = tool(QStringLiteral("first-run-film-stop"), QStringLiteral("\u25A0"),
-                          texts.audioPanelMicCheckStop());
-        auto* restart = tool(QStringLiteral("first-run-film-restart"), QStringLiteral("\u21BA"),
-                             texts.onboardingVideoRestart());
+        playPause_ = tool(QStringLiteral("first-run-film-play-pause"));
+        stop_ = tool(QStringLiteral("first-run-film-stop"));
+        restart_ = tool(QStringLiteral("first-run-film-restart"));
         time_ = new QLabel(clock(0) + QStringLiteral(" / ") + clock(0), this);
         time_->setObjectName(QStringLiteral("first-run-film-time"));
         row->addWidget(time_);
-        mute_ = tool(QStringLiteral("first-run-film-mute"), QStringLiteral("\u266A"),
-                     texts.onboardingVideoMute());
+        mute_ = tool(QStringLiteral("first-run-film-mute"));
         row->addStretch(1);
         col->addLayout(row);
+        showState();
 
         player_->setAudioOutput(audio_);
         player_->setVideoOutput(video_);
@@ -85,20 +104,18 @@ class FirstRunFilmPlayer final : public QWidget {
             else
                 play();
         });
-        connect(stop, &QToolButton::clicked, this, [this] {
+        connect(stop_, &QToolButton::clicked, this, [this] {
             player_->pause();
             player_->setPosition(0);
         });
-        connect(restart, &QToolButton::clicked, this, [this] {
+        connect(restart_, &QToolButton::clicked, this, [this] {
             player_->setPosition(0);
             play();
         });
         connect(mute_, &QToolButton::clicked, this, [this] {
             muted_ = !muted_;
             audio_->setVolume(muted_ ? 0.0 : 1.0);
-            const AppLocalizations& t = AppLocalizations::of(this);
-            mute_->setText(muted_ ? QStringLiteral("\u2715") : QStringLiteral("\u266A"));
-            mute_->setToolTip(muted_ ? t.onboardingVideoUnmute() : t.onboardingVideoMute());
+            showState();
         });
         connect(seek_, &QSlider::sliderMoved, this, [this](int ms) { player_->setPosition(ms); });
         connect(player_, &QMediaPlayer::durationChanged, this, [this](qint64 d) {
@@ -109,27 +126,27 @@ class FirstRunFilmPlayer final : public QWidget {
             if (!seek_->isSliderDown()) seek_->setValue(static_cast<int>(p));
             showTime();
         });
-        connect(player_, &QMediaPlayer::playbackStateChanged, this, [this](QMediaPlayer::PlaybackState s) {
-            const AppLocalizations& t = AppLocalizations::of(this);
-            const bool playing = s == QMediaPlayer::PlayingState;
-            playPause_->setText(playing ? QStringLiteral("\u23F8") : QStringLiteral("\u25B6"));
-            playPause_->setToolTip(playing ? t.capturePause() : t.practicePlayExample());
-        });
+        connect(player_, &QMediaPlayer::playbackStateChanged, this, [this] { showState(); });
         connect(player_, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
             if (status == QMediaPlayer::LoadedMedia && !startedOnce_) {
                 startedOnce_ = true;
                 play();
             }
+            if (status == QMediaPlayer::InvalidMedia) failed(QStringLiteral("invalid media"));
         });
         connect(player_, &QMediaPlayer::errorOccurred, this,
-                [this](QMediaPlayer::Error, const QString& message) {
-                    if (log_) log_->log(QStringLiteral("firstRunFilm.error"), {{"err", message}});
-                });
+                [this](QMediaPlayer::Error, const QString& message) { failed(message); });
         player_->setSource(QUrl::fromLocalFile(file));
     }
     ~FirstRunFilmPlayer() override { player_->pause(); }
 
     QMediaPlayer* player() const { return player_; }
+
+  protected:
+    void changeEvent(QEvent* event) override {
+        if (event->type() == QEvent::LanguageChange || event->type() == QEvent::PaletteChange) showState();
+        QWidget::changeEvent(event);
+    }
 
   private:
     void play() {
@@ -137,16 +154,32 @@ class FirstRunFilmPlayer final : public QWidget {
         if (player_->duration() > 0 && player_->position() >= player_->duration()) player_->setPosition(0);
         player_->play();
     }
+    void failed(const QString& message) {
+        if (log_) log_->log(QStringLiteral("firstRunFilm.error"), {{"err", message}});
+        // The player goes with the answer: it is told in a turn of its own.
+        if (auto tell = std::exchange(cannotPlay_, nullptr)) QTimer::singleShot(0, this, tell);
+    }
+    void showState() {
+        const AppLocalizations& t = AppLocalizations::of(this);
+        const bool playing = player_->playbackState() == QMediaPlayer::PlayingState;
+        playPause_->show(playing ? TvIcon::pause : TvIcon::play,
+                         playing ? t.onboardingVideoPause() : t.onboardingVideoPlay());
+        stop_->show(TvIcon::stop, t.audioPanelMicCheckStop());
+        restart_->show(TvIcon::restart, t.onboardingVideoRestart());
+        mute_->show(muted_ ? TvIcon::volumeOff : TvIcon::volume,
+                    muted_ ? t.onboardingVideoUnmute() : t.onboardingVideoMute());
+    }
     void showTime() {
         time_->setText(clock(player_->position()) + QStringLiteral(" / ") + clock(player_->duration()));
     }
 
     CaptureLog* log_;
+    std::function<void()> cannotPlay_;
     QMediaPlayer* player_;
     QAudioOutput* audio_;
     QVideoWidget* video_;
     QSlider* seek_;
-    QToolButton *playPause_, *mute_;
+    FilmButton *playPause_, *stop_, *restart_, *mute_;
     QLabel* time_;
     bool muted_ = false;
     bool startedOnce_ = false;
@@ -157,6 +190,7 @@ class FirstRunFilmPanel final : public QWidget {
     FirstRunFilmPanel(const StepContext& c, QWidget* caption, QWidget* parent)
         : QWidget(parent),
           env_(c.env),
+          controller_(c.controller),
           language_(c.store->uiLanguage.value()),
           caption_(caption),
           column_(new QVBoxLayout(this)) {
@@ -262,7 +296,17 @@ class FirstRunFilmPanel final : public QWidget {
         col->setContentsMargins(0, 0, 0, 0);
         col->setSpacing(0);
         if (showPlayer_ && film_) {
-            col->addWidget(new FirstRunFilmPlayer(*film_, env_->log, content_), 1);
+            QPointer<FirstRunFilmPanel> self(this);
+            col->addWidget(new FirstRunFilmPlayer(
+                               *film_, env_->log,
+                               [self] {
+                                   if (!self) return;
+                                   self->showPlayer_ = false;
+                                   self->cannotPlay_ = true;
+                                   self->rebuild();
+                               },
+                               content_),
+                           1);
             col->addSpacing(16);
         } else {
             const AppLocalizations& texts = AppLocalizations::of(this);
@@ -284,18 +328,34 @@ class FirstRunFilmPanel final : public QWidget {
                                                failed_ = false;
                                                start(true);
                                            },
-                                       .label = QStringLiteral("\u25B6"),
                                        .size = TvButtonSize::lg,
+                                       .prefixIcon = TvIcon::play,
                                        .key = QStringLiteral("first-run-film-play")},
                                       playBox);
-            play->setAccessibleName(texts.practicePlayExample());
+            play->setAccessibleName(texts.onboardingVideoPlay());
             pc->addWidget(play, 0, Qt::AlignCenter);
             stack->addWidget(playBox);
             stack->addWidget(picture);
+            // Playing again would fail again where the machine cannot play it.
+            if (cannotPlay_) playBox->hide();
             // The poster as tall as its picture, the caption right under it.
             col->addWidget(poster);
             col->addSpacing(8);
-            if (failed_) {
+            if (cannotPlay_) {
+                // The machine has no way to play it (a decoder missing): say so and lead on.
+                auto* cannot = onboardingText(content_, texts.onboardingFilmCannotPlay(), 14,
+                                              onSurfaceVariant(), 400, Qt::AlignCenter);
+                cannot->setObjectName(QStringLiteral("first-run-film-cannot-play"));
+                col->addWidget(cannot);
+                col->addSpacing(8);
+                OnboardingController* controller = controller_;
+                auto* next = new TvButton({.onPressed = [controller] { (void)controller->next(); },
+                                           .label = texts.companionActionContinue(),
+                                           .kind = TvButtonKind::outline,
+                                           .key = QStringLiteral("first-run-film-next")},
+                                          content_);
+                col->addWidget(next, 0, Qt::AlignCenter);
+            } else if (failed_) {
                 auto* unavailable = onboardingText(content_, texts.onboardingFilmUnavailable(), 14,
                                                    onSurfaceVariant(), 400, Qt::AlignCenter);
                 unavailable->setObjectName(QStringLiteral("first-run-film-unavailable"));
@@ -310,6 +370,7 @@ class FirstRunFilmPanel final : public QWidget {
     }
 
     OnboardingEnvPtr env_;
+    OnboardingController* controller_;
     QString language_;
     QPointer<QWidget> caption_;
     QVBoxLayout* column_;
@@ -320,7 +381,7 @@ class FirstRunFilmPanel final : public QWidget {
     std::vector<Subscription> subs_;
     int loads_ = 0;
     bool ready_ = false, showPlayer_ = false, failed_ = false, busy_ = false, started_ = false,
-         exitRecorded_ = false;
+         exitRecorded_ = false, cannotPlay_ = false;
 };
 
 }  // namespace

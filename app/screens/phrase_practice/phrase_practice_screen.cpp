@@ -48,18 +48,11 @@ QList<std::optional<TranscriptKaraokeState>> phraseKaraokeStates(int wordCount, 
 }
 
 QList<TranscriptWordData> phraseKaraokeWords(const SentenceDrillItem& item, int cursor, bool recording) {
+    // The script's words: a stop or comma set apart by a space ("faded .") is already part of its word.
     const QStringList words = Script(item.id, item.text, QString()).words;
     const auto states = phraseKaraokeStates(int(words.size()), cursor, recording);
-    const auto punctuationOnly = [](const QString& token) {
-        return std::all_of(token.begin(), token.end(), [](QChar c) { return c.isPunct(); });
-    };
     QList<TranscriptWordData> out;
     for (int i = 0; i < words.size(); ++i) {
-        // A stop or comma set apart by a space ("faded .") is drawn with its word, not as one.
-        if (!out.isEmpty() && punctuationOnly(words[i])) {
-            out.last().text += words[i];
-            continue;
-        }
         TranscriptWordData w;
         w.text = words[i];
         w.index = i;

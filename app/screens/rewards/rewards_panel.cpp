@@ -585,8 +585,7 @@ QFuture<void> showRewardsPanel(QWidget* context, RewardsEnvPtr env) {
         workspaceId = ws.id;
     }
     auto promise = startedPromise<void>();
-    auto* sheet =
-        new ContextSheet(context->window(), QStringLiteral("rewards-sheet"), rewardsSheetPlacement());
+    auto* sheet = new ContextSheet(context, QStringLiteral("rewards-sheet"), rewardsSheetPlacement());
     auto* panel = new RewardsPanel(std::move(env), language, workspaceId, sheet);
     QPointer<ContextSheet> guard(sheet);
     panel->onClose = [guard] {

@@ -213,8 +213,7 @@ void XpHistorySheet::rebuild() {
 QFuture<void> showXpHistorySheet(QWidget* context, RewardsEnvPtr env, const QString& languageCode) {
     if (!context || !env) return QtFuture::makeReadyFuture();
     auto promise = startedPromise<void>();
-    auto* sheet =
-        new ContextSheet(context->window(), QStringLiteral("xp-history"), rewardsSheetPlacement(760));
+    auto* sheet = new ContextSheet(context, QStringLiteral("xp-history"), rewardsSheetPlacement(760));
     auto* view = new XpHistorySheet(std::move(env), languageCode, sheet);
     QPointer<ContextSheet> guard(sheet);
     view->onClose = [guard] {

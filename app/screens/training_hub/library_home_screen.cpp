@@ -16,6 +16,7 @@
 #include "screens/training_hub/textbooks_block.hpp"
 #include "services/config/app_config.hpp"
 #include "services/settings/settings_store.hpp"
+#include "tv_design_tokens/theme_scope.hpp"
 #include "util/core/then_on.hpp"
 #include "widgets/library/library_look.hpp"
 #include "widgets/notice/snack_bar.hpp"
@@ -62,10 +63,7 @@ class HubHeading final : public QLabel {
   public:
     HubHeading(const QString& text, std::function<void()> onTap, QWidget* parent)
         : QLabel(text, parent), onTap_(std::move(onTap)) {
-        QFont heavy = font();
-        heavy.setPointSizeF(heavy.pointSizeF() * 1.6);
-        heavy.setWeight(QFont::ExtraBold);
-        setFont(heavy);
+        setFont(hubHeadingFont(parent ? parent : this, 22));
         setCursor(Qt::PointingHandCursor);
         setAccessibleName(text);
     }
@@ -352,10 +350,7 @@ QWidget* LibraryHomeScreen::buildWordCoachCard(QWidget* parent) {
     auto* titleRow = new QHBoxLayout;
     auto* title = new QLabel(texts.wordCoachTitle(), card);
     title->setWordWrap(true);
-    QFont heavy = title->font();
-    heavy.setPointSizeF(heavy.pointSizeF() * 1.4);
-    heavy.setWeight(QFont::ExtraBold);
-    title->setFont(heavy);
+    title->setFont(hubHeadingFont(card, 19));
     tintLabel(title, palette.ink);
     titleRow->addWidget(title, 1);
     if (compactCard_) {

@@ -155,10 +155,7 @@ void RecommendedNowSection::rebuild() {
     auto* titleLayout = new QHBoxLayout(titleRow);
     titleLayout->setContentsMargins(0, 0, 0, 0);
     auto* title = new QLabel(texts.libraryRecommendedNowTitle(), titleRow);
-    QFont heavy = title->font();
-    heavy.setPointSizeF(heavy.pointSizeF() * 1.6);
-    heavy.setWeight(QFont::ExtraBold);
-    title->setFont(heavy);
+    title->setFont(hubHeadingFont(this));
     tintLabel(title, palette.ink);
     titleLayout->addWidget(title, 1);
     titleLayout->addWidget(new TvButton({.onPressed =

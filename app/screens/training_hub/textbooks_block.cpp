@@ -140,6 +140,12 @@ void TextbookCard::paintEvent(QPaintEvent*) {
         chip.setWeight(static_cast<QFont::Weight>(style.style.weight));
         p.setFont(chip);
         int x = left;
+        if (book.icon) {
+            QPainterPath box;
+            box.addRoundedRect(QRectF(x, 18, 36, 36), 8, 8);
+            p.fillPath(box, QColor::fromRgba(colors.chip));
+            paintIcon(p, *book.icon, QRectF(x + 7, 25, 22, 22), style.color);
+        }
         for (const QString& s : book.sounds) {
             QPainterPath box;
             box.addRoundedRect(QRectF(x, 18, 36, 36), 8, 8);
@@ -188,10 +194,7 @@ TextbooksBlock::TextbooksBlock(Config config, QWidget* parent) : QWidget(parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(10);
     auto* title = new QLabel(texts.libraryTextbooksTitle(), this);
-    QFont heavy = title->font();
-    heavy.setPointSizeF(heavy.pointSizeF() * 1.6);
-    heavy.setWeight(QFont::ExtraBold);
-    title->setFont(heavy);
+    title->setFont(hubHeadingFont(parent));
     tintLabel(title, palette.ink);
     layout->addWidget(title);
     const QList<Textbook> adaptive = adaptiveBooks(config_.textbooks, config_.generationOffered);

@@ -15,6 +15,7 @@
 #include "engine/dao/error_aggregates.hpp"
 #include "engine/takes/pronunciation_patterns.hpp"
 #include "services/exercises/content_helpers.hpp"
+#include "tv_kit_base/tv_icon.hpp"
 
 namespace tarvello::app {
 
@@ -25,6 +26,7 @@ struct Textbook {
     QString title;     // English; used when the id has no localised title
     QString subtitle;  // likewise
     QStringList sounds;
+    std::optional<TvIcon> icon;  // drawn in the cover's chip in place of the sounds
     int lessonCount = 0;
     QString levelLabel;
     TextbookAccent accent = TextbookAccent::green;

@@ -665,6 +665,8 @@ QWidget* WordPracticeSessionScreen::personalToggle(QWidget* parent) {
                                                    config_.personalKeys.erase(it.aggregate.token);
                                                return stored;
                                            },
+                                       // The step has room for the labelled form: the word's state in words.
+                                       .labelled = true,
                                        .word = it.token(),
                                        .buttonKey = QStringLiteral("word-practice-my-words-toggle")},
                                       parent);

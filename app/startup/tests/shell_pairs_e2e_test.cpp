@@ -2,8 +2,10 @@
 // learner who has practised two language pairs (a French and a German take in the real
 // database): at 1600 wide the top bar's pill lists both pairs with their summaries and switches
 // to German; at 390 wide the More sheet offers the practice language, whose sheet switches back
-// to French, and its Audio row opens the microphone picker. The test side reads the pair the
-// App left in the preferences.
+// to French, and its Audio row opens the microphone picker, which Escape closes. Then the More
+// sheet's road through a pushed route (a passage opened at 1600, left at 390, More closed by
+// Escape, opened again and the window widened): no sheet is left and the sidebar's Training row
+// answers. The test side reads the pair the App left in the preferences.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -114,12 +116,73 @@ class PairsDriver : public wholeapp::StepDriver {
              },
              [this] {
                  shoot("mic-picker-390");
+                 escape();
+             }},
+            // The More sheet's road through a pushed route: a passage opened wide, left narrow, More
+            // opened over the shell below and closed by Escape, then opened again and left open
+            // while the window widens; the sidebar's Training row under it then answers.
+            {"mic-picker-escaped", [this] { return !visibleNamed(window_, "mic-picker-sheet"); },
+             [this] { window_->resize(1600, 900); }},
+            {"wide", [this] { return window_->width() >= 1600 && visibleNamed(window_, "desktop-sidebar"); },
+             [this] { tap(visibleNamed(visibleNamed(window_, "desktop-sidebar"), "nav-drills")); }},
+            {"training", [] { return anywhere("exercise-start-read.passage") != nullptr; },
+             [] { tap(anywhere("exercise-start-read.passage")); }},
+            {"reading-picker", [] { return firstCard() != nullptr; }, [] { tap(firstCard()); }},
+            {"passage", [this] { return visibleNamed(window_, "reading-practice-screen") != nullptr; },
+             [this] { window_->resize(390, 844); }},
+            {"passage-narrow",
+             [this] { return window_->width() <= 400 && visibleNamed(window_, "practice-close"); },
+             [this] { tap(visibleNamed(window_, "practice-close")); }},
+            {"leave",
+             [this] {
+                 return anywhere("practice-leave-dialog-confirm") ||
+                        !visibleNamed(window_, "reading-practice-screen");
+             },
+             [] { tap(anywhere("practice-leave-dialog-confirm")); }},
+            {"left",
+             [this] {
+                 return !visibleNamed(window_, "reading-practice-screen") &&
+                        visibleNamed(window_, "nav-more");
+             },
+             [this] { tap(visibleNamed(window_, "nav-more")); }},
+            {"more-open", [this] { return visibleNamed(window_, "phone-more-sheet") != nullptr; },
+             [this] { escape(); }},
+            {"more-escaped", [this] { return !sheetLeft() && visibleNamed(window_, "nav-more"); },
+             [this] { tap(visibleNamed(window_, "nav-more")); }},
+            {"more-again", [this] { return visibleNamed(window_, "phone-more-sheet") != nullptr; },
+             [this] {
+                 shoot("more-sheet-again-390");
+                 window_->resize(1600, 900);
+             }},
+            {"widened",
+             [this] {
+                 return window_->width() >= 1600 && !sheetLeft() && visibleNamed(window_, "desktop-sidebar");
+             },
+             [this] { tap(visibleNamed(visibleNamed(window_, "desktop-sidebar"), "nav-drills")); }},
+            {"training-again",
+             [this] { return anywhere("exercise-start-read.passage") != nullptr && !sheetLeft(); },
+             [this] {
+                 shoot("training-after-more-1600");
                  finish(QString());
              }},
         };
     }
 
   protected:
+    // Escape where the keyboard is, as a learner presses it.
+    void escape() {
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus ? focus : window_.data(), Qt::Key_Escape);
+    }
+    // A More sheet anywhere in the window, shown or not yet deleted.
+    bool sheetLeft() const { return window_ && window_->findChild<QWidget*>("phone-more-sheet") != nullptr; }
+    static QWidget* firstCard() {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->isVisible())
+                for (QWidget* w : top->findChildren<QWidget*>())
+                    if (w->isVisible() && w->objectName().startsWith(u"script-picker-card-")) return w;
+        return nullptr;
+    }
     QJsonObject result() const override { return {{"pillPair", pillPair_}, {"sheetPair", sheetPair_}}; }
 
   private:
@@ -160,7 +223,7 @@ bool seedTwoPairs(const QString& dataHome) {
     return e2e::settle(closing, 60'000) && took;
 }
 
-TEST(ShellPairs, ThePillAndTheMoreSheetSwitchBetweenTwoPairsAndTheAudioRowOpensTheMicrophonePicker) {
+TEST(ShellPairs, ThePillAndTheMoreSheetSwitchPairsOpenTheMicrophoneAndNoSheetOutlivesItsLayout) {
     wholeapp::PrivateDisplay display;
     ASSERT_FALSE(display.display().isEmpty()) << "Xvfb did not start";
     QTemporaryDir root(QDir::tempPath() + QStringLiteral("/tarvello-pairs-XXXXXX"));
@@ -187,7 +250,7 @@ TEST(ShellPairs, ThePillAndTheMoreSheetSwitchBetweenTwoPairsAndTheAudioRowOpensT
     ASSERT_EQ(l.result.value("failedAt").toString(), QString()) << wholeapp::why(l);
     EXPECT_EQ(l.result.value("pillPair").toString(), QStringLiteral("EN → DE"));
     EXPECT_EQ(l.result.value("sheetPair").toString(), QStringLiteral("EN → FR"));
-    EXPECT_EQ(l.result.value("shots").toArray().size(), 5) << wholeapp::why(l);
+    EXPECT_EQ(l.result.value("shots").toArray().size(), 7) << wholeapp::why(l);
     // Each switch was stored: the last one is what the next start reads.
     PreferenceStore stored(root.filePath("data/tarvello/preferences.json"));
     EXPECT_EQ(stored.getString(QStringLiteral("settings.l2Language")), QStringLiteral("fr-FR"));

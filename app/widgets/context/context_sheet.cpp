@@ -2,6 +2,7 @@
 #include "widgets/context/context_accent.hpp"
 
 #include "tv_design_tokens/theme_scope.hpp"
+#include "widgets/overlay_tether.hpp"
 #include "widgets/tv_text.hpp"
 
 #include <QEvent>
@@ -36,8 +37,9 @@ QRect contextSheetGeometry(QSize window, int contentHeight, const ContextSheetPl
     return {(window.width() - width) / 2, top, width, height};
 }
 
-ContextSheet::ContextSheet(QWidget* window, const QString& key, ContextSheetPlacement placement)
-    : QWidget(window), placement_(placement) {
+ContextSheet::ContextSheet(QWidget* opener, const QString& key, ContextSheetPlacement placement)
+    : QWidget(opener->window()), placement_(placement) {
+    QWidget* window = parentWidget();
     setObjectName(key);
     setAttribute(Qt::WA_DeleteOnClose);
     panel_ = new QWidget(this);
@@ -61,6 +63,7 @@ ContextSheet::ContextSheet(QWidget* window, const QString& key, ContextSheetPlac
     place();
     show();
     raise();
+    new OverlayTether(this, opener, [this] { finish(std::nullopt); });
     // The content is added after construction: fit the panel to it once it is there.
     QMetaObject::invokeMethod(
         this, [this] { place(); }, Qt::QueuedConnection);

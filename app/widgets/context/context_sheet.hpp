@@ -32,13 +32,13 @@ struct ContextSheetPlacement {
 // The panel's rectangle in a window of `window` size for content of `contentHeight`.
 QRect contextSheetGeometry(QSize window, int contentHeight, const ContextSheetPlacement& placement);
 
-// A modal sheet at the bottom of a window with a scrim above it. It closes on a tap on the
-// scrim (with no choice) or through `finish` (with one); `onClosed` hears either once, and
-// the sheet then deletes itself.
+// A modal sheet at the bottom of the window of `opener` with a scrim above it. It closes on a
+// tap on the scrim, on Escape and when `opener` goes (with no choice), or through `finish`
+// (with one); `onClosed` hears either once, and the sheet then deletes itself.
 class ContextSheet final : public QWidget {
     Q_OBJECT
   public:
-    ContextSheet(QWidget* window, const QString& key, ContextSheetPlacement placement = {});
+    ContextSheet(QWidget* opener, const QString& key, ContextSheetPlacement placement = {});
     ~ContextSheet() override;
     QVBoxLayout* column() const { return column_; }
     QWidget* panel() const { return panel_; }

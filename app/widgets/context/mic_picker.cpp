@@ -279,7 +279,7 @@ void MicPickerSheet::rebuildRows() {
 QFuture<void> showMicPickerSheet(QWidget* context, SettingsStore& store, MicDevicesEnv env,
                                  std::function<void()> onOpenSettings) {
     auto promise = startedPromise<void>();
-    auto* sheet = new ContextSheet(context->window(), QStringLiteral("mic-picker"));
+    auto* sheet = new ContextSheet(context, QStringLiteral("mic-picker"));
     sheet->column()->addWidget(new MicPickerSheet(
         store, std::move(env), std::move(onOpenSettings), [sheet] { sheet->finish(std::nullopt); }, sheet));
     sheet->column()->addStretch(1);

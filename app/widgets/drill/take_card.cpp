@@ -65,13 +65,7 @@ class FilledPanel final : public QWidget {
 };
 
 QIcon iconOf(TvIcon icon, const QColor& color) {
-    QPixmap pm(36, 36);
-    pm.setDevicePixelRatio(2);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    paintIcon(p, icon, QRectF(0, 0, 18, 18), color);
-    return QIcon(pm);
+    return iconImage(icon, color);
 }
 
 // The outlined restart button of the live view, drawn for the dark panel in either theme.

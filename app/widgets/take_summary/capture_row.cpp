@@ -438,10 +438,9 @@ void CaptureRow::rebuild() {
     const auto t = textsOf(parentWidget() ? parentWidget() : this);
     const std::string language = captureLanguage(c, config_.settings);
     const FeedbackTolerance tolerance = captureTolerance(config_.settings);
-    CaptureRowSummary worked;
-    if (!config_.summary)
-        worked = captureRowSummary(c, language, tolerance, config_.detailReader, config_.timelineSegments);
-    const CaptureRowSummary& read = config_.summary ? *config_.summary : worked;
+    if (!config_.summary && !worked_)
+        worked_ = captureRowSummary(c, language, tolerance, config_.detailReader, config_.timelineSegments);
+    const CaptureRowSummary& read = config_.summary ? *config_.summary : *worked_;
     summary_ = read.transcript;
     score_ = read.score;
     const auto thresholds = FeedbackDisplayPolicy::forLanguage(language, tolerance).thresholds;

@@ -139,6 +139,8 @@ class CaptureRow final : public QWidget {
     std::optional<int> score_;
     bool wide_ = false;
     bool built_ = false;
+    // The take's summary as this row worked it out, once: a width change only lays the row out again.
+    std::optional<CaptureRowSummary> worked_;
 };
 
 }  // namespace tarvello::app

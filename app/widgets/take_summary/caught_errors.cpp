@@ -74,6 +74,7 @@ bool blank(const std::string& s) {
 
 bool flaggedByReviewScorer(const AccentMarker& m, const NearEquivalence& near, const std::string& language,
                            const PronunciationScoreThresholds& thresholds) {
+    if (heardAsExpected(m.actualIpa, m.expectedIpa)) return false;
     if (!blank(m.expectedIpa) && !blank(m.actualIpa)) {
         const auto witness = decoderWitnessIpaEvidence(m.actualIpa, m.expectedIpa, language);
         if (witness.withheldSubstitution && !witness.diff.hasAnyDiff()) return false;

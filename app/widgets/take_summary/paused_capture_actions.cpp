@@ -4,6 +4,7 @@
 #include "tv_design_tokens/theme_scope.hpp"
 #include "widgets/flow_layout.hpp"
 #include "widgets/tv_button.hpp"
+#include "widgets/tv_icons.hpp"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -23,13 +24,7 @@ constexpr int kPadV = 12;
 enum class MoreChoice { abandon, redo };
 
 QIcon menuIcon(TvIcon icon, const QWidget* context) {
-    QPixmap pixmap(36, 36);
-    pixmap.setDevicePixelRatio(2);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    paintIcon(p, icon, QRectF(0, 0, 18, 18), QColor::fromRgba(tokens::schemeOf(context).onSurface));
-    return QIcon(pixmap);
+    return iconImage(icon, QColor::fromRgba(tokens::schemeOf(context).onSurface));
 }
 }  // namespace
 

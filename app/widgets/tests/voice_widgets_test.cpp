@@ -344,6 +344,11 @@ TEST(ExampleVoiceChip, NamesTheSystemVoiceUntilTheEnhancedVoiceIsOnDisk) {
         ASSERT_NE(chip.menu(), nullptr);
         auto* note = dynamic_cast<TvText*>(chip.menu()->findChild<QWidget*>("example-voice-fallback-note"));
         EXPECT_EQ(note ? note->shownText() : QString(), r.note ? QString::fromUtf8(r.note) : QString());
+        // The menu is as tall as its lines at its own width: a note's second line is never cut.
+        if (note) {
+            EXPECT_LE(chip.menu()->width(), 280);
+            EXPECT_GE(note->height(), note->heightForWidth(note->width()));
+        }
         chip.toggleMenu();
         // The voice arrives: the chip names it.
         availability = A::ready;

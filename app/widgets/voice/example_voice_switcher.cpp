@@ -8,6 +8,8 @@
 #include "widgets/tv_text.hpp"
 #include "widgets/voice/voice_avatars.hpp"
 
+#include <algorithm>
+
 #include <QCoreApplication>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -455,7 +457,9 @@ void ExampleVoiceChip::openMenu() {
                               menu);
     column->addWidget(more);
     menu_ = menu;
-    menu->adjustSize();
+    // As tall as its wrapped notes are at the width it is held to, not at their one-line width.
+    const int width = std::min(menu->sizeHint().width(), menu->maximumWidth());
+    menu->resize(width, column->totalHeightForWidth(width));
     menu->move(mapToGlobal(QPoint(0, height())));
     menu->show();
 }

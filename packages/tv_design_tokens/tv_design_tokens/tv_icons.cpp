@@ -2,11 +2,22 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmap>
 
 #include <cmath>
 #include <utility>
 
 namespace tarvello::app {
+
+QIcon iconImage(TvIcon icon, const QColor& color, qreal ratio, int size) {
+    QPixmap pixmap(QSize(size, size) * ratio);
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    paintIcon(p, icon, QRectF(0, 0, size, size), color);
+    return QIcon(pixmap);
+}
 
 void paintIcon(QPainter& p, TvIcon icon, const QRectF& box, const QColor& color) {
     p.save();
@@ -82,6 +93,11 @@ void paintIcon(QPainter& p, TvIcon icon, const QRectF& box, const QColor& color)
             p.setBrush(color);
             p.drawRoundedRect(QRectF(at(0.27, 0.2), at(0.43, 0.8)), s * 0.03, s * 0.03);
             p.drawRoundedRect(QRectF(at(0.57, 0.2), at(0.73, 0.8)), s * 0.03, s * 0.03);
+            break;
+        case TvIcon::stop:
+            p.setPen(Qt::NoPen);
+            p.setBrush(color);
+            p.drawRoundedRect(QRectF(at(0.25, 0.25), at(0.75, 0.75)), s * 0.05, s * 0.05);
             break;
         case TvIcon::restart: {
             // An open circle turning back to its start, the arrowhead at the top left.

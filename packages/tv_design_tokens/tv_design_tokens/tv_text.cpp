@@ -35,6 +35,7 @@ void TvText::setConfig(Config config) {
     setAccessibleName(config_.text);
     update();
     if (sameSize) return;
+    measured_ = {};
     font_ = config_.style.font();
     setFont(font_);
     // Wrapped text grows with its lines (a fixed vertical policy would cap it at the
@@ -65,14 +66,19 @@ QColor TvText::currentColor() const {
 }
 
 int TvText::lineHeight() const {
-    return static_cast<int>(std::ceil(std::max(config_.style.lineHeightPx(), QFontMetricsF(font_).height())));
+    if (measured_.lineHeight < 0)
+        measured_.lineHeight = static_cast<int>(
+            std::ceil(std::max(config_.style.lineHeightPx(), QFontMetricsF(font_).height())));
+    return measured_.lineHeight;
 }
 
 QSize TvText::sizeHint() const {
+    if (measured_.hint) return *measured_.hint;
     const QFontMetricsF fm(font_);
     const int w = static_cast<int>(std::ceil(fm.horizontalAdvance(shownText()))) + 1;
-    if (config_.wrap) return {std::min(w, 480), heightForWidth(std::min(w, 480))};
-    return {w, lineHeight()};
+    measured_.hint =
+        config_.wrap ? QSize(std::min(w, 480), heightForWidth(std::min(w, 480))) : QSize(w, lineHeight());
+    return *measured_.hint;
 }
 
 QSize TvText::minimumSizeHint() const {
@@ -82,6 +88,16 @@ QSize TvText::minimumSizeHint() const {
 
 int TvText::heightForWidth(int width) const {
     if (!config_.wrap) return lineHeight();
+    for (int i = 0; i < measured_.filled; ++i)
+        if (measured_.heights[i].first == width) return measured_.heights[i].second;
+    const int height = measuredHeightForWidth(width);
+    measured_.heights[measured_.next] = {width, height};
+    measured_.next = (measured_.next + 1) % int(measured_.heights.size());
+    measured_.filled = std::min(measured_.filled + 1, int(measured_.heights.size()));
+    return height;
+}
+
+int TvText::measuredHeightForWidth(int width) const {
     QTextLayout layout(shownText(), font_);
     QTextOption opt;
     opt.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);

@@ -8,7 +8,10 @@
 
 #include <QWidget>
 
+#include <array>
 #include <functional>
+#include <optional>
+#include <utility>
 
 // The design kit keeps the App's namespace, where the App's headers declare and call these names.
 namespace tarvello::app {
@@ -59,8 +62,19 @@ class TvText final : public QWidget {
 
   private:
     int lineHeight() const;
+    int measuredHeightForWidth(int width) const;
     Config config_;
     QFont font_;
+    // Each text is laid out once per width: layouts ask the same hints many times as a page
+    // settles. Cleared when what decides the size changes.
+    struct Measures {
+        std::optional<QSize> hint;
+        int lineHeight = -1;
+        std::array<std::pair<int, int>, 4> heights{};  // width → height, the last four widths asked
+        int next = 0;
+        int filled = 0;
+    };
+    mutable Measures measured_;
 };
 
 }  // namespace tarvello::app

@@ -19,6 +19,7 @@ enum class TvIcon {
     play,
     volume,
     pause,
+    stop,
     restart,
     repeat,
     minus,

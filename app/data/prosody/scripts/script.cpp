@@ -24,6 +24,23 @@ bool isUnspacedScriptUnit(QChar c) {
            (u >= 0x3040 && u <= 0x30FF);
 }
 
+// A letter, a combining mark or a digit: what a word has and punctuation lacks.
+bool hasWordCharacter(const QString& token) {
+    const QList<uint> codePoints = token.toUcs4();
+    return std::any_of(codePoints.begin(), codePoints.end(),
+                       [](uint c) { return QChar::isLetterOrNumber(c) || QChar::isMark(c); });
+}
+
+// Every character opens ("«", "(", "¿"): it belongs to the word after it.
+bool isOpeningPunctuation(const QString& token) {
+    const QList<uint> codePoints = token.toUcs4();
+    return std::all_of(codePoints.begin(), codePoints.end(), [](uint c) {
+        const QChar::Category category = QChar::category(c);
+        return category == QChar::Punctuation_Open || category == QChar::Punctuation_InitialQuote ||
+               c == U'¿' || c == U'¡';
+    });
+}
+
 bool containsHan(const QString& token) {
     const QList<uint> codePoints = token.toUcs4();
     return std::any_of(codePoints.begin(), codePoints.end(), [](uint c) { return isHan(c); });
@@ -47,8 +64,26 @@ Script::Script(QString id, QString text, QString title, std::optional<QString> i
 QStringList scriptWordTokens(const QString& text) {
     QStringList tokens;
     QString pending;
+    QString gap;      // the separators since the last token or opening punctuation
+    QString opening;  // opening punctuation standing alone, waiting for its word
+    const auto append = [&](const QString& word) {
+        tokens.append(opening.isEmpty() ? word : opening + gap + word);
+        opening.clear();
+        gap.clear();
+    };
     const auto emitPending = [&] {
-        if (!pending.isEmpty()) tokens.append(pending);
+        if (pending.isEmpty()) return;
+        if (hasWordCharacter(pending)) {
+            append(pending);
+        } else if (tokens.isEmpty() || !opening.isEmpty() || isOpeningPunctuation(pending)) {
+            // Punctuation set apart by a space ("Pardon ?", "« Oui »") is no word: it stays
+            // with the word it belongs to, as written.
+            opening += (opening.isEmpty() ? QString() : gap) + pending;
+            gap.clear();
+        } else {
+            tokens.last() += gap + pending;
+            gap.clear();
+        }
         pending.clear();
     };
     for (uint codePoint : text.toUcs4()) {
@@ -56,12 +91,14 @@ QStringList scriptWordTokens(const QString& text) {
         const QString character = QString::fromUcs4(&c, 1);
         if (isSeparator(c)) {
             emitPending();
+            if (!tokens.isEmpty() || !opening.isEmpty()) gap += character;
         } else if (isHan(c)) {
             emitPending();
-            tokens.append(character);
+            append(character);
         } else if (pending.isEmpty() && isPunctuation(c) && !tokens.isEmpty() && containsHan(tokens.last())) {
             // Punctuation after a Han character, also across a space, belongs to it.
             tokens.last() += character;
+            gap.clear();
         } else {
             pending += character;
         }
@@ -84,8 +121,11 @@ int countReadingUnits(const QString& text) {
             c = QLatin1Char(' ');
         }
     }
+    // Words as the reader counts them: split where its tokens split (at hyphens and dashes too);
+    // a piece without a letter or digit ("?" set apart by a space) is punctuation, not a word.
+    for (QChar& c : spaced)
+        if (isSeparator(c.unicode())) c = QLatin1Char(' ');
     const QStringList pieces = spaced.split(space, Qt::SkipEmptyParts);
-    if (units == 0) return int(pieces.size());
     for (const QString& piece : pieces)
         if (piece.contains(wordish)) ++units;
     return units;

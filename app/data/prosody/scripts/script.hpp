@@ -32,11 +32,14 @@ struct Script {
 };
 
 // How long a text is to read: every Han or kana character is one unit and every spaced word
-// around them one more; text without such characters counts its white-space separated pieces.
+// around them one more; text without such characters counts its words as the tokens below
+// split them (a piece without a letter or digit is punctuation, no word).
 int countReadingUnits(const QString& text);
 
 // White space, hyphens and the dashes U+2010–U+2015 separate tokens; every CJK
-// ideograph is a token of its own, taking the punctuation that directly follows it.
+// ideograph is a token of its own, taking the punctuation that directly follows it. Punctuation
+// set apart by a space is no token: an opening mark ("«", "(", "¿") joins the word after it,
+// any other the word before it, each with the space between as written.
 QStringList scriptWordTokens(const QString& text);
 
 }  // namespace tarvello::app

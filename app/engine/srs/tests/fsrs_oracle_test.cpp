@@ -22,9 +22,11 @@ struct ProcessResult {
 };
 
 ProcessResult runProgram(const QString& program, const QStringList& args, const QString& dir,
-                         const QByteArray& input = {}, int timeoutMs = 120000) {
+                         const QByteArray& input = {}, int timeoutMs = 120000,
+                         const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment()) {
     QProcess p;
     p.setWorkingDirectory(dir);
+    p.setProcessEnvironment(env);
     p.start(program, args);
     if (!p.waitForStarted(10000)) return {false, {}, program + " did not start"};
     if (!input.isEmpty()) p.write(input);
@@ -51,8 +53,12 @@ std::pair<QString, QString> packedOracle() {
     if (QFileInfo::exists(bundle) && QFileInfo::exists(stamp)) return {dir, {}};
     QDir(dir).removeRecursively();
     QDir().mkpath(dir);
-    const ProcessResult pack =
-        runProgram(npm, {"pack", "--silent", "ts-fsrs@" + version, "--pack-destination", dir}, dir);
+    // npm keeps its cache and logs in the test's folder, not in the machine user's ~/.npm.
+    QProcessEnvironment npmEnv = QProcessEnvironment::systemEnvironment();
+    npmEnv.insert(QStringLiteral("npm_config_cache"), dir + QStringLiteral("/npm-cache"));
+    npmEnv.insert(QStringLiteral("npm_config_update_notifier"), QStringLiteral("false"));
+    const ProcessResult pack = runProgram(
+        npm, {"pack", "--silent", "ts-fsrs@" + version, "--pack-destination", dir}, dir, {}, 120000, npmEnv);
     if (!pack.ok) return {{}, "npm pack ts-fsrs@" + version + " failed: " + pack.error};
     const QString tarball = dir + "/" + QString::fromUtf8(pack.out).trimmed().split('\n').last();
     const ProcessResult unpack = runProgram(QStringLiteral("tar"), {"-xzf", tarball, "-C", dir}, dir);

@@ -595,8 +595,9 @@ void CaptureCompactInsightsButton::paintEvent(QPaintEvent*) {
 
 // ---- insights sheet -----------------------------------------------------------------------------
 
-ContextSheet* showCaptureInsightsSheet(QWidget* window, CaptureInsightsSheetConfig config) {
-    auto* sheet = new ContextSheet(window, QStringLiteral("capture-insights-sheet"));
+ContextSheet* showCaptureInsightsSheet(QWidget* opener, CaptureInsightsSheetConfig config) {
+    auto* sheet = new ContextSheet(opener, QStringLiteral("capture-insights-sheet"));
+    const QWidget* window = opener->window();
     const auto& l10n = AppLocalizations::of(window);
     auto* body = new QWidget(sheet);
     auto* column = new QVBoxLayout(body);

@@ -169,6 +169,7 @@ struct CaptureInsightsSheetConfig {
     QString languageCode;
     std::function<void(const AccentMarker&)> onOpenWord;  // called after the sheet closed
 };
-ContextSheet* showCaptureInsightsSheet(QWidget* window, CaptureInsightsSheetConfig config);
+// Over the window of `opener`, the capture screen, with which it closes.
+ContextSheet* showCaptureInsightsSheet(QWidget* opener, CaptureInsightsSheetConfig config);
 
 }  // namespace tarvello::app

@@ -38,6 +38,7 @@ QList<AccentMarker> decoderWitnessSupportedMarkers(const QList<AccentMarker>& ma
                                                    const QString& language) {
     QList<AccentMarker> out;
     for (const AccentMarker& m : markers) {
+        if (heardAsExpected(m.actualIpa, m.expectedIpa)) continue;
         const auto evidence = evidenceOf(m, language);
         if (evidence.withheldSubstitution && !evidence.diff.hasAnyDiff()) continue;
         out << m;

@@ -604,7 +604,7 @@ void CaptureScreen::openInsights() {
     const CaptureStage stage = session_->stage();
     const StitchedResult& r = session_->stitched();
     showCaptureInsightsSheet(
-        window(),
+        this,
         {.subScores = deriveLiveSubScores(stage != CaptureStage::ready && stage != CaptureStage::countIn,
                                           config_.mode == CaptureScreenMode::script, r),
          .markers = r.accentMarkers,

@@ -171,5 +171,29 @@ TEST_F(SheetTest, TheSheetOverTheWindowClosesForTheSettings) {
     EXPECT_EQ(window.findChild<ContextSheet*>(), nullptr);
 }
 
+// A sheet belongs to the widget that opened it: it closes, with no choice, when that widget is
+// hidden with its layout or deleted with its screen, and on Escape; nothing is left over the window.
+TEST_F(SheetTest, TheSheetClosesWithItsOpenerAndOnEscape) {
+    mic.listing = QList<AudioInputDevice>{};
+    const std::pair<const char*, std::function<void(QWidget*)>> cases[] = {
+        {"the opener's layout goes", [](QWidget* opener) { opener->hide(); }},
+        {"the opener is deleted", [](QWidget* opener) { delete opener; }},
+        {"Escape", [this](QWidget*) { QTest::keyClick(window.findChild<ContextSheet*>(), Qt::Key_Escape); }},
+    };
+    for (const auto& [name, act] : cases) {
+        SCOPED_TRACE(name);
+        QPointer<QWidget> opener = new QWidget(&window);
+        opener->show();
+        QFuture<void> shown = showMicPickerSheet(opener, *acct.store, mic.env(), {});
+        settle();
+        ASSERT_NE(window.findChild<ContextSheet*>(), nullptr);
+        act(opener);
+        settle();
+        EXPECT_TRUE(shown.isFinished());
+        EXPECT_EQ(window.findChild<ContextSheet*>(), nullptr);
+        delete opener.data();
+    }
+}
+
 }  // namespace
 }  // namespace tarvello::app

@@ -5,6 +5,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 
+#include <set>
+
 namespace tarvello::app {
 namespace {
 
@@ -133,6 +135,34 @@ TEST(EnhancedVoicePrompt, MeteredOrOfflineAsksAndTheChoiceIsTheAnswer) {
         EXPECT_EQ(settled(f), c.expected);
         settle();
         EXPECT_EQ(window.findChild<QWidget*>("enhanced-voice-dialog"), nullptr);
+    }
+}
+
+// The three answers on one line where the card holds them, one under the other at phone width:
+// each whole, "Download now" as much as the others.
+TEST(EnhancedVoicePrompt, EveryAnswerShowsWholeAtEachWidth) {
+    for (const int width : {390, 800}) {
+        SCOPED_TRACE(width);
+        GateWindow window({width, 844});
+        window.show();
+        Machine m;
+        QFuture<OptionalVoicePolicy> f =
+            chooseEnhancedVoiceDownloadPolicy(&window, "fr-FR", QString("French"), m.env());
+        settle();
+        QWidget* dialog = window.findChild<QWidget*>("enhanced-voice-dialog");
+        ASSERT_NE(dialog, nullptr);
+        std::set<int> lines;
+        for (const char* key : {"enhanced-voice-not-now", "enhanced-voice-wifi", "enhanced-voice-now"}) {
+            auto* answer = dialog->findChild<QAbstractButton*>(key);
+            ASSERT_NE(answer, nullptr) << key;
+            EXPECT_GE(answer->width(), answer->sizeHint().width()) << key << " is cut";
+            EXPECT_GE(answer->mapTo(dialog, QPoint()).x(), 0) << key;
+            EXPECT_LE(answer->mapTo(dialog, QPoint(answer->width(), 0)).x(), dialog->width()) << key;
+            lines.insert(answer->mapTo(dialog, QPoint()).y());
+        }
+        EXPECT_EQ(lines.size(), width < 600 ? 3u : 1u);
+        dialog->findChild<QAbstractButton*>("enhanced-voice-not-now")->click();
+        settled(f);
     }
 }
 

@@ -1105,6 +1105,45 @@ TEST_F(HistoryDetailScreenTest, TheHeaderShowsPillsAndFoldsThemWhereItIsNarrow) 
 
     place(1200);
     EXPECT_EQ(shownPills().size(), 5);
+
+    // The window narrowed from the compact list into the focus layout and widened again: each
+    // width shows its own list, practice as a pill in the focus layout.
+    const QStringList focusPills{"history-detail-reanalyze", "history-detail-train-words",
+                                 "compact-debrief-actions"};
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        window.resize(1400, 860);
+        place(560);
+        EXPECT_EQ(shownPills(), (QStringList{"history-detail-reanalyze", "compact-debrief-actions"}));
+        window.resize(700, 860);
+        screen->setGeometry(0, 0, 620, 860);
+        settle();
+        EXPECT_EQ(shownPills(), focusPills);
+        window.resize(1400, 860);
+        place(1200);
+        EXPECT_EQ(shownPills().size(), 5);
+    }
+    // At phone width the line under the title holds practice and the round menu; re-analysis
+    // goes into the menu rather than the menu onto a line of its own.
+    window.resize(390, 844);
+    screen->setGeometry(0, 0, 390, 844);
+    settle();
+    EXPECT_EQ(shownPills(), (QStringList{"history-detail-train-words", "compact-debrief-actions"}));
+    HeaderActionPill* round = pill("compact-debrief-actions");
+    ASSERT_TRUE(round);
+    HeaderActionPill* train = pill("history-detail-train-words");
+    EXPECT_LT(round->y(), train->y() + train->height()) << "the round button wraps";
+    ASSERT_FALSE(round->menu()->actions().isEmpty());
+    EXPECT_EQ(round->menu()->actions()[0]->text(), "Re-analyze");
+    saveGallery(*screen, "history-detail-header-actions-390.png");
+    // Widened again, each width shows its own list.
+    for (const auto& [width, pills] : {std::pair<int, qsizetype>{700, 3}, {1600, 5}}) {
+        window.resize(width, 860);
+        screen->setGeometry(0, 0, width, 860);
+        settle();
+        EXPECT_EQ(shownPills().size(), pills) << width;
+        saveGallery(*screen, QStringLiteral("history-detail-header-actions-%1.png").arg(width));
+    }
 }
 
 TEST_F(HistoryDetailScreenTest, AnUnrefinedTakeIsRefinedOnceAndUpdatesInPlace) {

@@ -3,6 +3,9 @@
 // the word coach on the learner's most frequent error word), its screen loads from the learner's database
 // through the App's own reads, and the time stops once the screen holds its data and the window's frame is
 // painted. Between openings the shell shows a destination without a screen, outside the time.
+// TARVELLO_BENCH_REAL_WINDOW=1, under an X server (xvfb-run -a), opens the shell in a real top-level
+// window and paints it there, so the figure holds what the learner's window adds (its backing store,
+// its flush, the window's own resize).
 
 #include <benchmark/benchmark.h>
 
@@ -289,6 +292,10 @@ QString describe(NavItem item, QWidget* root) {
     return QStringLiteral("the screen did not load within a minute");
 }
 
+bool realWindow() {
+    return qEnvironmentVariableIntValue("TARVELLO_BENCH_REAL_WINDOW") == 1;
+}
+
 struct ShellWindow {
     QWidget root;
     LocalizationScope texts{&root, AppLocale::fromTag(u"en")};
@@ -296,7 +303,7 @@ struct ShellWindow {
     QImage frame{1600, 900, QImage::Format_ARGB32_Premultiplied};
     explicit ShellWindow(Learner& learner) {
         tarvello::tokens::TvThemeScope::install(&root, tarvello::tokens::tvTheme());
-        root.setAttribute(Qt::WA_DontShowOnScreen);
+        if (!realWindow()) root.setAttribute(Qt::WA_DontShowOnScreen);
         root.resize(1600, 900);
         shell = new HomeShell(shellOver(learner), &root);
         shell->setGeometry(root.rect());
@@ -312,6 +319,7 @@ struct ShellWindow {
         }
     }
     void paint() {
+        if (realWindow()) return root.repaint();  // into the window's backing store, flushed
         QPainter p(&frame);
         root.render(&p);
     }
@@ -480,7 +488,7 @@ BENCHMARK(BM_WordCoachOpenToPainted)->Apply(learnerSizes);
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("QT_QPA_PLATFORM", realWindow() ? "xcb" : "offscreen");
     QApplication app(argc, argv);  // database answers arrive on this thread's event loop
     registerContentAssets();       // the banks the workout and the catalogue read, as the App's start does
     settled(LanguageRegistry::ensureLoaded());

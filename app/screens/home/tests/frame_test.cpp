@@ -46,6 +46,57 @@ TEST_F(ShellTest, RecordingHidesTheCompactNavigationButNeverTheSidebar) {
     EXPECT_NE(narrow.frame->mobileLanguageRow(), nullptr);
 }
 
+// The More sheet goes with the navigation that opened it: a resize out of the phone widths, the
+// frame going with its route and Escape each close it, and nothing of it is left over the window;
+// a change that keeps the bar (the engine warming up) keeps the sheet.
+TEST_F(ShellTest, TheMoreSheetClosesWithTheLayoutThatOpenedIt) {
+    struct Case {
+        const char* name;
+        QSize size;
+        std::function<void(Framed&)> act;
+        bool stays;
+    };
+    const Case cases[] = {
+        {"the bar, widened",
+         {390, 844},
+         [](Framed& f) {
+             f.window.resizeTo({1600, 900});
+         },
+         false},
+        {"the rail, widened",
+         {680, 844},
+         [](Framed& f) {
+             f.window.resizeTo({1600, 900});
+         },
+         false},
+        {"the bar, into the rail",
+         {390, 844},
+         [](Framed& f) {
+             f.window.resizeTo({680, 844});
+         },
+         false},
+        {"the frame's route goes", {390, 844}, [](Framed& f) { delete f.frame; }, false},
+        {"Escape",
+         {390, 844},
+         [](Framed& f) { QTest::keyClick(f.window.findChild<PhoneMoreSheet*>(), Qt::Key_Escape); },
+         false},
+        {"the engine warms up",
+         {390, 844},
+         [this](Framed&) { health.setNow(makeAppHealth(AppHealth::warming, "Loading")); },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        health.setNow(readyAppHealth());
+        Framed f(share(), c.size);
+        QTest::mouseClick(f.frame->findChild<PhoneNavEntry*>("nav-more"), Qt::LeftButton);
+        ASSERT_NE(f.window.findChild<PhoneMoreSheet*>(), nullptr);
+        c.act(f);
+        settle();
+        EXPECT_EQ(f.window.findChild<PhoneMoreSheet*>() != nullptr, c.stays);
+    }
+}
+
 TEST_F(ShellTest, FramePicksRailStripOrSidebarBySizeAndCollapse) {
     Framed f(share(), {650, 800});
     EXPECT_NE(qobject_cast<PhoneNavigationRail*>(f.frame->navigationColumn()), nullptr);

@@ -3,12 +3,14 @@
 #include "screens/onboarding/first_run_film_cache.hpp"
 #include "screens/onboarding/onboarding_steps.hpp"
 #include "screens/onboarding/onboarding_widgets.hpp"
+#include "testsupport/local_http_server.hpp"
 #include "widgets/language/language_flags.hpp"
 #include "widgets/language/language_pickers.hpp"
 #include "widgets/type_ahead_dropdown.hpp"
 
 #include <QPromise>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include "util/core/typed_children.hpp"
 
 namespace tarvello::app {
@@ -519,6 +521,36 @@ TEST(FilmStep, PlayAfterAFailedLoadTriesAgainEachTimeAndTheCaptionComesBackWhile
     }
     // Continue still leaves the step.
     press(rig.flow, "onboarding-primary");
+    EXPECT_EQ(rig.flow->controller().current(), OnboardingStep::scoring);
+}
+
+// A film the machine cannot play (here bytes no decoder reads, as an H.264 film on a machine
+// without the decoder): the step says so in place of a black player, hides its play button and
+// leads on to the next step.
+TEST(FilmStep, AFilmTheMachineCannotPlaySaysSoAndLeadsOn) {
+    using testsupport::HttpRoute, testsupport::LocalHttpServer, testsupport::TestCertificate;
+    QTemporaryDir certDir;
+    const TestCertificate cert = TestCertificate::generate(certDir.path());
+    ASSERT_TRUE(cert.error.isEmpty()) << cert.error.toStdString();
+    cert.trustForProcess();
+    LocalHttpServer web;
+    ASSERT_TRUE(web.listenTls(cert.certificate, cert.key));
+    web.setRoute(QStringLiteral("/media/first-run/videos.json"),
+                 HttpRoute::answer(200, R"({"en":"/media/first-run/en.mp4"})"));
+    web.setRoute(QStringLiteral("/media/first-run/en.mp4"),
+                 HttpRoute::answer(200, QByteArray(kFirstRunFilmMinBytes * 8, 'x')));
+    FilmRig rig;
+    rig.env->film.webOrigin = QUrl(web.url(QString()));
+    rig.open(OnboardingStep::film);
+    bool said = false;
+    for (int i = 0; i < 10 && !said; ++i)
+        said = waitFor([&] { return find(rig.flow, "first-run-film-cannot-play"); });
+    ASSERT_TRUE(said);
+    EXPECT_TRUE(events(rig.a.log).contains("firstRunFilm.start"));
+    EXPECT_EQ(find(rig.flow, "first-run-film-player"), nullptr);
+    EXPECT_FALSE(find(rig.flow, "first-run-film-play")->isVisible()) << "playing again fails again";
+    EXPECT_EQ(find(rig.flow, "first-run-film-unavailable"), nullptr);
+    press(rig.flow, "first-run-film-next");
     EXPECT_EQ(rig.flow->controller().current(), OnboardingStep::scoring);
 }
 

@@ -290,9 +290,11 @@ TEST(PhraseKaraoke, PunctuationSetApartStaysWithItsWord) {
         texts << w.text;
         indices << w.index;
     }
-    EXPECT_EQ(texts, QStringList({"It", "is", "true.", "The", "light", "faded,", "slowly."}));
-    EXPECT_EQ(indices, QList<int>({0, 1, 2, 4, 5, 6, 8})) << "each word keeps its place in the take";
-    EXPECT_EQ(words[3].karaokeState, K::current) << "the cursor still counts the script's tokens";
+    // As written, and each word at its place among the script's words, which the live cursor counts.
+    EXPECT_EQ(texts, QStringList({"It", "is", "true .", "The", "light", "faded ,", "slowly ."}));
+    EXPECT_EQ(indices, QList<int>({0, 1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(words[3].karaokeState, K::current);
+    EXPECT_EQ(words[4].karaokeState, K::current);
 }
 
 TEST(PhraseKaraoke, PromptShowsTheKaraokeLineOrTheWordHeader) {

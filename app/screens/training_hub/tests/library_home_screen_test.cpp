@@ -5,6 +5,7 @@
 #include "screens/training_hub/library_home_screen.hpp"
 
 #include <QAbstractButton>
+#include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
 
@@ -284,6 +285,14 @@ TEST(LibraryHome, BooksOpenTheShelfWithTheirDialogAndLevel) {
     auto* hub = window.hold(new LibraryHomeScreen(world.env(), &window));
     auto* block = named<TextbooksBlock>(hub, QStringLiteral("textbooks-block"));
     ASSERT_NE(block, nullptr);
+    // The hub's headings are set in the theme's heading family, not the platform's font.
+    int headings = 0;
+    for (QLabel* label : hub->findChildren<QLabel*>())
+        if (label->font().weight() >= QFont::ExtraBold) {
+            ++headings;
+            EXPECT_EQ(label->font().family(), tokens::kFamilyGeist) << label->text().toStdString();
+        }
+    EXPECT_GE(headings, 2);
     // Generation is not offered: the adaptive row holds the finder alone and shows no bar.
     const auto adaptive = block->cards(QStringLiteral("textbooks-row-adaptive"));
     ASSERT_EQ(adaptive.size(), 1);
@@ -294,6 +303,10 @@ TEST(LibraryHome, BooksOpenTheShelfWithTheirDialogAndLevel) {
     QTest::mouseClick(adaptive.front(), Qt::LeftButton);
     const auto curated = block->cards(QStringLiteral("textbooks-row-curated"));
     ASSERT_EQ(curated.size(), 13);
+    // The curated covers with the design kit's marks.
+    if (auto* page = hub->findChild<QScrollArea*>()) page->ensureWidgetVisible(curated.front());
+    settle();
+    saveHubGallery(window, QStringLiteral("hub-curated-books-light-1280"));
     EXPECT_EQ(curated.front()->config().textbook.id, QStringLiteral("catalog-all-texts"));
     QTest::mouseClick(curated.front(), Qt::LeftButton);
     for (TextbookCard* card : curated)

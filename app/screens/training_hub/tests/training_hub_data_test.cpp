@@ -49,7 +49,14 @@ TEST(TextbookCatalog, HoldsTheFourteenBooksWithTheirLevelsAndDialogs) {
         EXPECT_EQ(books[i].levelFilter, books[i].levelLabel) << books[i].id.toStdString();
         EXPECT_EQ(books[i].lessonCount, 100);
         EXPECT_FALSE(books[i].isCatalog || books[i].opensFinder || books[i].opensGenerator);
+        // Its cover's mark is a glyph of the design kit: an emoji needs a font the machine may lack.
+        EXPECT_TRUE(books[i].icon.has_value()) << books[i].id.toStdString();
     }
+    for (const Textbook& b : books)
+        for (const QString& sound : b.sounds)
+            for (const uint c : sound.toUcs4())
+                EXPECT_TRUE(c < 0x2190)
+                    << b.id.toStdString() << " draws U+" << std::hex << c << " from a font";
     EXPECT_TRUE(catalogTextbook().isCatalog);
     EXPECT_EQ(catalogTextbook().id, QStringLiteral("catalog-all-texts"));
 }

@@ -2,6 +2,7 @@
 // session runs through, what is stored and shown for each take, the ways a take fails (no
 // recorder, no microphone, a slow or stalled score), skipping, cancelling and the ending.
 #include "screens/word_practice/word_practice_session.hpp"
+#include "widgets/word_coach/personal_training_toggle.hpp"
 
 #include <QAbstractButton>
 #include <QFile>
@@ -252,8 +253,15 @@ TEST(WordPracticeSession, ThePersonalWordToggleStoresTheWord) {
     auto* toggle =
         dynamic_cast<QAbstractButton*>(screen->findChild<QWidget*>("word-practice-my-words-toggle"));
     ASSERT_NE(toggle, nullptr);
+    // The step's form is the labelled one: "Add to My words", then "In My words".
+    auto* personal = dynamic_cast<PersonalTrainingToggle*>(toggle);
+    ASSERT_NE(personal, nullptr);
+    EXPECT_TRUE(personal->config().labelled);
+    EXPECT_EQ(personal->label(), "Add to My words");
+    EXPECT_GT(personal->sizeHint().width(), 48) << "a label beside the bookmark, not the 48-pixel circle";
     toggle->click();
     pump();
+    EXPECT_EQ(personal->label(), "In My words");
     EXPECT_EQ(toggled, (QList<std::pair<QString, bool>>{{"water", true}}));
     EXPECT_EQ(screen->config().personalKeys.count("water"), 1u);
     // A word without an expected IPA has no toggle.

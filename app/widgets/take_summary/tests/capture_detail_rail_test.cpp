@@ -84,6 +84,8 @@ TEST(SurfacedCaughtMarkers, FlaggedByTheScorerAndDeduplicated) {
         {0, "think", "sɪŋk", "θɪŋk", 1},  // the same key again: dropped
         {2, "x", "", "", 2},              // no IPA: edit distance 2 is flagged
         {3, "y", "", "", 1},              // no IPA: 1 is not
+        {4, "of", "ʌ v", "ʌ v", 2},       // heard as expected: no error, whatever its distance
+        {5, "of", "ʌv", "ʌ v", 2},        // the same but for spacing
     };
     const auto caught = surfacedCaughtMarkers(markers, {}, "en", thresholds);
     ASSERT_EQ(caught.size(), 2u);

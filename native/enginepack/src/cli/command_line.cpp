@@ -41,6 +41,16 @@ CommandLine::CommandLine(std::vector<std::string> args, std::size_t operandCount
     }
 }
 
+std::optional<std::string> CommandLine::unknownOption(std::span<const std::string_view> known) const {
+    for (const auto& option : options_) {
+        if (option.name.size() < 2 || option.name.front() != '-') continue;  // a stray word, as before
+        bool listed = false;
+        for (std::string_view name : known) listed = listed || name == option.name;
+        if (!listed) return option.name;
+    }
+    return std::nullopt;
+}
+
 const std::string& CommandLine::at(std::size_t index) const {
     return index < args_.size() ? args_[index] : kEmpty;
 }

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +32,9 @@ class CommandLine {
 
     // The options engined knows that take a value.
     static bool isValueOption(std::string_view name);
+
+    // The first option-like element ("-" and more) that is none of `known`.
+    std::optional<std::string> unknownOption(std::span<const std::string_view> known) const;
 
   private:
     struct Occurrence {

@@ -2,6 +2,8 @@
 
 #include <cstddef>
 #include <exception>
+#include <span>
+#include <string_view>
 
 #include "cli/mode_context.hpp"
 #include "wire/wire_coding.hpp"
@@ -41,6 +43,8 @@ int runVersion(ModeContext& context) {
     return 0;
 }
 
+using Options = std::span<const std::string_view>;
+
 struct Mode {
     const char* name;
     std::size_t argumentsRequired;  // program path included
@@ -48,7 +52,18 @@ struct Mode {
     int (*run)(ModeContext&);
     bool (*offered)(const EngineServices&);
     bool endsAtOnce = false;
+    Options options = {};  // the options the mode reads; any other is refused
 };
+
+// The options each mode reads (the sidecar modes also take the recogniser variant).
+constexpr std::string_view kSelfTestOptions[] = {"--tts-model-dir"};
+constexpr std::string_view kPreviewOptions[] = {"--denoise-level", "--high-pass-hz", "--out"};
+constexpr std::string_view kWarmupOptions[] = {"--asr-variant"};
+constexpr std::string_view kServedOptions[] = {"--no-grammar", "--asr-variant"};
+constexpr std::string_view kSynthesisOptions[] = {"--audit", "--allow-experimental-accent-routes"};
+constexpr std::string_view kAnalyzeOptions[] = {
+    "--no-grammar",    "--asr-variant",  "--language-code",   "--target-text", "--target-pronunciations-json",
+    "--denoise-level", "--high-pass-hz", "--detect-language", "--skip-asr"};
 
 bool always(const EngineServices&) {
     return true;
@@ -79,21 +94,21 @@ bool withSynthesis(const EngineServices& s) {
 constexpr std::size_t kAllRemaining = static_cast<std::size_t>(-1) / 2;
 const Mode kModes[] = {
     {"--version", 2, 0, runVersion, always},
-    {"--selftest", 2, 0, runSelfTest, withSelfTest, true},
-    {"--denoise-preview", 3, 1, runDenoisePreview, always},
-    {"--warmup", 2, 0, runWarmup, withService},
-    {"--stream", 2, 0, runStream, withService},
+    {"--selftest", 2, 0, runSelfTest, withSelfTest, true, kSelfTestOptions},
+    {"--denoise-preview", 3, 1, runDenoisePreview, always, false, kPreviewOptions},
+    {"--warmup", 2, 0, runWarmup, withService, false, kWarmupOptions},
+    {"--stream", 2, 0, runStream, withService, false, kServedOptions},
     {"--calibration", 2, 0, runCalibration, withCalibration},
     {"--espeak", 3, kAllRemaining, runEspeak, always},
     {"--espeak-json", 2, 0, runEspeakJson, always},
     {"--espeak-jsonl", 2, 0, runEspeakJsonl, always},
-    {"--synthesize-json", 2, 0, runSynthesizeJson, withSynthesis, true},
+    {"--synthesize-json", 2, 0, runSynthesizeJson, withSynthesis, true, kSynthesisOptions},
     {"--stretch-wav-json", 2, 0, runStretchWavJson, always},
-    {"--analyze", 3, 1, runAnalyze, withService},
+    {"--analyze", 3, 1, runAnalyze, withService, false, kAnalyzeOptions},
     {"--coaching-available", 2, 0, runCoachingAvailable, withAvailable},
     {"--coaching-availability", 2, 0, runCoachingAvailability, withAvailability},
     {"--generate-coaching-json", 2, 0, runGenerateCoachingJson, withCoaching},
-    {"--benchmark", 3, 1, runBenchmark, withService},
+    {"--benchmark", 3, 1, runBenchmark, withService, false, kServedOptions},
 };
 
 const Mode* selectedMode(const std::vector<std::string>& args, const EngineServices& services) {
@@ -114,6 +129,12 @@ int QuindleEngineCLI::run(const std::vector<std::string>& args, EngineIO& io,
         return 1;
     }
     CommandLine commandLine(args, mode->operands);
+    // A misspelt option would otherwise be dropped and the work done with its default
+    // ("--language" for "--language-code" analysed in English).
+    if (auto unknown = commandLine.unknownOption(mode->options)) {
+        io.writeError(std::string("engined ") + mode->name + ": unknown option " + *unknown + "\n");
+        return 2;
+    }
     std::optional<SidecarLocator> processLocator;
     if (!services.locator) processLocator.emplace(processSidecarLocator(args[0]));
     ModeContext context{commandLine, io, services, services.locator ? *services.locator : *processLocator};

@@ -24,12 +24,25 @@ TEST(ScriptWords, TokensSplitAtSpacesAndDashesAndGiveEachHanCharacterItsOwn) {
         {"我说\"hi\"", {"我", "说\"", "hi\""}},
         {"ab中c", {"ab", "中", "c"}},
         {"  ", {}},
+        // Punctuation set apart by a space is no word: it stays with its word as written.
+        {"Pardon ? Oui !", {"Pardon ?", "Oui !"}},
+        {"« Oui », dit-il", {"« Oui »,", "dit", "il"}},
+        {"¿ Qué tal ?", {"¿ Qué", "tal ?"}},
+        {"? Oui", {"? Oui"}},
+        {" ? ", {}},
+        {"de 16 h", {"de", "16", "h"}},
     };
     for (const auto& [text, tokens] : cases) {
         QStringList expected;
         for (const QString& t : tokens) expected << t;
         EXPECT_EQ(scriptWordTokens(utf8(text)), expected) << text;
     }
+    // The French reading passage: sixteen words, its two spaced question marks none.
+    const QString passage =
+        utf8("Tu es libre jeudi soir ? On pourrait aller au cinéma, ou préfères-tu dîner en ville ?");
+    const Script script("fr.rendez_vous", passage, "t");
+    EXPECT_EQ(script.words.size(), 16);  // "préfères-tu" is two
+    EXPECT_EQ(script.wordCount(), 16) << "the card counts what the reader counts";
 }
 
 TEST(ScriptWords, NormalisationFoldsCasePunctuationSpellingAndHanForms) {
@@ -77,7 +90,8 @@ TEST(ScriptWords, ReadingUnitsCountSpacedWordsAndUnspacedCharacters) {
         {"  one two  three ", 3},
         {"日本語です", 5},
         {"I like 寿司 very much", 6},
-        {"?!", 1},
+        {"?!", 0},
+        {"state-of-the-art — well", 5},
         {"寿司?!", 2},
         {"", 0},
         {"カタカナ and ひらがな", 9},

@@ -125,6 +125,12 @@ TEST(CaughtMarkers, TheDecoderWitnessDropsOnlyUnnamedSubstitutions) {
     EXPECT_EQ(kept[0].actualIpa, "kɛt");
     EXPECT_EQ(kept[1].word, "cats");  // the missing /s/ stays although /a/ is withheld
     EXPECT_EQ(decoderWitnessSupportedMarkers(markers, "de-DE").size(), 3);
+    // Heard as expected, also written with other spacing: no error to list.
+    const QList<AccentMarker> alike{marker("of", "ʌ v", "ʌ v"), marker("of", "ʌ v", "ʌv"),
+                                    marker("of", "ʌ v", "ɒ v")};
+    const QList<AccentMarker> real = decoderWitnessSupportedMarkers(alike, "en-US");
+    ASSERT_EQ(real.size(), 1);
+    EXPECT_EQ(real[0].actualIpa, "ɒ v");
 }
 
 TEST(CaughtMarkers, DeduplicationKeepsTheFirstOfEachWordHeardExpectedKey) {

@@ -1048,6 +1048,16 @@ TEST_F(CaptureScreenTest, AScriptTakesViewControlsAreInlineFrom2200Wide) {
         recordThroughCountIn();
         EXPECT_EQ(find<QAbstractButton>(screen, "script-reader-view-menu") != nullptr, !inlined);
         EXPECT_EQ(find<QWidget>(screen, "script-reader-view-menu-content") != nullptr, inlined);
+        // The controls in place never squeeze the eyebrow and the title: the header stacks first,
+        // also beside the shell's sidebar.
+        screen->setGeometry(240, 0, width - 240, 1200);
+        spin();
+        for (const char* name : {"desktop-header-eyebrow", "desktop-header-title"}) {
+            auto* text = find<TvText>(screen, name);
+            ASSERT_TRUE(text) << name;
+            EXPECT_GE(text->width(), text->sizeHint().width()) << name << " is cut";
+        }
+        shoot(QStringLiteral("recording-script-view-controls-%1").arg(width));
         window.reset();
         spin();
     }

@@ -130,6 +130,37 @@ TEST_F(CliModesTest, AnalyzeRejectsBadOptionsBeforeAnySidecarStarts) {
     EXPECT_TRUE(built.empty());
 }
 
+// An option the mode does not read is refused before any work: a misspelt "--language-code"
+// would otherwise analyse in English. An option's value that looks like an option is no option.
+TEST_F(CliModesTest, AnUnknownOptionIsRefusedWithStatusTwo) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string unknown;  // empty: accepted
+    } cases[] = {
+        {{"--analyze", "take.wav", "--language", "fr-FR"}, "--language"},
+        {{"--analyze", "take.wav", "--language-code", "fr-FR", "-v"}, "-v"},
+        {{"--stream", "--no-grammer"}, "--no-grammer"},
+        {{"--warmup", "--no-grammar"}, "--no-grammar"},
+        {{"--denoise-preview", "take.wav", "--level", "2"}, "--level"},
+        {{"--espeak-json", "--out", "x"}, "--out"},
+        {{"--analyze", "take.wav", "--target-text", "--language"}, ""},
+        {{"--analyze", "take.wav", "--language-code", "fr-FR", "--skip-asr"}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        built.clear();
+        CliRun r = run(c.args);
+        if (c.unknown.empty()) {
+            EXPECT_NE(r.status, 2) << r.err;
+            continue;
+        }
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "engined " + c.args[0] + ": unknown option " + c.unknown + "\n");
+        EXPECT_TRUE(built.empty()) << "no sidecar starts";
+    }
+}
+
 TEST_F(CliModesTest, AnalyzePassesTheCommandLineAndPrintsTheResult) {
     fake.result->transcript = "hi";
     CliRun r = run({"--analyze", "take.wav", "--target-text", "--no-grammar", "--denoise-level", "2",
