@@ -12,6 +12,7 @@
 
 #include <QAbstractButton>
 #include <QAccessible>
+#include <QAction>
 #include <QApplication>
 #include <QDateTime>
 #include <QDir>
@@ -401,17 +402,14 @@ class RoadDriver : public QObject {
             const QString w = QString::number(size.width());
             steps_ << Step{"reanalyze-" + w,
                            [this, size] {
-                               QWidget* again =
-                                   shown(shown(window_, "history-detail-screen"), "history-detail-reanalyze");
                                return wholeapp::wholeOnScreenAt(window_, size.width()) && detailShown() &&
-                                      again && again->isEnabled();
+                                      reanalyseReady();
                            },
                            [this] {
                                // The engine is held while the learner looks at the progress, as a
                                // slow machine keeps it: the stand-ins answer in about 0.1 s.
                                holdEngine(true);
-                               press(shown(shown(window_, "history-detail-screen"),
-                                           "history-detail-reanalyze"));
+                               pressReanalyse();
                            },
                            20'000, 800}
                    << Step{"reanalyzing-" + w,
@@ -430,16 +428,12 @@ class RoadDriver : public QObject {
                            20'000, 800}
                    << Step{"reanalyzed-" + w,
                            [this] {
-                               QWidget* again =
-                                   shown(shown(window_, "history-detail-screen"), "history-detail-reanalyze");
                                return !shown(window_, "history-detail-reanalyzing") && detailShown() &&
-                                      again && again->isEnabled();
+                                      reanalyseReady();
                            },
                            [this, w, size] {
-                               auto* again = qobject_cast<QAbstractButton*>(shown(
-                                   shown(window_, "history-detail-screen"), "history-detail-reanalyze"));
                                QJsonObject at = reanalysis_.value(w).toObject();
-                               at["pill"] = again ? again->text() : QString();
+                               at["pill"] = reanalyseText();
                                reanalysis_[w] = at;
                                shoot("reanalyzed-" + w);
                                if (size.width() == 1600)
@@ -593,6 +587,32 @@ class RoadDriver : public QObject {
     bool enabledIn(const char* screen, const char* key) const {
         auto* button = qobject_cast<QAbstractButton*>(shown(shown(window_, screen), key));
         return button && button->isEnabled();
+    }
+
+    // Re-analysis is a pill where the header's line holds it, else an entry of its menu.
+    QAbstractButton* reanalysePill() const {
+        return qobject_cast<QAbstractButton*>(
+            shown(shown(window_, "history-detail-screen"), "history-detail-reanalyze"));
+    }
+    QAction* reanalyseEntry() const {
+        QWidget* detail = shown(window_, "history-detail-screen");
+        return detail ? detail->findChild<QAction*>(QStringLiteral("history-detail-reanalyze")) : nullptr;
+    }
+    bool reanalyseReady() const {
+        if (QAbstractButton* pill = reanalysePill()) return pill->isEnabled();
+        QAction* entry = reanalyseEntry();
+        return entry && entry->isEnabled();
+    }
+    QString reanalyseText() const {
+        if (QAbstractButton* pill = reanalysePill()) return pill->text();
+        QAction* entry = reanalyseEntry();
+        return entry ? entry->text() : QString();
+    }
+    void pressReanalyse() {
+        if (QAbstractButton* pill = reanalysePill())
+            press(pill);
+        else if (QAction* entry = reanalyseEntry())
+            entry->trigger();
     }
 
     // The take's detail is up with its transcript and its overall score.
