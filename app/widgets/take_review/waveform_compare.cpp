@@ -392,7 +392,9 @@ WaveformDockToggleButton::WaveformDockToggleButton(std::function<void()> onPress
                                                    QWidget* parent)
     : QAbstractButton(parent), collapsed_(collapsed) {
     setObjectName(QStringLiteral("debrief-waveform-dock-toggle"));
-    setToolTip(collapsed ? QStringLiteral("Expand") : QStringLiteral("Collapse"));
+    const AppLocalizations& texts = AppLocalizations::of(parent ? parent : this);
+    setToolTip(collapsed ? texts.captureExpand() : texts.captureCollapse());
+    setAccessibleName(toolTip());
     setFixedSize(20, 20);
     setCursor(Qt::PointingHandCursor);
     connect(this, &QAbstractButton::clicked, this, [onPressed = std::move(onPressed)] {
