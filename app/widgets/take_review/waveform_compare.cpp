@@ -135,6 +135,7 @@ QToolButton* makeWaveformViewSettingsButton(const QString& tooltip, QWidget* par
     button->setPopupMode(QToolButton::InstantPopup);
     button->setIconSize(QSize(18, 18));
     button->setToolTip(tooltip);
+    button->setAccessibleName(tooltip);
     button->setIcon(tuneIcon(button->palette().color(QPalette::WindowText)));
     button->setMenu(new QMenu(button));
     return button;

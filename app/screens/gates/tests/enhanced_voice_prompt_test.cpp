@@ -117,6 +117,8 @@ TEST(EnhancedVoicePrompt, MeteredOrOfflineAsksAndTheChoiceIsTheAnswer) {
         for (QWidget* w : dialog->findChildren<QWidget*>())
             if (!w->accessibleName().isEmpty()) texts << w->accessibleName();
         EXPECT_TRUE(texts.contains(c.body)) << texts.join('\n').toStdString();
+        // A screen reader announces the question by its title, not as a dialog.
+        EXPECT_EQ(dialog->accessibleName(), "Download enhanced voices?");
         EXPECT_EQ(dialog->findChild<QAbstractButton*>("enhanced-voice-now") != nullptr, c.offersNow);
         EXPECT_FALSE(f.isFinished());
         dialog->findChild<QAbstractButton*>(c.press)->click();
