@@ -288,8 +288,8 @@ class WordHistoryOccurrenceTile final : public WordHistoryTileBase {
                                             tones.target, tones.missing));
         const QString stamp =
             QString::fromStdString(row_.targetNotationStamp.value_or(std::string())).trimmed();
-        // The notation the target was written in, where the row names one.
-        target_->setToolTip(stamp.isEmpty() ? targetLabel : targetLabel + QStringLiteral(" · ") + stamp);
+        target_->setToolTip(targetLabel + QStringLiteral(" · target_notation_stamp=") +
+                            (stamp.isEmpty() ? QStringLiteral("null") : stamp));
         setLabelColor(target_, s.onSurfaceVariant);
         const bool heard = row_.actualIpa && !QString::fromStdString(*row_.actualIpa).trimmed().isEmpty();
         heard_->setVisible(heard);
