@@ -1068,6 +1068,12 @@ class LayoutWalk : public QObject {
         soundDrill();
         workout();
         if (locale != u"tr") return;
+        // Home offers a challenge once the workout is left: declined, so the card shows alone.
+        Step decline{theme_ + "/decline-challenge",
+                     [this] { return visibleNamed(dialog(), "challenge-decline") != nullptr; },
+                     [this] { click(visibleNamed(dialog(), "challenge-decline")); }, 5000};
+        decline.optional = true;
+        steps_ << decline;
         destination("language", "language", "language-home");
         soundCard();
     }
