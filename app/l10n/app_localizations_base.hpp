@@ -45,6 +45,16 @@ QString decimalNumber(const QString& localeName, double value, int fractionDigit
 // Turkish.
 QString percentNumber(const QString& localeName, qint64 percent);
 
+// An amount of data in one unit with exactly `fractionDigits` decimals, as the locale writes it:
+// "1.5 GB" in English, "1,5 GB" in German, "1,5 Go" in French, "1,5 ГБ" in Russian.
+enum class ByteUnit { kilobyte, megabyte, gigabyte };
+QString byteAmount(const QString& localeName, double amount, ByteUnit unit, int fractionDigits);
+
+// A language, with its region where the tag names one, as the locale `localeName` writes it:
+// "fr-FR" is "French (France)" in English, "Französisch (Frankreich)" in German; "de" is
+// "Deutsch" in German.
+QString languageDisplayName(const QString& localeName, const QString& languageTag);
+
 class CatalogueBase {
   public:
     virtual ~CatalogueBase() = default;

@@ -179,6 +179,33 @@ QString percentNumber(const QString& localeName, qint64 percent) {
     return fromIcu(text);
 }
 
+QString byteAmount(const QString& localeName, double amount, ByteUnit unit, int fractionDigits) {
+    const icu::Locale locale(localeName.toUtf8().constData());
+    const icu::MeasureUnit measure = unit == ByteUnit::kilobyte   ? icu::MeasureUnit::getKilobyte()
+                                     : unit == ByteUnit::megabyte ? icu::MeasureUnit::getMegabyte()
+                                                                  : icu::MeasureUnit::getGigabyte();
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::UnicodeString text =
+        icu::number::NumberFormatter::withLocale(locale)
+            .unit(measure)
+            .unitWidth(UNUM_UNIT_WIDTH_SHORT)
+            .precision(icu::number::Precision::fixedFraction(std::max(fractionDigits, 0)))
+            .grouping(UNUM_GROUPING_OFF)
+            .formatDouble(amount, status)
+            .toString(status);
+    if (U_FAILURE(status)) return QString::number(amount, 'f', std::max(fractionDigits, 0));
+    return fromIcu(text);
+}
+
+QString languageDisplayName(const QString& localeName, const QString& languageTag) {
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Locale shown = icu::Locale::forLanguageTag(languageTag.toStdString(), status);
+    if (U_FAILURE(status)) return languageTag;
+    icu::UnicodeString name;
+    shown.getDisplayName(icu::Locale(localeName.toUtf8().constData()), name);
+    return name.isEmpty() ? languageTag : fromIcu(name);
+}
+
 CatalogueBase::CatalogueBase(int localeIndex)
     : localeIndex_(localeIndex), localeName_(QString::fromLatin1(kLocales[localeIndex].name)) {}
 

@@ -12,9 +12,11 @@
 
 namespace tarvello::app {
 
+class AppLocalizations;
+
 // "{n}m ago" below an hour, "{n}h ago" below a day, "{n}d ago" below a week, then
-// "{n}w ago"; the same suffixes in every language. `now` is the caller's clock.
-QString localizedRelativeAgeLabel(const QDateTime& time, const QDateTime& now);
+// "{n}w ago", in the catalogue's language. `now` is the caller's clock.
+QString localizedRelativeAgeLabel(const AppLocalizations& texts, const QDateTime& time, const QDateTime& now);
 
 struct SlipMark {
     int count = 0;

@@ -80,11 +80,17 @@ TvButton::TvButton(Config config, QWidget* parent) : QAbstractButton(parent) {
     setConfig(std::move(config));
 }
 
+bool TvButton::event(QEvent* event) {
+    if (event->type() == QEvent::ToolTipChange && config_.label.isEmpty()) setAccessibleName(toolTip());
+    return QAbstractButton::event(event);
+}
+
 void TvButton::setConfig(Config config) {
     config_ = std::move(config);
     setObjectName(config_.key);
     setText(config_.label);
-    setAccessibleName(config_.label);
+    // An icon-only button is named by its tooltip, which says what it does.
+    setAccessibleName(config_.label.isEmpty() ? toolTip() : config_.label);
     // An elided label can be read whole where it is cut.
     if (config_.elide) setToolTip(config_.label);
     setEnabled(static_cast<bool>(config_.onPressed));

@@ -60,6 +60,7 @@ class TvButton final : public QAbstractButton {
     void paintEvent(QPaintEvent*) override;
     void enterEvent(QEnterEvent*) override;
     void leaveEvent(QEvent*) override;
+    bool event(QEvent* event) override;
 
   private:
     int contentWidth() const;

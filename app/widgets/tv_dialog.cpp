@@ -121,9 +121,10 @@ void TvDialog::nameForReaders() {
     // A screen reader announces the card by its header's title; a card without one says what it
     // is, in the interface language. The window around it is announced alike.
     const TvDialogHeader* header = childOfType<TvDialogHeader>(this);
-    const QString name = header && !header->config().title.trimmed().isEmpty()
-                             ? header->config().title
-                             : AppLocalizations::of(this).dialogA11yName();
+    const AppLocalizations& texts = AppLocalizations::of(this);
+    const QString name = header && !header->config().title.trimmed().isEmpty() ? header->config().title
+                         : config_.readerName                                  ? config_.readerName(texts)
+                                                                               : texts.dialogA11yName();
     setAccessibleName(name);
     if (auto* host = dynamic_cast<TvDialogHost*>(parentWidget())) host->setAccessibleName(name);
 }

@@ -24,6 +24,8 @@ class QMenu;
 
 namespace tarvello::app {
 
+class AppLocalizations;
+
 // Where a dialog card may go on a screen: its outer side margin, widest width and
 // height limit (none: unbounded).
 struct DialogLimits {
@@ -46,6 +48,9 @@ class TvDialog final : public QWidget {
         double radius = 28;
         QMargins padding{28, 28, 28, 28};
         bool scrollable = false;
+        // What a screen reader announces for a card whose title is not a header of its own
+        // (a title line in its content); none: the header's title, else the word for a dialog.
+        std::function<QString(const AppLocalizations&)> readerName;
     };
     static constexpr QRgb kLightCard = 0xFFE8E4D8;
 

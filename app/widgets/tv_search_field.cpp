@@ -32,6 +32,8 @@ TvSearchField::TvSearchField(Config config, QWidget* parent) : QWidget(parent), 
     edit_->setObjectName(config_.fieldKey);
     edit_->setFrame(false);
     edit_->setPlaceholderText(config_.hint);
+    // Named by its label where it has one, else by its hint.
+    edit_->setAccessibleName(config_.labelText ? *config_.labelText : config_.hint);
     edit_->setFont(m.text.font());
     edit_->setEnabled(config_.enabled);
     edit_->setAttribute(Qt::WA_MacShowFocusRect, false);

@@ -90,8 +90,15 @@ bool typeAheadMatchesPrefix(const QString& label, const QString& query) {
 }
 
 TypeAheadDropdownView::TypeAheadDropdownView(Config config, QWidget* parent) : QWidget(parent) {
-    setAccessibleDescription(QStringLiteral("TypeAheadDropdown button"));
     setViewConfig(std::move(config));
+    setAccessibleDescription(AppLocalizations::of(parent ? parent : this).accessibleRoleButton());
+}
+
+void TypeAheadDropdownView::changeEvent(QEvent* event) {
+    // What a screen reader says the control is follows the interface language.
+    if (event->type() == QEvent::LanguageChange)
+        setAccessibleDescription(AppLocalizations::of(this).accessibleRoleButton());
+    QWidget::changeEvent(event);
 }
 
 TypeAheadDropdownView::~TypeAheadDropdownView() {

@@ -43,9 +43,10 @@ class StreakLine final : public QWidget {
         tokens::TvTextStyle mono;
         mono.family = tokens::kFamilyMono;
         mono.size = 10;
-        row->addWidget(new TvText({.text = text, .style = mono, .color = onSurfaceVariant(), .elide = true}),
+        // A longer language's line wraps under the flame rather than losing its count.
+        row->addWidget(new TvText({.text = text, .style = mono, .color = onSurfaceVariant(), .wrap = true}),
                        1);
-        setFixedHeight(22);
+        setMinimumHeight(22);
     }
     bool flameLit() const { return streak_ >= 1; }
 

@@ -291,7 +291,8 @@ void InputMicChip::refresh() {
 
 void InputMicChip::placeTrailing() {
     const QSize s = trailing_->sizeHint();
-    const int top = detailLine_.isEmpty() ? (row_->height() - s.height()) / 2 : 10 + (18 - s.height()) / 2;
+    // Level with the value, beside the label or on its own line under it.
+    const int top = row_->boxes().value.top() + (18 - s.height()) / 2;
     trailing_->setGeometry(row_->width() - 12 - s.width(), top, s.width(), s.height());
 }
 

@@ -47,7 +47,7 @@ class TrailNode final : public QWidget {
             tap_->setObjectName(QStringLiteral("curriculum-trail-tap-") + step.id);
             tap_->setCursor(Qt::PointingHandCursor);
             tap_->setAccessibleName(label_);
-            tap_->setAccessibleDescription(QStringLiteral("button"));
+            tap_->setAccessibleDescription(texts.accessibleRoleButton());
             tap_->installEventFilter(this);
             tap_->setToolTip(step.state == CurriculumStepState::completed
                                  ? texts.curriculumPracticeAgain(label_)

@@ -367,7 +367,7 @@ CurriculumStepNode::CurriculumStepNode(CurriculumStep step, int number, bool sel
     setFixedSize(kWidth, labelTop + label_->height());
     setAccessibleName(announcement());
     circle_->setAccessibleName(announcement());
-    if (tappable()) circle_->setAccessibleDescription(QStringLiteral("button"));
+    if (tappable()) circle_->setAccessibleDescription(AppLocalizations::of(this).accessibleRoleButton());
     circle_->setEnabled(true);
 }
 

@@ -356,8 +356,8 @@ QString ttsModelLabel(const AppLocalizations& t, const TtsModelOption& option, c
         (option.id == QLatin1String("automatic") || option.id == QLatin1String("system")))
         return t.engineTtsSystem();
     if (option.id == QLatin1String("piper")) {
-        if (const auto voice = TtsModelCatalog::piperVoiceLabelForLocale(locale))
-            return QStringLiteral("%1 (%2)").arg(option.label, *voice);
+        if (const auto voice = TtsModelCatalog::piperVoiceLanguageForLocale(locale))
+            return t.engineTtsModelVoice(option.label, l10n::languageDisplayName(t.localeName(), *voice));
     }
     return option.label;
 }
@@ -506,8 +506,10 @@ QString RuntimeModelDropdown::statusLabel(const RuntimeModelOption& o) const {
 QString RuntimeModelDropdown::optionDetail(const RuntimeModelOption& o) const {
     QStringList parts;
     if (o.detail && !o.detail->trimmed().isEmpty()) parts << o.detail->trimmed();
-    if (o.artifact && !o.artifact->approxSizeLabel().isEmpty()) parts << o.artifact->approxSizeLabel();
-    if (warming(o)) parts << AppLocalizations::of(this).setupModelUnpacking();
+    const AppLocalizations& t = AppLocalizations::of(this);
+    if (o.artifact && !o.artifact->approxSizeLabel(t.localeName()).isEmpty())
+        parts << o.artifact->approxSizeLabel(t.localeName());
+    if (warming(o)) parts << t.setupModelUnpacking();
     return parts.join(QStringLiteral(" · "));
 }
 
@@ -627,8 +629,9 @@ void RuntimeModelDropdown::rebuild() {
         const bool downloading = snap && snap->status == RuntimeModelDownloadStatus::downloading;
         const bool ready = isReady(*previewOption);
         QStringList parts;
-        if (previewOption->artifact && !previewOption->artifact->approxSizeLabel().isEmpty())
-            parts << previewOption->artifact->approxSizeLabel();
+        const QString& locale = AppLocalizations::of(this).localeName();
+        if (previewOption->artifact && !previewOption->artifact->approxSizeLabel(locale).isEmpty())
+            parts << previewOption->artifact->approxSizeLabel(locale);
         parts << statusLabel(*previewOption);
         auto* action = new QWidget(below_->parentWidget());
         action->setObjectName(objectName() + QStringLiteral("-preview"));
@@ -678,7 +681,8 @@ QString RuntimeModelFileRow::hintText() const {
     const bool downloading = snap && snap->status == RuntimeModelDownloadStatus::downloading;
     const bool failed = snap && snap->status == RuntimeModelDownloadStatus::failed;
     QStringList parts;
-    if (!config_.artifact->approxSizeLabel().isEmpty()) parts << config_.artifact->approxSizeLabel();
+    if (!config_.artifact->approxSizeLabel(t.localeName()).isEmpty())
+        parts << config_.artifact->approxSizeLabel(t.localeName());
     parts << runtimeModelState(t, ready_.value_or(false), downloading, failed, snap);
     return parts.join(QStringLiteral(" · "));
 }
@@ -849,7 +853,8 @@ VoiceLegalDialog::VoiceLegalDialog(const RuntimeModelArtifact& a,
     if (a.licenseName && !a.licenseName->isEmpty()) paragraphs << *a.licenseName;
     if (a.licenseHasUseRestrictions) paragraphs << t.voiceLicenseRestrictions();
     if (a.hfRevision && !a.hfRevision->isEmpty()) paragraphs << t.voiceLicenseRevision(*a.hfRevision);
-    if (!a.approxSizeLabel().isEmpty()) paragraphs << t.voiceLicenseDownloadSize(a.approxSizeLabel());
+    if (const QString size = a.approxSizeLabel(t.localeName()); !size.isEmpty())
+        paragraphs << t.voiceLicenseDownloadSize(size);
     paragraphs << t.voiceAudioAttribution();
     body_ = paragraphs.join(QStringLiteral("\n\n"));
     auto* l = new QVBoxLayout(this);

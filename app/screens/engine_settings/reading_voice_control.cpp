@@ -145,6 +145,7 @@ void ReadingVoiceControl::rebuild() {
 
     auto* box = new QComboBox(this);
     box->setObjectName(QStringLiteral("reading-voice-dropdown"));
+    box->setAccessibleName(t.engineVoice());
     box->addItem(t.engineTtsSystem(), kSystem);
     if (enhancedOffered) box->addItem(t.readingVoiceEnhancedSingle(), kEnhanced);
     box->setCurrentIndex(box->findData(shown_));
@@ -213,8 +214,7 @@ EnhancedVoiceCast::EnhancedVoiceCast(const QString& locale, QWidget* parent) : Q
     row->addStretch(1);
     for (const EffectiveVoice& v : voices) {
         auto* face = new VoiceCharacterAvatar({.voice = v, .size = 20, .mood = MascotMood::idle}, this);
-        const QString name =
-            v.persona ? v.persona->displayName + QStringLiteral(" voice") : v.voiceName.value_or(QString());
+        const QString name = v.semanticLabel(AppLocalizations::of(this));
         face->setToolTip(name);
         names_ << name;
         row->addWidget(face);

@@ -377,7 +377,7 @@ QWidget* WordsTab::buildRow(const WordAggregate& word, QWidget* parent) {
     row->setAccessibleName(texts.errorsShowCardFor(token));
     const QRgb color = wordCountColor(word.count);
     const std::optional<QString> slip = dominantSlipName(texts, word, config_.languageCode);
-    const QString age = localizedRelativeAgeLabel(word.lastSeen, nowOf(config_.now));
+    const QString age = localizedRelativeAgeLabel(texts, word.lastSeen, nowOf(config_.now));
     const bool practised = config_.practisedKeys.contains(wordAggregateKey(word));
 
     const auto wordLabel = [&](QWidget* owner) {
@@ -754,7 +754,7 @@ QWidget* soundCard(const PhonemeAggregate& sound, const std::function<void(const
     count->setConfig(
         {.text = count->config().text, .style = count->config().style, .alignment = Qt::AlignRight});
     right->addWidget(count);
-    auto* age = new TvText({.text = localizedRelativeAgeLabel(sound.lastSeen, now),
+    auto* age = new TvText({.text = localizedRelativeAgeLabel(texts, sound.lastSeen, now),
                             .style = mono(10),
                             .color = onSurfaceVariant(),
                             .alignment = Qt::AlignRight | Qt::AlignVCenter},
@@ -935,11 +935,12 @@ GrammarTab::GrammarTab(Config config, QWidget* parent) : QWidget(parent), config
         auto* top = new QHBoxLayout;
         auto* names = new QVBoxLayout;
         names->setSpacing(2);
-        names->addWidget(new TvText({.text = localizedRelativeAgeLabel(pattern.lastSeen, now),
-                                     .style = mono(10).withLetterSpacing(1.2),
-                                     .color = onSurfaceVariant(),
-                                     .upperCase = true},
-                                    body));
+        names->addWidget(
+            new TvText({.text = localizedRelativeAgeLabel(AppLocalizations::of(this), pattern.lastSeen, now),
+                        .style = mono(10).withLetterSpacing(1.2),
+                        .color = onSurfaceVariant(),
+                        .upperCase = true},
+                       body));
         names->addWidget(wrapped(body, QString::fromStdString(pattern.summary),
                                  tokens::TvTextStyle{}.withSize(16).withWeight(700)));
         top->addLayout(names, 1);

@@ -63,7 +63,9 @@ void askInDialog(QWidget* context, const QString& language, const QString& size,
                  const std::shared_ptr<QPromise<OptionalVoicePolicy>>& promise) {
     const bool offline = network == VoiceNetworkEligibility::offline;
     const AppLocalizations& texts = AppLocalizations::of(context);
-    auto* card = new TvDialog({.width = 460});
+    auto* card = new TvDialog({.width = 460, .readerName = [](const AppLocalizations& t) {
+                                   return t.downloadEnhancedVoicesTitle();
+                               }});
     // A tap outside does not close it: the learner chooses.
     auto* host = new TvDialogHost(context->window(), card, false);
     host->setObjectName(QStringLiteral("enhanced-voice-dialog"));
@@ -153,7 +155,7 @@ EnhancedVoicePromptEnv EnhancedVoicePromptEnv::live() {
     env.sizeLabel = [](const QString& locale) {
         auto* now = EnhancedVoiceAcquisitionCoordinator::instance();
         const auto artifact = now ? now->artifactForLocale(locale) : std::nullopt;
-        return artifact ? artifact->approxSizeLabel() : QString();
+        return artifact ? artifact->approxSizeLabel(publishedAppLocalizations()->localeName()) : QString();
     };
     return env;
 }

@@ -1,5 +1,6 @@
 #include "screens/gates/first_launch_labels.hpp"
 
+#include "l10n/app_localizations.hpp"
 #include "state/app_version.hpp"
 
 #include <QSysInfo>
@@ -89,18 +90,20 @@ std::optional<ModelDownloadProgress> warmupCurrentOf(const QList<ModelDownloadPr
     return std::nullopt;
 }
 
-QString formatSetupBytes(qint64 bytes) {
+QString formatSetupBytes(const QString& localeName, qint64 bytes) {
     const double gb = static_cast<double>(bytes) / 1073741824.0;
-    return QString::number(gb, 'f', gb >= 1.0 ? 1 : 2) + QStringLiteral(" GB");
+    return l10n::byteAmount(localeName, gb, l10n::ByteUnit::gigabyte, gb >= 1.0 ? 1 : 2);
 }
 
 namespace {
 
 // Megabytes and gigabytes as the size labels print them; a model file below a megabyte (a
 // vocabulary, a voice's configuration) in kilobytes rather than as "0 MB".
-QString rowBytesLabel(qint64 bytes) {
-    if (bytes < 1048576) return QString::number((bytes + 512) / 1024) + QStringLiteral(" KB");
-    return approxByteSizeLabel(bytes);
+QString rowBytesLabel(const QString& localeName, qint64 bytes) {
+    if (bytes < 1048576)
+        return l10n::byteAmount(localeName, static_cast<double>((bytes + 512) / 1024),
+                                l10n::ByteUnit::kilobyte, 0);
+    return approxByteSizeLabel(localeName, bytes);
 }
 
 }  // namespace
@@ -121,14 +124,15 @@ ModelRowLook modelRowLook(const AppLocalizations& texts, const ModelDownloadProg
         look.state = QString::number(*percent) + u'%';
     else if (!model.fraction && model.receivedBytes >= 1)
         // A source that publishes no size still shows that bytes arrive.
-        look.state = approxByteSizeLabel(model.receivedBytes);
+        look.state = approxByteSizeLabel(texts.localeName(), model.receivedBytes);
     else
         look.state = texts.shortcutsWaiting();
     if (model.totalBytes > 0) {
         const bool arriving = model.receivedBytes > 0 && !model.downloaded && !model.ready;
-        look.bytes = arriving ? rowBytesLabel(std::min(model.receivedBytes, model.totalBytes)) +
-                                    QStringLiteral(" / ") + rowBytesLabel(model.totalBytes)
-                              : texts.setupModelSizeHint(formatSetupBytes(model.totalBytes));
+        const QString& locale = texts.localeName();
+        look.bytes = arriving ? rowBytesLabel(locale, std::min(model.receivedBytes, model.totalBytes)) +
+                                    QStringLiteral(" / ") + rowBytesLabel(locale, model.totalBytes)
+                              : texts.setupModelSizeHint(formatSetupBytes(locale, model.totalBytes));
     }
     if (model.ready || inProgress)
         look.barValue = 1.0;

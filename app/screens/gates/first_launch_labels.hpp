@@ -31,7 +31,7 @@ std::optional<ModelDownloadProgress> warmupCurrentOf(const QList<ModelDownloadPr
 bool warmupModelDone(const ModelDownloadProgress& model);
 
 // "0.68 GB", "1.5 GB".
-QString formatSetupBytes(qint64 bytes);
+QString formatSetupBytes(const QString& localeName, qint64 bytes);
 
 // What the provisioning screen's progress row shows for one model.
 struct ModelRowLook {

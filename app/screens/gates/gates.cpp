@@ -440,7 +440,8 @@ QString ProvisioningScreen::hintText(const AppLocalizations& texts) const {
     qint64 total = status_.bytesTotal;
     if (total < 1)
         for (const ModelDownloadProgress& m : status_.models) total += m.totalBytes;
-    return total < 1 ? texts.setupDownloadHint() : texts.setupDownloadSizeHint(formatSetupBytes(total));
+    return total < 1 ? texts.setupDownloadHint()
+                     : texts.setupDownloadSizeHint(formatSetupBytes(texts.localeName(), total));
 }
 
 void ProvisioningScreen::changeEvent(QEvent* e) {

@@ -71,7 +71,9 @@ void CollapsibleRightRail::rebuild() {
                                                .onTap = [this] { setCollapsed(false); }}),
                           0, Qt::AlignHCenter);
         column->addSpacing(8);
-        auto* preview = new ShellIconButton({.glyph = ShellGlyph::preview, .size = 24, .iconSize = 18});
+        // The eye only marks what the rail holds; it is named by the rail's own label.
+        auto* preview = new ShellIconButton(
+            {.glyph = ShellGlyph::preview, .size = 24, .iconSize = 18, .tooltip = config_.collapsedLabel});
         preview->setEnabled(false);
         column->addWidget(preview, 0, Qt::AlignHCenter);
         column->addWidget(new RotatedLabel(config_.collapsedLabel), 0, Qt::AlignHCenter);

@@ -79,6 +79,9 @@ QRgb healthDotColor(AppHealth health) {
 
 SidebarStatusRow::SidebarStatusRow(Config config, QWidget* parent) : QWidget(parent) {
     setCursor(Qt::PointingHandCursor);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
     setConfig(std::move(config));
 }
 
@@ -90,27 +93,52 @@ void SidebarStatusRow::setConfig(Config config) {
     update();
 }
 
-QSize SidebarStatusRow::sizeHint() const {
-    return {200, config_.detail.isEmpty() ? 44 : 62};
-}
-
 namespace {
 QFont statusLabelFont() {
     return tokens::tvMonoStyle().withSize(10).withWeight(600).withLetterSpacing(0.6).font();
 }
+QFont statusValueFont() {
+    return tokens::tvTheme().text.labelLarge.withSize(13).withWeight(600).font();
+}
+constexpr int kStatusPad = 12;
+constexpr int kStatusLabelX = kStatusPad + 14;
+constexpr int kStatusLine = 18;
+
+// Whether the value needs a line of its own under the label at `width`.
+bool valueStacked(const SidebarStatusRow::Config& c, int width) {
+    if (c.value.isEmpty()) return false;
+    const int room = std::max(0, width - kStatusPad - kStatusLabelX);
+    const int labelW =
+        std::min(QFontMetrics(statusLabelFont()).horizontalAdvance(c.label.toUpper()) + 2, room);
+    const int beside = width - kStatusPad - c.trailingReserve - (kStatusLabelX + labelW + 8);
+    return QFontMetrics(statusValueFont()).horizontalAdvance(c.value) > beside;
+}
 }  // namespace
 
-SidebarStatusRow::Boxes SidebarStatusRow::boxes() const {
-    const int pad = 12;
-    const int labelX = pad + 14;
-    const int top = config_.detail.isEmpty() ? (height() - 18) / 2 : 10;
-    // The label names the card and stays whole; the value gives way, down to nothing.
-    const int room = std::max(0, width() - pad - labelX);
+QSize SidebarStatusRow::sizeHint() const {
+    return {200, heightForWidth(width() > 0 ? width() : 200)};
+}
+
+int SidebarStatusRow::heightForWidth(int width) const {
+    return (config_.detail.isEmpty() ? 44 : 62) + (valueStacked(config_, width) ? kStatusLine + 2 : 0);
+}
+
+SidebarStatusRow::Boxes SidebarStatusRow::boxesAt(int width) const {
+    const bool stacked = valueStacked(config_, width);
+    const int top = config_.detail.isEmpty() && !stacked ? (height() - kStatusLine) / 2 : 10;
+    // The label names the card and stays whole; the value goes under it when it cannot stand
+    // whole beside it.
+    const int room = std::max(0, width - kStatusPad - kStatusLabelX);
     const int labelW =
         std::min(QFontMetrics(statusLabelFont()).horizontalAdvance(config_.label.toUpper()) + 2, room);
-    const int valueLeft = labelX + labelW + 8;
-    return {QRect(labelX, top, labelW, 18),
-            QRect(valueLeft, top, std::max(0, width() - pad - config_.trailingReserve - valueLeft), 18)};
+    const QRect label(kStatusLabelX, top, labelW, kStatusLine);
+    if (stacked)
+        return {label, QRect(kStatusLabelX, top + kStatusLine + 2,
+                             std::max(0, width - kStatusPad - config_.trailingReserve - kStatusLabelX),
+                             kStatusLine)};
+    const int valueLeft = kStatusLabelX + labelW + 8;
+    return {label, QRect(valueLeft, top,
+                         std::max(0, width - kStatusPad - config_.trailingReserve - valueLeft), kStatusLine)};
 }
 
 void SidebarStatusRow::paintEvent(QPaintEvent*) {
@@ -134,12 +162,13 @@ void SidebarStatusRow::paintEvent(QPaintEvent*) {
     p.setPen(color(scheme.onSurfaceVariant));
     p.drawText(at.label, Qt::AlignLeft | Qt::AlignVCenter,
                QFontMetrics(label).elidedText(config_.label.toUpper(), Qt::ElideRight, at.label.width()));
-    QFont value = theme.text.labelLarge.withSize(13).withWeight(600).font();
+    const QFont value = statusValueFont();
     p.setFont(value);
     p.setPen(color(scheme.onSurface));
-    p.drawText(at.value, Qt::AlignRight | Qt::AlignVCenter,
+    const bool stacked = at.value.top() > at.label.top();
+    p.drawText(at.value, (stacked ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter,
                QFontMetrics(value).elidedText(config_.value, Qt::ElideRight, at.value.width()));
-    const int top = at.label.top();
+    const int top = at.value.top();
     if (!config_.detail.isEmpty()) {
         QFont detail = tokens::tvMonoStyle().withSize(10).font();
         p.setFont(detail);

@@ -68,12 +68,16 @@ class SidebarStatusRow final : public QWidget {
     void setConfig(Config config);
     const Config& config() const { return config_; }
     QSize sizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
     // Where the label and the value are drawn at the row's width: the label whole, as far as
-    // the row holds it; the value in what is left, ellipsised.
+    // the row holds it; the value beside it where it fits whole, else on a line of its own
+    // under it (ellipsised only where even that line is too short).
     struct Boxes {
         QRect label, value;
     };
-    Boxes boxes() const;
+    Boxes boxes() const { return boxesAt(width()); }
+    Boxes boxesAt(int width) const;
 
   protected:
     void paintEvent(QPaintEvent*) override;

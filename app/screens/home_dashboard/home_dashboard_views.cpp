@@ -1159,12 +1159,10 @@ HomeBooksStrip::HomeBooksStrip(const std::optional<Textbook>& textbook, const Bo
     row->setSpacing(16);
     Textbook catalog = catalogTextbook();
     catalog.id = QStringLiteral("home-catalog");
-    catalog.title = QStringLiteral("Catalog");
-    catalog.subtitle = QStringLiteral("All exercise texts");
     catalog.accent = TextbookAccent::amber;
     catalog.isCatalog = true;
     std::vector<TextbookCard::Config> cards;
-    cards.push_back({catalog, cb.onOpenLibrary, {}, QStringLiteral("Open")});
+    cards.push_back({catalog, cb.onOpenLibrary, {}, t.bookActionOpen()});
     for (const Textbook& b : textbookCatalog())
         if (b.opensFinder) {
             cards.push_back({b, cb.onFindText, {}, {}});
@@ -1176,7 +1174,7 @@ HomeBooksStrip::HomeBooksStrip(const std::optional<Textbook>& textbook, const Bo
                 cards.push_back({b, cb.onGenerateText, {}, {}});
                 break;
             }
-    cards.push_back({*textbook, cb.onOpenLibrary, QStringLiteral("Randomly selected"), {}});
+    cards.push_back({*textbook, cb.onOpenLibrary, t.bookRandomlySelected(), {}});
     for (std::size_t i = 0; i < cards.size(); ++i) {
         auto* card = new TextbookCard(cards[i], shelf);
         card->setObjectName(QStringLiteral("home-book-") + cards[i].textbook.id);

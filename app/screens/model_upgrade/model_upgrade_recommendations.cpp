@@ -85,11 +85,13 @@ class Spinner final : public QWidget {
 
 }  // namespace
 
-QString UpgradeRecommendation::sizeLabel() const {
+QString UpgradeRecommendation::sizeLabel(const QString& localeName) const {
     if (bytes < 1) return {};
-    if (bytes < kGiB) return QString::number(std::llround(double(bytes) / kMiB)) + QStringLiteral(" MB");
+    if (bytes < kGiB)
+        return l10n::byteAmount(localeName, double(std::llround(double(bytes) / kMiB)),
+                                l10n::ByteUnit::megabyte, 0);
     const double gb = double(bytes) / kGiB;
-    return QString::number(gb, 'f', gb < 10 ? 1 : 0) + QStringLiteral(" GB");
+    return l10n::byteAmount(localeName, gb, l10n::ByteUnit::gigabyte, gb < 10 ? 1 : 0);
 }
 
 std::optional<UpgradeRecommendation> precisionRecommendation(
@@ -152,10 +154,11 @@ RecommendationCard::RecommendationCard(UpgradeRecommendation r, std::optional<Ac
     top->addWidget(new SlidersIcon(this), 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    auto* title = new TvText({.text = l10n.modelUpgradePrecisionTitle(r.title, r.sizeLabel()),
-                              .style = tokens::tvTheme().text.bodyLarge.withWeight(700),
-                              .wrap = true},
-                             this);
+    auto* title =
+        new TvText({.text = l10n.modelUpgradePrecisionTitle(r.title, r.sizeLabel(l10n.localeName())),
+                    .style = tokens::tvTheme().text.bodyLarge.withWeight(700),
+                    .wrap = true},
+                   this);
     title->setObjectName(QStringLiteral("model-upgrade-title"));
     texts->addWidget(title);
     auto* status = new TvText(

@@ -46,7 +46,7 @@ struct UpgradeRecommendation {
     int priority = 0;
 
     // "" below 1 byte, whole MB below 1 GiB, else GB with one decimal below 10.
-    QString sizeLabel() const;
+    QString sizeLabel(const QString& localeName) const;
     bool operator==(const UpgradeRecommendation&) const = default;
 };
 

@@ -368,7 +368,7 @@ DebriefPage::DebriefPage(DebriefScreen screen, const SessionDebriefFacts& facts,
     headline.weight = 700;
     headline.height = 1.2;
     auto* h = debriefText(copy.headline, headline, onSurface(), QStringLiteral("debrief-headline"), true);
-    h->setAccessibleDescription(QStringLiteral("heading"));
+    h->setAccessibleDescription(AppLocalizations::of(this).accessibleRoleHeading());
     column->addWidget(h);
     if (!copy.body.isEmpty()) {
         tokens::TvTextStyle body;

@@ -368,9 +368,7 @@ void AudioPanel::fillDevices(QComboBox* box) {
     }
     for (int i = 0; i < box->count(); ++i) box->setItemData(i, box->itemText(i), Qt::ToolTipRole);
     box->setCurrentIndex(selected);
-    box->setAccessibleDescription(selected > 0
-                                      ? QStringLiteral("audio-panel-selected-mic-device-") + *saved
-                                      : QStringLiteral("audio-panel-selected-mic-device-system-default"));
+    box->setAccessibleDescription(box->itemText(selected));
 }
 
 void AudioPanel::rebuildDeviceError() {

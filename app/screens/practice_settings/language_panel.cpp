@@ -50,6 +50,17 @@ QString uiLanguageLabel(const AppLocalizations& t, const QString& code) {
     return t.uiLanguageEnglish();
 }
 
+// The standard accent of a language, named in the interface language ("Standard French
+// (France)", "Standart Fransızca (Fransa)"): with its region where the table names one. A named
+// variety ("Received Pronunciation") keeps the table's name.
+QString accentLabel(const AppLocalizations& t, const TargetAccentProfile& p) {
+    if (p.id != u"standard") return p.displayName;
+    const QString tag = p.displayName.contains(QLatin1Char('('))
+                            ? p.languageCode
+                            : p.languageCode.section(QLatin1Char('-'), 0, 0);
+    return t.languagePanelStandardAccent(l10n::languageDisplayName(t.localeName(), tag));
+}
+
 QStringList uiLanguageOrder() {
     return {u"en"_qs, u"fr"_qs, u"ru"_qs, u"lt"_qs, u"nl"_qs, u"zh"_qs, u"pt"_qs,
             u"de"_qs, u"ja"_qs, u"ko"_qs, u"it"_qs, u"tr"_qs, u"es"_qs};
@@ -306,7 +317,8 @@ void LanguagePanel::rebuildAccent() {
     std::vector<SegmentedOption<QString>> options;
     QString selected;
     try {
-        for (const auto& p : targetAccentProfilesForLanguage(l2)) options.push_back({p.id, p.displayName});
+        for (const auto& p : targetAccentProfilesForLanguage(l2))
+            options.push_back({p.id, accentLabel(t, p)});
         selected = defaultAccentForLanguage(l2);
     } catch (...) {
         options.clear();

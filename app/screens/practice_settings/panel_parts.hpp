@@ -45,7 +45,6 @@ inline QComboBox* dropDown(const std::vector<std::pair<QString, QVariant>>& item
                            QWidget* parent = nullptr) {
     auto* box = new QComboBox(parent);
     box->setObjectName(key);
-    box->setAccessibleName(key);
     box->setMaximumWidth(maxWidth);
     box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     int selected = -1;

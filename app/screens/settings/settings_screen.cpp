@@ -26,7 +26,7 @@ QString localizedLabel(SettingsPanel panel, const AppLocalizations& t) {
         case SettingsPanel::engine:
             return t.settingsPanelEngine();
         case SettingsPanel::coach:
-            return QStringLiteral("Coach");
+            return t.settingsPanelCoach();
         case SettingsPanel::review:
             return t.settingsPanelReview();
         case SettingsPanel::language:
@@ -98,11 +98,9 @@ QStringList settingsPanelSearchTerms(SettingsPanel panel, const AppLocalizations
                   << t.engineAdvancedTitle() << t.engineAdvancedSubtitle();
             break;
         case SettingsPanel::coach:
-            terms << QStringLiteral("Coach") << QStringLiteral("Coaching")
-                  << QStringLiteral("On-device coaching") << QStringLiteral("On-device model coaching")
-                  << QStringLiteral("Coach model") << QStringLiteral("language model")
-                  << QStringLiteral("Qwen") << QStringLiteral("Gemma") << QStringLiteral("practice text")
-                  << QStringLiteral("generated text");
+            // The model families keep their own names in every language.
+            terms << t.settingsPanelCoach() << t.wordCoachCoach() << QStringLiteral("Qwen")
+                  << QStringLiteral("Gemma");
             break;
         case SettingsPanel::review:
             terms << t.reviewDisplayTitle() << t.reviewDisplaySubtitle() << t.reviewReadingViewLabel()

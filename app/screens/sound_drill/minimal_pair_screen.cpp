@@ -269,9 +269,10 @@ void MinimalPairScreen::build() {
                                                 card));
         buttons->addStretch(1);
         c->addLayout(buttons);
-        auto* shape = new QLabel(
-            QStringLiteral("<span style='font-family:monospace;font-size:10px'>SHAPE</span>  ") + s.shape,
-            card);
+        auto* shape =
+            new QLabel(QStringLiteral("<span style='font-family:monospace;font-size:10px'>%1</span>  %2")
+                           .arg(t.drillPairShapeLabel().toHtmlEscaped(), s.shape.toHtmlEscaped()),
+                       card);
         shape->setWordWrap(true);
         shape->setStyleSheet(QStringLiteral("color:%1;").arg(drill_parts::css(scheme.onSurfaceVariant)));
         c->addWidget(shape);

@@ -32,9 +32,10 @@ tokens::TvTextStyle setTextStyle(const QString& family, double size, int weight)
 class KindBadge final : public QWidget {
   public:
     KindBadge(TrainingSetItemKind kind, QWidget* parent)
-        : QWidget(parent), text_(trainingSetKindBadge(kind)) {
+        : QWidget(parent), text_(trainingSetKindBadge(AppLocalizations::of(parent), kind)) {
         setObjectName(QStringLiteral("training-set-badge"));
-        setFixedSize(64, 24);
+        // As wide as its word needs (a longer language's), never narrower than the English tag.
+        setFixedSize(std::max(64, QFontMetrics(badgeFont()).horizontalAdvance(text_) + 16), 24);
         setAccessibleName(text_);
     }
     QString text() const { return text_; }
@@ -46,15 +47,19 @@ class KindBadge final : public QWidget {
         p.setPen(Qt::NoPen);
         p.setBrush(QColor::fromRgba(kBadgeFill));
         p.drawRoundedRect(rect(), 6, 6);
-        QFont f(tokens::kFamilyMono);
-        f.setPixelSize(11);
-        f.setWeight(QFont::Bold);
-        p.setFont(f);
+        p.setFont(badgeFont());
         p.setPen(QColor::fromRgba(kBadgeInk));
         p.drawText(rect(), Qt::AlignCenter, text_);
     }
 
   private:
+    static QFont badgeFont() {
+        QFont f(tokens::kFamilyMono);
+        f.setPixelSize(11);
+        f.setWeight(QFont::Bold);
+        return f;
+    }
+
     QString text_;
 };
 
@@ -149,29 +154,27 @@ int trainingSetMinutes(int seconds) {
     return std::clamp(minutes, 1, 99);
 }
 
-QString trainingSetEyebrow(const TrainingSet& set) {
-    return QStringLiteral("Training · set · ") + QString::number(trainingSetMinutes(set.estimatedSeconds())) +
-           QStringLiteral(" min");
+QString trainingSetEyebrow(const AppLocalizations& texts, const TrainingSet& set) {
+    return texts.trainingSetEyebrow(trainingSetMinutes(set.estimatedSeconds()));
 }
 
-QString trainingSetFooter(const TrainingSet& set) {
+QString trainingSetFooter(const AppLocalizations& texts, const TrainingSet& set) {
     QStringList targets;
     for (const QString& sound : set.targetSounds)
         targets << QStringLiteral("/") + sound + QStringLiteral("/");
-    return QString::number(set.items.size()) + QStringLiteral(" items · targets ") +
-           targets.join(QLatin1Char(' '));
+    return texts.trainingSetFooter(static_cast<int>(set.items.size()), targets.join(QLatin1Char(' ')));
 }
 
-QString trainingSetKindBadge(TrainingSetItemKind kind) {
+QString trainingSetKindBadge(const AppLocalizations& texts, TrainingSetItemKind kind) {
     switch (kind) {
         case TrainingSetItemKind::phonemeDrill:
-            return QStringLiteral("DRILL");
+            return texts.trainingSetKindDrill();
         case TrainingSetItemKind::minimalPair:
-            return QStringLiteral("PAIR");
+            return texts.trainingSetKindPair();
         case TrainingSetItemKind::scriptReading:
-            return QStringLiteral("SCRIPT");
+            return texts.trainingSetKindScript();
         case TrainingSetItemKind::pastedText:
-            return QStringLiteral("PASTE");
+            return texts.trainingSetKindPaste();
     }
     return {};
 }
@@ -191,7 +194,7 @@ TrainingSetScreen::TrainingSetScreen(Config config, QWidget* parent)
                                 .prefixIcon = TvIcon::play,
                                 .key = QStringLiteral("training-set-start")});
     QPointer<TrainingSetScreen> self(this);
-    header_ = new DesktopHeader({.eyebrow = trainingSetEyebrow(config_.set),
+    header_ = new DesktopHeader({.eyebrow = trainingSetEyebrow(t, config_.set),
                                  .title = config_.set.title,
                                  .actions = {start},
                                  .back =
@@ -223,7 +226,7 @@ TrainingSetScreen::TrainingSetScreen(Config config, QWidget* parent)
     scroll->setWidget(list);
     scroll->viewport()->setAutoFillBackground(false);
     column->addWidget(scroll, 1);
-    column->addWidget(new FooterStrip(trainingSetFooter(config_.set), this));
+    column->addWidget(new FooterStrip(trainingSetFooter(t, config_.set), this));
 }
 
 void TrainingSetScreen::startItem(int index) {

@@ -11,16 +11,17 @@
 
 namespace tarvello::app {
 
+class AppLocalizations;
 class DesktopHeader;
 
 // The estimated minutes the header shows: the seconds divided by 60, rounded up, within 1..99.
 int trainingSetMinutes(int seconds);
-// "Training · set · " + minutes + " min".
-QString trainingSetEyebrow(const TrainingSet& set);
+// "Training · set · " + minutes + " min", in the catalogue's language.
+QString trainingSetEyebrow(const AppLocalizations& texts, const TrainingSet& set);
 // "3 items · targets /r/ /l/".
-QString trainingSetFooter(const TrainingSet& set);
+QString trainingSetFooter(const AppLocalizations& texts, const TrainingSet& set);
 // "DRILL", "PAIR", "SCRIPT" or "PASTE".
-QString trainingSetKindBadge(TrainingSetItemKind kind);
+QString trainingSetKindBadge(const AppLocalizations& texts, TrainingSetItemKind kind);
 
 class TrainingSetScreen final : public QWidget {
     Q_OBJECT

@@ -366,7 +366,7 @@ SoundStarterRow::SoundStarterRow(int number, const DrillSentence& sentence, std:
     line->addWidget(badge);
     auto* texts2 = new QVBoxLayout;
     texts2->setSpacing(2);
-    QLabel* kind = mono(this, starterKindLabel(number - 1), color, 10);
+    QLabel* kind = mono(this, starterKindLabel(texts, number - 1), color, 10);
     kind->setObjectName(QStringLiteral("starter-kind"));
     texts2->addWidget(kind);
     QLabel* s = text(this, sentence.text, 14, QFont::Normal, palette.ink, false);
@@ -384,7 +384,8 @@ SoundStarterRow::SoundStarterRow(int number, const DrillSentence& sentence, std:
         text(tail_, clamped ? QString::number(*clamped) : QStringLiteral("—"), 13, QFont::Bold, color, false);
     score_->setObjectName(QStringLiteral("starter-score"));
     tail->addWidget(score_);
-    tail->addWidget(text(tail_, starterDurationLabel(number - 1), 12, QFont::Normal, palette.inkSoft, false));
+    tail->addWidget(
+        text(tail_, starterDurationLabel(texts, number - 1), 12, QFont::Normal, palette.inkSoft, false));
     inlineSlot_ = new QWidget(this);
     (new QHBoxLayout(inlineSlot_))->setContentsMargins(0, 0, 0, 0);
     line->addWidget(inlineSlot_);

@@ -390,12 +390,13 @@ QList<ChartSoundExample> SoundCardScreen::chartSoundExamples(const IpaVowelChart
                     config_.catalog.drillSentencesFor(*shortCode + QLatin1Char('-') + point.symbol, 1);
         }
         if (sentences.isEmpty()) continue;
-        const QString name =
-            localizedPracticeLanguageDisplayName(AppLocalizations::of(this).interfaceTexts(), language);
+        const AppLocalizations& texts = AppLocalizations::of(this);
+        const QString name = localizedPracticeLanguageDisplayName(texts.interfaceTexts(), language);
         const QString key = name + QLatin1Char('|') + sentences.front().text;
         if (seen.contains(key)) continue;
         seen.insert(key);
-        out.push_back({l1 ? QStringLiteral("L1") : QStringLiteral("Target"), name, sentences.front().text,
+        // "L1" is the same abbreviation in every catalogue; the target side is the catalogue's word.
+        out.push_back({l1 ? QStringLiteral("L1") : texts.commonTarget(), name, sentences.front().text,
                        sentences.front().ipa});
     }
     return out;

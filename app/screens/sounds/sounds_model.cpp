@@ -288,17 +288,25 @@ std::vector<SlipBar> slipBarsFor(const std::vector<qint64>& days) {
     return out;
 }
 
-QString starterKindLabel(int index) {
-    static const QStringList kinds{QStringLiteral("PAIR"), QStringLiteral("TWISTER"), QStringLiteral("STORY"),
-                                   QStringLiteral("DIALOGUE"), QStringLiteral("REVIEW")};
-    return kinds[std::clamp(index, 0, 4)];
+QString starterKindLabel(const AppLocalizations& texts, int index) {
+    switch (std::clamp(index, 0, 4)) {
+        case 0:
+            return texts.soundCardStarterKindPair();
+        case 1:
+            return texts.soundCardStarterKindTwister();
+        case 2:
+            return texts.soundCardStarterKindStory();
+        case 3:
+            return texts.soundCardStarterKindDialogue();
+    }
+    return texts.soundCardStarterKindReview();
 }
 
-QString starterDurationLabel(int index) {
-    static const QStringList durations{QStringLiteral("30 sec"), QStringLiteral("1 min"),
-                                       QStringLiteral("1 min"), QStringLiteral("2 min"),
-                                       QStringLiteral("3 min")};
-    return durations[std::clamp(index, 0, 4)];
+QString starterDurationLabel(const AppLocalizations& texts, int index) {
+    // Half a minute, a minute twice, then two and three.
+    static constexpr int kSeconds[] = {30, 60, 60, 120, 180};
+    const int seconds = kSeconds[std::clamp(index, 0, 4)];
+    return seconds < 60 ? texts.soundCardStarterSeconds(seconds) : texts.durationMinutes(seconds / 60);
 }
 
 QString soundFamilyDisplay(const AppLocalizations& texts, const QString& familyKey, const QString& section) {
@@ -336,8 +344,15 @@ PhonemeFamilyInfo soundCardFamilyInfo(const AppLocalizations& texts, const QStri
         info.familyId = entry->familyKey;
         info.title = localizedSectionTitle(texts.interfaceTexts(), entry->section) + QStringLiteral(" /") +
                      phoneme + QLatin1Char('/');
-        info.howTo = texts.soundCardPracticeDescription(entry->voicing,
-                                                        localizedDisplayFamily(texts, entry->familyKey));
+        // The inventory names the voicing in English; the card says it in the learner's language.
+        const QString voicing = entry->voicing == u"voiceless" ? texts.soundCardVoiceless()
+                                : entry->voicing == u"voiced"  ? texts.soundCardVoiced()
+                                                               : QString();
+        info.howTo =
+            voicing.isEmpty()
+                ? texts.soundCardPracticeDescriptionNoVoicing(localizedDisplayFamily(texts, entry->familyKey))
+                : texts.soundCardPracticeDescription(voicing,
+                                                     localizedDisplayFamily(texts, entry->familyKey));
         info.avoid = texts.soundCardDoNotSubstitute();
         return info;
     }

@@ -94,9 +94,10 @@ inline constexpr double kSlipRowHeight = 56;
 // One bar per day: 2 + count ÷ peak × 52 px; the last bar at the peak is red.
 std::vector<SlipBar> slipBarsFor(const std::vector<qint64>& days);
 
-// The fixed kind and duration labels of a starter row at a 0-based position.
-QString starterKindLabel(int index);
-QString starterDurationLabel(int index);
+// The kind and duration labels of a starter row at a 0-based position, in the catalogue's
+// language.
+QString starterKindLabel(const AppLocalizations& texts, int index);
+QString starterDurationLabel(const AppLocalizations& texts, int index);
 
 // The family name shown for a family key: the library's label, else the inventory section's
 // title, else the general family's.

@@ -147,7 +147,8 @@ ComparisonPlayButton::ComparisonPlayButton(Config config, QWidget* parent)
     setCheckable(false);
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(config_.word ? config_.letter + ", " + *config_.word : config_.letter);
-    if (config_.active) setAccessibleDescription(QStringLiteral("selected"));
+    if (config_.active)
+        setAccessibleDescription(AppLocalizations::of(parent ? parent : this).accessibleStateSelected());
     // The icon's key says which glyph is up, so a test can read it.
     auto* icon = new QWidget(this);
     icon->setObjectName(

@@ -7,6 +7,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <climits>
 #include <cmath>
 
 #include "data/ipa_validation.hpp"
@@ -186,10 +187,11 @@ class WordChip final : public QAbstractButton {
 
 }  // namespace
 
-QString trainingDurationLabel(std::int64_t ms) {
+QString trainingDurationLabel(const AppLocalizations& texts, std::int64_t ms) {
     if (ms < 1000) return {};
-    if (ms >= 60'000) return QStringLiteral("%1m").arg(ms / 60'000);
-    return QStringLiteral("%1s").arg(ms / 1000);
+    if (ms >= 60'000)
+        return texts.reviewMinutesShort(static_cast<int>(std::min<std::int64_t>(ms / 60'000, INT_MAX)));
+    return texts.durationSeconds(static_cast<int>(ms / 1000));
 }
 
 QString trainingReviewIpaLine(const std::optional<std::string>& expected,
@@ -219,12 +221,13 @@ std::optional<std::int64_t> repairAttemptIdFromPayload(const std::optional<JsonO
     return std::nullopt;
 }
 
-QString trainingReviewMetaLine(const ExerciseSessionRow& session, const QDateTime& now) {
+QString trainingReviewMetaLine(const AppLocalizations& texts, const ExerciseSessionRow& session,
+                               const QDateTime& now) {
     QStringList parts;
-    const QString age = localizedRelativeAgeLabel(session.endedAt.value_or(session.startedAt), now);
+    const QString age = localizedRelativeAgeLabel(texts, session.endedAt.value_or(session.startedAt), now);
     if (!age.isEmpty()) parts << age;
     if (session.endedAt) {
-        const QString duration = trainingDurationLabel(session.startedAt.msecsTo(*session.endedAt));
+        const QString duration = trainingDurationLabel(texts, session.startedAt.msecsTo(*session.endedAt));
         if (!duration.isEmpty()) parts << duration;
     }
     return parts.join(QStringLiteral(" · "));
@@ -349,7 +352,7 @@ void TrainingExerciseReviewScreen::rebuild() {
     auto* progress = reviewText(progressText(), 14, 600, QColor::fromRgba(s.onSurface), card);
     progress->setObjectName(QStringLiteral("training-review-progress"));
     cardColumn->addWidget(progress);
-    const QString meta = trainingReviewMetaLine(session_, QDateTime::currentDateTimeUtc());
+    const QString meta = trainingReviewMetaLine(t, session_, QDateTime::currentDateTimeUtc());
     if (!meta.isEmpty()) {
         auto* metaLabel = reviewText(meta, 13, 500, QColor::fromRgba(s.onSurfaceVariant), card);
         metaLabel->setObjectName(QStringLiteral("training-review-meta"));

@@ -21,8 +21,11 @@ class QVBoxLayout;
 
 namespace tarvello::app {
 
-// Empty under a second, whole minutes + "m" from a minute, else whole seconds + "s".
-QString trainingDurationLabel(std::int64_t milliseconds);
+class AppLocalizations;
+
+// Empty under a second, whole minutes + "m" from a minute, else whole seconds + "s", in the
+// catalogue's language.
+QString trainingDurationLabel(const AppLocalizations& texts, std::int64_t milliseconds);
 // "/expected/ → /heard/", or the one present between slashes; a value that is not IPA of the
 // language is left out; empty when neither stays.
 QString trainingReviewIpaLine(const std::optional<std::string>& expected,
@@ -30,7 +33,8 @@ QString trainingReviewIpaLine(const std::optional<std::string>& expected,
 // The payload's "repair_attempt_id": an integer, a real number truncated, or a text that parses.
 std::optional<std::int64_t> repairAttemptIdFromPayload(const std::optional<JsonObject>& payload);
 // The relative age of the end (else the start) and, with an end, the duration, joined by " · ".
-QString trainingReviewMetaLine(const ExerciseSessionRow& session, const QDateTime& now);
+QString trainingReviewMetaLine(const AppLocalizations& texts, const ExerciseSessionRow& session,
+                               const QDateTime& now);
 
 // The review's ways out; empty members take the App's (word coach, word practice).
 struct TrainingReviewActions {

@@ -102,8 +102,8 @@ TrainingSessionRow::TrainingSessionRow(const ExerciseSessionRow& session, const 
     status_->setObjectName(objectName() + QStringLiteral("-status"));
     status_->setAlignment(Qt::AlignRight);
     right->addWidget(status_);
-    age_ = historyText(localizedRelativeAgeLabel(session.endedAt.value_or(session.startedAt), now), 12, 500,
-                       s.onSurfaceVariant, this);
+    age_ = historyText(localizedRelativeAgeLabel(t, session.endedAt.value_or(session.startedAt), now), 12,
+                       500, s.onSurfaceVariant, this);
     age_->setAlignment(Qt::AlignRight);
     right->addWidget(age_);
     row->addLayout(right);

@@ -210,6 +210,7 @@ TextbooksBlock::TextbooksBlock(Config config, QWidget* parent) : QWidget(parent)
 
 QScrollArea* TextbooksBlock::addRow(const QString& name, const QString& label, const QList<Textbook>& books) {
     const LibraryPalette& palette = LibraryPalette::of(this);
+    const AppLocalizations& texts = AppLocalizations::of(this);
     auto* caption = new QLabel(label, this);
     tintLabel(caption, palette.inkSoft);
     QFont captionFont = caption->font();
@@ -247,7 +248,7 @@ QScrollArea* TextbooksBlock::addRow(const QString& name, const QString& label, c
             };
         row->addWidget(new TextbookCard({.textbook = book,
                                          .onTap = tap,
-                                         .footerLabel = book.isCatalog ? QStringLiteral("Open") : QString()},
+                                         .footerLabel = book.isCatalog ? texts.bookActionOpen() : QString()},
                                         strip));
     }
     area->setWidget(strip);

@@ -344,7 +344,7 @@ QWidget* WorkbenchScreen::errorsPanel(QWidget* parent) {
                        palette.inkMuted, 11, content);
     note->setWordWrap(true);
     column->addWidget(note);
-    return panel(texts.workbenchYourErrors(), QStringLiteral("%1 total").arg(rows.total()),
+    return panel(texts.workbenchYourErrors(), texts.workbenchTotalCount(rows.total()),
                  QStringLiteral("workbench-errors"), content, parent);
 }
 
@@ -386,7 +386,7 @@ QWidget* WorkbenchScreen::matchesPanel(QWidget* parent) {
         }
     }
     return panel(target ? texts.workbenchMatchingSymbol(*target) : texts.workbenchMatchingMaterial(),
-                 QStringLiteral("%1 items").arg(matches ? matches->items.size() : 0),
+                 texts.workbenchItemsCount(matches ? static_cast<int>(matches->items.size()) : 0),
                  QStringLiteral("workbench-matches"), content, parent);
 }
 
@@ -429,7 +429,7 @@ QWidget* WorkbenchScreen::drillSetPanel(QWidget* parent) {
                      content));
     const QString title = set && !basket_.isEmpty() ? set->title : QString();
     auto* p = panel(texts.workbenchDrillSet(),
-                    QStringLiteral("%1 min").arg(workbenchMinutes(set ? set->estimatedSeconds() : 0)),
+                    texts.durationMinutes(workbenchMinutes(set ? set->estimatedSeconds() : 0)),
                     QStringLiteral("workbench-drill-set"), content, parent);
     p->setProperty("setTitle", title);
     return p;

@@ -1197,8 +1197,9 @@ QWidget* WordCoachDialog::buildScoreRow(QWidget* parent, int width) {
         chip->setObjectName(QStringLiteral("word-coach-total-score-chip"));
         chip->setToolTip(wordCoachTotalScoreTooltip(AppLocalizations::of(this), *shown));
         sl->addWidget(chip, 0, Qt::AlignHCenter);
-        sl->addWidget(text(chipBox, QStringLiteral("word"), 12, 700, onSurfaceVariant()), 0,
-                      Qt::AlignHCenter);
+        sl->addWidget(
+            text(chipBox, AppLocalizations::of(this).practiceScoreCaption(), 12, 700, onSurfaceVariant()), 0,
+            Qt::AlignHCenter);
         sc->addWidget(chipBox, 0, Qt::AlignHCenter);
         const bool caps = shown->scoreBreakdown && !shown->scoreBreakdown->activeCaps().empty();
         if (!compactC && caps)

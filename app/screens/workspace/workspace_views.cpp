@@ -177,7 +177,7 @@ PhonemeCell::PhonemeCell(QString symbol, bool missing, int slips, std::function<
     setObjectName(QStringLiteral("phoneme-cell-") + symbol_);
     setFixedSize(44, 44);
     setAccessibleName(symbol_);
-    setAccessibleDescription(QStringLiteral("%1 slips").arg(slips_));
+    setAccessibleDescription(AppLocalizations::of(parent ? parent : this).problemSoundsSlips(slips_));
     if (onTap_) setCursor(Qt::PointingHandCursor);
 }
 

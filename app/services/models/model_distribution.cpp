@@ -6,6 +6,7 @@
 
 #include "engine/client/async.hpp"
 #include "engine/client/engine_errors.hpp"
+#include "l10n/app_localizations_base.hpp"
 #include "services/models/json_fields.hpp"
 
 namespace tarvello::app {
@@ -166,22 +167,21 @@ qint64 RuntimeModelArtifact::sizeBytes() const {
     return sum;
 }
 
-QString approxByteSizeLabel(qint64 size) {
+QString approxByteSizeLabel(const QString& localeName, qint64 size) {
     if (size < 1) return QString();
     constexpr double kMb = 1048576.0;
     constexpr double kGb = 1073741824.0;
     if (size < static_cast<qint64>(kGb))
-        return QString::number(static_cast<qint64>(std::round(static_cast<double>(size) / kMb))) +
-               QStringLiteral(" MB");
+        return l10n::byteAmount(localeName, std::round(static_cast<double>(size) / kMb),
+                                l10n::ByteUnit::megabyte, 0);
     const double gb = static_cast<double>(size) / kGb;
     // One decimal below 10 GB, rounded half away from zero like the megabytes.
-    const QString number = gb < 10.0 ? QString::number(std::round(gb * 10.0) / 10.0, 'f', 1)
-                                     : QString::number(static_cast<qint64>(std::round(gb)));
-    return number + QStringLiteral(" GB");
+    return gb < 10.0 ? l10n::byteAmount(localeName, std::round(gb * 10.0) / 10.0, l10n::ByteUnit::gigabyte, 1)
+                     : l10n::byteAmount(localeName, std::round(gb), l10n::ByteUnit::gigabyte, 0);
 }
 
-QString RuntimeModelArtifact::approxSizeLabel() const {
-    return approxByteSizeLabel(sizeBytes());
+QString RuntimeModelArtifact::approxSizeLabel(const QString& localeName) const {
+    return approxByteSizeLabel(localeName, sizeBytes());
 }
 
 bool RuntimeModelArtifact::usesHfHubCache() const {

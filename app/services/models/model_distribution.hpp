@@ -38,7 +38,7 @@ struct RuntimeModelFile {
 };
 
 // "500 MB", "1.5 GB", "12 GB"; "" below one byte.
-QString approxByteSizeLabel(qint64 size);
+QString approxByteSizeLabel(const QString& localeName, qint64 size);
 
 struct RuntimeModelArtifact {
     QString id;
@@ -68,7 +68,7 @@ struct RuntimeModelArtifact {
     // FNV-1a over the sorted "path:sha256;" texts, 8 hex digits; "" without files.
     QString contentVersion() const;
     // "500 MB", "1.5 GB", "12 GB"; "" without a size.
-    QString approxSizeLabel() const;
+    QString approxSizeLabel(const QString& localeName) const;
     // totalBytes, or the sum of the files' sizes when that is not given.
     qint64 sizeBytes() const;
     bool usesHfHubCache() const;

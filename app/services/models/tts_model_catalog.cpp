@@ -134,6 +134,16 @@ std::optional<QString> TtsModelCatalog::piperVoiceLabelForLocale(const QString& 
     return QString::fromUtf8(piperVoices().value(*key).label);
 }
 
+std::optional<QString> TtsModelCatalog::piperVoiceLanguageForLocale(const QString& locale) {
+    const auto key = piperLocaleKey(locale);
+    if (!key || !piperVoices().contains(*key)) return std::nullopt;
+    const QStringList parts = key->split(QLatin1Char('-'));
+    // The table's own name says whether the region is part of the voice's name.
+    if (parts.size() < 2 || !QString::fromUtf8(piperVoices().value(*key).label).contains(QLatin1Char('(')))
+        return parts.front();
+    return parts.front() + QLatin1Char('-') + parts.at(1).toUpper();
+}
+
 TtsModelOption TtsModelCatalog::byId(const QString& modelId) {
     const QString id = modelId.trimmed();
     if (id.isEmpty() || id == QLatin1String("automatic") || id == QLatin1String("apple.avspeech") ||

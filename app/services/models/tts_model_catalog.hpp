@@ -40,6 +40,9 @@ class TtsModelCatalog {
     static std::optional<QString> piperLocaleKey(const QString& locale);
     static std::optional<QString> piperArtifactIdForLocale(const QString& locale);
     static std::optional<QString> piperVoiceLabelForLocale(const QString& locale);
+    // The language the locale's Piper voice speaks, as a tag to name it by: with its region
+    // where voices differ by region ("fr-FR", "pt-BR"), else the language alone ("de").
+    static std::optional<QString> piperVoiceLanguageForLocale(const QString& locale);
     static TtsModelOption byId(const QString& modelId);
     static QString resolveModelIdForLocale(const QString& modelId, const QString& locale);
     static ReadingVoiceProfileRoute readingVoiceRouteForLocale(const QString& locale, ReadingVoiceMode mode);

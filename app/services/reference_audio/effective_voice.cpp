@@ -10,8 +10,8 @@ struct BackendVoice {
     const char* name;
 };
 constexpr BackendVoice kBackendVoices[] = {
-    {"piper", "voice_piper", "Piper voice"},
-    {"kokoro", "voice_kokoro", "Kokoro voice"},
+    {"piper", "voice_piper", "Piper"},
+    {"kokoro", "voice_kokoro", "Kokoro"},
 };
 
 const BackendVoice* backendVoice(const std::optional<QString>& backend) {
@@ -106,9 +106,9 @@ QString EffectiveVoice::label(const AppLocalizations& texts) const {
     return enhanced ? texts.readingVoiceEnhancedSingle() : texts.engineTtsSystem();
 }
 
-QString EffectiveVoice::semanticLabel() const {
-    if (persona) return persona->displayName + QStringLiteral(" voice");
-    return voiceName.value_or(QString());
+QString EffectiveVoice::semanticLabel(const AppLocalizations& texts) const {
+    if (persona) return texts.readingVoiceNamed(persona->displayName);
+    return voiceName ? texts.readingVoiceNamed(*voiceName) : QString();
 }
 
 std::optional<QString> EffectiveVoice::faceAsset() const {

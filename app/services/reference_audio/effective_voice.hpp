@@ -62,8 +62,9 @@ struct EffectiveVoice {
 
     // The persona's name, else "Enhanced voice", else "System voice" (localised).
     QString label(const AppLocalizations& texts) const;
-    // "Maya voice", the backend voice's name, or "".
-    QString semanticLabel() const;
+    // "Maya voice", "Piper voice" (the persona's or the backend voice's name, in the catalogue's
+    // language), or "".
+    QString semanticLabel(const AppLocalizations& texts) const;
     bool hasFace() const;
     // The persona's picture, else the voice's own, else none.
     std::optional<QString> faceAsset() const;

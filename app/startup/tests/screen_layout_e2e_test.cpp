@@ -13,12 +13,18 @@
 // A caption of the compact navigation cut with an ellipsis fails too. At phone and rail width every
 // navigation control (bar, rail, More sheet) and every dialog must carry an accessible name that
 // is a text of the interface language's catalogue, and a reading-text picker must show as many
-// texts as its room allows. Each screen at each size goes into the gallery folder.
+// texts as its room allows. Then the main screens (Home and its More sheet, capture, History, a
+// take's review and its word coach, each panel of Settings, a sound drill, today's workout) again
+// in Turkish, Japanese and Korean at phone and desktop width, and Chinese Home: on those, and in
+// German, every name and description a screen reader says is read (no English, no key) and every
+// control must have one. Each screen at each size goes into the gallery folder.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QDir>
 #include <QEvent>
@@ -39,6 +45,7 @@
 #include <QScrollBar>
 #include <QSet>
 #include <QStackedLayout>
+#include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
@@ -128,19 +135,28 @@ QJsonObject catalogue(const QString& locale) {
     return QJsonDocument::fromJson(f.readAll()).object();
 }
 
-// Texts that show in a German window only by mistake: the English catalogue's texts the German
-// catalogue translates (none that is also a German text), the catalogue's keys, and English
-// written in code: a text of two or more words, most of them English words that no German text
-// uses.
+// Whether `w` stands inside the widget named `name`.
+bool underNamed(const QWidget* w, QStringView name) {
+    for (const QWidget* p = w->parentWidget(); p; p = p->parentWidget())
+        if (p->objectName() == name) return true;
+    return false;
+}
+
+// Texts that show in a window of another language only by mistake: the English catalogue's texts
+// that language's catalogue translates (none that is also one of its texts), the catalogue's keys,
+// and English written in code: a text of two or more words, most of them English words that no
+// text of that language uses.
 struct StrayTexts {
     QSet<QString> english;  // lower-cased
     QSet<QString> keys;
     QSet<QString> englishWords;  // lower-cased
-    StrayTexts() {
-        const QJsonObject en = catalogue("en"), de = catalogue("de");
+    QSet<QString> upper;         // every text of the language in capitals, not to be taken for a key
+    explicit StrayTexts(const QString& locale) {
+        const QJsonObject en = catalogue("en"), de = catalogue(locale);
         QSet<QString> german, germanWords;
         for (auto it = de.begin(); it != de.end(); ++it) {
             german.insert(it.value().toString().toLower());
+            upper.insert(it.value().toString().toUpper());
             for (const QString& text : textsOf(it.value()))
                 for (const QString& word : words(text)) germanWords.insert(word);
         }
@@ -177,12 +193,44 @@ struct StrayTexts {
         return out;
     }
     bool writtenInCode(const QString& text) const {
-        const QStringList all = words(text);
+        // A locale tag ("fr-FR") names the practice language in any language.
+        static const QRegularExpression tag(QStringLiteral("\\b[a-z]{2,3}-[A-Z]{2,3}\\b"));
+        const QStringList all = words(QString(text).remove(tag));
         qsizetype found = 0;
         for (const QString& w : all) found += englishWords.contains(w);
         return found >= 2 && 2 * found > all.size();
     }
-    QStringList under(QWidget* main) const {
+    // A name said as an automation key or an identifier: a catalogue key, "audio-panel-selected-…",
+    // "TypeAheadDropdown button".
+    bool keyLike(const QString& said) const {
+        static const QRegularExpression kebab(QStringLiteral("^[a-z0-9]+(?:-[a-z0-9]+){2,}$"));
+        static const QRegularExpression camel(QStringLiteral("\\b[A-Z]?[a-z]+(?:[A-Z][a-z]+){2,}\\b"));
+        return keys.contains(said) || kebab.match(said).hasMatch() || camel.match(said).hasMatch();
+    }
+    // What a screen reader says of a widget that shows something else: its name and its
+    // description, neither English nor a key. `strict` reads the description's single words too.
+    QStringList spokenUnder(QWidget* w, const QString& shown, bool strict) const {
+        QStringList out;
+        const QString name = w->accessibleName().trimmed(), described = w->accessibleDescription().trimmed();
+        for (const auto& [what, said] : {std::pair{QStringLiteral("accessible name"), name},
+                                         std::pair{QStringLiteral("accessible description"), described}}) {
+            if (said.isEmpty() || said == shown) continue;
+            if (english.contains(said.toLower()))
+                out << QStringLiteral("English ") + what + QStringLiteral(": ") + describe(w, said);
+            else if (!strict)
+                continue;
+            else if (keyLike(said))
+                out << QStringLiteral("raw key as ") + what + QStringLiteral(": ") + describe(w, said);
+            else if (writtenInCode(said))
+                out << QStringLiteral("English written in code as ") + what + QStringLiteral(": ") +
+                           describe(w, said);
+            else if (what == u"accessible description" && words(said).size() == 1 &&
+                     englishWords.contains(words(said).first()))
+                out << QStringLiteral("English ") + what + QStringLiteral(": ") + describe(w, said);
+        }
+        return out;
+    }
+    QStringList under(QWidget* main, bool strict = false) const {
         QStringList out;
         static const QRegularExpression rawKey(QStringLiteral("^[A-Z][A-Z_]{2,}$"));
         QList<QWidget*> roots{main};
@@ -193,35 +241,52 @@ struct StrayTexts {
                 if (!w->isVisible()) continue;
                 // A stored take's title is the learner's own, in the language it was named in.
                 if (w->objectName() == u"history-capture-title") continue;
-                // A sound card's name is the phoneme table's articulatory description, kept in English.
-                if (w->objectName() == u"phoneme-card-name") continue;
+                // A sound card's name is the phoneme table's articulatory description, kept in English;
+                // so are the teaching lines and the minimal pairs the table gives a sound.
+                if (w->objectName() == u"phoneme-card-name" || underNamed(w, u"phoneme-card-sections"))
+                    continue;
                 const QString text = shownText(w).trimmed();
                 // What a screen reader says of it counts as much as what shows.
-                const QString spoken = w->accessibleName().trimmed();
-                if (!spoken.isEmpty() && spoken != text && english.contains(spoken.toLower()))
-                    out << QStringLiteral("English accessible name: ") + describe(w, spoken);
+                out << spokenUnder(w, text, strict);
                 if (text.isEmpty()) continue;
                 if (english.contains(text.toLower()))
                     out << QStringLiteral("English text: ") + describe(w, text);
-                else if (keys.contains(text) || (rawKey.match(text).hasMatch() && !english.isEmpty() &&
-                                                 !StrayTexts::germanUpper().contains(text)))
+                else if (keys.contains(text) ||
+                         (rawKey.match(text).hasMatch() && !english.isEmpty() && !upper.contains(text)))
                     out << QStringLiteral("raw key: ") + describe(w, text);
                 else if (writtenInCode(text))
                     out << QStringLiteral("English written in code: ") + describe(w, text);
             }
         return out;
     }
-    // Every German text in capitals, so a German caption shown upper-case is not taken for a key.
-    static const QSet<QString>& germanUpper() {
-        static const QSet<QString> upper = [] {
-            QSet<QString> out;
-            const QJsonObject de = catalogue("de");
-            for (auto it = de.begin(); it != de.end(); ++it) out.insert(it.value().toString().toUpper());
-            return out;
-        }();
-        return upper;
-    }
 };
+
+// Every control a screen reader can reach says what it is: a button its text or its name, a field
+// or a choice box its name.
+QStringList namelessControls(QWidget* main) {
+    QStringList out;
+    QList<QWidget*> roots{main};
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top != main && top->isVisible() && top->windowType() == Qt::Dialog) roots << top;
+    for (QWidget* root : roots)
+        for (QWidget* w : root->findChildren<QWidget*>()) {
+            if (!w->isVisible() || w->window() != root || w->objectName().startsWith(QStringLiteral("qt_")))
+                continue;
+            // Parts of a Qt control that the control itself names.
+            QWidget* p = w->parentWidget();
+            if (qobject_cast<QComboBox*>(p) || qobject_cast<QAbstractSpinBox*>(p) ||
+                qobject_cast<QScrollBar*>(w) || qobject_cast<QTabBar*>(p))
+                continue;
+            const bool named = !w->accessibleName().trimmed().isEmpty();
+            if (auto* b = qobject_cast<QAbstractButton*>(w); b && !named && b->text().trimmed().isEmpty())
+                out << QStringLiteral("button without a name: ") + describe(w);
+            else if ((qobject_cast<QLineEdit*>(w) || qobject_cast<QPlainTextEdit*>(w) ||
+                      qobject_cast<QComboBox*>(w)) &&
+                     !named)
+                out << QStringLiteral("field without a name: ") + describe(w);
+        }
+    return out;
+}
 
 // Whether a name is a text of one language's catalogue: one of its texts as written, or a text
 // with its placeholders filled in.
@@ -433,7 +498,7 @@ class LayoutWalk : public QObject {
     void moreSheet() {
         const QString prefix = theme_ + "/more-sheet/";
         const auto sheet = [this] { return visibleNamed(window_, "phone-more-sheet"); };
-        for (const QSize size : {kSizes[0], kSizes[1]}) {
+        for (const QSize size : sheetSizes_) {
             const QString at = QString::number(size.width());
             const Step open{
                 prefix + "open-" + at,
@@ -441,7 +506,7 @@ class LayoutWalk : public QObject {
                 [this] { click(visibleNamed(window_, "nav-more")); }};
             Step judged{prefix + at, [sheet] { return sheet() != nullptr; },
                         [this, size, sheet] {
-                            judge("home", "more-sheet", size, false);
+                            judge("home", "more-sheet", size, false, true);
                             // A tap above the panel closes the sheet.
                             QTest::mousePress(sheet(), Qt::LeftButton, {}, QPoint(8, 8));
                         }};
@@ -476,17 +541,21 @@ class LayoutWalk : public QObject {
             [this] { click(visibleNamed(window_, "desktop-header-back")); });
     }
 
+    // A tap on the row of the stored take with a transcript, in History.
+    Step openAnalysedTake() {
+        return {"row", [this] { return analysedTakeRow() != nullptr; },
+                [this] {
+                    QWidget* row = analysedTakeRow();
+                    reveal(row);
+                    click(row);
+                },
+                20'000};
+    }
+
     // The review of the stored take with a transcript, from its row in History.
     void takeReview() {
         screen(
-            "history", "take-review",
-            {{"row", [this] { return analysedTakeRow() != nullptr; },
-              [this] {
-                  QWidget* row = analysedTakeRow();
-                  reveal(row);
-                  click(row);
-              },
-              20'000}},
+            "history", "take-review", {openAnalysedTake()},
             [this] {
                 QWidget* detail = visibleNamed(window_, "history-detail-screen");
                 return detail && visibleNamed(detail, "history-detail-transcript") &&
@@ -519,8 +588,8 @@ class LayoutWalk : public QObject {
                        click(visibleNamed(window_, row));
                    },
                    3000, 0, true}};
-        for (int i = 0; i < kSizes.size(); ++i) {
-            const QSize size = kSizes[i];
+        for (int i = 0; i < sizes_.size(); ++i) {
+            const QSize size = sizes_[i];
             const QString at = QString::number(size.width());
             out << Step{prefix + "resize-" + at, shown, [this, size] { window_->resize(size); }, 20'000};
             out << Step{prefix + "open-" + at,
@@ -532,9 +601,9 @@ class LayoutWalk : public QObject {
                         },
                         20'000};
             Step judged{prefix + at, [this, size, shown] { return window_->size() == size && shown(); },
-                        [this, size, name, last = i + 1 == kSizes.size()] {
-                            judge("settings", name, size);
-                            if (last) covered_ << theme_ + "/" + name;
+                        [this, size, name, last = i + 1 == sizes_.size()] {
+                            judge("settings", name, size, true, true);
+                            if (last) coveredNow() << theme_ + "/" + name;
                         },
                         20'000};
             judged.judged = true;
@@ -610,17 +679,18 @@ class LayoutWalk : public QObject {
         }
         // Should the first step be left out, so is the rest of this screen.
         const QString prefix = theme_ + "/" + name + "/";
-        for (int i = 0; i < kSizes.size(); ++i) {
-            const QSize size = kSizes[i];
-            const QSize next = i + 1 < kSizes.size() ? kSizes[i + 1] : QSize();
+        const QList<QSize> sizes = sizes_;
+        for (int i = 0; i < sizes.size(); ++i) {
+            const QSize size = sizes[i];
+            const QSize next = i + 1 < sizes.size() ? sizes[i + 1] : QSize();
             Step s{prefix + QString::number(size.width()),
                    [this, size, shown] { return window_->size() == size && shown(); },
                    [this, area, name, size, next, close] {
-                       judge(area, name, size);
+                       judge(area, name, size, true, spokenScreen(name));
                        if (next.isValid()) {
                            window_->resize(next);
                        } else {
-                           covered_ << theme_ + "/" + name;
+                           coveredNow() << theme_ + "/" + name;
                            if (close) close();
                        }
                    },
@@ -628,7 +698,8 @@ class LayoutWalk : public QObject {
             s.judged = true;
             if (i == 0) {
                 // Shown at the desktop size first, then narrowed.
-                out << Step{prefix + "shown", shown, [this] { window_->resize(kSizes.first()); }, 30'000};
+                out << Step{prefix + "shown", shown,
+                            [this, first = sizes.first()] { window_->resize(first); }, 30'000};
             }
             out << s;
         }
@@ -636,22 +707,46 @@ class LayoutWalk : public QObject {
         return out;
     }
 
-    QStringList faultsNow() const {
+    // `spoken`: every name and description a screen reader says is read too, and every control
+    // must have one.
+    QStringList faultsNow(bool spoken = false) const {
         QStringList out = layoutFaults(window_);
-        if (german_) out << stray_.under(window_);
-        if (window_->width() < 1600) out << unnamedControls(window_, german_ ? germanTexts_ : englishTexts_);
+        if (locale_ != u"en") out << strays(locale_).under(window_, spoken);
+        if (window_->width() < 1600 || spoken) out << unnamedControls(window_, interfaceTexts(locale_));
+        if (spoken) out << namelessControls(window_);
         out << crampedPickers(window_);
         return out;
     }
 
-    // `counted`: one of a screen's three pictures (a sheet only the narrow sizes show is not).
-    void judge(const QString& area, const QString& name, QSize size, bool counted = true) {
+    // The screens whose every spoken name is read: the main screens a learner reaches first.
+    static bool spokenScreen(const QString& name) {
+        static const QSet<QString> screens{"home",       "more-sheet",           "capture",
+                                           "history",    "take-review",          "settings",
+                                           "word-coach", "exercise-sound-drill", "workout"};
+        return screens.contains(name) || name.startsWith(QStringLiteral("settings-"));
+    }
+
+    // In a language pass a screen is judged at two sizes: its pictures are counted apart.
+    QStringList& coveredNow() { return languagePass_ ? languageCovered_ : covered_; }
+
+    // `counted`: one of a screen's pictures (a sheet only the narrow sizes show is not).
+    void judge(const QString& area, const QString& name, QSize size, bool counted = true,
+               bool spoken = false) {
         const QString where = QStringLiteral("%1/%2@%3").arg(theme_, name).arg(size.width());
-        for (const QString& f : faultsNow()) faults_ << where + ": " + f;
+        for (const QString& f : faultsNow(spoken)) faults_ << where + ": " + f;
         const QString file = QDir(gallery_).filePath(
             QStringLiteral("%1/%2-%3-%4.png").arg(area, name, theme_).arg(size.width()));
         QDir().mkpath(QFileInfo(file).path());
-        if (picture().save(file)) (counted ? shots_ : sheetShots_) << file;
+        if (picture().save(file)) (!counted ? sheetShots_ : languagePass_ ? languageShots_ : shots_) << file;
+    }
+
+    const StrayTexts& strays(const QString& locale) const {
+        if (!strays_.contains(locale)) strays_.insert(locale, std::make_shared<StrayTexts>(locale));
+        return *strays_.value(locale);
+    }
+    const InterfaceTexts& interfaceTexts(const QString& locale) const {
+        if (!texts_.contains(locale)) texts_.insert(locale, std::make_shared<InterfaceTexts>(locale));
+        return *texts_.value(locale);
     }
 
     // The window with the dialogs over it, as the learner sees them (the X server without a
@@ -714,20 +809,7 @@ class LayoutWalk : public QObject {
                 out << route->answer;
                 out << screenSteps("training", name + "-result", {}, route->shown, close);
             }
-            // A session with a take under way asks before it lets the learner go.
-            out << Step{"back-" + kind,
-                        [this] {
-                            return visibleNamed(window_, "library-home") ||
-                                   visibleNamed(window_, "nav-drills") ||
-                                   visibleNamed(window_, "practice-leave-dialog-confirm");
-                        },
-                        [this] {
-                            if (QWidget* leave = visibleNamed(window_, "practice-leave-dialog-confirm"))
-                                click(leave);
-                            else if (!visibleNamed(window_, "library-home"))
-                                click(visibleNamed(window_, "nav-drills"));
-                        },
-                        20'000};
+            out << backToHub("back-" + kind);
         }
         return out;
     }
@@ -828,10 +910,9 @@ class LayoutWalk : public QObject {
              20'000, settleMs}};
     }
 
-    // Settings: the dark theme, then German as the interface language; the walk again.
-    Steps darkAndGerman() {
-        Steps out = themeSteps(QStringLiteral("dark"), QStringLiteral("Dark"));
-        out << Steps{
+    // From Settings: its Language panel, then the list of interface languages open.
+    Steps toInterfaceLanguages() {
+        return {
             {"language", [this] { return visibleNamed(window_, "settings-panel-row-language") != nullptr; },
              [this] { click(visibleNamed(window_, "settings-panel-row-language")); }},
             {"ui-language", [this] { return visibleNamed(window_, "language-ui-dropdown") != nullptr; },
@@ -840,7 +921,14 @@ class LayoutWalk : public QObject {
                  reveal(box);
                  click(box);
              },
-             20'000},
+             20'000}};
+    }
+
+    // Settings: the dark theme, then German as the interface language; the walk again.
+    Steps darkAndGerman() {
+        Steps out = themeSteps(QStringLiteral("dark"), QStringLiteral("Dark"));
+        out << toInterfaceLanguages();
+        out << Steps{
             {"german",
              [this] { return qobject_cast<QListWidget*>(visibleNamed(window_, "TypeAheadDropdown list")); },
              [this] {
@@ -865,11 +953,13 @@ class LayoutWalk : public QObject {
                  return false;
              },
              [this] {
-                 german_ = true;
+                 locale_ = QStringLiteral("de");
                  const Steps before = steps_;
                  steps_.clear();
                  pass(QStringLiteral("dark"));
                  steps_ << Step{"light-german", [] { return true; }, [this] { queue(lightInGerman()); }};
+                 steps_ << Step{"languages", [] { return true; },
+                                [this] { queue(switchLanguage("de", "tr")); }};
                  steps_ << Step{"done", [] { return true; }, [this] { finish({}); }};
                  const Steps walk = steps_;
                  steps_ = before;
@@ -901,6 +991,181 @@ class LayoutWalk : public QObject {
         out << steps_;
         steps_ = before;
         return out;
+    }
+
+    // Settings → Language, then the interface language `to` from the list as `from` names it; once
+    // the window speaks it, the short pass in it, then the next language.
+    Steps switchLanguage(const QString& from, const QString& to) {
+        static const QHash<QString, QString> nameKeys{{"tr", "uiLanguageTurkish"},
+                                                      {"ja", "uiLanguageJapanese"},
+                                                      {"ko", "uiLanguageKorean"},
+                                                      {"zh", "uiLanguageChinese"}};
+        static const QHash<QString, QString> next{{"tr", "ja"}, {"ja", "ko"}, {"ko", "zh"}};
+        const QString name = catalogue(from).value(nameKeys.value(to)).toString();
+        // The challenge Home offered after the last pass's workout is declined first: it was
+        // asked in the language before.
+        Steps out{{"settings", [this] { return visibleNamed(window_, "nav-settings") != nullptr; },
+                   [this] {
+                       if (QWidget* later = visibleNamed(dialog(), "challenge-decline")) click(later);
+                       click(visibleNamed(window_, "nav-settings"));
+                   }}};
+        out << toInterfaceLanguages();
+        out << Steps{
+            {"pick",
+             [this] { return qobject_cast<QListWidget*>(visibleNamed(window_, "TypeAheadDropdown list")); },
+             [this, name] {
+                 auto* list = qobject_cast<QListWidget*>(visibleNamed(window_, "TypeAheadDropdown list"));
+                 for (int i = 0; i < list->count(); ++i)
+                     if (list->item(i)->text() == name) {
+                         emit list->itemClicked(list->item(i));
+                         break;
+                     }
+             },
+             20'000},
+            {"shown",
+             [this, to] {
+                 const QString settings = catalogue(to).value("navSettings").toString();
+                 for (QWidget* w : window_->findChildren<QWidget*>())
+                     if (w->isVisible() && shownText(w) == settings) return true;
+                 return false;
+             },
+             [this, to] {
+                 if (QWidget* later = visibleNamed(dialog(), "challenge-decline")) click(later);
+                 locale_ = to;
+                 languagePass_ = true;
+                 sizes_ = {kSizes.first(), kSizes.last()};
+                 sheetSizes_ = {kSizes.first()};
+                 const Steps before = steps_;
+                 steps_.clear();
+                 languagePassSteps(QStringLiteral("light-") + to, to);
+                 if (next.contains(to))
+                     steps_ << Step{"next-language", [] { return true; },
+                                    [this, to] { queue(switchLanguage(to, next.value(to))); }};
+                 const Steps walk = steps_;
+                 steps_ = before;
+                 queue(walk);
+             },
+             20'000, 1200}};
+        for (Step& s : out) s.name = "switch-" + to + "/" + s.name;
+        return out;
+    }
+
+    // The main screens in one more language at phone and desktop width, every spoken name read:
+    // Home and its More sheet, capture, History with a take's review and its word coach, each
+    // panel of Settings, a sound drill and today's workout; in Turkish, the longest, a sound's card
+    // too. Chinese shows its Home only, where its streak unit stands.
+    void languagePassSteps(const QString& theme, const QString& locale) {
+        theme_ = theme;
+        destination("home", "home", "home-screen");
+        if (locale == u"zh") return;
+        moreSheet();
+        destination("capture", "capture", "capture-screen");
+        destination("history", "history", "history-screen");
+        takeReview();
+        wordCoach();
+        destination("settings", "settings", "settings-body");
+        settingsPanels();
+        soundDrill();
+        workout();
+        if (locale != u"tr") return;
+        // Home offers a challenge once the workout is left: declined, so the card shows alone.
+        Step decline{theme_ + "/decline-challenge",
+                     [this] { return visibleNamed(dialog(), "challenge-decline") != nullptr; },
+                     [this] { click(visibleNamed(dialog(), "challenge-decline")); }, 5000};
+        decline.optional = true;
+        steps_ << decline;
+        destination("language", "language", "language-home");
+        soundCard();
+    }
+
+    // The word coach of the analysed take's first word, from its review.
+    void wordCoach() {
+        screen(
+            "history", "word-coach",
+            {openAnalysedTake(),
+             {"tap",
+              [this] {
+                  QWidget* detail = visibleNamed(window_, "history-detail-screen");
+                  return detail && visibleNamed(detail, "history-detail-transcript");
+              },
+              [this] {
+                  // The transcript lays its first word out at its top left.
+                  QWidget* block = visibleNamed(window_, "history-detail-transcript");
+                  reveal(block);
+                  QTest::mouseClick(block, Qt::LeftButton, {}, QPoint(22, 34));
+              },
+              20'000, 600}},
+            [this] { return visibleNamed(window_, "word-coach-dialog") != nullptr; },
+            [this] {
+                if (QWidget* coach = visibleNamed(window_, "word-coach-dialog")) pressEscape(coach);
+                closeDialog();
+                click(visibleNamed(window_, "history-detail-back"));
+            });
+    }
+
+    // The sound drill, from the Training hub, and back.
+    void soundDrill() {
+        const QString key = QStringLiteral("exercise-start-sound.drill");
+        screen(
+            "training", "exercise-sound-drill",
+            {{"hub", [this] { return visibleNamed(window_, "nav-drills") != nullptr; },
+              [this] { click(visibleNamed(window_, "nav-drills")); }},
+             {"start", [this, key] { return visibleNamed(window_, key) != nullptr; },
+              [this, key] {
+                  reveal(visibleNamed(window_, key));
+                  click(visibleNamed(window_, key));
+              },
+              20'000}},
+            [this] { return !visibleNamed(window_, "library-home"); },
+            [this] {
+                closeDialog();
+                if (QWidget* page = visibleNamed(window_, "practice-session-scaffold")) pressEscape(page);
+            });
+        steps_ << backToHub(theme_ + "/exercise-sound-drill/back");
+    }
+
+    // Back to the Training hub from an exercise: a session with a take under way asks before it
+    // lets the learner go.
+    Step backToHub(const QString& name) {
+        return {name,
+                [this] {
+                    return visibleNamed(window_, "library-home") || visibleNamed(window_, "nav-drills") ||
+                           visibleNamed(window_, "practice-leave-dialog-confirm");
+                },
+                [this] {
+                    if (QWidget* leave = visibleNamed(window_, "practice-leave-dialog-confirm"))
+                        click(leave);
+                    else if (!visibleNamed(window_, "library-home"))
+                        click(visibleNamed(window_, "nav-drills"));
+                },
+                20'000};
+    }
+
+    // Today's workout, from the hero card of Home, and Home again.
+    void workout() {
+        screen(
+            "home", "workout",
+            {{"home", [this] { return visibleNamed(window_, "nav-home") != nullptr; },
+              [this] { click(visibleNamed(window_, "nav-home")); }},
+             {"cta", [this] { return visibleNamed(window_, "workout-hero-cta") != nullptr; },
+              [this] {
+                  reveal(visibleNamed(window_, "workout-hero-cta"));
+                  click(visibleNamed(window_, "workout-hero-cta"));
+              },
+              20'000, 600}},
+            [this] { return visibleNamed(window_, "workout-screen") != nullptr; },
+            [this] { click(visibleNamed(window_, "nav-home")); });
+        // A workout under way asks before it lets the learner go.
+        steps_ << Step{
+            theme_ + "/workout/leave",
+            [this] {
+                return visibleNamed(window_, "workout-leave-dialog-confirm") ||
+                       (visibleNamed(window_, "home-screen") && !visibleNamed(window_, "workout-screen"));
+            },
+            [this] {
+                if (QWidget* leave = visibleNamed(window_, "workout-leave-dialog-confirm")) click(leave);
+            },
+            20'000};
     }
 
     // A sound's card, from its tile in the Language destination's catalogue.
@@ -1006,6 +1271,8 @@ class LayoutWalk : public QObject {
         QJsonObject out{{"failedAt", failedAt},
                         {"faults", QJsonArray::fromStringList(faults_)},
                         {"covered", QJsonArray::fromStringList(covered_)},
+                        {"languageCovered", QJsonArray::fromStringList(languageCovered_)},
+                        {"languageShots", QJsonArray::fromStringList(languageShots_)},
                         {"skipped", QJsonArray::fromStringList(skipped_)},
                         {"exercises", QJsonArray::fromStringList(exerciseKinds_)},
                         {"scopeFaultsBefore", scopeFaultsBefore_},
@@ -1022,10 +1289,12 @@ class LayoutWalk : public QObject {
     QString gallery_, theme_;
     QString speechWav_, sink_;  // the sentence a take says, and where it is played; none: no takes
     QProcess speaker_;
-    bool german_ = false;
+    QString locale_ = QStringLiteral("en");  // the interface language the walk is in
+    bool languagePass_ = false;              // in one of the short passes of the other languages
+    QList<QSize> sizes_ = kSizes, sheetSizes_{kSizes[0], kSizes[1]};
+    mutable QHash<QString, std::shared_ptr<StrayTexts>> strays_;
+    mutable QHash<QString, std::shared_ptr<InterfaceTexts>> texts_;
     qsizetype scopeFaultsBefore_ = -1;  // the capture log's scope faults before the switch to German
-    StrayTexts stray_;
-    const InterfaceTexts englishTexts_{QStringLiteral("en")}, germanTexts_{QStringLiteral("de")};
     Steps steps_;
     QHash<QString, qsizetype> skipGroups_;
     qsizetype at_ = 0;
@@ -1035,7 +1304,8 @@ class LayoutWalk : public QObject {
     bool finishing_ = false;
     QElapsedTimer clock_;
     QTimer poll_;
-    QStringList faults_, covered_, skipped_, shots_, sheetShots_, exerciseKinds_;
+    QStringList faults_, covered_, skipped_, shots_, sheetShots_, exerciseKinds_, languageCovered_,
+        languageShots_;
 };
 
 // ---------------------------------------------------------------------------------------
@@ -1181,7 +1451,7 @@ TEST(ScreenLayout, EveryScreenFitsAtPhoneRailAndDesktopWidthsInBothThemes) {
                   << tarvello::host::testing::privatePulseProblem().toStdString() << "\n";
     }
     const wholeapp::Launch l =
-        wholeapp::launchSelf(env, root.filePath("layout.json"), root.filePath("data"), 400'000);
+        wholeapp::launchSelf(env, root.filePath("layout.json"), root.filePath("data"), 900'000);
     if (speaks) (void)pulse->pactl({"unload-module", "module-remap-source"});
     ASSERT_EQ(l.exitCode, 0) << wholeapp::why(l);
     ASSERT_EQ(l.result.value("failedAt").toString(), QString()) << wholeapp::why(l);
@@ -1214,8 +1484,21 @@ TEST(ScreenLayout, EveryScreenFitsAtPhoneRailAndDesktopWidthsInBothThemes) {
         for (const char* screen : {"training-history", "training-history-sounds"})
             EXPECT_TRUE(covered.contains(QString::fromLatin1(theme) + "/" + screen))
                 << theme << "/" << screen;
-    // The More sheet, judged under the bar and the rail in both passes.
-    EXPECT_EQ(l.result.value("sheetShots").toArray().size(), 2 * 2) << wholeapp::why(l);
+    // The More sheet, judged under the bar and the rail in both passes, and under the bar in
+    // each language of the short passes.
+    EXPECT_EQ(l.result.value("sheetShots").toArray().size(), 2 * 2 + 3) << wholeapp::why(l);
+    EXPECT_TRUE(l.result.value("languageCovered").toArray().contains(QStringLiteral("light-zh/home")));
+    EXPECT_TRUE(l.result.value("languageCovered").toArray().contains(QStringLiteral("light-tr/sound-card")));
+    // The short passes: the main screens in Turkish, Japanese and Korean at phone and desktop
+    // width, each spoken name of theirs read, two pictures each.
+    const QJsonArray languageCovered = l.result.value("languageCovered").toArray();
+    for (const char* locale : {"tr", "ja", "ko"})
+        for (const char* screen : {"home", "capture", "history", "take-review", "word-coach", "settings",
+                                   "settings-audio", "settings-language", "exercise-sound-drill", "workout"})
+            EXPECT_TRUE(languageCovered.contains(QStringLiteral("light-%1/%2").arg(locale, screen)))
+                << locale << "/" << screen << "\n"
+                << QJsonDocument(languageCovered).toJson().toStdString();
+    EXPECT_EQ(l.result.value("languageShots").toArray().size(), 2 * languageCovered.size());
     // Each exercise's result after one answer or one scored take, in English and in German.
     QStringList results{"sound-perception", "link-boundary"};
     if (speaks)

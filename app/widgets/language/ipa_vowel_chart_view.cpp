@@ -29,14 +29,22 @@ double pick(bool compact, double a, double b) {
 
 enum class Anchor { left, center, right };
 
+QFont chartFont(int weight, double size, const QString& family) {
+    return tokens::TvTextStyle{}
+        .withFamily(family)
+        .withSize(size)
+        .withWeight(weight)
+        .withLetterSpacing(0)
+        .font();
+}
+
+double textWidth(const QString& text, int weight, double size, const QString& family) {
+    return QFontMetricsF(chartFont(weight, size, family)).horizontalAdvance(text);
+}
+
 void drawText(QPainter& p, const QString& text, QPointF at, Anchor anchor, QRgb colour, int weight,
               double size, const QString& family) {
-    QFont font = tokens::TvTextStyle{}
-                     .withFamily(family)
-                     .withSize(size)
-                     .withWeight(weight)
-                     .withLetterSpacing(0)
-                     .font();
+    const QFont font = chartFont(weight, size, family);
     p.setFont(font);
     const QFontMetricsF m(font);
     const double width = m.horizontalAdvance(text);
@@ -143,10 +151,17 @@ class VowelCanvas final : public QWidget {
                      Anchor::center, kInk, 800, textSize(pick(c, 0.025, 0.035)), tokens::kFamilyGeist);
         }
         const double rowsAt[] = {0.08, 0.23, 0.39, 0.5, 0.62, 0.78, 0.93};
+        // The row names stand whole left of the chart: a language with longer names ("halb-
+        // geschlossen") draws them all a little smaller, alike.
+        const double rowRight = g.chart.left() - 0.018 * g.w;
+        double rowSize = textSize(pick(c, 0.022, 0.031));
+        double widest = 0;
+        for (int i = 0; i < 7 && i < texts_.rows.size(); ++i)
+            widest = std::max(widest, textWidth(texts_.rows[i], 700, rowSize, tokens::kFamilyGeist));
+        if (widest > rowRight - 3) rowSize = std::max(6.0, rowSize * (rowRight - 3) / widest);
         for (int i = 0; i < 7 && i < texts_.rows.size(); ++i) {
-            drawText(p, texts_.rows[i],
-                     QPointF(g.chart.left() - 0.018 * g.w, g.chart.top() + rowsAt[i] * g.chart.height()),
-                     Anchor::right, kInk, 700, textSize(pick(c, 0.022, 0.031)), tokens::kFamilyGeist);
+            drawText(p, texts_.rows[i], QPointF(rowRight, g.chart.top() + rowsAt[i] * g.chart.height()),
+                     Anchor::right, kInk, 700, rowSize, tokens::kFamilyGeist);
         }
         // Guides: the top edge stays open.
         p.setPen(QPen(QColor::fromRgba(outline), 1.4));

@@ -64,6 +64,19 @@ QString localizedDisplayFamily(const AppLocalizations& t, const QString& key) {
     if (key == u"liquids") return t.libraryCategoryLaterals();
     if (key == u"rhoticVowels") return t.libraryCategoryRhoticVowels();
     if (key == u"finalVoicing") return t.libraryCategoryFinalConsonants();
+    // The families the phoneme inventory sorts every other sound into.
+    if (key == u"tones") return t.libraryCategoryTones();
+    if (key == u"diphthongs") return t.libraryCategoryDiphthongs();
+    if (key == u"roundedVowels") return t.libraryCategoryRoundedVowels();
+    if (key == u"vowels") return t.libraryCategoryVowels();
+    if (key == u"affricates") return t.libraryCategoryAffricates();
+    if (key == u"fricatives") return t.libraryCategoryFricatives();
+    if (key == u"plosives") return t.libraryCategoryPlosives();
+    if (key == u"nasals") return t.libraryCategoryNasals();
+    if (key == u"trills") return t.libraryCategoryTrills();
+    if (key == u"laterals") return t.libraryCategoryLaterals();
+    if (key == u"approximants") return t.libraryCategoryApproximants();
+    if (key == u"other") return t.errorsFamilyOther();
     return key;
 }
 

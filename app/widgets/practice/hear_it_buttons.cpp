@@ -22,8 +22,7 @@ constexpr QRgb kPlayingInk = 0xFF0A3A2A;
 constexpr QRgb kPlayingOutline = 0xFF0E8A5A;
 
 QString playingLabel(const QWidget* w, const QString& label) {
-    return LocalizationScope::nearest(w) ? AppLocalizations::of(w).hearItPlaying(label)
-                                         : label + QStringLiteral(", playing");
+    return AppLocalizations::of(w).hearItPlaying(label);
 }
 
 QString failureText(const std::exception_ptr& e) {
@@ -176,9 +175,10 @@ HearItColors HearItButton::shownColors() const {
 
 void HearItButton::refresh() {
     const bool playing = isPlaying();
-    const QString text = labelText();
-    setText(text);
-    setAccessibleName(text);
+    // The button shows its label in both states (the colours say it plays) and so keeps its
+    // width; a screen reader hears the playing form.
+    setText(config_.label);
+    setAccessibleName(labelText());
     setEnabled(isTappable());
     setChecked(playing);
     const HearItColors to = colors();

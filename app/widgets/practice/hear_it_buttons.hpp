@@ -60,7 +60,7 @@ class HearItButton : public QAbstractButton {
     bool isPlaying() const;
     bool isTappable() const { return config_.onPressed && !config_.loading; }
     double contentOpacity() const { return isTappable() || isPlaying() ? 1.0 : 0.55; }
-    // The label, or its ", playing" form while playing.
+    // What a screen reader says: the label, or its ", playing" form while playing.
     QString labelText() const;
     HearItColors colors() const;
     QWidget* spinner() const;

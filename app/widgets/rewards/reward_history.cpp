@@ -166,9 +166,10 @@ LanguageXpProgress::LanguageXpProgress(Config config, QWidget* parent)
     auto* total = new TvText({.text = text(), .style = theme.text.labelLarge.withWeight(700), .elide = true});
     // The texts of the catalogue are read once the view stands in its window (cards are often
     // built before they are placed).
-    caption_ = new TvText({.style = theme.text.labelSmall, .color = onSurfaceVariant(), .elide = true});
+    // The caption wraps: a longer language's milestone line keeps its number in a narrow card.
+    caption_ = new TvText({.style = theme.text.labelSmall, .color = onSurfaceVariant(), .wrap = true});
     total->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    caption_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    caption_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     bar_ = new XpProgressBar(fraction(), QString());
     column->addWidget(total);
     column->addWidget(bar_);

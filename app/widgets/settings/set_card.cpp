@@ -2,7 +2,10 @@
 
 #include "widgets/window_size_class.hpp"
 
+#include <QAbstractButton>
+#include <QComboBox>
 #include <QEvent>
+#include <QLineEdit>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -142,11 +145,30 @@ QSize SetRow::minimumSizeHint() const {
 
 bool SetRow::event(QEvent* event) {
     if (event->type() == QEvent::LayoutRequest) {
+        nameControls();
         updateGeometry();
         resizeEvent(nullptr);
         return true;
     }
+    if (event->type() == QEvent::Show) nameControls();
     return QWidget::event(event);
+}
+
+void SetRow::nameControls() {
+    // A switch, a choice box or a field the row holds without a name of its own is what the row's
+    // label names: a screen reader says the label, and the hint after it. Controls the row's
+    // owner builds again later are named when they arrive.
+    QList<QWidget*> controls = control_->findChildren<QWidget*>();
+    controls.prepend(control_);
+    for (QWidget* w : controls) {
+        auto* button = qobject_cast<QAbstractButton*>(w);
+        const bool spoken = (button && button->text().trimmed().isEmpty()) || qobject_cast<QComboBox*>(w) ||
+                            qobject_cast<QLineEdit*>(w);
+        if (!spoken || !w->accessibleName().trimmed().isEmpty()) continue;
+        if (qobject_cast<QComboBox*>(w->parentWidget())) continue;  // the box's own editor
+        w->setAccessibleName(config_.label);
+        if (config_.hint && w->accessibleDescription().isEmpty()) w->setAccessibleDescription(*config_.hint);
+    }
 }
 
 void SetRow::resizeEvent(QResizeEvent*) {

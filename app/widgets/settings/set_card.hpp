@@ -60,6 +60,7 @@ class SetRow final : public QWidget {
     bool event(QEvent* event) override;
 
   private:
+    void nameControls();
     struct Placement {
         QRect label, control;
         int height;

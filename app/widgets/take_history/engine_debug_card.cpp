@@ -1,5 +1,7 @@
 #include "widgets/take_history/engine_debug_card.hpp"
 
+#include "l10n/localization.hpp"
+
 #include <QFontDatabase>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -109,7 +111,7 @@ EngineDebugCard::EngineDebugCard(const json& debug, QWidget* parent) : QWidget(p
     layout->setContentsMargins(12, 10, 12, 10);
     layout->setSpacing(4);
     const QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    auto* heading = new QLabel(QStringLiteral("ENGINE DEBUG"), this);
+    auto* heading = new QLabel(AppLocalizations::of(parent ? parent : this).engineDebugCardTitle(), this);
     heading->setFont(mono);
     layout->addWidget(heading);
     const QStringList lines = engineDebugLines(debug);

@@ -460,7 +460,7 @@ QString NativeExampleWaveformPanel::statusText() const {
         case Shown::rendering:
             return texts().nativeExampleRenderingNeural();
         case Shown::unavailable:
-            return QStringLiteral("Target example unavailable");
+            return texts().nativeExampleUnavailable();
         default:
             return {};
     }

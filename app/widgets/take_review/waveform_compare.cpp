@@ -135,6 +135,7 @@ QToolButton* makeWaveformViewSettingsButton(const QString& tooltip, QWidget* par
     button->setPopupMode(QToolButton::InstantPopup);
     button->setIconSize(QSize(18, 18));
     button->setToolTip(tooltip);
+    button->setAccessibleName(tooltip);
     button->setIcon(tuneIcon(button->palette().color(QPalette::WindowText)));
     button->setMenu(new QMenu(button));
     return button;
@@ -392,7 +393,9 @@ WaveformDockToggleButton::WaveformDockToggleButton(std::function<void()> onPress
                                                    QWidget* parent)
     : QAbstractButton(parent), collapsed_(collapsed) {
     setObjectName(QStringLiteral("debrief-waveform-dock-toggle"));
-    setToolTip(collapsed ? QStringLiteral("Expand") : QStringLiteral("Collapse"));
+    const AppLocalizations& texts = AppLocalizations::of(parent ? parent : this);
+    setToolTip(collapsed ? texts.captureExpand() : texts.captureCollapse());
+    setAccessibleName(toolTip());
     setFixedSize(20, 20);
     setCursor(Qt::PointingHandCursor);
     connect(this, &QAbstractButton::clicked, this, [onPressed = std::move(onPressed)] {

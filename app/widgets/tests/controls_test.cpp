@@ -257,6 +257,16 @@ TEST(DialogHeader, GapsBadgeAndCloseButton) {
     EXPECT_EQ(TvDialogTone::warning.foreground, 0xFF8A5D00u);
 }
 
+// A button with a label is named by it; an icon-only one by the tooltip that says what it does.
+TEST(Buttons, AnIconOnlyButtonIsNamedByItsTooltip) {
+    TvButton labelled({.onPressed = [] {}, .label = QStringLiteral("Go")});
+    labelled.setToolTip(QStringLiteral("Start the drill"));
+    EXPECT_EQ(labelled.accessibleName(), "Go");
+    TvButton icon({.onPressed = [] {}, .prefixIcon = TvIcon::close});
+    icon.setToolTip(QStringLiteral("Close"));
+    EXPECT_EQ(icon.accessibleName(), "Close");
+}
+
 TEST(Buttons, WithoutCallbackDisabledAndPopupOpensOnlyWhenEnabled) {
     int presses = 0;
     TvButton off({.label = QStringLiteral("Go")});

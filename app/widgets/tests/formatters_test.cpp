@@ -1,4 +1,6 @@
 #include "widgets/error_formatters.hpp"
+
+#include "l10n/localization.hpp"
 #include "widgets/legend_items.hpp"
 #include "widgets/score_tooltip.hpp"
 
@@ -73,8 +75,9 @@ TEST(ScoreTooltip, DominantReasonByPriorityThenFirstSeen) {
     EXPECT_EQ(notScoredReason(englishScoreTexts(), QStringLiteral("breath")), QStringLiteral("generic."));
 }
 
-TEST(RelativeAge, UnitsByTruncation) {
+TEST(RelativeAge, UnitsByTruncationInTheCataloguesLanguage) {
     const QDateTime now = QDateTime::fromMSecsSinceEpoch(1'700'000'000'000, Qt::UTC);
+    const auto en = lookupAppLocalizations(AppLocale::fromTag(u"en"));
     struct Row {
         qint64 secondsAgo;
         const char* text;
@@ -85,10 +88,25 @@ TEST(RelativeAge, UnitsByTruncation) {
                         {7 * 86400, "1w ago"},  {13 * 86400, "1w ago"},
                         {14 * 86400, "2w ago"}, {-90, "-1m ago"}};
     for (const Row& r : rows)
-        EXPECT_EQ(localizedRelativeAgeLabel(now.addSecs(-r.secondsAgo), now), r.text) << r.secondsAgo;
+        EXPECT_EQ(localizedRelativeAgeLabel(*en, now.addSecs(-r.secondsAgo), now), r.text) << r.secondsAgo;
     // Time zones do not shift the age.
-    EXPECT_EQ(localizedRelativeAgeLabel(now.addSecs(-7200).toOffsetFromUtc(5 * 3600), now),
+    EXPECT_EQ(localizedRelativeAgeLabel(*en, now.addSecs(-7200).toOffsetFromUtc(5 * 3600), now),
               QStringLiteral("2h ago"));
+    // Each unit in the learner's language, none of them English.
+    struct Shown {
+        const char* locale;
+        qint64 secondsAgo;
+        const char* text;
+    };
+    const Shown shown[] = {
+        {"de", 0, "Vor 0m"},        {"de", 3 * 86400, "Vor 3 T."}, {"tr", 14 * 86400, "2 hafta önce"},
+        {"ja", 2 * 86400, "2日前"}, {"ko", 7200, "2시간 전"},      {"zh", 21 * 86400, "3 周前"}};
+    for (const Shown& s : shown)
+        EXPECT_EQ(localizedRelativeAgeLabel(
+                      *lookupAppLocalizations(AppLocale::fromTag(QString::fromLatin1(s.locale))),
+                      now.addSecs(-s.secondsAgo), now),
+                  QString::fromUtf8(s.text))
+            << s.locale << s.secondsAgo;
 }
 
 TEST(SlipMarks, CountsColoursAndLabels) {

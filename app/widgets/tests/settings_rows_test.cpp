@@ -4,7 +4,12 @@
 #include "widgets/tv_text.hpp"
 
 #include <QAccessible>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -125,6 +130,36 @@ std::vector<SegmentedOption<Tolerance>> toleranceOptions() {
              QStringLiteral("tip")},
             {Tolerance::balanced, QStringLiteral("Balanced"), std::nullopt, std::nullopt},
             {Tolerance::relaxed, QStringLiteral("Relaxed"), QStringLiteral(""), std::nullopt}};
+}
+
+// A switch or a choice box the row holds without a name of its own is named by the row's
+// label, its hint the description; one the owner named keeps its name, and one the owner builds
+// again later is named when it arrives.
+TEST(SetRow, NamesItsUnnamedControlsByItsLabel) {
+    QWidget window;
+    window.resize(600, 400);
+    auto* col = new QVBoxLayout(&window);
+    auto* holder = new QWidget;
+    auto* line = new QHBoxLayout(holder);
+    auto* toggle = new QCheckBox;
+    auto* named = new QComboBox;
+    named->setAccessibleName(QStringLiteral("Microphone"));
+    auto* labelled = new QPushButton(QStringLiteral("Open"));
+    line->addWidget(toggle);
+    line->addWidget(named);
+    line->addWidget(labelled);
+    col->addWidget(new SetRow(
+        {.label = QStringLiteral("Live highlight"), .hint = QStringLiteral("Follows the take")}, holder));
+    window.show();
+    QApplication::processEvents();
+    EXPECT_EQ(toggle->accessibleName(), "Live highlight");
+    EXPECT_EQ(toggle->accessibleDescription(), "Follows the take");
+    EXPECT_EQ(named->accessibleName(), "Microphone");
+    EXPECT_EQ(labelled->accessibleName(), "");  // a screen reader says its text
+    auto* later = new QComboBox;
+    line->addWidget(later);
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();  // the holder's, then the row's relayout
+    EXPECT_EQ(later->accessibleName(), "Live highlight");
 }
 
 TEST(Segmented, LayoutChoiceAndSelection) {

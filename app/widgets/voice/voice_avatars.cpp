@@ -110,13 +110,14 @@ VoiceCharacterAvatar::VoiceCharacterAvatar(Config config, QWidget* parent) : QWi
         setFixedSize(0, 0);
         return;
     }
-    face_ = new VoiceAssetAvatar({.avatarAsset = *asset,
-                                  .size = config.size,
-                                  .semanticLabel = config.voice.semanticLabel(),
-                                  .mood = config.mood,
-                                  .speaking = config.speaking,
-                                  .speechLevel = config.speechLevel},
-                                 this);
+    face_ = new VoiceAssetAvatar(
+        {.avatarAsset = *asset,
+         .size = config.size,
+         .semanticLabel = config.voice.semanticLabel(AppLocalizations::of(parent ? parent : this)),
+         .mood = config.mood,
+         .speaking = config.speaking,
+         .speechLevel = config.speechLevel},
+        this);
     box->addWidget(face_);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }

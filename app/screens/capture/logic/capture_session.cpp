@@ -168,7 +168,7 @@ CaptureSession::CaptureSession(CaptureScreenMode mode, std::optional<Script> scr
     controller_ = makeController([this](const FinishedTake& take) { return finishTake(take); },
                                  [this](const QString& error) {
                                      if (disposed_) return;
-                                     engineBannerText_ = bannerForEngineError(error);
+                                     engineBannerText_ = bannerForEngineError(copy(), error);
                                      changed();
                                  });
     controllerListening_ = controller_->listen([this] {
@@ -268,43 +268,25 @@ bool CaptureSession::isDiagnosticScript() const {
     return scriptMode() && script_ && script_->id.endsWith(QStringLiteral("-diagnostic"));
 }
 
-QString CaptureSession::bannerForEngineError(const QString& error) {
+QString CaptureSession::bannerForEngineError(const LiveTakeCopy& copy, const QString& error) {
     if (error.contains(QStringLiteral("ENGINE_MISSING")) ||
         error.contains(QStringLiteral("engined not found")))
-        return QStringLiteral(
-            "Speech engine isn't built. Build it with `cmake --build build --target engined` and reopen "
-            "the app.");
-    return QStringLiteral(
-        "Engine failed to start. We've reported it. Quit and reopen the app, or contact support if this "
-        "keeps "
-        "happening.");
+        return copy.engineNotBuilt;
+    return copy.engineFailed;
 }
 
-std::optional<QString> CaptureSession::micBannerText() const {
+std::optional<QString> CaptureSession::micBannerText(const AppLocalizations& texts) const {
     if (!controller_ || !controller_->micWarning()) return std::nullopt;
     const TakeMicWarning& warning = *controller_->micWarning();
-    const auto seconds = QString::number(warning.durationMs / 1000);
+    const int seconds = static_cast<int>(warning.durationMs / 1000);
     switch (warning.kind) {
         case TakeMicWarningKind::noFrames:
-            return QStringLiteral(
-                       "No audio from the microphone after %1 seconds. Check Settings → Audio and "
-                       "reconnect the device.")
-                .arg(seconds);
+            return texts.captureMicNoDataBanner(seconds);
         case TakeMicWarningKind::streamStalled:
-            return QStringLiteral(
-                       "No sound from the microphone for %1s. Check the cable / device, or pick "
-                       "another mic in Settings → Audio.")
-                .arg(seconds);
+            return texts.captureMicStalledBanner(seconds);
         case TakeMicWarningKind::lowSpeechLevel:
-            return warning.voiceDetected
-                       ? QStringLiteral(
-                             "No speech-level sound detected for %1s. Move closer to the mic or pick "
-                             "another input in Settings → Audio.")
-                             .arg(seconds)
-                       : QStringLiteral(
-                             "No speech detected yet after %1s. Check the mic gain, cable, or selected "
-                             "input in Settings → Audio.")
-                             .arg(seconds);
+            return warning.voiceDetected ? texts.captureMicNoSpeechLevelBanner(seconds)
+                                         : texts.captureMicNoSpeechBanner(seconds);
     }
     return std::nullopt;
 }

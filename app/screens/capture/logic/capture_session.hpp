@@ -178,7 +178,8 @@ class CaptureSession : public QObject {
     const CountIn* countIn() const { return countIn_.get(); }
     const std::optional<QString>& errorText() const { return errorText_; }
     const std::optional<QString>& engineBannerText() const { return engineBannerText_; }
-    std::optional<QString> micBannerText() const;
+    // The microphone's warning in the catalogue's language, while one stands.
+    std::optional<QString> micBannerText(const AppLocalizations& texts) const;
     bool navigationSuppressed() const { return navSuppressed_.value(); }
     Notifier<bool>& navigationSuppression() { return navSuppressed_; }
     std::int64_t analysisElapsedMs() const { return analysisElapsedMs_; }
@@ -189,7 +190,7 @@ class CaptureSession : public QObject {
     const std::optional<Capture>& savedCapture() const { return savedCapture_; }
     const std::optional<QString>& previewWavPath() const { return previewWavPath_; }
 
-    static QString bannerForEngineError(const QString& error);
+    static QString bannerForEngineError(const LiveTakeCopy& copy, const QString& error);
 
   private:
     // The take's texts in the interface language; English before the controller exists.

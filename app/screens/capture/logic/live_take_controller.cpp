@@ -103,7 +103,8 @@ LiveTakeCopy LiveTakeCopy::of(const AppLocalizations& l10n) {
             l10n.captureSaveFailed(error),        l10n.captureWavAnalyzeFailed(error),
             l10n.captureCeilingSaved(),           l10n.captureCeilingSaving(),
             l10n.captureUploadCeiling(45),        l10n.captureDropWavOnly(),
-            l10n.captureAudioStreamFailed(error), l10n.captureEngineStartFailed(error)};
+            l10n.captureAudioStreamFailed(error), l10n.captureEngineStartFailed(error),
+            l10n.captureEngineNotBuiltBanner(),   l10n.captureEngineFailedBanner()};
 }
 
 LiveTakeCopy LiveTakeCopy::published() {

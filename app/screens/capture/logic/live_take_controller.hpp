@@ -63,6 +63,8 @@ struct LiveTakeCopy {
     QString dropWavOnly;
     QString audioStreamFailed;
     QString engineStartFailed;
+    QString engineNotBuilt;  // the banner of a missing engine program
+    QString engineFailed;    // the banner of any other engine failure
 
     static LiveTakeCopy of(const AppLocalizations& l10n);
     // In the interface language the root view published, for a session not yet on a screen.

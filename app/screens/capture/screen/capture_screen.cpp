@@ -167,7 +167,7 @@ CaptureScreen::Shape CaptureScreen::shapeNow() const {
                                                                        : session_->errorText(),
         .canRetry = c && c->canRetryFinish(),
         .engineBanner = session_->engineBannerText(),
-        .micBanner = session_->micBannerText(),
+        .micBanner = session_->micBannerText(AppLocalizations::of(this)),
         .warmupSlow = (stage == CaptureStage::recording || stage == CaptureStage::paused) &&
                       engineWarmupSlow(
                           (config_.health ? *config_.health : AppHealthNotifier::instance()).value().health ==

@@ -177,7 +177,8 @@ TEST_F(EnginePanelTest, APickedModelIsDownloadedFirstAndAppliedWhenPickedAgain) 
     EXPECT_EQ(store_->phonemePrecision.value(), QString());
     EXPECT_EQ(d->preview(), QString("int8"));
     EXPECT_EQ(box("engine-phoneme-select")->currentData().toString(), "int8");
-    EXPECT_TRUE(textOf("engine-phoneme-select-preview-detail").startsWith(int8.artifact->approxSizeLabel()));
+    EXPECT_TRUE(textOf("engine-phoneme-select-preview-detail")
+                    .startsWith(int8.artifact->approxSizeLabel(QStringLiteral("en"))));
     EXPECT_TRUE(textOf("engine-phoneme-select-preview-detail").endsWith("Download"));
     // The row grows to hold the preview: its button is not cut off.
     QWidget* row = shown("engine-phoneme-row");
@@ -344,9 +345,10 @@ TEST_F(EnginePanelTest, TheLicenceOpensOnlyThroughTheOpener) {
             },
             p);
     });
-    EXPECT_EQ(dialog->body(),
-              "CC BY 4.0\n\nRevision: abc123\n\nDownload size: " + voice.approxSizeLabel() +
-                  "\n\nCurated example-audio sources are recorded in the app's bundled attribution file.");
+    EXPECT_EQ(
+        dialog->body(),
+        "CC BY 4.0\n\nRevision: abc123\n\nDownload size: " + voice.approxSizeLabel(QStringLiteral("en")) +
+            "\n\nCurated example-audio sources are recorded in the app's bundled attribution file.");
     const auto in = [](QWidget* d, const char* name) { return d->findChild<QWidget*>(name); };
     QWidget* open = in(dialog, "voice-legal-open");
     ASSERT_NE(open, nullptr);

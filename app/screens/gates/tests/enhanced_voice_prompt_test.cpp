@@ -129,6 +129,8 @@ TEST(EnhancedVoicePrompt, MeteredOrOfflineAsksAndTheChoiceIsTheAnswer) {
         EXPECT_EQ(texts.filter(QString::fromUtf8(connection)).size(), 1) << texts.join('\n').toStdString();
         EXPECT_TRUE(texts.filter(QStringLiteral("metered")).isEmpty() ||
                     c.network == VoiceNetworkEligibility::metered);
+        // A screen reader announces the question by its title, not as a dialog.
+        EXPECT_EQ(dialog->accessibleName(), "Download enhanced voices?");
         EXPECT_EQ(dialog->findChild<QAbstractButton*>("enhanced-voice-now") != nullptr, c.offersNow);
         EXPECT_FALSE(f.isFinished());
         dialog->findChild<QAbstractButton*>(c.press)->click();

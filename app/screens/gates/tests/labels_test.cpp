@@ -66,8 +66,9 @@ TEST(FirstLaunchLabels, ProvisioningRowShowsPercentFromOneAndAFullAmberBarWhileU
     EXPECT_EQ(modelRowLook(en(), unsized).state, "12 MB");
     unsized.fraction = 0.004;
     EXPECT_EQ(modelRowLook(en(), unsized).state, "Waiting…");
-    EXPECT_EQ(formatSetupBytes(734003200), "0.68 GB");
-    EXPECT_EQ(formatSetupBytes(1610612736), "1.5 GB");
+    EXPECT_EQ(formatSetupBytes(QStringLiteral("en"), 734003200), "0.68 GB");
+    EXPECT_EQ(formatSetupBytes(QStringLiteral("en"), 1610612736), "1.5 GB");
+    EXPECT_EQ(formatSetupBytes(QStringLiteral("fr"), 1610612736), QString::fromUtf8("1,5\u202FGo"));
 }
 
 TEST(FirstLaunchLabels, ProvisioningRowBytesShowTheSizeThenWhatArrivedOfIt) {
@@ -87,11 +88,15 @@ TEST(FirstLaunchLabels, ProvisioningRowBytesShowTheSizeThenWhatArrivedOfIt) {
         {with(548 * kMb, 0, false), "~0.54 GB"},  // nothing arrived yet
         {with(548 * kMb, 219 * kMb, false), "219 MB / 548 MB"},
         {with(1155 * kMb, 700 * kMb, false), "700 MB / 1.1 GB"},
-        {with(160 * 1024, 80 * 1024, false), "80 KB / 160 KB"},
+        {with(160 * 1024, 80 * 1024, false), "80 kB / 160 kB"},
         {with(548 * kMb, 600 * kMb, false), "548 MB / 548 MB"},  // never more than the size
         {with(548 * kMb, 548 * kMb, true), "~0.54 GB"},          // on disk: the size again
     };
     for (const auto& c : cases) EXPECT_EQ(modelRowLook(en(), c.m).bytes, c.bytes);
+    // In another language the numbers and units are that language's.
+    const auto ru = lookupAppLocalizations(AppLocale::fromTag(u"ru"));
+    EXPECT_EQ(modelRowLook(*ru, with(1155 * kMb, 700 * kMb, false)).bytes,
+              QString::fromUtf8("700 МБ / 1,1 ГБ"));
 }
 
 TEST(FirstLaunchLabels, ChecklistProgressAndCurrentModel) {

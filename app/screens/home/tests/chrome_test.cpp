@@ -402,11 +402,17 @@ TEST_F(ShellTest, TheEngineCardGivesWayOnItsValueNeverItsLabel) {
         EXPECT_GT(boxes.value.left(), boxes.label.right());
         delete sidebar;
     }
-    // A row too narrow for both keeps the label and leaves the value no room.
+    // A row too narrow for both keeps the label and puts the value whole on a line under it,
+    // one line taller.
     SidebarStatusRow narrow({.label = "Speech models", .value = "Ready"}, &window);
-    narrow.setGeometry(0, 0, 120, 44);
-    EXPECT_EQ(narrow.boxes().value.width(), 0);
+    narrow.setGeometry(0, 0, 120, narrow.heightForWidth(120));
     EXPECT_EQ(narrow.boxes().label.width(), 120 - 12 - 26);
+    EXPECT_GT(narrow.boxes().value.top(), narrow.boxes().label.bottom());
+    EXPECT_GE(narrow.boxes().value.width(),
+              QFontMetrics(tokens::tvTheme().text.labelLarge.withSize(13).withWeight(600).font())
+                  .horizontalAdvance(QStringLiteral("Ready")));
+    EXPECT_EQ(narrow.heightForWidth(120), 44 + 20);
+    EXPECT_EQ(narrow.heightForWidth(400), 44);
 }
 
 TEST_F(ShellTest, SidebarFollowsTheVoiceModelAndTheCoachSetting) {

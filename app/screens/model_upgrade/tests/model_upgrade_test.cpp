@@ -48,7 +48,8 @@ TEST(ModelUpgradeSize, MegabytesBelowAGibibyteThenGigabytes) {
                  {1'073'741'824, "1.0 GB"},
                  {qint64(10) << 30, "10 GB"}};
     for (const auto& c : cases)
-        EXPECT_EQ(UpgradeRecommendation{.bytes = c.bytes}.sizeLabel(), c.label) << c.bytes;
+        EXPECT_EQ(UpgradeRecommendation{.bytes = c.bytes}.sizeLabel(QStringLiteral("en")), c.label)
+            << c.bytes;
 }
 
 TEST(PrecisionRule, TheStandardPrecisionIsOfferedTheFirstHigherOneNotOnDisk) {

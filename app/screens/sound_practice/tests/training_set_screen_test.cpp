@@ -4,6 +4,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 
+#include "l10n/localization.hpp"
 #include "screens/home/desktop_header.hpp"
 #include "screens/sound_practice/tests/sound_practice_fixture.hpp"
 #include "widgets/tv_button.hpp"
@@ -33,21 +34,23 @@ TrainingSet setOf(QList<TrainingSetItem> items, QStringList targets = {"r", "l"}
 }
 
 TEST(TrainingSetTexts, MinutesEyebrowFooterAndBadges) {
+    const auto en = lookupAppLocalizations(AppLocale::fromTag(u"en"));
     const struct { int seconds, minutes; } lengths[] = {{30, 1}, {61, 2}, {60, 1}, {10000, 99}, {0, 1}};
     for (const auto& c : lengths) {
         EXPECT_EQ(trainingSetMinutes(c.seconds), c.minutes) << c.seconds;
         const TrainingSet one = setOf({item("a", TrainingSetItemKind::phonemeDrill, {}, c.seconds)});
-        EXPECT_EQ(trainingSetEyebrow(one), QString("Training · set · %1 min").arg(c.minutes)) << c.seconds;
+        EXPECT_EQ(trainingSetEyebrow(*en, one), QString("Training · set · %1 min").arg(c.minutes))
+            << c.seconds;
     }
     // The length is the sum of the items'.
-    EXPECT_EQ(trainingSetEyebrow(setOf({item("a", TrainingSetItemKind::phonemeDrill, {}, 40),
-                                        item("b", TrainingSetItemKind::minimalPair, {}, 40)})),
+    EXPECT_EQ(trainingSetEyebrow(*en, setOf({item("a", TrainingSetItemKind::phonemeDrill, {}, 40),
+                                             item("b", TrainingSetItemKind::minimalPair, {}, 40)})),
               "Training · set · 2 min");
-    EXPECT_EQ(trainingSetFooter(setOf({item("a", TrainingSetItemKind::phonemeDrill, {}, 1),
-                                       item("b", TrainingSetItemKind::minimalPair, {}, 1),
-                                       item("c", TrainingSetItemKind::scriptReading, {}, 1)})),
+    EXPECT_EQ(trainingSetFooter(*en, setOf({item("a", TrainingSetItemKind::phonemeDrill, {}, 1),
+                                            item("b", TrainingSetItemKind::minimalPair, {}, 1),
+                                            item("c", TrainingSetItemKind::scriptReading, {}, 1)})),
               "3 items · targets /r/ /l/");
-    EXPECT_EQ(trainingSetFooter(setOf({}, {"r"})), "0 items · targets /r/");
+    EXPECT_EQ(trainingSetFooter(*en, setOf({}, {"r"})), "0 items · targets /r/");
     const struct {
         TrainingSetItemKind kind;
         const char* badge;
@@ -55,7 +58,14 @@ TEST(TrainingSetTexts, MinutesEyebrowFooterAndBadges) {
                   {TrainingSetItemKind::minimalPair, "PAIR"},
                   {TrainingSetItemKind::scriptReading, "SCRIPT"},
                   {TrainingSetItemKind::pastedText, "PASTE"}};
-    for (const auto& b : badges) EXPECT_EQ(trainingSetKindBadge(b.kind), b.badge);
+    for (const auto& b : badges) EXPECT_EQ(trainingSetKindBadge(*en, b.kind), b.badge);
+    // In another language every piece is that language's, the count with its plural form.
+    const auto de = lookupAppLocalizations(AppLocale::fromTag(u"de"));
+    EXPECT_EQ(trainingSetFooter(*de, setOf({item("a", TrainingSetItemKind::phonemeDrill, {}, 1)}, {"r"})),
+              QString::fromUtf8("1 Eintrag · Ziele /r/"));
+    EXPECT_EQ(trainingSetEyebrow(*de, setOf({item("a", TrainingSetItemKind::phonemeDrill, {}, 90)})),
+              QString::fromUtf8("Training · Set · 2 Min."));
+    EXPECT_EQ(trainingSetKindBadge(*de, TrainingSetItemKind::pastedText), QString::fromUtf8("EINGEFÜGT"));
 }
 
 QString textOf(QWidget* w) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "screens/sounds/sound_card_screen.hpp"
 #include "screens/sounds/sounds_catalogue_screen.hpp"
 #include "sounds_fixture.hpp"
@@ -51,9 +53,12 @@ TEST(SoundsGalleryTest, CataloguesCardsPreviewAndChartsInBothThemesWideAndNarrow
                 screen->setLens(shot.lens);
                 window.save(QString::fromUtf8(shot.name) + suffix);
             }
-            for (const auto& [phoneme, name] :
-                 {std::pair{"θ", "card-consonant"}, std::pair{"ɪ", "card-vowel"}}) {
-                SoundsWindow window({width, 1400}, mode);
+            // The cards in English, and in German and Turkish, whose texts run longest.
+            for (const auto& [phoneme, name, tag] :
+                 {std::tuple{"θ", "card-consonant", "en"}, std::tuple{"ɪ", "card-vowel", "en"},
+                  std::tuple{"θ", "card-consonant-de", "de"}, std::tuple{"ɪ", "card-vowel-de", "de"},
+                  std::tuple{"θ", "card-consonant-tr", "tr"}}) {
+                SoundsWindow window({width, 1400}, mode, AppLocale::fromTag(QString::fromLatin1(tag)));
                 SoundCardScreen::Config c;
                 c.phoneme = QString::fromUtf8(phoneme);
                 c.catalog = await(loadSoundsDrillCatalog(QStringLiteral("en-US"), bundledAssetLoader()));
@@ -66,15 +71,16 @@ TEST(SoundsGalleryTest, CataloguesCardsPreviewAndChartsInBothThemesWideAndNarrow
                 ASSERT_TRUE(spinUntil([&] { return card->stats().has_value(); }));
                 spinUntil([] { return false; }, 150);
                 window.save(QString::fromUtf8(name) + suffix);
-                if (QString(name) == "card-vowel" && width == 1200) {
+                if (QString(name).startsWith(QStringLiteral("card-vowel")) && width == 1200) {
                     (void)card->previewChartSound(*card->vowelPoint());
                     ASSERT_TRUE(card->previewDialog());
                     card->previewDialog()->resize(window.size());
                     card->previewDialog()->layoutCard();
                     QApplication::processEvents();
                     const QString folder = tokens::galleryDirFor(QStringLiteral("sounds"));
-                    card->previewDialog()->grab().save(
-                        QDir(folder).filePath("vowel-preview" + suffix + ".png"));
+                    card->previewDialog()->grab().save(QDir(folder).filePath(
+                        QString(name).replace(QStringLiteral("card-vowel"), QStringLiteral("vowel-preview")) +
+                        suffix + ".png"));
                     card->previewDialog()->reject();
                 }
             }

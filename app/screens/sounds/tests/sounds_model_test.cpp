@@ -177,12 +177,22 @@ TEST_F(SoundsModelTest, SlipBarsScaleToThePeakAndOnlyTheLastPeakIsRed) {
     }
 }
 
-TEST_F(SoundsModelTest, StarterLabelsStopAtTheFifth) {
-    EXPECT_EQ(starterKindLabel(0), "PAIR");
-    EXPECT_EQ(starterDurationLabel(0), "30 sec");
-    for (int i : {4, 5, 6}) {
-        EXPECT_EQ(starterKindLabel(i), "REVIEW");
-        EXPECT_EQ(starterDurationLabel(i), "3 min");
+TEST_F(SoundsModelTest, StarterLabelsStopAtTheFifthInTheCataloguesLanguage) {
+    struct Case {
+        const char* locale;
+        int index;
+        const char* kind;
+        const char* duration;
+    };
+    const Case cases[] = {
+        {"en", 0, "PAIR", "30 sec"},  {"en", 1, "TWISTER", "1 min"},        {"en", 4, "REVIEW", "3 min"},
+        {"en", 6, "REVIEW", "3 min"}, {"de", 1, "ZUNGENBRECHER", "1 Min."}, {"de", 0, "PAAR", "30 Sek."},
+        {"ja", 3, "会話", "2分"}};
+    for (const Case& c : cases) {
+        const auto texts = lookupAppLocalizations(AppLocale::fromTag(QString::fromLatin1(c.locale)));
+        EXPECT_EQ(starterKindLabel(*texts, c.index), QString::fromUtf8(c.kind)) << c.locale << c.index;
+        EXPECT_EQ(starterDurationLabel(*texts, c.index), QString::fromUtf8(c.duration))
+            << c.locale << c.index;
     }
 }
 

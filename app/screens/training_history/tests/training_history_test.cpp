@@ -10,6 +10,7 @@
 
 #include "engine/dao/error_library.hpp"
 #include "engine/srs/fsrs_due_queue.hpp"
+#include "l10n/localization.hpp"
 #include "screens/home/tests/shell_fixture.hpp"
 #include "screens/training_history/training_exercise_review_screen.hpp"
 #include "screens/training_history/training_history_screen.hpp"
@@ -23,6 +24,11 @@ namespace tarvello::app {
 namespace {
 
 using namespace tarvello::app::testing;
+
+std::shared_ptr<const tarvello::app::AppLocalizations> englishTexts() {
+    using namespace tarvello::app;
+    return lookupAppLocalizations(AppLocale::fromTag(u"en"));
+}
 
 template <class Done>
 bool waitUntil(Done done, int ms = 20'000) {
@@ -218,8 +224,8 @@ TEST(TrainingHistory, RowsShowTheirWordsStatusAndAge) {
     EXPECT_EQ(row(stopped)->statusText(), QStringLiteral("Stopped early"));
     EXPECT_EQ(row(open)->statusText(), QStringLiteral("Stopped early"));
     // Without an end the age is the start's.
-    EXPECT_EQ(row(open)->ageText(),
-              localizedRelativeAgeLabel(learner.now.addSecs(-90 * 60), QDateTime::currentDateTimeUtc()));
+    EXPECT_EQ(row(open)->ageText(), localizedRelativeAgeLabel(*englishTexts(), learner.now.addSecs(-90 * 60),
+                                                              QDateTime::currentDateTimeUtc()));
     saveSheet(window, "history-dark-900");
     window.resizeTo({420, 760});
     saveSheet(window, "history-dark-420");
@@ -357,7 +363,7 @@ TEST(TrainingReview, DurationsAndPayloadIds) {
                                                                            {59'999, "59s"},
                                                                            {60'000, "1m"},
                                                                            {150'000, "2m"}})
-        EXPECT_EQ(trainingDurationLabel(ms), label) << ms;
+        EXPECT_EQ(trainingDurationLabel(*englishTexts(), ms), label) << ms;
     using nlohmann::json;
     const std::vector<std::pair<std::optional<JsonObject>, std::optional<std::int64_t>>> payloads{
         {JsonObject{{"repair_attempt_id", json("12")}}, 12},
@@ -399,11 +405,11 @@ TEST(TrainingReview, OutcomeFiguresOfAStoredSession) {
     EXPECT_TRUE(shown<QLabel>(review, "training-review-meta")->text().endsWith(QString::fromUtf8(" · 45s")));
     ExerciseSessionRow longer = rows.front();
     longer.endedAt = longer.startedAt.addMSecs(150'000);
-    EXPECT_TRUE(
-        trainingReviewMetaLine(longer, QDateTime::currentDateTimeUtc()).endsWith(QString::fromUtf8(" · 2m")));
+    EXPECT_TRUE(trainingReviewMetaLine(*englishTexts(), longer, QDateTime::currentDateTimeUtc())
+                    .endsWith(QString::fromUtf8(" · 2m")));
     longer.endedAt.reset();
-    EXPECT_FALSE(
-        trainingReviewMetaLine(longer, QDateTime::currentDateTimeUtc()).contains(QString::fromUtf8(" · ")));
+    EXPECT_FALSE(trainingReviewMetaLine(*englishTexts(), longer, QDateTime::currentDateTimeUtc())
+                     .contains(QString::fromUtf8(" · ")));
     // No attempts stored: the words as chips.
     EXPECT_NE(shown(review, "training-review-word-ma"), nullptr);
     EXPECT_NE(shown(review, "training-review-redo"), nullptr);

@@ -92,11 +92,18 @@ TEST(TextbookCatalog, TitlesFooterAndSubtitleLines) {
             if (b.id == QLatin1String(id)) return b;
         return Textbook{};
     };
-    // Books without a localised title keep their record's title in every language.
+    // A book the catalogue has no title for keeps its record's title in every language; every
+    // book the Library lists, the catalogue card among them, has its language's title.
+    const Textbook unlisted{.id = QStringLiteral("book-x-unlisted"), .title = QStringLiteral("Record title")};
     for (const char* locale : {"en", "de", "ja", "fr"}) {
         const auto texts = lookupAppLocalizations(AppLocale::fromTag(QString::fromLatin1(locale)));
-        EXPECT_EQ(localizedTextbook(*texts, byId("book-a1-first-words")).title, QStringLiteral("First Words"))
-            << locale;
+        EXPECT_EQ(localizedTextbook(*texts, unlisted).title, QStringLiteral("Record title")) << locale;
+        if (QLatin1String(locale) == QLatin1String("en")) continue;
+        QList<Textbook> listed = textbookCatalog();
+        listed << catalogTextbook();
+        for (const Textbook& book : listed)
+            EXPECT_NE(localizedTextbook(*texts, book).title, book.title)
+                << locale << " " << book.id.toStdString();
     }
     const auto catalogue = lookupAppLocalizations(AppLocale::fromTag(u"en"));
     const AppLocalizations& en = *catalogue;

@@ -232,7 +232,11 @@ TEST(ModelDistribution, SizeLabels) {
         {withFiles({}), ""},
     };
     for (const auto& [artifact, label] : cases)
-        EXPECT_EQ(artifact.approxSizeLabel(), label) << label.toStdString();
+        EXPECT_EQ(artifact.approxSizeLabel(QStringLiteral("en")), label) << label.toStdString();
+    // The number and the unit as the interface language writes them.
+    EXPECT_EQ(withFiles({}, 3 * GB / 2).approxSizeLabel(QStringLiteral("de")),
+              QString::fromUtf8("1,5\u00A0GB"));
+    EXPECT_EQ(withFiles({}, 500 * MB).approxSizeLabel(QStringLiteral("ru")), QString::fromUtf8("500 МБ"));
 }
 
 TEST(ModelDistribution, SourceAddresses) {

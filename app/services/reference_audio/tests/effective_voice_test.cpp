@@ -18,11 +18,11 @@ TEST(EffectiveVoice, FromTheSynthesisReply) {
         {"piper backend",
          {.nativeBackend = "piper"},
          false,
-         {.avatarAsset = "voice_piper", .voiceName = "Piper voice", .enhanced = true}},
+         {.avatarAsset = "voice_piper", .voiceName = "Piper", .enhanced = true}},
         {"kokoro backend",
          {.nativeBackend = "kokoro", .personaId = "male-2"},
          false,
-         {.avatarAsset = "voice_kokoro", .voiceName = "Kokoro voice", .enhanced = true}},
+         {.avatarAsset = "voice_kokoro", .voiceName = "Kokoro", .enhanced = true}},
         {"supertonic persona",
          {.nativeBackend = "supertonic", .personaId = " male-2 "},
          false,
@@ -78,16 +78,18 @@ TEST(EffectiveVoice, LabelsAndFaces) {
     const auto en = lookupAppLocalizations(AppLocale::fromTag(u"en"));
     const EffectiveVoice maya = EffectiveVoice::forPersona(*ReadingPersonaRegistry::byId("female-1"));
     EXPECT_EQ(maya.label(*en), "Maya");
-    EXPECT_EQ(maya.semanticLabel(), "Maya voice");
+    EXPECT_EQ(maya.semanticLabel(*en), "Maya voice");
     EXPECT_EQ(maya.faceAsset(), "persona_female_1");
     const EffectiveVoice piper = EffectiveVoice::forBackend("piper");
     EXPECT_EQ(piper.label(*en), "Enhanced voice");
-    EXPECT_EQ(piper.semanticLabel(), "Piper voice");
+    EXPECT_EQ(piper.semanticLabel(*en), "Piper voice");
+    // A screen reader says the voice's name in the interface language.
+    EXPECT_EQ(piper.semanticLabel(*lookupAppLocalizations(AppLocale::fromTag(u"tr"))), "Piper sesi");
     EXPECT_TRUE(piper.hasFace());
     EXPECT_EQ(EffectiveVoice::forBackend("supertonic"), EffectiveVoice::system());
     EXPECT_EQ(EffectiveVoice::system().label(*en), "System voice");
     EXPECT_FALSE(EffectiveVoice::plainEnhanced().hasFace());
-    EXPECT_EQ(EffectiveVoice::plainEnhanced().semanticLabel(), "");
+    EXPECT_EQ(EffectiveVoice::plainEnhanced().semanticLabel(*en), "");
 }
 
 TEST(ReadingPersonas, RegistryOrderAndLookup) {

@@ -86,17 +86,28 @@ TEST(LibraryChromeTest, ALongTitleIsCutToTwoLinesWithAnEllipsis) {
     EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
 }
 
-TEST(LocalizedDisplayFamilyTest, MapsFamilyKeysAndKeepsUnknownOnes) {
+TEST(LocalizedDisplayFamilyTest, MapsEveryFamilyKeyAndKeepsUnknownOnes) {
     const auto texts = lookupAppLocalizations(AppLocale::fromTag(u"en"));
     const std::pair<QString, QString> cases[] = {
         {"dentalFricatives", "Dental fricatives"}, {"voicedDentalFricatives", "Dental fricatives"},
         {"nearCloseVowels", "Rounded vowels"},     {"backVowels", "Vowels"},
         {"postalveolars", "Fricatives"},           {"liquids", "Laterals"},
         {"rhoticVowels", "Rhotic vowels"},         {"finalVoicing", "Final consonants"},
-        {"DentalFricatives", "DentalFricatives"},  {"nasals", "nasals"},
+        {"DentalFricatives", "DentalFricatives"},  {"nasals", "Nasals"},
+        {"roundedVowels", "Rounded vowels"},       {"other", "Other"},
     };
     for (const auto& [key, label] : cases)
         EXPECT_EQ(localizedDisplayFamily(*texts, key), label) << key.toStdString();
+    // Every family the phoneme inventory sorts a sound into has its shown name: none reads as
+    // its key in any language.
+    for (const char* key :
+         {"tones", "diphthongs", "rhoticVowels", "roundedVowels", "vowels", "affricates", "fricatives",
+          "plosives", "nasals", "trills", "laterals", "approximants", "other"})
+        for (const char* tag : {"en", "de", "tr"}) {
+            const auto shown = lookupAppLocalizations(AppLocale::fromTag(QString::fromLatin1(tag)));
+            EXPECT_NE(localizedDisplayFamily(*shown, QString::fromLatin1(key)), QString::fromLatin1(key))
+                << key << " " << tag;
+        }
 }
 
 }  // namespace

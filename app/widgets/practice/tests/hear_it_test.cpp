@@ -44,6 +44,8 @@ TEST(HearItButton, LoadingAndPlayingStates) {
     EXPECT_FALSE(shown->isTappable());
     EXPECT_DOUBLE_EQ(shown->contentOpacity(), 1.0);
     EXPECT_EQ(shown->accessibleName(), "Hear it, playing");
+    // It shows its label alone, as wide as before it played.
+    EXPECT_EQ(shown->text(), "Hear it");
     EXPECT_TRUE(shown->isChecked());
     EXPECT_TRUE(shown->halo()->isActive());
     EXPECT_EQ(shown->colors(), (HearItColors{0xFFD8FBE8, 0xFF0A3A2A, 0xFF0E8A5A}));

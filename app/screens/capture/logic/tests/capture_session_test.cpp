@@ -1,5 +1,7 @@
 #include "screens/capture/logic/capture_session.hpp"
 
+#include "l10n/localization.hpp"
+
 #include "take_fakes.hpp"
 
 #include "screens/home/nav_items.hpp"
@@ -525,10 +527,12 @@ TEST_F(CaptureSessionTest, AnEngineMissingFailureShowsTheBuildBanner) {
     ASSERT_TRUE(session->engineBannerText());
     EXPECT_TRUE(session->engineBannerText()->startsWith("Speech engine isn't built."));
     EXPECT_EQ(session->stage(), CaptureStage::ready);
-    EXPECT_EQ(CaptureSession::bannerForEngineError("spawn failed"),
-              "Engine failed to start. We've reported it. Quit and reopen the app, or contact support if "
-              "this keeps "
-              "happening.");
+    const LiveTakeCopy german = LiveTakeCopy::of(*lookupAppLocalizations(AppLocale::fromTag(u"de")));
+    EXPECT_EQ(CaptureSession::bannerForEngineError(german, "spawn failed"),
+              QString::fromUtf8(
+                  "Die Engine konnte nicht starten. Wir haben es gemeldet. Beende die App und öffne sie "
+                  "erneut oder wende dich an den Support, wenn das wieder passiert."));
+    EXPECT_EQ(CaptureSession::bannerForEngineError(german, "ENGINE_MISSING"), german.engineNotBuilt);
 }
 
 TEST_F(CaptureSessionTest, AnUploadedWavIsAnalysedStoredAndRoutedAndItsCountEnds) {
