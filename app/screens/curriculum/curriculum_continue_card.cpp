@@ -460,6 +460,8 @@ void CurriculumContinueCard::build(CurriculumUpNextPanel* reuse) {
          .style = tokens::tvTheme().text.labelSmall.withWeight(800).withLetterSpacing(0.8),
          .color =
              [](const tokens::TvTheme& t) { return t.isDark() ? pathcolors::mint : pathcolors::darkInk; },
+         // A long eyebrow ("ÖĞRENME YOLUNUZ") takes a second line on a phone rather than widen the card.
+         .wrap = true,
          .upperCase = true},
         content));
     auto* unitTitle = new TvText({.text = curriculumUnitTitle(texts, position->unit->id),

@@ -175,8 +175,15 @@ inline QStringList layoutFaults(QWidget* main) {
                 }
             }
             if (auto* bar = qobject_cast<QScrollBar*>(w)) {
-                if (bar->orientation() == Qt::Horizontal && bar->maximum() > bar->minimum())
-                    report(w, QStringLiteral("horizontal scroll bar"));
+                if (bar->orientation() == Qt::Horizontal && bar->maximum() > bar->minimum()) {
+                    // What holds the content wider than its area, so the fault names its cause.
+                    const QWidget* area = bar->parentWidget();
+                    while (area && !qobject_cast<const QAbstractScrollArea*>(area))
+                        area = area->parentWidget();
+                    const auto* scroll = qobject_cast<const QAbstractScrollArea*>(area);
+                    report(w, QStringLiteral("horizontal scroll bar") +
+                                  (scroll ? widestChain(scroll->viewport()) : QString()));
+                }
                 continue;
             }
             if (auto* area = qobject_cast<QAbstractScrollArea*>(w)) {

@@ -531,7 +531,7 @@ TEST_F(WholeApp, WithoutModelsTheChecklistDownloadsThemRefusingBadFilesThenTheSh
     for (const QString& t : seen)
         if (QRegularExpression(QStringLiteral("^[1-9][0-9]?%$")).match(t).hasMatch()) percents.insert(t);
     EXPECT_GE(percents.size(), 2) << joined.toStdString();
-    EXPECT_TRUE(joined.contains(QRegularExpression(QStringLiteral("\\b[0-9]+ KB / 160 KB\\b"))))
+    EXPECT_TRUE(joined.contains(QRegularExpression(QStringLiteral("\\b[0-9]+ kB / 160 kB\\b"))))
         << joined.toStdString();
 
     // Asked five times; nothing was ever in the loader's folder before the good answer, and

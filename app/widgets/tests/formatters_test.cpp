@@ -99,7 +99,7 @@ TEST(RelativeAge, UnitsByTruncationInTheCataloguesLanguage) {
         const char* text;
     };
     const Shown shown[] = {
-        {"de", 0, "Vor 0m"},        {"de", 3 * 86400, "Vor 3 T."}, {"tr", 14 * 86400, "2 hafta önce"},
+        {"de", 0, "vor 0 Min."},    {"de", 3 * 86400, "vor 3 Tg."}, {"tr", 14 * 86400, "2 hafta önce"},
         {"ja", 2 * 86400, "2日前"}, {"ko", 7200, "2시간 전"},      {"zh", 21 * 86400, "3 周前"}};
     for (const Shown& s : shown)
         EXPECT_EQ(localizedRelativeAgeLabel(
