@@ -100,7 +100,7 @@ TEST(RelativeAge, UnitsByTruncationInTheCataloguesLanguage) {
     };
     const Shown shown[] = {
         {"de", 0, "vor 0 Min."},    {"de", 3 * 86400, "vor 3 Tg."}, {"tr", 14 * 86400, "2 hafta önce"},
-        {"ja", 2 * 86400, "2日前"}, {"ko", 7200, "2시간 전"},      {"zh", 21 * 86400, "3 周前"}};
+        {"ja", 2 * 86400, "2日前"}, {"ko", 7200, "2시간 전"},       {"zh", 21 * 86400, "3 周前"}};
     for (const Shown& s : shown)
         EXPECT_EQ(localizedRelativeAgeLabel(
                       *lookupAppLocalizations(AppLocale::fromTag(QString::fromLatin1(s.locale))),
