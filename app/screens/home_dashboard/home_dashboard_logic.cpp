@@ -237,17 +237,6 @@ bool hasTopErrors(const HomeDashboard& d, bool showGrammar) {
     return !d.topSounds.empty() || !d.topWords.empty() || (showGrammar && !d.grammarPatterns.empty());
 }
 
-QString grammarCountText(const AppLocalizations& texts, std::int64_t count) {
-    const QString word = texts.homeGrammarCase();
-    if (count == 1) return QStringLiteral("1 ") + word;
-    return QString::number(count) + QLatin1Char(' ') +
-           (word == u"case" ? QStringLiteral("cases") : word + QLatin1Char('s'));
-}
-
-QString slipCountText(std::int64_t count) {
-    return QString::number(count) + (count == 1 ? QStringLiteral(" slip") : QStringLiteral(" slips"));
-}
-
 std::vector<QDateTime> lastDays(int count, const QDateTime& now) {
     const QDateTime today = homeDayKey(now);
     std::vector<QDateTime> out;

@@ -67,9 +67,6 @@ QString localizedMorningEyebrow(const AppLocalizations& texts, const QDateTime& 
 // Every occurrence count of the three top-error lists added up.
 std::int64_t topErrorTotal(const HomeDashboard& dashboard);
 bool hasTopErrors(const HomeDashboard& dashboard, bool showGrammar);
-// "case" / "cases" (or the word with an "s") for a grammar pattern's count.
-QString grammarCountText(const AppLocalizations& texts, std::int64_t count);
-QString slipCountText(std::int64_t count);
 
 // The streak calendar.
 std::vector<QDateTime> lastDays(int count, const QDateTime& now = QDateTime::currentDateTime());

@@ -1039,7 +1039,7 @@ QWidget* makeTopErrorsCards(const HomeDashboard& d, bool showGrammar, const TopE
     for (std::size_t i = 0; i < d.topSounds.size() && i < 3; ++i) {
         const auto& s = d.topSounds[i];
         const QString phoneme = QString::fromStdString(s.phoneme);
-        QString subtitle = slipCountText(s.count);
+        QString subtitle = t.homeSlipCount(int(s.count));
         if (!s.exampleWords.empty()) {
             QStringList ex;
             for (std::size_t k = 0; k < s.exampleWords.size() && k < 2; ++k)
@@ -1054,14 +1054,15 @@ QWidget* makeTopErrorsCards(const HomeDashboard& d, bool showGrammar, const TopE
     const auto tab = cb.onOpenErrorsTab;
     for (std::size_t i = 0; i < d.topWords.size() && i < 3; ++i) {
         const QString word = QString::fromStdString(d.topWords[i].token);
-        words.push_back({word, slipCountText(d.topWords[i].count), firstGraphemes(word, 2), [tab] {
+        words.push_back({word, t.homeSlipCount(int(d.topWords[i].count)), firstGraphemes(word, 2), [tab] {
                              if (tab) tab(QStringLiteral("words"));
                          }});
     }
     if (showGrammar)
         for (std::size_t i = 0; i < d.grammarPatterns.size() && i < 3; ++i)
             grammar.push_back({QString::fromStdString(d.grammarPatterns[i].summary),
-                               grammarCountText(t, d.grammarPatterns[i].count), QStringLiteral("G"), [tab] {
+                               t.homeGrammarCount(int(d.grammarPatterns[i].count)), QStringLiteral("G"),
+                               [tab] {
                                    if (tab) tab(QStringLiteral("grammar"));
                                }});
     std::vector<QWidget*> columns{

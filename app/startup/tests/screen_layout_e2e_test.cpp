@@ -837,9 +837,53 @@ class LayoutWalk : public QObject {
         if (kind == u"sound.perception")
             return ResultRoute{answer("perception-choice-0", "perception-next"),
                                shownNamed("perception-next")};
-        if (kind == u"link.boundary")
-            return ResultRoute{answer("boundary-choice-0", "boundary-notice-next"),
-                               shownNamed("boundary-notice-next")};
+        if (kind == u"link.boundary") {
+            // A session may open on an item whose two readings are both right: it has no choice
+            // to make, only the junction to say. Its take is the answer where this launch speaks;
+            // where it cannot, the say prompt is what the first item shows.
+            const auto sayFirst = [this, enabled] {
+                return !enabled("boundary-choice-0") && visibleNamed(window_, "boundary-say-prompt") &&
+                       enabled("practice-record");
+            };
+            const auto choiceResult = [this] {
+                return visibleNamed(window_, "boundary-notice-next") != nullptr;
+            };
+            const auto sayResult = [this] {
+                return visibleNamed(window_, "boundary-say-result") && visibleNamed(window_, "practice-next");
+            };
+            const bool speaks = !speechWav_.isEmpty();
+            Steps steps{{"answer",
+                         [enabled, sayFirst] {
+                             return (enabled("boundary-choice-0") && !enabled("boundary-notice-next")) ||
+                                    sayFirst();
+                         },
+                         [this, enabled, speaks] {
+                             if (QWidget* choice = enabled("boundary-choice-0")) {
+                                 click(choice);
+                             } else if (speaks) {
+                                 click(enabled("practice-record"));
+                                 saying_ = true;
+                             }
+                         },
+                         30'000}};
+            if (speaks)
+                steps +=
+                    Steps{{"say", [this] { return !saying_ || visibleNamed(window_, "practice-stop"); },
+                           [this] {
+                               if (saying_) speak();
+                           },
+                           30'000, 400},
+                          {"said", [this] { return !saying_ || speaker_.state() == QProcess::NotRunning; },
+                           [this] {
+                               if (!saying_) return;
+                               saying_ = false;
+                               if (QWidget* b = visibleNamed(window_, "practice-stop")) click(b);
+                           },
+                           30'000, 300}};
+            return ResultRoute{steps, [choiceResult, sayResult, sayFirst, speaks] {
+                                   return choiceResult() || sayResult() || (!speaks && sayFirst());
+                               }};
+        }
         if (speechWav_.isEmpty()) return std::nullopt;
         if (kind == u"sound.drill")
             return ResultRoute{spokenTake("drill-record", "drill-stop"), shownNamed("drill-result-screen")};
@@ -1289,6 +1333,7 @@ class LayoutWalk : public QObject {
     QString gallery_, theme_;
     QString speechWav_, sink_;  // the sentence a take says, and where it is played; none: no takes
     QProcess speaker_;
+    bool saying_ = false;                    // the walk is saying a boundary item's junction
     QString locale_ = QStringLiteral("en");  // the interface language the walk is in
     bool languagePass_ = false;              // in one of the short passes of the other languages
     QList<QSize> sizes_ = kSizes, sheetSizes_{kSizes[0], kSizes[1]};

@@ -188,10 +188,24 @@ TEST(HomeTopErrors, GrammarCountsOnlyWhenShown) {
     grammarOnly.grammarPatterns = {{"Agreement", 2, {}, {}, ""}};
     EXPECT_FALSE(hasTopErrors(grammarOnly, false));
     EXPECT_TRUE(hasTopErrors(grammarOnly, true));
-    EXPECT_EQ(grammarCountText(en(), 1), u"1 case");
-    EXPECT_EQ(grammarCountText(en(), 3), u"3 cases");
-    EXPECT_EQ(slipCountText(1), u"1 slip");
-    EXPECT_EQ(slipCountText(4), u"4 slips");
+}
+
+// The rows' counts are each language's counted words, never an English "s" on a number.
+TEST(HomeTopErrors, CountsReadAsTheInterfaceLanguageCountsThem) {
+    struct Row {
+        const char16_t* locale;
+        int count;
+        const char16_t* slips;
+        const char16_t* cases;
+    };
+    const Row rows[] = {{u"en", 1, u"1 slip", u"1 case"},      {u"en", 4, u"4 slips", u"4 cases"},
+                        {u"de", 3, u"3 Fehler", u"3 Fälle"},   {u"ru", 2, u"2 ошибки", u"2 случая"},
+                        {u"ru", 5, u"5 ошибок", u"5 случаев"}, {u"tr", 6, u"6 hata", u"6 örnek"}};
+    for (const Row& r : rows) {
+        const auto texts = lookupAppLocalizations(AppLocale::fromTag(QString::fromUtf16(r.locale)));
+        EXPECT_EQ(texts->homeSlipCount(r.count), QString::fromUtf16(r.slips));
+        EXPECT_EQ(texts->homeGrammarCount(r.count), QString::fromUtf16(r.cases));
+    }
 }
 
 TEST(StreakCalendar, DurationsInShortForm) {
