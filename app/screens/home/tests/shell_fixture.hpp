@@ -18,6 +18,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <optional>
+
 #include <gtest/gtest.h>
 
 #include "../../../engine/db/tests/db_test_support.hpp"
@@ -33,6 +35,10 @@ inline void settle() {
 
 // A guest account in a temporary data folder with its preferences and learner database.
 struct StoreAccount {
+    // The process-wide capture log opens an account's file under XDG_DATA_HOME when a line of
+    // another account comes: after the test it must find the folder it had, not make this one anew.
+    std::optional<QByteArray> previousDataHome =
+        qEnvironmentVariableIsSet("XDG_DATA_HOME") ? std::optional(qgetenv("XDG_DATA_HOME")) : std::nullopt;
     QTemporaryDir dir;
     ActiveAccount account;
     std::unique_ptr<PreferenceStore> prefs;
@@ -48,6 +54,8 @@ struct StoreAccount {
     ~StoreAccount() {
         store.reset();
         await(AppDatabase::closeAllShared());
+        if (previousDataHome) qputenv("XDG_DATA_HOME", *previousDataHome);
+        else qunsetenv("XDG_DATA_HOME");
     }
 };
 
