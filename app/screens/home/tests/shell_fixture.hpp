@@ -54,8 +54,10 @@ struct StoreAccount {
     ~StoreAccount() {
         store.reset();
         await(AppDatabase::closeAllShared());
-        if (previousDataHome) qputenv("XDG_DATA_HOME", *previousDataHome);
-        else qunsetenv("XDG_DATA_HOME");
+        if (previousDataHome)
+            qputenv("XDG_DATA_HOME", *previousDataHome);
+        else
+            qunsetenv("XDG_DATA_HOME");
     }
 };
 
