@@ -43,8 +43,10 @@ void PrefsDao::writeOn(Connection& c, const std::string& key, const nlohmann::or
 }
 
 std::optional<AppPreferenceRow> PrefsDao::readOn(Connection& c, const std::string& key) {
+    // A row another device deleted stays as a tombstone for sync: it reads as no row.
     auto rows =
-        c.selectRows(AppPreferences{}, "SELECT * FROM app_preferences WHERE key = ?", {SqlValue(key)});
+        c.selectRows(AppPreferences{}, "SELECT * FROM app_preferences WHERE key = ? AND deleted_at IS NULL",
+                     {SqlValue(key)});
     if (rows.empty()) return std::nullopt;
     return toAppPreferenceRow(rows.front());
 }
@@ -116,7 +118,8 @@ QFuture<void> PrefsDao::updateAppPreference(const std::string& key, PreferenceCh
 
 QFuture<std::map<std::string, AppPreferenceRow>> PrefsDao::queryAppPreferences() {
     return db_.run<std::map<std::string, AppPreferenceRow>>([](Connection& c) {
-        return toMap(c.selectRows(AppPreferences{}, "SELECT * FROM app_preferences ORDER BY key ASC"));
+        return toMap(c.selectRows(AppPreferences{},
+                                  "SELECT * FROM app_preferences WHERE deleted_at IS NULL ORDER BY key ASC"));
     });
 }
 

@@ -44,6 +44,7 @@ class PrefsDao {
     using PreferenceEntries = std::vector<std::pair<std::string, nlohmann::ordered_json>>;
     QFuture<void> setAppPreferences(PreferenceEntries entries, bool onlyChanged,
                                     std::optional<std::int64_t> atMs = std::nullopt);
+    // Reads see live rows only: a deleted row (a sync tombstone) reads as none.
     QFuture<std::optional<AppPreferenceRow>> queryAppPreference(const std::string& key);
     // Reads the row, asks `change` for its new value and writes it, in one transaction: overlapping
     // updates of one key never lose each other's change. `change` runs on the database worker;

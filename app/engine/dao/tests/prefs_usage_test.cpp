@@ -108,6 +108,26 @@ TEST_F(PrefsTest, UndecodableValuesReadAsNoValue) {
     EXPECT_FALSE(all.at("b").value);
 }
 
+// A row deleted on another device is a tombstone kept for sync: no read brings its value back,
+// and an update starts from nothing.
+TEST_F(PrefsTest, DeletedRowsReadAsNone) {
+    PrefsDao& prefs = db_->prefsDao();
+    for (const char* key : {"kept", "gone"}) await(prefs.setAppPreference(key, ordered_json(1)));
+    await(db_->run<void>(
+        [](Connection& c) { c.execute("UPDATE app_preferences SET deleted_at = 1 WHERE key = 'gone'"); }));
+    const auto all = await(prefs.queryAppPreferences());
+    ASSERT_EQ(all.size(), 1u);
+    EXPECT_EQ(all.begin()->first, "kept");
+    EXPECT_FALSE(await(prefs.queryAppPreference("gone")));
+    std::optional<AppPreferenceRow> seen = AppPreferenceRow{};
+    await(prefs.updateAppPreference("gone", [&seen](const std::optional<AppPreferenceRow>& row) {
+        seen = row;
+        return std::optional<ordered_json>(2);
+    }));
+    EXPECT_FALSE(seen);
+    EXPECT_EQ(await(prefs.queryAppPreference("gone"))->value, ordered_json(2));
+}
+
 TEST_F(PrefsTest, LiveActivityPrefixMatchesAnUnderscoreOnly) {
     PrefsDao& prefs = db_->prefsDao();
     for (const char* key : {"learner_activity.x", "learnerXactivity.y", "learner_activity.gone", "other"})
