@@ -469,10 +469,13 @@ function(tv_require_leftovers_check_everywhere)
   endif()
 endfunction()
 
-# tv_test(name SOURCES ... [LIBS ...] [ENV VAR=value ...] [LABELS ...] [TIMEOUT s])
-# One GoogleTest executable per module, registered with CTest under its name.
+# tv_test(name SOURCES ... [LIBS ...] [ENV VAR=value ...] [LABELS ...] [TIMEOUT s] [PARTS ...]):
+# one GoogleTest executable per module, registered with CTest under its name. PARTS "suffix|VAR=value|..." runs the program as several
+# tests, name_suffix each, with those variables added (GTEST_FILTER, or a variable of the
+# program's own that picks its share): a long table on one core becomes shares that run side by
+# side where the cores are free, as they are while the sanitizers' few tests run.
 function(tv_test name)
-  cmake_parse_arguments(A "" "TIMEOUT" "SOURCES;LIBS;ENV;LABELS" ${ARGN})
+  cmake_parse_arguments(A "" "TIMEOUT" "SOURCES;LIBS;ENV;LABELS;PARTS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   # Each test ends with the user folders it began with (an object, so its registration links).
   if(NOT TARGET tv_test_environment)
@@ -487,11 +490,22 @@ function(tv_test name)
   tv_test_precompiled_headers(${name})
   tv_unity(${name})
   tv_automoc_if_needed(${name})
-  add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}")
+  if(NOT A_PARTS)
+    tv_register_test(${name} ${name} "${A_ENV}" "${A_LABELS}" "${A_TIMEOUT}")
+  endif()
+  foreach(part IN LISTS A_PARTS)
+    string(REPLACE "|" ";" part_items "${part}")
+    list(POP_FRONT part_items suffix)
+    tv_register_test(${name}_${suffix} ${name} "${A_ENV};${part_items}" "${A_LABELS}" "${A_TIMEOUT}")
+  endforeach()
+endfunction()
+
+function(tv_register_test name program extra_env labels timeout)
+  add_test(NAME ${name} COMMAND ${program} WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}")
   # Widgets built or shown off the UI thread end a test at once, in release builds too.
   # The checkout's folders reach the tests at run time (build_tree.hpp in native/testsupport and
   # app/testsupport/e2e): compiled in, they would make each clone's objects differ for the
-  # compiler cache. Each program has user folders of its own, which ENV, coming last, may set
+  # compiler cache. Each test has user folders of its own, which ENV, coming last, may set
   # otherwise.
   tv_own_user_folders(${name} folders)
   # ONNX Runtime loaded inside a test program would write its telemetry's session file into
@@ -499,14 +513,14 @@ function(tv_test name)
   # GoogleTest's.
   set(env "TARVELLO_PYTHON=${TARVELLO_PYTHON}" "QT_QPA_PLATFORM=offscreen" "TARVELLO_UI_THREAD_CHECKS=1"
           "TARVELLO_SOURCE_ROOT=${CMAKE_SOURCE_DIR}" "TARVELLO_BUILD_ROOT=${CMAKE_BINARY_DIR}"
-          "ORT_DISABLE_TELEMETRY=1" ${folders} ${A_ENV})
+          "ORT_DISABLE_TELEMETRY=1" ${folders} ${extra_env})
   if(TARVELLO_SANITIZE)
     list(APPEND env "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0" "UBSAN_OPTIONS=print_stacktrace=1")
   endif()
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}")
   tv_checked_test(${name})
-  if(A_LABELS)
-    set_tests_properties(${name} PROPERTIES LABELS "${A_LABELS}")
+  if(labels)
+    set_tests_properties(${name} PROPERTIES LABELS "${labels}")
   endif()
   if(DEFINED TV_TEST_COST_${name})
     set_tests_properties(${name} PROPERTIES COST ${TV_TEST_COST_${name}})
@@ -514,8 +528,8 @@ function(tv_test name)
   # Whole-program tests (label e2e) run beside the others: each has its own display (Xvfb
   # picks a free one), sound server, session bus, folders and local ports, and waits on the
   # window's own states, with a guard only against a run that stopped moving.
-  if(A_TIMEOUT)
-    set_tests_properties(${name} PROPERTIES TIMEOUT ${A_TIMEOUT})
+  if(timeout)
+    set_tests_properties(${name} PROPERTIES TIMEOUT ${timeout})
   else()
     set_tests_properties(${name} PROPERTIES TIMEOUT 300)
   endif()
