@@ -27,7 +27,6 @@
 
 #include "engine/dao/error_library.hpp"
 #include "engine/db/app_database.hpp"
-#include "services/prefs/preference_store.hpp"
 #include "startup/tests/whole_app_host.hpp"
 #include "startup/tests/whole_app_main.hpp"
 #include "startup/tests/whole_app_support.hpp"
@@ -313,23 +312,13 @@ LinkWordsRun runLinkWords(const QString& theme, bool wrongTwice) {
     if (!wholeapp::seedLocalModels(
             root.path(), tarvello::app::e2e::sourcePath(QStringLiteral("/assets/model_distribution.json"))))
         return {QStringLiteral("models not seeded")};
-    {
-        PreferenceStore prefs(root.filePath("data/tarvello/preferences.json"));
-        prefs.setBool(QStringLiteral("onboarding.complete"), true).waitForFinished();
-        prefs.setString(QStringLiteral("settings.themeMode"), theme).waitForFinished();
-        prefs.setString(QStringLiteral("settings.l1Language"), QStringLiteral("en")).waitForFinished();
-        prefs.setString(QStringLiteral("settings.l2Language"), QStringLiteral("fr-FR")).waitForFinished();
-    }
-    const QString shots = qEnvironmentVariable("TARVELLO_E2E_SHOTS_DIR");
-    const QHash<QString, QString> standIns = e2e::phoneExactEnvironment(spoken.planPath);
-    for (auto it = standIns.begin(); it != standIns.end(); ++it) env.insert(it.key(), it.value());
-    env.insert("PULSE_SERVER", qEnvironmentVariable("PULSE_SERVER"));
-    env.insert("PULSE_CLIENTCONFIG", qEnvironmentVariable("PULSE_CLIENTCONFIG"));
-    env.insert("E2E_SHOTS", shots.isEmpty() ? root.filePath("shots") : shots);
-    env.insert("E2E_RESULT", root.filePath("boundary.json"));
-    env.insert("E2E_THEME", wrongTwice ? theme + QStringLiteral("-wrong-twice") : theme);
+    wholeapp::seedPreferences(root.path(), {{"onboarding.complete", true},
+                                            {"settings.themeMode", theme},
+                                            {"settings.l1Language", QStringLiteral("en")},
+                                            {"settings.l2Language", QStringLiteral("fr-FR")}});
+    wholeapp::hearThroughPrivateMicrophone(env, spoken.planPath, root.path(), QStringLiteral("boundary.json"),
+                                           wrongTwice ? theme + QStringLiteral("-wrong-twice") : theme);
     env.insert("E2E_SPEECH_WAV", spoken.wavPath);
-    env.insert("E2E_SINK", PrivatePulse::kSink);
     if (wrongTwice) env.insert("E2E_WRONG_TWICE", QStringLiteral("1"));
     run.launch = wholeapp::launchSelf(env, root.filePath("boundary.json"), root.filePath("data"), 600'000);
     (void)pulse.pactl({"unload-module", "module-remap-source"});

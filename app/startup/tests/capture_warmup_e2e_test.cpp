@@ -14,7 +14,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "services/prefs/preference_store.hpp"
 #include "startup/tests/whole_app_host.hpp"
 #include "startup/tests/whole_app_main.hpp"
 #include "startup/tests/whole_app_steps.hpp"
@@ -91,10 +90,7 @@ TEST(CaptureWarmup, RecordPressedWhileTheEngineWarmsWaitsBehindTheBlockerThenRec
     ASSERT_TRUE(root.isValid());
     ASSERT_TRUE(wholeapp::seedLocalModels(
         root.path(), tarvello::app::e2e::sourcePath(QStringLiteral("/assets/model_distribution.json"))));
-    {
-        tarvello::app::PreferenceStore prefs(root.filePath("data/tarvello/preferences.json"));
-        prefs.setBool(QStringLiteral("onboarding.complete"), true).waitForFinished();
-    }
+    wholeapp::seedPreferences(root.path(), {{"onboarding.complete", true}});
     // engined that starts late: the engine is still warming when Record is pressed.
     const QString late = root.filePath("late-engined");
     {

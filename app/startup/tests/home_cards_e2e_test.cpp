@@ -19,7 +19,6 @@
 #include "screens/home_dashboard/home_dashboard_logic.hpp"
 #include "screens/home_dashboard/home_screen.hpp"
 #include "services/activity/learner_activity.hpp"
-#include "services/prefs/preference_store.hpp"
 #include "services/rewards/challenges.hpp"
 #include "startup/tests/whole_app_host.hpp"
 #include "startup/tests/whole_app_main.hpp"
@@ -338,11 +337,7 @@ TEST_P(HomeCardsInTheApp, TheHeroCardAndGrowthPanelShowTheDayAndStartTheWorkout)
     QProcessEnvironment env = wholeapp::launchEnvironment(
         root.path(), display.display(), qEnvironmentVariable("TV_ENGINED_PROGRAM"), QString());
     ASSERT_TRUE(wholeapp::seedModels(manifest, root.filePath("home")));
-    {
-        PreferenceStore prefs(root.filePath("data/tarvello/preferences.json"));
-        prefs.setBool(QStringLiteral("onboarding.complete"), true).waitForFinished();
-        prefs.setString(QStringLiteral("settings.themeMode"), theme).waitForFinished();
-    }
+    wholeapp::seedPreferences(root.path(), {{"onboarding.complete", true}, {"settings.themeMode", theme}});
     ASSERT_TRUE(seedHome(root.filePath("data")));
 
     const QString shots = qEnvironmentVariable("TARVELLO_E2E_SHOTS_DIR");

@@ -23,7 +23,6 @@
 #include "screens/errors/errors_screen.hpp"
 #include "screens/home_dashboard/home_screen.hpp"
 #include "services/activity/learner_activity.hpp"
-#include "services/prefs/preference_store.hpp"
 #include "startup/tests/whole_app_host.hpp"
 #include "startup/tests/whole_app_main.hpp"
 #include "startup/tests/whole_app_steps.hpp"
@@ -387,11 +386,7 @@ TEST_P(HomeDashboardInTheApp, TheDashboardShowsTheHistoryCelebratesOnceAndDelete
     QProcessEnvironment env = wholeapp::launchEnvironment(
         root.path(), display.display(), qEnvironmentVariable("TV_ENGINED_PROGRAM"), QString());
     ASSERT_TRUE(wholeapp::seedModels(manifest, root.filePath("home")));
-    {
-        PreferenceStore prefs(root.filePath("data/tarvello/preferences.json"));
-        prefs.setBool(QStringLiteral("onboarding.complete"), true).waitForFinished();
-        prefs.setString(QStringLiteral("settings.themeMode"), theme).waitForFinished();
-    }
+    wholeapp::seedPreferences(root.path(), {{"onboarding.complete", true}, {"settings.themeMode", theme}});
     // A run that would cross midnight sees today's practice become yesterday's: start it on
     // the new day instead.
     const qint64 untilMidnight =

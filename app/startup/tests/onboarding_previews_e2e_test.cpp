@@ -13,7 +13,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "services/prefs/preference_store.hpp"
 #include "startup/tests/whole_app_host.hpp"
 #include "startup/tests/whole_app_steps.hpp"
 #include "startup/tests/whole_app_support.hpp"
@@ -129,10 +128,7 @@ TEST_P(OnboardingPreviews, TheStepsShowThePicturesOfTheInterfaceLanguageAtBothWi
     // The recognisers are on disk, so nothing is downloaded.
     ASSERT_TRUE(wholeapp::seedLocalModels(
         root.path(), tarvello::app::e2e::sourcePath(QStringLiteral("/assets/model_distribution.json"))));
-    {
-        tarvello::app::PreferenceStore prefs(root.filePath("data/tarvello/preferences.json"));
-        prefs.setString(QStringLiteral("settings.themeMode"), QString::fromLatin1(m.theme)).waitForFinished();
-    }
+    wholeapp::seedPreferences(root.path(), {{"settings.themeMode", QString::fromLatin1(m.theme)}});
     QProcessEnvironment env = wholeapp::launchEnvironment(root.path(), display.display(),
                                                           qEnvironmentVariable("TV_ENGINED_PROGRAM"),
                                                           QStringLiteral("https://127.0.0.1:9"));

@@ -24,7 +24,6 @@
 #include <QTest>
 #include <QTimer>
 
-#include "services/prefs/preference_store.hpp"
 #include "startup/tests/whole_app_host.hpp"
 #include "startup/tests/whole_app_support.hpp"
 #include "testsupport/e2e/build_tree.hpp"
@@ -374,10 +373,7 @@ TEST_P(OnboardingWalk, ANewLearnerWalksEveryStepWhileTheEngineWarmsAndReachesThe
         out.write(manifest);
     }
     ASSERT_TRUE(wholeapp::seedModels(manifest, root.filePath("home")));
-    {
-        tarvello::app::PreferenceStore prefs(root.filePath("data/tarvello/preferences.json"));
-        prefs.setString(QStringLiteral("settings.themeMode"), theme).waitForFinished();
-    }
+    wholeapp::seedPreferences(root.path(), {{"settings.themeMode", theme}});
     // The release check and the film both ask an origin that refuses every connection.
     QProcessEnvironment env = wholeapp::launchEnvironment(root.path(), display.display(),
                                                           qEnvironmentVariable("TV_ENGINED_PROGRAM"),

@@ -167,18 +167,11 @@ TEST_P(PhrasePracticeInTheApp, TwoSpokenPhrasesAreFollowedScoredStoredAndSummari
         prefs.setString(QStringLiteral("settings.l1Language"), QStringLiteral("de")).waitForFinished();
         prefs.setString(QStringLiteral("settings.l2Language"), QStringLiteral("en-US")).waitForFinished();
     }
-    const QString shots = qEnvironmentVariable("TARVELLO_E2E_SHOTS_DIR");
-    const QHash<QString, QString> standIns = e2e::phoneExactEnvironment(spoken.planPath);
-    for (auto it = standIns.begin(); it != standIns.end(); ++it) env.insert(it.key(), it.value());
-    env.insert("PULSE_SERVER", qEnvironmentVariable("PULSE_SERVER"));
-    env.insert("PULSE_CLIENTCONFIG", qEnvironmentVariable("PULSE_CLIENTCONFIG"));
-    env.insert("E2E_SHOTS", shots.isEmpty() ? root.filePath("shots") : shots);
-    env.insert("E2E_RESULT", root.filePath("phrases.json"));
-    env.insert("E2E_THEME", QString::fromLatin1(GetParam()));
+    wholeapp::hearThroughPrivateMicrophone(env, spoken.planPath, root.path(), QStringLiteral("phrases.json"),
+                                           QString::fromLatin1(GetParam()));
     env.insert("E2E_FOCUS", spoken.focus);
     env.insert("E2E_PHRASES", spoken.texts.join('|'));
     env.insert("E2E_WAVS", spoken.wavs.join('|'));
-    env.insert("E2E_SINK", PrivatePulse::kSink);
     const wholeapp::Launch l =
         wholeapp::launchSelf(env, root.filePath("phrases.json"), root.filePath("data"), 400'000);
     (void)pulse.pactl({"unload-module", "module-remap-source"});

@@ -50,17 +50,10 @@ TEST_P(PhraseTakeInTheApp, TheCursorFollowsTheSpokenPhraseAndTheScoredResultShow
         prefs.setString(QStringLiteral("settings.themeMode"), QString::fromLatin1(GetParam()))
             .waitForFinished();
     }
-    const QString shots = qEnvironmentVariable("TARVELLO_E2E_SHOTS_DIR");
-    const QHash<QString, QString> standIns = e2e::phoneExactEnvironment(spoken.planPath);
-    for (auto it = standIns.begin(); it != standIns.end(); ++it) env.insert(it.key(), it.value());
-    env.insert("PULSE_SERVER", qEnvironmentVariable("PULSE_SERVER"));
-    env.insert("PULSE_CLIENTCONFIG", qEnvironmentVariable("PULSE_CLIENTCONFIG"));
     env.insert("E2E_PREFIX", root.filePath("prefix"));
-    env.insert("E2E_SHOTS", shots.isEmpty() ? root.filePath("shots") : shots);
-    env.insert("E2E_RESULT", root.filePath("phrase.json"));
-    env.insert("E2E_THEME", QString::fromLatin1(GetParam()));
+    wholeapp::hearThroughPrivateMicrophone(env, spoken.planPath, root.path(), QStringLiteral("phrase.json"),
+                                           QString::fromLatin1(GetParam()));
     env.insert("E2E_SPEECH_WAV", spoken.wavPath);
-    env.insert("E2E_SINK", PrivatePulse::kSink);
     const wholeapp::Launch l =
         wholeapp::launchSelf(env, root.filePath("phrase.json"), root.filePath("data"), 240'000);
     (void)pulse.pactl({"unload-module", "module-remap-source"});

@@ -19,7 +19,6 @@
 #include "engine/dao/error_library.hpp"
 #include "engine/dao/usage_dao.hpp"
 #include "engine/db/app_database.hpp"
-#include "services/prefs/preference_store.hpp"
 #include "startup/tests/whole_app_host.hpp"
 #include "startup/tests/whole_app_main.hpp"
 #include "startup/tests/whole_app_support.hpp"
@@ -95,13 +94,10 @@ StoredPractice runPracticeInTheApp(const QString& theme, bool busy, wholeapp::La
         root.path(), display.display(), qEnvironmentVariable("TV_ENGINED_PROGRAM"), QString());
     EXPECT_TRUE(wholeapp::seedLocalModels(
         root.path(), tarvello::app::e2e::sourcePath(QStringLiteral("/assets/model_distribution.json"))));
-    {
-        PreferenceStore prefs(root.filePath("data/tarvello/preferences.json"));
-        prefs.setBool(QStringLiteral("onboarding.complete"), true).waitForFinished();
-        prefs.setString(QStringLiteral("settings.themeMode"), theme).waitForFinished();
-        prefs.setString(QStringLiteral("settings.uiLanguage"), uiLanguage).waitForFinished();
-        prefs.setInt(QStringLiteral("settings.dailyLoopTargetMinutes"), 5).waitForFinished();
-    }
+    wholeapp::seedPreferences(root.path(), {{"onboarding.complete", true},
+                                            {"settings.themeMode", theme},
+                                            {"settings.uiLanguage", uiLanguage},
+                                            {"settings.dailyLoopTargetMinutes", 5}});
     if (!busy) seedEarlierPracticeToday(root.filePath("data"));
     const QString shots = qEnvironmentVariable("TARVELLO_E2E_SHOTS_DIR");
     env.insert("E2E_PREFIX", root.filePath("prefix"));

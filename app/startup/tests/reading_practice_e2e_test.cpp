@@ -891,16 +891,8 @@ TEST_P(ReadingPracticeInTheApp, ATakeIsReadScoredStoredSummarisedAndDebriefed) {
     }
     QStringList flowSpecs;
     for (const Flow& f : flows) flowSpecs << QStringList{f.name, f.kind, f.scriptId, f.wav}.join(',');
-    const QString shots = qEnvironmentVariable("TARVELLO_E2E_SHOTS_DIR");
-    const QHash<QString, QString> standIns = e2e::phoneExactEnvironment(planPath);
-    for (auto it = standIns.begin(); it != standIns.end(); ++it) env.insert(it.key(), it.value());
-    env.insert("PULSE_SERVER", qEnvironmentVariable("PULSE_SERVER"));
-    env.insert("PULSE_CLIENTCONFIG", qEnvironmentVariable("PULSE_CLIENTCONFIG"));
-    env.insert("E2E_SHOTS", shots.isEmpty() ? root.filePath("shots") : shots);
-    env.insert("E2E_RESULT", root.filePath("reading.json"));
-    env.insert("E2E_THEME", theme);
+    wholeapp::hearThroughPrivateMicrophone(env, planPath, root.path(), QStringLiteral("reading.json"), theme);
     env.insert("E2E_FLOWS", flowSpecs.join('|'));
-    env.insert("E2E_SINK", PrivatePulse::kSink);
     // The light run then takes today's workout, whose reading block reads the passage again.
     if (allFlows) env.insert("E2E_WORKOUT_WAV", flows.front().wav);
     if (allFlows) {

@@ -14,7 +14,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "services/prefs/preference_store.hpp"
 #include "startup/tests/whole_app_host.hpp"
 #include "startup/tests/whole_app_main.hpp"
 #include "startup/tests/whole_app_support.hpp"
@@ -89,13 +88,10 @@ TEST_P(ReminderCardInTheApp, TheFinalReminderComesUpOverTheHomeScreenAtItsHour) 
         root.path(), tarvello::app::e2e::sourcePath(QStringLiteral("/assets/model_distribution.json"))));
     QProcessEnvironment env = wholeapp::launchEnvironment(
         root.path(), display.display(), qEnvironmentVariable("TV_ENGINED_PROGRAM"), QString());
-    {
-        PreferenceStore prefs(root.filePath("data/tarvello/preferences.json"));
-        prefs.setBool(QStringLiteral("onboarding.complete"), true).waitForFinished();
-        prefs.setString(QStringLiteral("settings.themeMode"), theme).waitForFinished();
-        prefs.setBool(QStringLiteral("onboarding.remindersEnabled"), true).waitForFinished();
-        prefs.setBool(QStringLiteral("notifications.streakRemindersEnabled"), true).waitForFinished();
-    }
+    wholeapp::seedPreferences(root.path(), {{"onboarding.complete", true},
+                                            {"settings.themeMode", theme},
+                                            {"onboarding.remindersEnabled", true},
+                                            {"notifications.streakRemindersEnabled", true}});
     // The reminders' day starts an hour before the final reminder at 18:00 (the default hour),
     // so that no start is slow enough to pass it before the home screen is up.
     const QDateTime start(QDate::currentDate(), QTime(17, 0));

@@ -20,7 +20,6 @@
 #include "engine/dao/error_library.hpp"
 #include "engine/dao/reward_dao.hpp"
 #include "engine/db/app_database.hpp"
-#include "services/prefs/preference_store.hpp"
 #include "startup/tests/whole_app_host.hpp"
 #include "startup/tests/whole_app_main.hpp"
 #include "startup/tests/whole_app_support.hpp"
@@ -227,11 +226,7 @@ TEST_P(RewardsInTheApp, TheWalletOpensThePanelWhosePurchaseLowersItAndTheNarrowR
     QProcessEnvironment env = wholeapp::launchEnvironment(
         root.path(), display.display(), qEnvironmentVariable("TV_ENGINED_PROGRAM"), QString());
     ASSERT_TRUE(wholeapp::seedModels(manifest, root.filePath("home")));
-    {
-        PreferenceStore prefs(root.filePath("data/tarvello/preferences.json"));
-        prefs.setBool(QStringLiteral("onboarding.complete"), true).waitForFinished();
-        prefs.setString(QStringLiteral("settings.themeMode"), theme).waitForFinished();
-    }
+    wholeapp::seedPreferences(root.path(), {{"onboarding.complete", true}, {"settings.themeMode", theme}});
     ASSERT_TRUE(seedRewardsLedger(root.filePath("data")));
 
     const QString shots = qEnvironmentVariable("TARVELLO_E2E_SHOTS_DIR");

@@ -464,11 +464,7 @@ TEST_P(SettingsInTheApp, ARebindingMadeInSettingsWorksOnTheCaptureScreen) {
         root.path(), tarvello::app::e2e::sourcePath(QStringLiteral("/assets/model_distribution.json"))));
     QProcessEnvironment env = wholeapp::launchEnvironment(
         root.path(), display.display(), qEnvironmentVariable("TV_ENGINED_PROGRAM"), QString());
-    {
-        PreferenceStore prefs(root.filePath("data/tarvello/preferences.json"));
-        prefs.setBool(QStringLiteral("onboarding.complete"), true).waitForFinished();
-        prefs.setString(QStringLiteral("settings.themeMode"), theme).waitForFinished();
-    }
+    wholeapp::seedPreferences(root.path(), {{"onboarding.complete", true}, {"settings.themeMode", theme}});
     const QString shots = qEnvironmentVariable("TARVELLO_E2E_SHOTS_DIR");
     ASSERT_NE(tarvello::host::testing::privateBus(), nullptr) << "dbus-daemon did not start";
     env.insert("DBUS_SESSION_BUS_ADDRESS", tarvello::host::testing::privateBus()->address());
@@ -509,10 +505,7 @@ wholeapp::Launch launchSpeechModels(QTemporaryDir& root,
         root.path(), tarvello::app::e2e::sourcePath(QStringLiteral("/assets/model_distribution.json"))));
     QProcessEnvironment env = wholeapp::launchEnvironment(
         root.path(), display.display(), qEnvironmentVariable("TV_ENGINED_PROGRAM"), QString());
-    {
-        PreferenceStore prefs(root.filePath("data/tarvello/preferences.json"));
-        prefs.setBool(QStringLiteral("onboarding.complete"), true).waitForFinished();
-    }
+    wholeapp::seedPreferences(root.path(), {{"onboarding.complete", true}});
     const QString shots = qEnvironmentVariable("TARVELLO_E2E_SHOTS_DIR");
     env.insert("E2E_SHOTS", shots.isEmpty() ? root.filePath("shots") : shots);
     env.insert("E2E_RESULT", root.filePath("engine.json"));

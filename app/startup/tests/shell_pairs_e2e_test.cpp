@@ -232,12 +232,9 @@ TEST(ShellPairs, ThePillAndTheMoreSheetSwitchPairsOpenTheMicrophoneAndNoSheetOut
         root.path(), display.display(), qEnvironmentVariable("TV_ENGINED_PROGRAM"), QString());
     ASSERT_TRUE(wholeapp::seedLocalModels(
         root.path(), tarvello::app::e2e::sourcePath(QStringLiteral("/assets/model_distribution.json"))));
-    {
-        PreferenceStore prefs(root.filePath("data/tarvello/preferences.json"));
-        prefs.setBool(QStringLiteral("onboarding.complete"), true).waitForFinished();
-        prefs.setString(QStringLiteral("settings.l1Language"), QStringLiteral("en")).waitForFinished();
-        prefs.setString(QStringLiteral("settings.l2Language"), QStringLiteral("fr-FR")).waitForFinished();
-    }
+    wholeapp::seedPreferences(root.path(), {{"onboarding.complete", true},
+                                            {"settings.l1Language", QStringLiteral("en")},
+                                            {"settings.l2Language", QStringLiteral("fr-FR")}});
     ASSERT_TRUE(seedTwoPairs(root.filePath("data")));
     const QString shots = qEnvironmentVariable("TARVELLO_E2E_SHOTS_DIR");
     env.insert("E2E_PREFIX", root.filePath("prefix"));

@@ -826,19 +826,12 @@ TEST(SoundDrillInTheApp, ACaughtErrorOpensTheDrillWhoseTakeIsScoredAndStored) {
         prefs.setString(QStringLiteral("settings.micDeviceId"), QStringLiteral("tv_sound_drill"))
             .waitForFinished();
     }
-    const QString shots = qEnvironmentVariable("TARVELLO_E2E_SHOTS_DIR");
-    const QHash<QString, QString> standIns = e2e::phoneExactEnvironment(planPath);
-    for (auto it = standIns.begin(); it != standIns.end(); ++it) env.insert(it.key(), it.value());
-    env.insert("PULSE_SERVER", qEnvironmentVariable("PULSE_SERVER"));
-    env.insert("PULSE_CLIENTCONFIG", qEnvironmentVariable("PULSE_CLIENTCONFIG"));
     env.insert("E2E_PREFIX", root.filePath("prefix"));
-    env.insert("E2E_SHOTS", shots.isEmpty() ? root.filePath("shots") : shots);
-    env.insert("E2E_RESULT", root.filePath("drill.json"));
-    env.insert("E2E_THEME", QStringLiteral("light"));
+    wholeapp::hearThroughPrivateMicrophone(env, planPath, root.path(), QStringLiteral("drill.json"),
+                                           QStringLiteral("light"));
     env.insert("E2E_SPEECH_WAV", spoken.wavPath);
     env.insert("E2E_DRILL_SPEECH_WAV", drillSpoken.wavPath);
     env.insert("E2E_DRILL_WRONG_WAV", drillWrong.wavPath);
-    env.insert("E2E_SINK", PrivatePulse::kSink);
     // TV_DRILL_TAKES spoken takes in the drill (2 unless set), then a silent one.
     const int spokenTakes = std::max(
         1, qEnvironmentVariableIsSet("TV_DRILL_TAKES") ? qEnvironmentVariableIntValue("TV_DRILL_TAKES") : 2);

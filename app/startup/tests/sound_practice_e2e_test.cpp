@@ -25,7 +25,6 @@
 
 #include "engine/dao/error_library.hpp"
 #include "engine/db/app_database.hpp"
-#include "services/prefs/preference_store.hpp"
 #include "startup/tests/whole_app_host.hpp"
 #include "startup/tests/whole_app_main.hpp"
 #include "startup/tests/whole_app_support.hpp"
@@ -570,24 +569,14 @@ TEST(SoundPracticeInTheApp, TheSetsDrillCardRecordsAStoredTake) {
     QProcessEnvironment env = wholeapp::launchEnvironment(root.path(), display.display(), engined, QString());
     ASSERT_TRUE(wholeapp::seedLocalModels(
         root.path(), tarvello::app::e2e::sourcePath(QStringLiteral("/assets/model_distribution.json"))));
-    {
-        tarvello::app::PreferenceStore prefs(root.filePath("data/tarvello/preferences.json"));
-        prefs.setBool(QStringLiteral("onboarding.complete"), true).waitForFinished();
-        prefs.setString(QStringLiteral("settings.l1Language"), QStringLiteral("fr")).waitForFinished();
-        prefs.setString(QStringLiteral("settings.l2Language"), QStringLiteral("en-US")).waitForFinished();
-    }
+    wholeapp::seedPreferences(root.path(), {{"onboarding.complete", true},
+                                            {"settings.l1Language", QStringLiteral("fr")},
+                                            {"settings.l2Language", QStringLiteral("en-US")}});
     seedSlips(root.path());
-    const QString shots = qEnvironmentVariable("TARVELLO_E2E_SHOTS_DIR");
-    const QHash<QString, QString> standIns = e2e::phoneExactEnvironment(spoken.planPath);
-    for (auto it = standIns.begin(); it != standIns.end(); ++it) env.insert(it.key(), it.value());
-    env.insert("PULSE_SERVER", qEnvironmentVariable("PULSE_SERVER"));
-    env.insert("PULSE_CLIENTCONFIG", qEnvironmentVariable("PULSE_CLIENTCONFIG"));
     env.insert("E2E_PREFIX", root.filePath("prefix"));
-    env.insert("E2E_SHOTS", shots.isEmpty() ? root.filePath("shots") : shots);
-    env.insert("E2E_RESULT", root.filePath("sound.json"));
-    env.insert("E2E_THEME", QStringLiteral("light"));
+    wholeapp::hearThroughPrivateMicrophone(env, spoken.planPath, root.path(), QStringLiteral("sound.json"),
+                                           QStringLiteral("light"));
     env.insert("E2E_SPEECH_WAV", spoken.wavPath);
-    env.insert("E2E_SINK", PrivatePulse::kSink);
     const wholeapp::Launch l =
         wholeapp::launchSelf(env, root.filePath("sound.json"), root.filePath("data"), 300'000);
     (void)pulse.pactl({"unload-module", "module-remap-source"});
@@ -612,12 +601,9 @@ TEST(SoundPracticeInTheApp, APastedTextsKitWeighsTheLearnersSlipsAndItsPairCardO
         root.path(), display.display(), qEnvironmentVariable("TV_ENGINED_PROGRAM"), QString());
     ASSERT_TRUE(wholeapp::seedLocalModels(
         root.path(), tarvello::app::e2e::sourcePath(QStringLiteral("/assets/model_distribution.json"))));
-    {
-        tarvello::app::PreferenceStore prefs(root.filePath("data/tarvello/preferences.json"));
-        prefs.setBool(QStringLiteral("onboarding.complete"), true).waitForFinished();
-        prefs.setString(QStringLiteral("settings.l1Language"), QStringLiteral("fr")).waitForFinished();
-        prefs.setString(QStringLiteral("settings.l2Language"), QStringLiteral("en-US")).waitForFinished();
-    }
+    wholeapp::seedPreferences(root.path(), {{"onboarding.complete", true},
+                                            {"settings.l1Language", QStringLiteral("fr")},
+                                            {"settings.l2Language", QStringLiteral("en-US")}});
     seedSlips(root.path(), 0, 30);
     const QString shots = qEnvironmentVariable("TARVELLO_E2E_SHOTS_DIR");
     env.insert("E2E_DRIVER", QStringLiteral("pairs"));
@@ -657,12 +643,9 @@ wholeapp::Launch launchEnglishSpeaker(const QTemporaryDir& root, const wholeapp:
     if (!wholeapp::seedLocalModels(
             root.path(), tarvello::app::e2e::sourcePath(QStringLiteral("/assets/model_distribution.json"))))
         return {};
-    {
-        tarvello::app::PreferenceStore prefs(root.filePath("data/tarvello/preferences.json"));
-        prefs.setBool(QStringLiteral("onboarding.complete"), true).waitForFinished();
-        prefs.setString(QStringLiteral("settings.l1Language"), native).waitForFinished();
-        prefs.setString(QStringLiteral("settings.l2Language"), target).waitForFinished();
-    }
+    wholeapp::seedPreferences(
+        root.path(),
+        {{"onboarding.complete", true}, {"settings.l1Language", native}, {"settings.l2Language", target}});
     const QString shots = qEnvironmentVariable("TARVELLO_E2E_SHOTS_DIR");
     const QString result = root.filePath(driver + QStringLiteral(".json"));
     env.insert("E2E_DRIVER", driver);

@@ -13,7 +13,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "services/prefs/preference_store.hpp"
 #include "startup/tests/whole_app_host.hpp"
 #include "startup/tests/whole_app_main.hpp"
 #include "startup/tests/whole_app_support.hpp"
@@ -168,12 +167,9 @@ struct SoundsLaunch {
             wholeapp::launchEnvironment(root.path(), display.display(), engined, QString());
         EXPECT_TRUE(wholeapp::seedLocalModels(
             root.path(), tarvello::app::e2e::sourcePath(QStringLiteral("/assets/model_distribution.json"))));
-        {
-            tarvello::app::PreferenceStore prefs(root.filePath("data/tarvello/preferences.json"));
-            prefs.setBool(QStringLiteral("onboarding.complete"), true).waitForFinished();
-            prefs.setString(QStringLiteral("settings.l1Language"), native).waitForFinished();
-            prefs.setString(QStringLiteral("settings.l2Language"), target).waitForFinished();
-        }
+        wholeapp::seedPreferences(root.path(), {{"onboarding.complete", true},
+                                                {"settings.l1Language", native},
+                                                {"settings.l2Language", target}});
         const QString shots = qEnvironmentVariable("TARVELLO_E2E_SHOTS_DIR");
         env.insert("PULSE_SERVER", qEnvironmentVariable("PULSE_SERVER"));
         env.insert("PULSE_CLIENTCONFIG", qEnvironmentVariable("PULSE_CLIENTCONFIG"));

@@ -25,7 +25,6 @@
 #include "engine/db/app_database.hpp"
 #include "services/exercises/length_practice.hpp"
 #include "services/exercises/stress_bank.hpp"
-#include "services/prefs/preference_store.hpp"
 #include "startup/tests/whole_app_host.hpp"
 #include "startup/tests/whole_app_main.hpp"
 #include "startup/tests/whole_app_support.hpp"
@@ -356,23 +355,13 @@ TEST_P(WhereTheBeatGoes, ListenRoundsAreSpokenAndASpokenTakeIsStoredAsProduction
     wholeapp::halveSilenceWaits(env);
     ASSERT_TRUE(wholeapp::seedLocalModels(
         root.path(), tarvello::app::e2e::sourcePath(QStringLiteral("/assets/model_distribution.json"))));
-    {
-        PreferenceStore prefs(root.filePath("data/tarvello/preferences.json"));
-        prefs.setBool(QStringLiteral("onboarding.complete"), true).waitForFinished();
-        prefs.setString(QStringLiteral("settings.themeMode"), theme).waitForFinished();
-        prefs.setString(QStringLiteral("settings.l1Language"), QStringLiteral("de")).waitForFinished();
-        prefs.setString(QStringLiteral("settings.l2Language"), QStringLiteral("en-US")).waitForFinished();
-    }
-    const QString shots = qEnvironmentVariable("TARVELLO_E2E_SHOTS_DIR");
-    const QHash<QString, QString> standIns = e2e::phoneExactEnvironment(spoken.planPath);
-    for (auto it = standIns.begin(); it != standIns.end(); ++it) env.insert(it.key(), it.value());
-    env.insert("PULSE_SERVER", qEnvironmentVariable("PULSE_SERVER"));
-    env.insert("PULSE_CLIENTCONFIG", qEnvironmentVariable("PULSE_CLIENTCONFIG"));
-    env.insert("E2E_SHOTS", shots.isEmpty() ? root.filePath("shots") : shots);
-    env.insert("E2E_RESULT", root.filePath("stress.json"));
-    env.insert("E2E_THEME", theme);
+    wholeapp::seedPreferences(root.path(), {{"onboarding.complete", true},
+                                            {"settings.themeMode", theme},
+                                            {"settings.l1Language", QStringLiteral("de")},
+                                            {"settings.l2Language", QStringLiteral("en-US")}});
+    wholeapp::hearThroughPrivateMicrophone(env, spoken.planPath, root.path(), QStringLiteral("stress.json"),
+                                           theme);
     env.insert("E2E_SPEECH_WAV", spoken.wavPath);
-    env.insert("E2E_SINK", PrivatePulse::kSink);
     const wholeapp::Launch l =
         wholeapp::launchSelf(env, root.filePath("stress.json"), root.filePath("data"), 500'000);
     (void)pulse.pactl({"unload-module", "module-remap-source"});
@@ -435,24 +424,14 @@ TEST_P(WhereTheBeatGoes, LongOrShortDrawsBothTakesOfAPairAndStoresTheirDurations
     wholeapp::halveSilenceWaits(env);
     ASSERT_TRUE(wholeapp::seedLocalModels(
         root.path(), tarvello::app::e2e::sourcePath(QStringLiteral("/assets/model_distribution.json"))));
-    {
-        PreferenceStore prefs(root.filePath("data/tarvello/preferences.json"));
-        prefs.setBool(QStringLiteral("onboarding.complete"), true).waitForFinished();
-        prefs.setString(QStringLiteral("settings.themeMode"), theme).waitForFinished();
-        prefs.setString(QStringLiteral("settings.l1Language"), QStringLiteral("en")).waitForFinished();
-        prefs.setString(QStringLiteral("settings.l2Language"), QStringLiteral("it-IT")).waitForFinished();
-    }
-    const QString shots = qEnvironmentVariable("TARVELLO_E2E_SHOTS_DIR");
-    const QHash<QString, QString> standIns = e2e::phoneExactEnvironment(spoken.planPath);
-    for (auto it = standIns.begin(); it != standIns.end(); ++it) env.insert(it.key(), it.value());
-    env.insert("PULSE_SERVER", qEnvironmentVariable("PULSE_SERVER"));
-    env.insert("PULSE_CLIENTCONFIG", qEnvironmentVariable("PULSE_CLIENTCONFIG"));
-    env.insert("E2E_SHOTS", shots.isEmpty() ? root.filePath("shots") : shots);
-    env.insert("E2E_RESULT", root.filePath("length.json"));
-    env.insert("E2E_THEME", theme);
+    wholeapp::seedPreferences(root.path(), {{"onboarding.complete", true},
+                                            {"settings.themeMode", theme},
+                                            {"settings.l1Language", QStringLiteral("en")},
+                                            {"settings.l2Language", QStringLiteral("it-IT")}});
+    wholeapp::hearThroughPrivateMicrophone(env, spoken.planPath, root.path(), QStringLiteral("length.json"),
+                                           theme);
     env.insert("E2E_SHORT_WAV", shortWav);
     env.insert("E2E_LONG_WAV", longWav);
-    env.insert("E2E_SINK", PrivatePulse::kSink);
     env.insert("E2E_FLOW", "length");
     const wholeapp::Launch l =
         wholeapp::launchSelf(env, root.filePath("length.json"), root.filePath("data"), 500'000);

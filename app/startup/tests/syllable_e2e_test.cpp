@@ -24,7 +24,6 @@
 #include "engine/srs/unit_progress_stores.hpp"
 #include "services/exercises/kana_set.hpp"
 #include "services/exercises/syllable_sets.hpp"
-#include "services/prefs/preference_store.hpp"
 #include "startup/tests/whole_app_host.hpp"
 #include "startup/tests/whole_app_main.hpp"
 #include "startup/tests/whole_app_support.hpp"
@@ -315,23 +314,13 @@ FlowRun runFlow(const QString& flow, const QString& theme, const QString& l2, co
     wholeapp::halveSilenceWaits(env);
     EXPECT_TRUE(wholeapp::seedLocalModels(
         root.path(), tarvello::app::e2e::sourcePath(QStringLiteral("/assets/model_distribution.json"))));
-    {
-        PreferenceStore prefs(root.filePath("data/tarvello/preferences.json"));
-        prefs.setBool(QStringLiteral("onboarding.complete"), true).waitForFinished();
-        prefs.setString(QStringLiteral("settings.themeMode"), theme).waitForFinished();
-        prefs.setString(QStringLiteral("settings.l1Language"), QStringLiteral("en")).waitForFinished();
-        prefs.setString(QStringLiteral("settings.l2Language"), l2).waitForFinished();
-    }
-    const QString shots = qEnvironmentVariable("TARVELLO_E2E_SHOTS_DIR");
-    const QHash<QString, QString> standIns = e2e::phoneExactEnvironment(take.planPath);
-    for (auto it = standIns.begin(); it != standIns.end(); ++it) env.insert(it.key(), it.value());
-    env.insert("PULSE_SERVER", qEnvironmentVariable("PULSE_SERVER"));
-    env.insert("PULSE_CLIENTCONFIG", qEnvironmentVariable("PULSE_CLIENTCONFIG"));
-    env.insert("E2E_SHOTS", shots.isEmpty() ? root.filePath("shots") : shots);
-    env.insert("E2E_RESULT", root.filePath("result.json"));
-    env.insert("E2E_THEME", theme);
+    wholeapp::seedPreferences(root.path(), {{"onboarding.complete", true},
+                                            {"settings.themeMode", theme},
+                                            {"settings.l1Language", QStringLiteral("en")},
+                                            {"settings.l2Language", l2}});
+    wholeapp::hearThroughPrivateMicrophone(env, take.planPath, root.path(), QStringLiteral("result.json"),
+                                           theme);
     env.insert("E2E_SPEECH_WAV", take.wavPath);
-    env.insert("E2E_SINK", PrivatePulse::kSink);
     env.insert("E2E_FLOW", flow);
     env.insert("TARVELLO_PRACTICE_DATE", kPracticeDay.toString(Qt::ISODate));
     run.launch = wholeapp::launchSelf(env, root.filePath("result.json"), root.filePath("data"), 600'000);

@@ -945,10 +945,7 @@ TEST(TakeRoad, ATakeRecordedInTheAppIsReviewedThenFoundInHistoryWithTheSameWords
         out.write(manifest);
     }
     ASSERT_TRUE(wholeapp::seedModels(manifest, root.filePath("home")));
-    {
-        tarvello::app::PreferenceStore prefs(root.filePath("data/tarvello/preferences.json"));
-        prefs.setBool(QStringLiteral("onboarding.complete"), true).waitForFinished();
-    }
+    wholeapp::seedPreferences(root.path(), {{"onboarding.complete", true}});
 
     // The microphone: a source remapped from the null sink's monitor (a monitor is no
     // microphone to the host), fed in real time by paplay once the take records.

@@ -25,7 +25,6 @@
 
 #include "engine/dao/error_library.hpp"
 #include "engine/db/app_database.hpp"
-#include "services/prefs/preference_store.hpp"
 #include "startup/tests/whole_app_host.hpp"
 #include "startup/tests/whole_app_main.hpp"
 #include "startup/tests/whole_app_support.hpp"
@@ -341,11 +340,7 @@ TEST_P(TrainingHub, TrainingShowsTheHubAndABookOpensTheShelf) {
     QProcessEnvironment env = wholeapp::launchEnvironment(
         root.path(), display.display(), qEnvironmentVariable("TV_ENGINED_PROGRAM"), QString());
     ASSERT_TRUE(wholeapp::seedModels(manifest, root.filePath("home")));
-    {
-        PreferenceStore prefs(root.filePath("data/tarvello/preferences.json"));
-        prefs.setBool(QStringLiteral("onboarding.complete"), true).waitForFinished();
-        prefs.setString(QStringLiteral("settings.themeMode"), theme).waitForFinished();
-    }
+    wholeapp::seedPreferences(root.path(), {{"onboarding.complete", true}, {"settings.themeMode", theme}});
     const QString shots = qEnvironmentVariable("TARVELLO_E2E_SHOTS_DIR");
     env.insert("E2E_SHOTS", shots.isEmpty() ? root.filePath("shots") : shots);
     env.insert("E2E_RESULT", root.filePath("hub.json"));
@@ -374,12 +369,9 @@ TEST(TrainingHubWorkbench, TheConfiguredEntryOpensTheWorkbenchAndTwoSoundsStartT
         root.path(), display.display(), qEnvironmentVariable("TV_ENGINED_PROGRAM"), QString());
     ASSERT_TRUE(wholeapp::seedLocalModels(
         root.path(), tarvello::app::e2e::sourcePath(QStringLiteral("/assets/model_distribution.json"))));
-    {
-        PreferenceStore prefs(root.filePath("data/tarvello/preferences.json"));
-        prefs.setBool(QStringLiteral("onboarding.complete"), true).waitForFinished();
-        prefs.setString(QStringLiteral("settings.l1Language"), QStringLiteral("en")).waitForFinished();
-        prefs.setString(QStringLiteral("settings.l2Language"), QStringLiteral("fr-FR")).waitForFinished();
-    }
+    wholeapp::seedPreferences(root.path(), {{"onboarding.complete", true},
+                                            {"settings.l1Language", QStringLiteral("en")},
+                                            {"settings.l2Language", QStringLiteral("fr-FR")}});
     {
         QFile config(root.filePath("app_config.json"));
         ASSERT_TRUE(config.open(QIODevice::WriteOnly));
@@ -420,12 +412,9 @@ TEST(TrainingHubRecommended, TheConfiguredSectionShowsTheLearnersSlipsAndShowAll
         root.path(), display.display(), qEnvironmentVariable("TV_ENGINED_PROGRAM"), QString());
     ASSERT_TRUE(wholeapp::seedLocalModels(
         root.path(), tarvello::app::e2e::sourcePath(QStringLiteral("/assets/model_distribution.json"))));
-    {
-        PreferenceStore prefs(root.filePath("data/tarvello/preferences.json"));
-        prefs.setBool(QStringLiteral("onboarding.complete"), true).waitForFinished();
-        prefs.setString(QStringLiteral("settings.l1Language"), QStringLiteral("en")).waitForFinished();
-        prefs.setString(QStringLiteral("settings.l2Language"), QStringLiteral("fr-FR")).waitForFinished();
-    }
+    wholeapp::seedPreferences(root.path(), {{"onboarding.complete", true},
+                                            {"settings.l1Language", QStringLiteral("en")},
+                                            {"settings.l2Language", QStringLiteral("fr-FR")}});
     ASSERT_TRUE(seedSlips(root.filePath("data")));
     {
         QFile config(root.filePath("app_config.json"));

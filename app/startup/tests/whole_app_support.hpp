@@ -17,11 +17,14 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
+#include <QVariant>
 
 #include <cstdio>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include <signal.h>
 #include <sys/prctl.h>
@@ -29,7 +32,10 @@
 
 #include "services/models/model_distribution.hpp"
 #include "services/models/model_source.hpp"
+#include "services/prefs/preference_store.hpp"
 #include "testsupport/e2e/engined_process.hpp"
+#include "testsupport/e2e/phone_exact_take.hpp"
+#include "testsupport/e2e/private_servers.hpp"
 
 namespace tarvello::app::wholeapp {
 
@@ -149,6 +155,43 @@ inline bool seedLocalModels(const QString& root, const QString& shippedManifest)
         return false;
     out.close();
     return seedModels(manifest, QDir(root).filePath(QStringLiteral("home")));
+}
+
+// The learner's preferences before a launch, written as the App writes them into
+// "<root>/data/tarvello/preferences.json": a flag, a number or a text for each key.
+inline void seedPreferences(const QString& root,
+                            std::initializer_list<std::pair<const char*, QVariant>> values) {
+    PreferenceStore prefs(QDir(root).filePath(QStringLiteral("data/tarvello/preferences.json")));
+    for (const auto& [name, value] : values) {
+        const QString key = QString::fromLatin1(name);
+        switch (value.typeId()) {
+            case QMetaType::Bool:
+                prefs.setBool(key, value.toBool()).waitForFinished();
+                break;
+            case QMetaType::Int:
+            case QMetaType::LongLong:
+                prefs.setInt(key, value.toLongLong()).waitForFinished();
+                break;
+            default:
+                prefs.setString(key, value.toString()).waitForFinished();
+        }
+    }
+}
+
+// What a launch that hears a take through the private microphone needs: the recogniser stand-ins
+// that place the phones of the plan at `planPath`, the private sound server and its sink, where
+// the pictures go, the result file in `root` and the theme.
+inline void hearThroughPrivateMicrophone(QProcessEnvironment& env, const QString& planPath, const QDir& root,
+                                         const QString& resultName, const QString& theme) {
+    const QHash<QString, QString> standIns = e2e::phoneExactEnvironment(planPath);
+    for (auto it = standIns.begin(); it != standIns.end(); ++it) env.insert(it.key(), it.value());
+    env.insert("PULSE_SERVER", qEnvironmentVariable("PULSE_SERVER"));
+    env.insert("PULSE_CLIENTCONFIG", qEnvironmentVariable("PULSE_CLIENTCONFIG"));
+    const QString shots = qEnvironmentVariable("TARVELLO_E2E_SHOTS_DIR");
+    env.insert("E2E_SHOTS", shots.isEmpty() ? root.filePath(QStringLiteral("shots")) : shots);
+    env.insert("E2E_RESULT", root.filePath(resultName));
+    env.insert("E2E_THEME", theme);
+    env.insert("E2E_SINK", tarvello::host::testing::PrivatePulse::kSink);
 }
 
 inline QProcessEnvironment launchEnvironment(const QString& root, const QString& display,

@@ -20,7 +20,6 @@
 #include <QTest>
 
 #include "screens/word_coach/word_coach_dialog.hpp"
-#include "services/prefs/preference_store.hpp"
 #include "startup/tests/stored_takes.hpp"
 #include "startup/tests/whole_app_host.hpp"
 #include "startup/tests/whole_app_main.hpp"
@@ -170,12 +169,9 @@ TEST(WordCoachLaneInTheApp, EveryHeardSoundShowsUnderItsOwnTime) {
         root.path(), display.display(), qEnvironmentVariable("TV_ENGINED_PROGRAM"), QString());
     ASSERT_TRUE(wholeapp::seedLocalModels(
         root.path(), tarvello::app::e2e::sourcePath(QStringLiteral("/assets/model_distribution.json"))));
-    {
-        PreferenceStore prefs(root.filePath("data/tarvello/preferences.json"));
-        prefs.setBool(QStringLiteral("onboarding.complete"), true).waitForFinished();
-        prefs.setString(QStringLiteral("settings.l1Language"), QStringLiteral("de")).waitForFinished();
-        prefs.setString(QStringLiteral("settings.l2Language"), QStringLiteral("en-US")).waitForFinished();
-    }
+    wholeapp::seedPreferences(root.path(), {{"onboarding.complete", true},
+                                            {"settings.l1Language", QStringLiteral("de")},
+                                            {"settings.l2Language", QStringLiteral("en-US")}});
     const QDateTime now = QDateTime::currentDateTimeUtc();
     for (int take = 0; take < int(std::size(kSaid)); ++take) {
         SCOPED_TRACE(kSaid[take]);
