@@ -128,7 +128,8 @@ TEST(WholeWords, ALabelCutAtPhoneWidthEndsWithAWholeWord) {
         const QStringList texts = paintedTexts(widget);
         bool cut = false;
         for (const QString& text : texts) {
-            if (!c.full.contains(text.chopped(text.endsWith(QChar(0x2026)) ? 1 : 0).trimmed(), Qt::CaseInsensitive))
+            if (!c.full.contains(text.chopped(text.endsWith(QChar(0x2026)) ? 1 : 0).trimmed(),
+                                 Qt::CaseInsensitive))
                 continue;  // another text of the control
             cut = cut || text != c.full;
             EXPECT_TRUE(cutAtAWord(text, c.full)) << text.toStdString();
