@@ -188,7 +188,9 @@ class ShelfScriptCard final : public QWidget {
         return meta;
     }
     QString metaText() const {
-        if (!imported()) return QStringLiteral("%1 · %2 s").arg(entry_.level).arg(entry_.durationSecTarget);
+        if (!imported())
+            return entry_.level + QStringLiteral(" · ") +
+                   AppLocalizations::of(this).durationSeconds(entry_.durationSecTarget);
         QStringList parts;
         if (!entry_.source.isEmpty()) parts << entry_.source;
         if (!entry_.license.isEmpty()) parts << entry_.license;
