@@ -4,7 +4,7 @@
 #include "screens/curriculum/curriculum_continue_card.hpp"
 #include "curriculum_fixture.hpp"
 #include "screens/curriculum/curriculum_step_presentation.hpp"
-#include "testsupport/painted_texts.hpp"
+#include "testsupport/paint/painted_texts.hpp"
 #include "widgets/tv_button.hpp"
 #include "widgets/tv_text.hpp"
 

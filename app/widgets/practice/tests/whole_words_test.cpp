@@ -2,7 +2,7 @@
 // is painted into a device that records the texts it draws, and a text cut short ends with the
 // last word that fitted, never with the front of a word ("Aufwär…", "Сегодняшняя трениро…").
 #include "practice_fixture.hpp"
-#include "testsupport/painted_texts.hpp"
+#include "testsupport/paint/painted_texts.hpp"
 #include "widgets/practice/practice_record_controls.hpp"
 #include "widgets/sound_charts/chart_cell.hpp"
 #include "widgets/together/together_controls.hpp"
