@@ -1,6 +1,7 @@
 #include "shortcuts/shortcut_scheme.hpp"
 
 #include <QChar>
+#include <QKeySequence>
 
 #include <array>
 #include <functional>
@@ -225,12 +226,15 @@ QString ShortcutActivatorCodec::keyLabel(std::int64_t k) {
 }
 
 QString ShortcutActivatorCodec::format(const KeyChord& chord) {
-    QString text;
-    if (chord.control) text += QStringLiteral("⌃");
-    if (chord.alt) text += QStringLiteral("⌥");
-    if (chord.shift) text += QStringLiteral("⇧");
-    if (chord.meta) text += QStringLiteral("⌘");
-    return text + keyLabel(chord.key);
+    // The modifiers as this desktop names them ("Ctrl+Shift+"): the chord's Command is Ctrl
+    // here and its Control the Meta key, as keySequenceFor maps them.
+    KeyChord modifiers = chord;
+    modifiers.key = 'a';
+    QString text = keySequenceFor(modifiers).value_or(QKeySequence()).toString(QKeySequence::NativeText);
+    text.chop(1);
+    // Enter is written as the capture help names it beside Ctrl ("Ctrl+Enter").
+    const bool enter = chord.key == K::enter || chord.key == K::numpadEnter;
+    return text + (enter && !text.isEmpty() ? QStringLiteral("Enter") : keyLabel(chord.key));
 }
 
 bool ShortcutActivatorCodec::isModifier(std::int64_t k) {

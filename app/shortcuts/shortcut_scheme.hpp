@@ -67,7 +67,7 @@ namespace ShortcutActivatorCodec {
 // {"key": id} then, only when set, "shift", "ctrl", "alt", "meta" and "norepeat", each true.
 nlohmann::ordered_json encode(const KeyChord& chord);
 std::optional<KeyChord> decode(const nlohmann::ordered_json& value);
-// Modifier glyphs ⌃ ⌥ ⇧ ⌘ (each when set), then the key's label.
+// The modifiers in the desktop's words ("Ctrl+", "Shift+"), then the key's label.
 QString format(const KeyChord& chord);
 QString keyLabel(std::int64_t logicalKey);
 // Shift, Control, Option and Command in their generic, left and right forms.

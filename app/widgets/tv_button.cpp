@@ -1,4 +1,5 @@
 #include "widgets/tv_button.hpp"
+#include "tv_design_tokens/tv_text.hpp"
 
 #include "tv_design_tokens/theme_scope.hpp"
 #include "widgets/ui_thread.hpp"
@@ -220,10 +221,9 @@ void TvButton::paintEvent(QPaintEvent*) {
     // Content row: centred; a full-width button spreads nothing, it only centres.
     const int ch = contentHeight(config_.size);
     const int room = width() - 2 * m.paddingH - (contentWidth() - labelWidth());
-    const QString label =
-        config_.elide && room < labelWidth()
-            ? QFontMetrics(font()).elidedText(config_.label, Qt::ElideRight, std::max(room, 0))
-            : config_.label;
+    const QString label = config_.elide && room < labelWidth()
+                              ? TvText::elidedAtWord(QFontMetrics(font()), config_.label, std::max(room, 0))
+                              : config_.label;
     const int cw = contentWidth() - labelWidth() + QFontMetrics(font()).horizontalAdvance(label);
     double x = (width() - cw) / 2.0;
     const double y = (height() - ch) / 2.0;

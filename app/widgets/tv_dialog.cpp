@@ -628,7 +628,7 @@ void TvDialogDropdown::paintEvent(QPaintEvent*) {
     p.setFont(tokens::TvTextStyle{tokens::kFamilyInter, 16, 600, 0, 1.4, {}}.font());
     p.setPen(color(theme.scheme.onSurface));
     p.drawText(QRect(padH, 26, width() - 2 * padH - 28, 28), Qt::AlignLeft | Qt::AlignVCenter,
-               QFontMetrics(p.font()).elidedText(selectedText(), Qt::ElideRight, width() - 2 * padH - 28));
+               TvText::elidedAtWord(QFontMetrics(p.font()), selectedText(), width() - 2 * padH - 28));
     paintIcon(p, TvIcon::expandMore, QRectF(width() - padH - 22, (height() - 22) / 2.0, 22, 22),
               color(theme.scheme.onSurfaceVariant));
 }

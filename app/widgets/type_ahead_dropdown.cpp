@@ -1,4 +1,5 @@
 #include "widgets/type_ahead_dropdown.hpp"
+#include "tv_design_tokens/tv_text.hpp"
 
 #include "l10n/localization.hpp"
 
@@ -69,9 +70,9 @@ class EntryDelegate final : public QStyledItemDelegate {
         // A row with a content control shows it over the background instead.
         const TypeAheadEntryView* entry = lookup_(index.data(Qt::UserRole).toInt());
         if (!entry || !entry->content)
-            p->drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
-                        p->fontMetrics().elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight,
-                                                    text.width()));
+            p->drawText(
+                text, Qt::AlignLeft | Qt::AlignVCenter,
+                TvText::elidedAtWord(p->fontMetrics(), index.data(Qt::DisplayRole).toString(), text.width()));
         p->restore();
     }
 
@@ -210,7 +211,7 @@ void TypeAheadDropdownView::paintEvent(QPaintEvent*) {
         const QRect room = textRoom();
         if (!entry.content)
             p.drawText(room, Qt::AlignLeft | Qt::AlignVCenter,
-                       QFontMetrics(p.font()).elidedText(entry.text, Qt::ElideRight, room.width()));
+                       TvText::elidedAtWord(QFontMetrics(p.font()), entry.text, room.width()));
     }
     paintIcon(p, TvIcon::arrowDropDown, QRectF(width() - 24, (kRowHeight - 24) / 2.0, 24, 24), arrow);
     // The underline 8 above the bottom edge.

@@ -197,7 +197,8 @@ TEST(CountedKeysTable, EveryCategoryTheLanguageCountsWithHasAFormOfItsOwn) {
 
 // Keys that wrote one form for every count, at the counts where it went wrong: the streak's
 // unit under its number, History's day header and row, the sessions of the twelve weeks, the
-// challenge's bonus, the library's and the notifications' counts.
+// challenge's bonus, the library's and the notifications' counts, the lines with two counts and
+// the "N of M" lines.
 TEST(CountedKeysTable, StreakHistoryAndChallengeTextsAgreeWithTheirCount) {
     struct Case {
         const char* locale;
@@ -243,6 +244,34 @@ TEST(CountedKeysTable, StreakHistoryAndChallengeTextsAgreeWithTheirCount) {
          "Jūsų serija: 2 dienos."},
         {"es", [](const AppLocalizations& t, qint64 n) { return t.soundCardStarterDrillsHeader(n); }, 1,
          "1 SÍLABA"},
+        // Two counts in one line: each chooses its own form.
+        {"en",
+         [](const AppLocalizations& t, qint64 n) {
+             return t.togetherWeekDetail(n, t.togetherWeekExercises(1));
+         },
+         1, "1 day · 1 exercise"},
+        {"fr",
+         [](const AppLocalizations& t, qint64 n) {
+             return t.togetherWeekDetail(5, t.togetherWeekExercises(n));
+         },
+         1, "5 jours · 1 exercice"},
+        {"en",
+         [](const AppLocalizations& t, qint64 n) { return t.problemSoundsHero(n, "French", "English", 2); },
+         1, "1 sound in French has no close equivalent in English. Slips on it so far: 2."},
+        // "N of M words": the noun follows the second number.
+        {"lt", [](const AppLocalizations& t, qint64 n) { return t.trainingReviewProgress(1, n); }, 21,
+         "1 iš 21 žodžio"},
+        {"de", [](const AppLocalizations& t, qint64 n) { return t.practiceSummaryHeadline(1, n); }, 1,
+         "1 von 1 Wort geübt"},
+        {"ru", [](const AppLocalizations& t, qint64 n) { return t.reviewTooltipSentencesChecked(1, n); }, 5,
+         "Надёжно проверено предложений: 1 из 5."},
+        {"en", [](const AppLocalizations& t, qint64 n) { return t.workspaceCardSlips(n); }, 1, "1 SLIP/WK"},
+        {"ru", [](const AppLocalizations& t, qint64 n) { return t.captureTrainTheseN(n); }, 21,
+         "Тренировать 21 ошибку →"},
+        {"ru", [](const AppLocalizations& t, qint64 n) { return t.historyDeletedSummary(n, "запись"); }, 1,
+         "Удалена 1 запись."},
+        {"fr", [](const AppLocalizations& t, qint64 n) { return t.sidebarFromStreak("ANGLAIS", n); }, 1,
+         "L1 : ANGLAIS · SÉRIE DE 1 JOUR"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.locale) + " " + c.expected);

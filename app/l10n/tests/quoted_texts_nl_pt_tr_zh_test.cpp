@@ -85,11 +85,22 @@ void expectCountedForms(const AppLocalizations& catalogue, const QString& key, c
         SCOPED_TRACE(form.key().toStdString());
         ASSERT_TRUE(countFor.contains(form.key())) << "no count selects this form here";
         const QString count = QString::number(countFor.value(form.key()));
+        // Other numbers go in as sentinels no text holds and come back as their markers.
+        const l10n::KeyName* shape = keyNamed(key);
+        ASSERT_TRUE(shape) << "no such key";
+        const char* types = l10n::kMessageShapes[shape->index].types;
         QStringList arguments;
-        for (const QString& name : names) arguments << (name == countName ? count : "{" + name + "}");
+        for (int i = 0; i < names.size(); ++i)
+            arguments << (names[i] == countName ? count
+                          : types[i] == 'i'     ? QString::number(987654320 + i)
+                                                : "{" + names[i] + "}");
         QString expected = form->toString().replace("{" + countName + "}", count);
         if (forms.contains("text")) expected = forms.value("text").toString().replace("{form}", expected);
-        EXPECT_EQ(catalogue.textByName(key, arguments).value_or("<none>"), expected);
+        QString shown = catalogue.textByName(key, arguments).value_or("<none>");
+        for (int i = 0; i < names.size(); ++i)
+            if (names[i] != countName && types[i] == 'i')
+                shown.replace(QString::number(987654320 + i), "{" + names[i] + "}");
+        EXPECT_EQ(shown, expected);
     }
 }
 

@@ -46,8 +46,8 @@ const WorkedMessage kWorkedMessages[] = {
     // French
     {"fr", "step counter", [](const AppLocalizations& l) { return l.curriculumStepOf(2, 7); },
      "Étape 2 sur 7"},
-    {"fr", "days counted: the noun between the numbers",
-     [](const AppLocalizations& l) { return l.togetherInvitesEarnProgress(3, 5); }, "3 jours sur 5"},
+    {"fr", "days counted: the noun before the numbers, whatever the first one",
+     [](const AppLocalizations& l) { return l.togetherInvitesEarnProgress(3, 5); }, "Jours : 3 sur 5"},
     {"fr", "space before the percent sign",
      [](const AppLocalizations& l) { return l.historyHesitation("12"); }, "12 % d'hésitations"},
     {"fr", "minutes ago with a spaced unit",
@@ -80,8 +80,8 @@ const WorkedMessage kWorkedMessages[] = {
     // Spanish
     {"es", "a counted form inside its sentence, the verb outside the choice",
      [](const AppLocalizations& l) { return l.challengeWonBody(1); }, "Recibes 1 cristal."},
-    {"es", "streak heading: the count inside, the noun unchanged",
-     [](const AppLocalizations& l) { return l.workspaceCardStreak(1); }, "RACHA DE 1 DÍAS"},
+    {"es", "streak heading: the count inside, the noun in its count's form",
+     [](const AppLocalizations& l) { return l.workspaceCardStreak(1); }, "RACHA DE 1 DÍA"},
     {"es", "speed hint puts the word first",
      [](const AppLocalizations& l) { return l.reviewSpeedHint(",", "."); }, "Velocidad , / ."},
     {"es", "other form of a counted message",
@@ -97,9 +97,9 @@ const WorkedMessage kWorkedMessages[] = {
     // Italian
     {"it", "the two numbers alone, no word for right",
      [](const AppLocalizations& l) { return l.boundarySummaryHeadline(3, 5); }, "3 su 5"},
-    {"it", "the noun between the two numbers",
+    {"it", "the noun and its participle before the two numbers",
      [](const AppLocalizations& l) { return l.phrasePracticeSummaryHeadline(3, 5); },
-     "3 frasi su 5 esercitate"},
+     "Frasi esercitate: 3 su 5"},
     {"it", "one form spelled out", [](const AppLocalizations& l) { return l.correctionRoundIntro(1); },
      "Una domanda da correggere."},
     {"it", "zero form of the days left",

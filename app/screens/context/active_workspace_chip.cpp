@@ -266,7 +266,7 @@ QString ActiveWorkspaceChip::streakLine() const {
 }
 
 QString ActiveWorkspaceChip::streakText(const AppLocalizations& texts, const ActiveWorkspace& ws) const {
-    const QString from = LanguagePairMenu::shortLabel(texts, ws.l1Code);
+    const QString from = languagePillName(texts, ws.l1Code, true);
     return streak_ ? texts.sidebarFromStreak(from, *streak_) : texts.sidebarFromLanguage(from);
 }
 

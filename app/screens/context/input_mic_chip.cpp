@@ -1,4 +1,5 @@
 #include "screens/context/input_mic_chip.hpp"
+#include "tv_design_tokens/tv_text.hpp"
 
 #include <QThread>
 
@@ -91,7 +92,7 @@ class MenuRow final : public QWidget {
         p.setPen(QColor::fromRgba(muted_ ? scheme.onSurfaceVariant : scheme.onSurface));
         const QRect box(x, 0, width() - x - 12, height());
         p.drawText(box, Qt::AlignLeft | Qt::AlignVCenter,
-                   p.fontMetrics().elidedText(label_, Qt::ElideRight, box.width()));
+                   TvText::elidedAtWord(p.fontMetrics(), label_, box.width()));
     }
 
   private:

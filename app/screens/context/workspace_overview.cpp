@@ -96,7 +96,7 @@ WorkspaceCard::WorkspaceCard(const WorkspaceSummary& summary, bool active, Setti
                                     .tileColor = active ? kContextAccent : kPaleGreen,
                                     .nameStyle = nameStyle}));
     auto* from = new QHBoxLayout;
-    from->addWidget(new TvText({.text = texts.workspaceCardFrom(LanguagePairMenu::shortLabel(texts, l1)),
+    from->addWidget(new TvText({.text = texts.workspaceCardFrom(languagePillName(texts, l1, true)),
                                 .style = mono(10),
                                 .color = onSurfaceVariant(),
                                 .elide = true}),

@@ -1,4 +1,5 @@
 #include "screens/curriculum/curriculum_bits.hpp"
+#include "tv_design_tokens/tv_text.hpp"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -62,8 +63,8 @@ void PathPill::paintEvent(QPaintEvent*) {
     }
     p.setFont(config_.style.font());
     p.setPen(ink);
-    const QString shown = QFontMetrics(p.font()).elidedText(config_.text, Qt::ElideRight,
-                                                            static_cast<int>(content.width()) + 1);
+    const QString shown =
+        TvText::elidedAtWord(QFontMetrics(p.font()), config_.text, static_cast<int>(content.width()) + 1);
     p.drawText(content, Qt::AlignCenter, shown);
 }
 

@@ -31,7 +31,41 @@ const CurriculumUnit* unitOf(const CurriculumPath& path, const QString& stepId) 
     return nullptr;
 }
 
-// One node of the card's trail: its circle in a 65-high box over its one-line label.
+// A trail node's label in at most two lines broken between words, the second cut after a whole
+// word; a word wider than the node is written smaller rather than cut inside itself. Scripts
+// written without spaces keep one line, cut where their characters allow.
+struct TrailLabel {
+    QFont font;
+    QStringList lines;
+};
+
+TrailLabel layTrailLabel(QFont font, const QString& text, int width) {
+    const QStringList words = text.split(u' ', Qt::SkipEmptyParts);
+    const QChar::Script script = text.isEmpty() ? QChar::Script_Common : text.front().script();
+    if (script == QChar::Script_Han || script == QChar::Script_Hiragana || script == QChar::Script_Katakana)
+        return {font, {TvText::elidedAtWord(QFontMetrics(font), text, width)}};
+    int longest = 0;
+    for (const QString& word : words) longest = std::max(longest, QFontMetrics(font).horizontalAdvance(word));
+    if (longest > width && font.pixelSize() > 0)
+        font.setPixelSize(std::max(9, font.pixelSize() * width / longest));
+    const QFontMetrics fm(font);
+    QStringList lines;
+    QString line;
+    for (qsizetype i = 0; i < words.size(); ++i) {
+        const QString longer = line.isEmpty() ? words[i] : line + u' ' + words[i];
+        if (line.isEmpty() || fm.horizontalAdvance(longer) <= width) {
+            line = longer;
+            continue;
+        }
+        lines << line;
+        line = TvText::elidedAtWord(fm, words.mid(i).join(u' '), width);
+        break;
+    }
+    if (!line.isEmpty()) lines << line;
+    return {font, lines};
+}
+
+// One node of the card's trail: its circle in a 65-high box over its label of up to two lines.
 class TrailNode final : public QWidget {
   public:
     TrailNode(const CurriculumStep& step, bool current, std::function<void()> onTap, QWidget* parent)
@@ -132,13 +166,14 @@ class TrailNode final : public QWidget {
         paintPathIcon(p, glyph, QRectF(c.x() - icon / 2, c.y() - icon / 2, icon, icon),
                       QColor::fromRgba(ink));
         p.restore();
-        const QFont font = tokens::tvTheme().text.labelMedium.withWeight(current_ ? 800 : 600).font();
-        p.setFont(font);
+        const TrailLabel laid = layTrailLabel(
+            tokens::tvTheme().text.labelMedium.withWeight(current_ ? 800 : 600).font(), label_, width() - 8);
+        p.setFont(laid.font);
         p.setPen(QColor::fromRgba(current_ ? s.onSurface : s.onSurfaceVariant));
-        const QRectF label(4, 65 + 4, width() - 8, QFontMetrics(font).height());
-        // Cut after a whole word ("Entrena…"), never inside one ("Aufwär…").
-        p.drawText(label, Qt::AlignHCenter | Qt::AlignVCenter,
-                   TvText::elidedAtWord(QFontMetrics(font), label_, static_cast<int>(label.width())));
+        const int line = QFontMetrics(laid.font).height();
+        for (int i = 0; i < laid.lines.size(); ++i)
+            p.drawText(QRectF(4, 65 + 4 + i * line, width() - 8, line), Qt::AlignHCenter | Qt::AlignVCenter,
+                       laid.lines[i]);
     }
 
   private:
@@ -198,7 +233,7 @@ void CurriculumMiniTrail::resizeEvent(QResizeEvent*) {
     for (int i = 0; i < nodes_.size(); ++i)
         nodes_[i]->setGeometry(static_cast<int>(std::lround(i * slot)),
                                static_cast<int>(std::lround(centres[i].y() - 32.5)),
-                               static_cast<int>(std::lround(slot)), 65 + 4 + 20);
+                               static_cast<int>(std::lround(slot)), 65 + 4 + 2 * 18);
 }
 
 // --- Up next

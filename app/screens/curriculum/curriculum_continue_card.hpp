@@ -52,7 +52,7 @@ class CurriculumMiniTrail final : public QWidget {
   public:
     CurriculumMiniTrail(QList<CurriculumStep> points, std::function<void(const CurriculumStep&)> onTap,
                         QWidget* parent = nullptr);
-    static constexpr int kHeight = 131;
+    static constexpr int kHeight = 147;
     int currentIndex() const;
     TrailLayer* layer() const { return layer_; }
     QSize sizeHint() const override { return {360, kHeight}; }

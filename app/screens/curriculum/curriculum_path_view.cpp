@@ -669,7 +669,7 @@ void UnitHeader::paintEvent(QPaintEvent*) {
         p.setFont(titleFont);
         p.setPen(QColor::fromRgba(s.onSurface));
         const QString shown =
-            QFontMetrics(titleFont).elidedText(title_, Qt::ElideRight, static_cast<int>(text.width()));
+            TvText::elidedAtWord(QFontMetrics(titleFont), title_, static_cast<int>(text.width()));
         p.drawText(QRectF(text.left(), text.top() + lh + 2, text.width(), QFontMetrics(titleFont).height()),
                    Qt::AlignLeft | Qt::AlignVCenter, shown);
     }

@@ -292,7 +292,7 @@ class ModelMenuDelegate final : public QStyledItemDelegate {
         const QRect labelBox(r.left(), r.top(), r.width() - statusWidth - 12,
                              detail.isEmpty() ? r.height() : r.height() / 2);
         p->drawText(labelBox, Qt::AlignLeft | Qt::AlignVCenter,
-                    QFontMetrics(o.font).elidedText(label, Qt::ElideRight, labelBox.width()));
+                    TvText::elidedAtWord(QFontMetrics(o.font), label, labelBox.width()));
         if (!detail.isEmpty()) {
             QFont small(QStringLiteral("JetBrains Mono"));
             small.setPointSizeF(std::max(7.0, o.font.pointSizeF() - 2));

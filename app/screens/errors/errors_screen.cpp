@@ -129,7 +129,7 @@ class ErrorsTabButton final : public ErrorsTapArea {
         const int labelRoom = int(box.width()) - 28 - countWidth - 8;
         p.setFont(label);
         p.setPen(ink);
-        const QString shown = QFontMetrics(label).elidedText(label_, Qt::ElideRight, std::max(0, labelRoom));
+        const QString shown = TvText::elidedAtWord(QFontMetrics(label), label_, std::max(0, labelRoom));
         p.drawText(QPoint(left, baseline), shown);
         p.setFont(count);
         p.setPen(selected_ ? QColor::fromRgba(kErrorsGreen) : muted);
@@ -141,7 +141,7 @@ class ErrorsTabButton final : public ErrorsTapArea {
             QFont desc = tokens::tvMonoStyle().withSize(10).font();
             p.setFont(desc);
             p.drawText(QPoint(left, baseline + 18),
-                       QFontMetrics(desc).elidedText(description_, Qt::ElideRight, int(box.width()) - 28));
+                       TvText::elidedAtWord(QFontMetrics(desc), description_, int(box.width()) - 28));
         }
     }
 

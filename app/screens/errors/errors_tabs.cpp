@@ -218,7 +218,7 @@ void TargetIpaLine::paintEvent(QPaintEvent*) {
     if (tokens_.isEmpty()) {
         p.setFont(regular);
         p.setPen(ink);
-        p.drawText(QPoint(0, baseline), QFontMetrics(regular).elidedText(text(), Qt::ElideRight, width()));
+        p.drawText(QPoint(0, baseline), TvText::elidedAtWord(QFontMetrics(regular), text(), width()));
         return;
     }
     int x = 0;

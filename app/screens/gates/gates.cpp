@@ -725,7 +725,7 @@ void WarmupBlockerSheet::redraw() {
         const std::optional<int> percent = firstLaunchPercent(status);
         body << new SetupBar(percent ? std::optional(*percent / 100.0) : std::nullopt, std::nullopt, 4, this);
         QString label = firstLaunchDownloadingLabel(texts, status.kind);
-        if (percent) label += QStringLiteral("  %1%").arg(*percent);
+        if (percent) label += QStringLiteral("  ") + l10n::percentNumber(texts.localeName(), *percent);
         body << text(label, {.size = 15, .key = QStringLiteral("warmup-downloading")})
              << text(texts.warmupTakesTime(), {.size = 14, .muted = true, .italic = true});
         goBack();

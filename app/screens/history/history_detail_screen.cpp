@@ -1,4 +1,5 @@
 #include "screens/history/history_detail_screen.hpp"
+#include "tv_design_tokens/tv_text.hpp"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -1117,7 +1118,7 @@ void HeaderActionPill::paintEvent(QPaintEvent*) {
     const double room = std::max(0, width() - 32 - iconRoom);
     const QString shown = metrics.horizontalAdvance(text()) <= room + 0.5
                               ? text()
-                              : metrics.elidedText(text(), Qt::ElideRight, room);
+                              : TvText::elidedAtWord(QFontMetrics(font()), text(), int(room));
     const int tw = int(std::ceil(metrics.horizontalAdvance(shown)));
     const double x = (width() - tw - iconRoom) / 2.0;
     p.setPen(content);

@@ -170,10 +170,11 @@ void DesktopHeader::paintEvent(QPaintEvent*) {
 // --- TopBarLanguageChip
 
 namespace {
-// The pair as its badges name it: "Other → EN", "Andere → EN", Cyrillic labels in Russian.
+// The pair by the languages' names in the interface language: "English → French",
+// "Английский → Французский".
 QString pairLabel(const AppLocalizations& texts, const SettingsStore& store) {
-    return languageShortLabel(texts, store.l1Language.value()) + QStringLiteral(" → ") +
-           languageShortLabel(texts, store.l2Language.value());
+    return languagePillName(texts, store.l1Language.value()) + QStringLiteral(" → ") +
+           languagePillName(texts, store.l2Language.value());
 }
 }  // namespace
 
@@ -231,7 +232,7 @@ void TopBarLanguageChip::paintEvent(QPaintEvent*) {
         paintFlag(p, countryCodeForLanguageCode(tag), QSizeF(16, 12), scheme.outlineVariant);
         p.restore();
         x += 20;
-        const QString code = languageShortLabel(texts, tag);
+        const QString code = languagePillName(texts, tag);
         p.drawText(QRect(x, 0, fm.horizontalAdvance(code) + 2, height()), Qt::AlignVCenter, code);
         x += fm.horizontalAdvance(code) + 2;
     };

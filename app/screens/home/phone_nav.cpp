@@ -1,4 +1,5 @@
 #include "screens/home/phone_nav.hpp"
+#include "tv_design_tokens/tv_text.hpp"
 
 #include "l10n/app_localizations.hpp"
 #include "screens/home/routed_shell.hpp"
@@ -113,7 +114,7 @@ void PhoneNavEntry::paintEvent(QPaintEvent*) {
             const QRect box((width() - kPhoneNavCaptionWidth) / 2, int(pill.bottom()) + 4 + i * lineH,
                             kPhoneNavCaptionWidth, lineH);
             p.drawText(box, Qt::AlignHCenter | Qt::AlignVCenter,
-                       QFontMetrics(caption.font).elidedText(caption.lines[i], Qt::ElideRight, box.width()));
+                       TvText::elidedAtWord(QFontMetrics(caption.font), caption.lines[i], box.width()));
         }
     }
 }
@@ -255,12 +256,12 @@ void MoreSheetRow::paintEvent(QPaintEvent*) {
     p.setFont(title);
     p.setPen(color(scheme.onSurface));
     p.drawText(QRect(left, top, textW, 20), Qt::AlignLeft | Qt::AlignVCenter,
-               QFontMetrics(title).elidedText(config_.title, Qt::ElideRight, textW));
+               TvText::elidedAtWord(QFontMetrics(title), config_.title, textW));
     if (subH && !config_.subtitle.isEmpty()) {
         p.setFont(sub);
         p.setPen(color(scheme.onSurfaceVariant));
         QString text = config_.subtitle;
-        if (config_.subtitleLines == 1) text = QFontMetrics(sub).elidedText(text, Qt::ElideRight, textW);
+        if (config_.subtitleLines == 1) text = TvText::elidedAtWord(QFontMetrics(sub), text, textW);
         p.drawText(QRect(left, top + 20, textW, subH), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text);
     }
     if (config_.chooser)

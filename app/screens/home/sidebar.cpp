@@ -161,13 +161,13 @@ void SidebarStatusRow::paintEvent(QPaintEvent*) {
     p.setFont(label);
     p.setPen(color(scheme.onSurfaceVariant));
     p.drawText(at.label, Qt::AlignLeft | Qt::AlignVCenter,
-               QFontMetrics(label).elidedText(config_.label.toUpper(), Qt::ElideRight, at.label.width()));
+               TvText::elidedAtWord(QFontMetrics(label), config_.label.toUpper(), at.label.width()));
     const QFont value = statusValueFont();
     p.setFont(value);
     p.setPen(color(scheme.onSurface));
     const bool stacked = at.value.top() > at.label.top();
     p.drawText(at.value, (stacked ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter,
-               QFontMetrics(value).elidedText(config_.value, Qt::ElideRight, at.value.width()));
+               TvText::elidedAtWord(QFontMetrics(value), config_.value, at.value.width()));
     const int top = at.value.top();
     if (!config_.detail.isEmpty()) {
         QFont detail = tokens::tvMonoStyle().withSize(10).font();
@@ -175,7 +175,7 @@ void SidebarStatusRow::paintEvent(QPaintEvent*) {
         p.setPen(color(scheme.onSurfaceVariant));
         const QRect detailBox(pad, top + 24, width() - 2 * pad, 16);
         p.drawText(detailBox, Qt::AlignLeft | Qt::AlignVCenter,
-                   QFontMetrics(detail).elidedText(config_.detail, Qt::ElideRight, detailBox.width()));
+                   TvText::elidedAtWord(QFontMetrics(detail), config_.detail, detailBox.width()));
     }
 }
 
@@ -214,8 +214,8 @@ void SidebarNavRow::paintEvent(QPaintEvent*) {
     p.setPen(color(selected_ ? scheme.onSurface : scheme.onSurfaceVariant));
     const QRect textBox(42, 0, width() - 50, height());
     p.drawText(textBox, Qt::AlignLeft | Qt::AlignVCenter,
-               QFontMetrics(font).elidedText(NavItemMeta::localizedLabel(item_, shellTexts(this)),
-                                             Qt::ElideRight, textBox.width()));
+               TvText::elidedAtWord(QFontMetrics(font), NavItemMeta::localizedLabel(item_, shellTexts(this)),
+                                    textBox.width()));
 }
 
 void SidebarNavRow::mouseReleaseEvent(QMouseEvent* event) {

@@ -171,7 +171,7 @@ void CoachRouteNode::paintEvent(QPaintEvent*) {
     p.setPen(QColor::fromRgba(ink));
     const QRectF textBox(discBox.right() + 8, 0, width() - discBox.right() - 8 - 10, height());
     p.drawText(textBox, Qt::AlignLeft | Qt::AlignVCenter,
-               QFontMetrics(f).elidedText(label(), Qt::ElideRight, static_cast<int>(textBox.width())));
+               TvText::elidedAtWord(QFontMetrics(f), label(), static_cast<int>(textBox.width())));
 }
 
 void CoachRouteNode::changeEvent(QEvent* event) {

@@ -373,28 +373,40 @@ StreakCalendarPanel::StreakCalendarPanel(Config config, QWidget* parent) : QWidg
         g->addWidget(pill, 0, Qt::AlignLeft);
     }
     g->addWidget(grid_);
-    auto* legend = new QHBoxLayout;
-    legend->setSpacing(4);
-    legend->addWidget(text(t.streakLess(), type.labelSmall, onSurfaceVariant(), inner));
+    // The legend's two parts, the scale and the shield, each kept on one line: the shield goes
+    // under the scale where a narrow panel has no room for both ("меньше … больше", "Защищено").
+    auto* legend = new QWidget(inner);
+    legend->setObjectName(QStringLiteral("home-streak-legend"));
+    auto* runs = new FlowLayout(legend, 14, 6, false);
+    runs->setContentsMargins(0, 0, 0, 0);
+    const auto part = [&] {
+        auto* box = new QWidget(legend);
+        auto* row = new QHBoxLayout(box);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(4);
+        runs->addWidget(box);
+        return std::pair{box, row};
+    };
+    const auto [scaleBox, scale] = part();
+    scale->addWidget(text(t.streakLess(), type.labelSmall, onSurfaceVariant(), scaleBox));
     const ActivityPalette palette = ActivityPalette::of(parent ? parent : this);
     for (int level = 0; level < 5; ++level) {
-        auto* cell = new QWidget(inner);
+        auto* cell = new QWidget(scaleBox);
         cell->setFixedSize(14, 14);
         cell->setStyleSheet(QStringLiteral("background:%1;border-radius:4px;")
                                 .arg(QColor::fromRgba(palette.levels[level]).name(QColor::HexArgb)));
-        legend->addWidget(cell);
+        scale->addWidget(cell);
     }
-    legend->addWidget(text(t.streakMore(), type.labelSmall, onSurfaceVariant(), inner));
-    legend->addSpacing(10);
-    auto* shield = new QWidget(inner);
+    scale->addWidget(text(t.streakMore(), type.labelSmall, onSurfaceVariant(), scaleBox));
+    const auto [shieldBox, shieldRow] = part();
+    auto* shield = new QWidget(shieldBox);
     shield->setFixedSize(14, 14);
     shield->setStyleSheet(
         QStringLiteral("background:rgba(160,100,0,46);border:1px solid #A06400;border-radius:4px;"));
     shield->setToolTip(t.streakProtectedLabel());
-    legend->addWidget(shield);
-    legend->addWidget(text(t.streakProtectedLabel(), type.labelSmall, onSurfaceVariant(), inner));
-    legend->addStretch(1);
-    g->addLayout(legend);
+    shieldRow->addWidget(shield);
+    shieldRow->addWidget(text(t.streakProtectedLabel(), type.labelSmall, onSurfaceVariant(), shieldBox));
+    g->addWidget(legend);
     block->setChild(inner);
     column->addWidget(block);
 }

@@ -30,6 +30,7 @@
 #include "util/account/active_account.hpp"
 #include "util/capture_log/capture_log.hpp"
 #include "util/core/then_on.hpp"
+#include "widgets/language/language_badges.hpp"
 #include "widgets/notice/snack_bar.hpp"
 #include "widgets/states/states.hpp"
 #include "widgets/take_history/stored_take_parser.hpp"
@@ -649,9 +650,8 @@ void HomeScreen::rebuildBody() {
                                                   },
                                               .strip = !wide_},
                                              content_));
-    const QString pair = localizedLanguageShortLabel(t.interfaceTexts(), d.workspace.l1Code) +
-                         QStringLiteral(" > ") +
-                         localizedLanguageShortLabel(t.interfaceTexts(), d.workspace.l2Code);
+    const QString pair = languagePillName(t, d.workspace.l1Code) + QStringLiteral(" → ") +
+                         languagePillName(t, d.workspace.l2Code);
     auto* calendar = keep(new StreakCalendarPanel({.streak = d.dashboard.streak,
                                                    .activityByDay = d.dashboard.activityByDay,
                                                    .protectedDays = d.dashboard.protectedDays,

@@ -1,4 +1,5 @@
 #include "screens/library/my_pitch_screen.hpp"
+#include "tv_design_tokens/tv_text.hpp"
 
 #include "l10n/localization.hpp"
 #include "screens/home/routed_shell.hpp"
@@ -190,7 +191,7 @@ class RailRow final : public QWidget {
         painter.setPen(selected_ ? p.ink : p.inkSoft);
         const int labelWidth = right - countWidth - 8 - 38;
         painter.drawText(QRect(38, 0, labelWidth, height()), Qt::AlignLeft | Qt::AlignVCenter,
-                         QFontMetrics(label).elidedText(item_.label, Qt::ElideRight, labelWidth));
+                         TvText::elidedAtWord(QFontMetrics(label), item_.label, labelWidth));
     }
 
   private:

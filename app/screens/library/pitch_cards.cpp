@@ -1,4 +1,5 @@
 #include "screens/library/pitch_cards.hpp"
+#include "tv_design_tokens/tv_text.hpp"
 
 #include "engine/scoring/feedback_profile.hpp"
 #include "engine/scoring/pronunciation_score_band.hpp"
@@ -227,8 +228,7 @@ int drawElidedLines(QPainter& painter, const QRect& box, const QString& text, in
         const QString piece = text.mid(line.textStart(), line.textLength());
         const bool last = shown.size() == lines - 1 && line.textStart() + line.textLength() < text.size();
         if (last)
-            shown.append(
-                {-1, m.elidedText(text.mid(line.textStart()).simplified(), Qt::ElideRight, box.width())});
+            shown.append({-1, TvText::elidedAtWord(m, text.mid(line.textStart()).simplified(), box.width())});
         else if (piece.isEmpty() || piece.front().isSpace())
             shown.append({-1, piece.trimmed()});
         else
@@ -393,7 +393,7 @@ void PitchCard::paintEvent(QPaintEvent*) {
     PitchChip::paintChip(
         painter, QRectF(16, 14, pillWidth, pill.height()), PitchChipKind::folder,
         pillWidth < pill.width()
-            ? QFontMetrics(chipFont(PitchChipKind::folder)).elidedText(folder, Qt::ElideRight, pillWidth - 16)
+            ? TvText::elidedAtWord(QFontMetrics(chipFont(PitchChipKind::folder)), folder, pillWidth - 16)
             : folder,
         folder);
     // Title, at most two lines, and the preview under it.
@@ -532,7 +532,7 @@ void PinnedPitchCard::paintEvent(QPaintEvent*) {
     painter.setFont(title);
     painter.setPen(QColor::fromRgba(kCardPaper));
     painter.drawText(QRect(left, 42, right - left, 24), Qt::AlignLeft | Qt::AlignVCenter,
-                     QFontMetrics(title).elidedText(pitch_.title, Qt::ElideRight, right - left));
+                     TvText::elidedAtWord(QFontMetrics(title), pitch_.title, right - left));
     QColor soft = QColor::fromRgba(kCardPaper);
     soft.setAlpha(170);
     painter.setPen(soft);

@@ -1,4 +1,5 @@
 #include "screens/library/pitch_detail_screen.hpp"
+#include "tv_design_tokens/tv_text.hpp"
 
 #include "l10n/localization.hpp"
 #include "screens/home/shell_controls.hpp"
@@ -124,8 +125,7 @@ class TakeTile final : public QWidget {
         }
         // The date row runs above the round badge, to the tile's edge, so the date stays whole.
         const int rowRight = width() - 16;
-        const QString shownDate =
-            dm.elidedText(date_, Qt::ElideRight, std::max(20, rowRight - left - badgeWidth));
+        const QString shownDate = TvText::elidedAtWord(dm, date_, std::max(20, rowRight - left - badgeWidth));
         painter.drawText(QRect(left, 10, rowRight - left, 22), Qt::AlignLeft | Qt::AlignVCenter, shownDate);
         if (!badge_.isEmpty())
             PitchChip::paintChip(
@@ -135,7 +135,7 @@ class TakeTile final : public QWidget {
         painter.setFont(body);
         painter.setPen(p.inkSoft);
         painter.drawText(QRect(left, 38, right - left, 20), Qt::AlignLeft | Qt::AlignVCenter,
-                         QFontMetrics(body).elidedText(durationLine(), Qt::ElideRight, right - left));
+                         TvText::elidedAtWord(QFontMetrics(body), durationLine(), right - left));
         paintWaveStub(painter, QRectF(left, 66, right - left, 22));
         // The round badge: play when the take kept its audio, else an eye.
         const QRectF round(width() - 16 - 36, 42, 36, 36);

@@ -164,14 +164,14 @@ class ShelfScriptCard final : public QWidget {
         painter.setFont(title);
         painter.setPen(p.ink);
         painter.drawText(QRect(16, 14, w - 40, 22), Qt::AlignLeft | Qt::AlignVCenter,
-                         QFontMetrics(title).elidedText(entry_.script.title, Qt::ElideRight, w - 40));
+                         TvText::elidedAtWord(QFontMetrics(title), entry_.script.title, w - 40));
         QFont body(QStringLiteral("Inter"));
         body.setPixelSize(13);
         painter.setFont(body);
         painter.setPen(p.inkSoft);
         const QString summary = entry_.summary.isEmpty() ? entry_.script.text.simplified() : entry_.summary;
         painter.drawText(QRect(16, 40, w, 20), Qt::AlignLeft | Qt::AlignVCenter,
-                         QFontMetrics(body).elidedText(summary, Qt::ElideRight, w));
+                         TvText::elidedAtWord(QFontMetrics(body), summary, w));
         painter.setFont(metaFont());
         painter.setPen(p.inkMuted);
         const QRect line = metaRect();
@@ -188,7 +188,9 @@ class ShelfScriptCard final : public QWidget {
         return meta;
     }
     QString metaText() const {
-        if (!imported()) return QStringLiteral("%1 · %2 s").arg(entry_.level).arg(entry_.durationSecTarget);
+        if (!imported())
+            return entry_.level + QStringLiteral(" · ") +
+                   AppLocalizations::of(this).durationSeconds(entry_.durationSecTarget);
         QStringList parts;
         if (!entry_.source.isEmpty()) parts << entry_.source;
         if (!entry_.license.isEmpty()) parts << entry_.license;
@@ -198,7 +200,7 @@ class ShelfScriptCard final : public QWidget {
     // the star, which stay on the card.
     int metaRoom() const { return width() - 32 - 96 - (imported() ? 20 : 0); }
     QString elidedMeta() const {
-        return QFontMetrics(metaFont()).elidedText(metaText(), Qt::ElideRight, std::max(0, metaRoom()));
+        return TvText::elidedAtWord(QFontMetrics(metaFont()), metaText(), std::max(0, metaRoom()));
     }
     QRect metaRect() const {
         const int left = imported() ? 36 : 16;

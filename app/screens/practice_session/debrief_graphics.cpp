@@ -163,9 +163,12 @@ std::vector<DebriefTallySegment> DebriefTallyCounts::legend() const {
     return out;
 }
 
-QStringList debriefTallyLabels(const AppLocalizations& texts) {
-    return {texts.debriefTallyLanded(), texts.debriefTallyClose(), texts.debriefTallyBuilding(),
-            texts.debriefTallyUnscored()};
+QStringList debriefTallyLabels(const AppLocalizations& texts, const DebriefTallyCounts& counts) {
+    const auto count = [&counts](std::size_t i) {
+        return i < counts.segments.size() ? counts.segments[i].count : 0;
+    };
+    return {texts.debriefTallyLanded(count(0)), texts.debriefTallyClose(count(1)),
+            texts.debriefTallyBuilding(count(2)), texts.debriefTallyUnscored(count(3))};
 }
 
 DebriefTallyCounts debriefTallyCounts(int passed, int close, int scored, int credited,
@@ -325,11 +328,10 @@ DebriefTally::DebriefTally(Config config, QWidget* parent)
     : DebriefGraphicView(parent), config_(std::move(config)) {
     setObjectName(QStringLiteral("debrief-tally"));
     if (config_.labels.isEmpty())
-        config_.labels = debriefTallyLabels(AppLocalizations::of(parent ? parent : this));
+        config_.labels = debriefTallyLabels(AppLocalizations::of(parent ? parent : this), counts());
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     QStringList names;
-    for (const auto& s : counts().legend())
-        names.append(QString::number(s.count) + QStringLiteral(" ") + s.label);
+    for (const auto& s : counts().legend()) names.append(s.label);
     setAccessibleName(names.join(QStringLiteral(", ")));
 }
 
@@ -342,7 +344,7 @@ namespace {
 constexpr int kTallyBar = 22, kTallyGap = 14, kTallyLine = 22, kTallyDot = 10;
 
 QString debriefLegendText(const DebriefTallySegment& s) {
-    return QString::number(s.count) + QStringLiteral(" ") + s.label;
+    return s.label;
 }
 }  // namespace
 

@@ -65,8 +65,9 @@ struct DebriefTallyCounts {
 DebriefTallyCounts debriefTallyCounts(int passed, int close, int scored, int credited,
                                       const QStringList& labels);
 class AppLocalizations;
-// The tally's four names in the interface language: "landed", "close", "building", "couldn’t score".
-QStringList debriefTallyLabels(const AppLocalizations& texts);
+// The legend's four entries for the counts in the interface language, each in its count's form:
+// "4 landed", "1 réussi", "2 réussis".
+QStringList debriefTallyLabels(const AppLocalizations& texts, const DebriefTallyCounts& counts);
 
 // The number under the flame: the streak counting up, never below 1.
 int debriefStreakNumber(int days, double t);
@@ -124,7 +125,7 @@ class DebriefTally final : public DebriefGraphicView {
   public:
     struct Config {
         int passed = 0, close = 0, scored = 0, credited = 0;
-        QStringList labels;  // empty: the interface language's names, resolved where it is shown
+        QStringList labels;  // empty: the interface language's entries, resolved where it is shown
     };
     explicit DebriefTally(Config config, QWidget* parent = nullptr);
     DebriefTallyCounts counts() const;

@@ -319,7 +319,7 @@ class SubNavRow final : public QAbstractButton {
             text.setRight(text.right() - bw - 4);
         }
         p.drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
-                   QFontMetrics(f).elidedText(label_, Qt::ElideRight, static_cast<int>(text.width())));
+                   TvText::elidedAtWord(QFontMetrics(f), label_, static_cast<int>(text.width())));
     }
     void enterEvent(QEnterEvent* e) override {
         update();

@@ -1,4 +1,5 @@
 #include "screens/sounds/sound_catalogue_tiles.hpp"
+#include "tv_design_tokens/tv_text.hpp"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -44,7 +45,7 @@ TileMetrics metricsFor(SoundTileForm form) {
 
 void paintElided(QPainter& p, const QRect& r, const QString& s,
                  Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter) {
-    p.drawText(r, align, p.fontMetrics().elidedText(s, Qt::ElideRight, r.width()));
+    p.drawText(r, align, TvText::elidedAtWord(p.fontMetrics(), s, r.width()));
 }
 
 // A label's colour through its palette: cheaper than a style sheet for the many section headers.

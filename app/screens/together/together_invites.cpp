@@ -436,11 +436,12 @@ void WeekSegment::follow(const SocialOverview& o) {
         minutes->setObjectName(QStringLiteral("together-week-minutes"));
         right->addWidget(minutes);
         if (r.week)
-            right->addWidget(new TvText({.text = t.togetherWeekDetail(r.week->activeDays, r.week->exercises),
-                                         .style = {tokens::kFamilyInter, 12, 400},
-                                         .color = onSurfaceVariant(),
-                                         .alignment = Qt::AlignRight | Qt::AlignVCenter},
-                                        row));
+            right->addWidget(new TvText(
+                {.text = t.togetherWeekDetail(r.week->activeDays, t.togetherWeekExercises(r.week->exercises)),
+                 .style = {tokens::kFamilyInter, 12, 400},
+                 .color = onSurfaceVariant(),
+                 .alignment = Qt::AlignRight | Qt::AlignVCenter},
+                row));
         h->addLayout(right);
         rows_->addWidget(row);
     }

@@ -198,9 +198,8 @@ void ComparisonPlayButton::paintEvent(QPaintEvent*) {
         p.setPen(QColor::fromRgba(scheme.onSurface));
         const QRectF wordBox(badge.right() + 10, box.top(), iconBox.left() - 8 - badge.right() - 10,
                              box.height());
-        p.drawText(
-            wordBox, Qt::AlignLeft | Qt::AlignVCenter,
-            QFontMetrics(w).elidedText(*config_.word, Qt::ElideRight, static_cast<int>(wordBox.width())));
+        p.drawText(wordBox, Qt::AlignLeft | Qt::AlignVCenter,
+                   TvText::elidedAtWord(QFontMetrics(w), *config_.word, static_cast<int>(wordBox.width())));
     }
 }
 

@@ -1,5 +1,6 @@
 #include "screens/training_history/training_history_screen.hpp"
 #include "screens/training_history/training_history_tab_button.hpp"
+#include "tv_design_tokens/tv_text.hpp"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
@@ -117,7 +118,7 @@ void TrainingSessionRow::resizeEvent(QResizeEvent* e) {
     QAbstractButton::resizeEvent(e);
     // One line, cut to the room the row leaves it.
     preview_->setText(
-        preview_->fontMetrics().elidedText(previewFull_, Qt::ElideRight, std::max(40, preview_->width())));
+        TvText::elidedAtWord(preview_->fontMetrics(), previewFull_, std::max(40, preview_->width())));
 }
 QString TrainingSessionRow::statusText() const {
     return status_->text();

@@ -153,7 +153,7 @@ class WordCoachPreview final : public QWidget {
                 p.setPen(palette.ink);
                 const QString word = QString::fromStdString(words_[i].token);
                 p.drawText(QRectF(36, cy - 10, labelWidth, 20), Qt::AlignLeft | Qt::AlignVCenter,
-                           p.fontMetrics().elidedText(word, Qt::ElideRight, labelWidth));
+                           TvText::elidedAtWord(p.fontMetrics(), word, labelWidth));
             }
             const double left = 36 + labelWidth + 12;
             const QRectF track(left, cy - 4, std::max(20.0, width() - left - 16), 8);

@@ -1,4 +1,5 @@
 #include "screens/training_hub/recommended_now_section.hpp"
+#include "tv_design_tokens/tv_text.hpp"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -68,8 +69,7 @@ class RecommendedCard final : public QWidget {
   protected:
     void resizeEvent(QResizeEvent* e) override {
         QWidget::resizeEvent(e);
-        name_->setText(
-            name_->fontMetrics().elidedText(fullName_, Qt::ElideRight, std::max(40, name_->width())));
+        name_->setText(TvText::elidedAtWord(name_->fontMetrics(), fullName_, std::max(40, name_->width())));
     }
     void paintEvent(QPaintEvent*) override {
         const LibraryPalette& palette = LibraryPalette::of(this);

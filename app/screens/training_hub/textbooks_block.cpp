@@ -1,4 +1,5 @@
 #include "screens/training_hub/textbooks_block.hpp"
+#include "tv_design_tokens/tv_text.hpp"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -39,7 +40,7 @@ int drawWrapped(QPainter& p, const QRect& rect, const QString& text, int lines) 
     QString rest = text;
     while (!rest.isEmpty() && out.size() < lines) {
         if (out.size() == lines - 1 || m.horizontalAdvance(rest) <= rect.width()) {
-            out.append(m.elidedText(rest, Qt::ElideRight, rect.width()));
+            out.append(TvText::elidedAtWord(m, rest, rect.width()));
             break;
         }
         int cut = rest.size();

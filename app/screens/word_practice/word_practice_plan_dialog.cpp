@@ -1,4 +1,5 @@
 #include "screens/word_practice/word_practice_plan_dialog.hpp"
+#include "tv_design_tokens/tv_text.hpp"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -145,7 +146,7 @@ class ModeSegment final : public QAbstractButton {
             p.drawLine(QPointF(0.5, 0), QPointF(0.5, height()));
         }
         const QColor ink = QColor::fromRgba(isChecked() ? s.primary : s.onSurface);
-        const QString label = fontMetrics().elidedText(text(), Qt::ElideRight, width() - 44);
+        const QString label = TvText::elidedAtWord(fontMetrics(), text(), width() - 44);
         const int w = fontMetrics().horizontalAdvance(label) + 24;
         const int x = (width() - w) / 2;
         paintIcon(p, icon_, QRectF(x, height() / 2.0 - 9, 18, 18), ink);

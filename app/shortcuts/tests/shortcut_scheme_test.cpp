@@ -121,11 +121,13 @@ TEST(ShortcutActivatorCodec, Formatting) {
         const char* text;
     };
     const Case cases[] = {
-        {KeyChord{'k', true, true, true, true, true}, "⌃⌥⇧⌘K"},
+        {KeyChord{'k', true, true, true, true, true}, "Meta+Ctrl+Alt+Shift+K"},
+        {KeyChord{'r', false, false, false, true, false}, "Ctrl+R"},
         {chord(LogicalKey::minus), "\u2212"},
         {chord(LogicalKey::space), "Space"},
-        {chord(LogicalKey::arrowLeft, true), "⇧←"},
-        {chord(LogicalKey::enter, false, true), "⌘↵"},
+        {chord(LogicalKey::arrowLeft, true), "Shift+←"},
+        {chord(LogicalKey::enter, false, true), "Ctrl+Enter"},
+        {chord(LogicalKey::enter), "↵"},
         {chord(LogicalKey::numpadEnter), "↵"},
         {chord(LogicalKey::escape), "Esc"},
         {chord(LogicalKey::backspace), "⌫"},
@@ -186,8 +188,8 @@ TEST(WaveformShortcuts, ConfigAndLabelsFollowTheScheme) {
     EXPECT_EQ(labels.wordsKey, "\u2014");
     EXPECT_EQ(labels.wordsChip, "Words \u2014");
     EXPECT_EQ(labels.phonemesChip, "Phonemes P");
-    EXPECT_EQ(labels.stepLine, QString::fromUtf8("←/→ step  ⇧←/⇧→ word"));
-    EXPECT_EQ(labels.speedLine, QString::fromUtf8(", / ⇧= speed"));
+    EXPECT_EQ(labels.stepLine, QString::fromUtf8("←/→ step  Shift+←/Shift+→ word"));
+    EXPECT_EQ(labels.speedLine, QString::fromUtf8(", / Shift+= speed"));
     const viz::WaveformShortcutConfig keys =
         WaveformShortcutsFromScheme::reviewShortcuts(WaveformShortcutsFromScheme::waveformConfig(scheme));
     EXPECT_FALSE(keys.has(viz::ShortcutSlot::toggleWords));

@@ -225,7 +225,7 @@ TEST(StreakOfALongRun, SeventyFiveDaysReadSeventyFiveAndAnUnreadableLibraryShows
         const wholeapp::Launch l = world.launch(QStringLiteral("none"), QStringLiteral("unreadable"));
         ASSERT_EQ(l.result.value("failedAt").toString(), QString()) << wholeapp::why(l);
         const QString sidebar = l.result.value("seen").toObject().value("sidebar").toString();
-        EXPECT_TRUE(sidebar.contains(QStringLiteral("FROM DE"))) << wholeapp::why(l);
+        EXPECT_TRUE(sidebar.contains(QStringLiteral("FROM GERMAN"))) << wholeapp::why(l);
         EXPECT_FALSE(sidebar.contains(QStringLiteral("DAY STREAK"))) << wholeapp::why(l);
     }
 }

@@ -1246,8 +1246,8 @@ TEST(TakeRoad, WithTheInterfaceInGermanHistorySpeaksGerman) {
     const QStringList texts = l.result.value("texts").toVariant().toStringList();
     // The title and the empty timeline in German, and nothing of the English list left.
     EXPECT_EQ(l.result.value("title").toString(), QStringLiteral("Verlauf")) << wholeapp::why(l);
-    // The top bar's pill names the pair by the badges' German short labels.
-    EXPECT_EQ(l.result.value("pill").toString(), QStringLiteral("Andere → EN")) << wholeapp::why(l);
+    // The top bar's pill names the pair by the languages' German names.
+    EXPECT_EQ(l.result.value("pill").toString(), QStringLiteral("Andere → Englisch")) << wholeapp::why(l);
     EXPECT_TRUE(texts.contains(QStringLiteral("LETZTE 7 TAGE, 0 Einheiten")))
         << texts.join(" | ").toStdString();
     EXPECT_TRUE(texts.contains(QStringLiteral("Nimm einen Take auf, um die Zeitleiste zu füllen.")))

@@ -1,4 +1,5 @@
 #include "widgets/drill_result/drill_result_cards.hpp"
+#include "tv_design_tokens/tv_text.hpp"
 
 #include "engine/scoring/pronunciation_score_band.hpp"
 #include "l10n/localization.hpp"
@@ -301,7 +302,7 @@ void TargetVsYouPair::resizeEvent(QResizeEvent* e) {
     // Alone on its line a caption wider than the card ends in "…", said whole in its tooltip.
     const int room = width() - m.left() - m.right();
     const QString shown = direction == QBoxLayout::TopToBottom && oneLine > room
-                              ? metrics.elidedText(captionText_, Qt::ElideRight, room - 2)
+                              ? TvText::elidedAtWord(metrics, captionText_, room - 2)
                               : captionText_;
     if (caption_->text() != shown) {
         caption_->setText(shown);

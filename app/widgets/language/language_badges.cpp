@@ -6,6 +6,7 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QLocale>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -17,6 +18,16 @@ QString languageShortLabel(const AppLocalizations& texts, const QString& code) {
     } catch (...) {
         return languageFamilyForDisplay(code).toUpper();
     }
+}
+
+QString languagePillName(const AppLocalizations& texts, const QString& code, bool capitals) {
+    QString name;
+    try {
+        name = localizedLanguageName(texts.interfaceTexts(), code);
+    } catch (...) {
+        name = languageShortLabel(texts, code);
+    }
+    return capitals ? QLocale(texts.localeName()).toUpper(name) : name;
 }
 
 namespace {

@@ -32,6 +32,11 @@ std::optional<StageTone> stageTone(const QString& stage);
 // catalogue; the code's family upper-cased when the registry cannot say.
 QString languageShortLabel(const AppLocalizations& texts, const QString& code);
 
+// The language's name in the interface language, for a pill that names a language: "English",
+// "Английский", "Other" for a first language the App does not list; capitals for a pill in
+// capitals ("L1: ENGLISCH"), as the interface language writes them.
+QString languagePillName(const AppLocalizations& texts, const QString& code, bool capitals = false);
+
 // A small rounded tag naming the stage; shows nothing for an unknown stage.
 class LanguageStageBadge final : public QWidget {
   public:

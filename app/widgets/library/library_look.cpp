@@ -1,4 +1,5 @@
 #include "widgets/library/library_look.hpp"
+#include "tv_design_tokens/tv_text.hpp"
 
 #include "l10n/localization.hpp"
 #include "tv_design_tokens/theme_scope.hpp"
@@ -194,7 +195,7 @@ QString LibraryChrome::elidedTitle() const {
     const int cut = l1.textLength();
     const QFontMetrics fm(title_->font());
     return config_.title.left(cut).trimmed() + QLatin1Char('\n') +
-           fm.elidedText(config_.title.mid(cut).trimmed(), Qt::ElideRight, w);
+           TvText::elidedAtWord(fm, config_.title.mid(cut).trimmed(), w);
 }
 
 void LibraryChrome::relayout() {

@@ -1,4 +1,5 @@
 #include "widgets/practice/hear_it_buttons.hpp"
+#include "tv_design_tokens/tv_text.hpp"
 
 #include "engine/client/async.hpp"
 #include "l10n/localization.hpp"
@@ -241,7 +242,7 @@ void HearItButton::paintEvent(QPaintEvent*) {
     const int x = box.right() + 1 + 8;
     const int room = std::max(0, width() - x - 18);
     p.drawText(QRect(x, 0, room, height()), Qt::AlignLeft | Qt::AlignVCenter,
-               QFontMetrics(f).elidedText(text(), Qt::ElideRight, room));
+               TvText::elidedAtWord(QFontMetrics(f), text(), room));
 }
 
 void HearItButton::changeEvent(QEvent* e) {

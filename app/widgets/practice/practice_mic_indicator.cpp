@@ -1,4 +1,5 @@
 #include "widgets/practice/practice_mic_indicator.hpp"
+#include "tv_design_tokens/tv_text.hpp"
 
 #include "l10n/localization.hpp"
 #include "services/settings/settings_store.hpp"
@@ -89,7 +90,7 @@ void PracticeMicIndicator::paintEvent(QPaintEvent*) {
     p.setPen(color);
     const int room = std::min(kMaxLabelWidth, width() - 16);
     p.drawText(QRectF(16, 0, room, height()), Qt::AlignLeft | Qt::AlignVCenter,
-               QFontMetrics(f).elidedText(view_.label, Qt::ElideRight, room));
+               TvText::elidedAtWord(QFontMetrics(f), view_.label, room));
 }
 
 void PracticeMicIndicator::changeEvent(QEvent* e) {

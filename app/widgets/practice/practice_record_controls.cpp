@@ -1,4 +1,5 @@
 #include "widgets/practice/practice_record_controls.hpp"
+#include "tv_design_tokens/tv_text.hpp"
 
 #include "l10n/localization.hpp"
 #include "tv_design_tokens/brand.hpp"
@@ -133,7 +134,7 @@ void PracticeTakeButton::paintEvent(QPaintEvent*) {
     const QFont font = takeButtonFont();
     const QFontMetrics fm(font);
     const int maxText = std::max(0, width() - 48 - iconSize - 8);
-    const QString text = fm.elidedText(config_.label, Qt::ElideRight, maxText);
+    const QString text = TvText::elidedAtWord(fm, config_.label, maxText);
     const int content = iconSize + 8 + fm.horizontalAdvance(text);
     const double x = (width() - content) / 2.0;
     paintPracticeGlyph(p, glyph_, QRectF(x, (height() - iconSize) / 2.0, iconSize, iconSize), inkColor);

@@ -1,4 +1,5 @@
 #include "widgets/sound_charts/chart_cell.hpp"
+#include "tv_design_tokens/tv_text.hpp"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -62,7 +63,7 @@ void ChartCell::paintEvent(QPaintEvent*) {
     p.setPen(look_.labelColor);
     const QFontMetrics lm(look_.labelFont);
     p.drawText(QRect(6, y, inner, lm.height()), Qt::AlignCenter,
-               lm.elidedText(look_.label, Qt::ElideRight, inner));
+               TvText::elidedAtWord(lm, look_.label, inner));
     y += lm.height();
     if (!look_.secondLine.isEmpty()) {
         y += 2;
@@ -70,7 +71,7 @@ void ChartCell::paintEvent(QPaintEvent*) {
         p.setFont(look_.secondFont);
         p.setPen(look_.secondColor);
         p.drawText(QRect(6, y, inner, sm.height()), Qt::AlignCenter,
-                   sm.elidedText(look_.secondLine, Qt::ElideRight, inner));
+                   TvText::elidedAtWord(sm, look_.secondLine, inner));
         y += sm.height();
     }
     if (look_.bar) {

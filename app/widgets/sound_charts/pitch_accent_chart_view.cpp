@@ -1,4 +1,5 @@
 #include "widgets/sound_charts/pitch_accent_chart_view.hpp"
+#include "tv_design_tokens/tv_text.hpp"
 
 #include <QEvent>
 #include <QLabel>
@@ -44,8 +45,7 @@ class PitchCard final : public QWidget {
         gloss->setFont(soundChartFont(QStringLiteral("Inter"), 12, QFont::Normal));
         const QFontMetrics fm(gloss->font());
         // At most two lines, cut with an ellipsis.
-        const QString two =
-            fm.elidedText(entry.gloss, Qt::ElideRight, 2 * (168 - 24) - fm.averageCharWidth() * 2);
+        const QString two = TvText::elidedAtWord(fm, entry.gloss, 2 * (168 - 24) - fm.averageCharWidth() * 2);
         gloss->setText(two);
         gloss->setMaximumHeight(fm.lineSpacing() * 2 + 2);
         gloss->setStyleSheet(QStringLiteral("color: %1;").arg(libraryCss(palette.inkSoft)));

@@ -1,4 +1,5 @@
 #include "widgets/take_summary/analyzing_progress_card.hpp"
+#include "tv_design_tokens/tv_text.hpp"
 
 #include "l10n/localization.hpp"
 #include "tv_design_tokens/brand.hpp"
@@ -118,7 +119,7 @@ void AnalyzingProgressCard::paintEvent(QPaintEvent*) {
     p.setFont(titleFont);
     p.setPen(white);
     p.drawText(QRectF(x, inner.top() + 16, titleWidth, 32), Qt::AlignLeft | Qt::AlignVCenter,
-               QFontMetrics(titleFont).elidedText(title(), Qt::ElideRight, static_cast<int>(titleWidth)));
+               TvText::elidedAtWord(QFontMetrics(titleFont), title(), static_cast<int>(titleWidth)));
     // Cancel pill.
     p.setPen(Qt::NoPen);
     p.setBrush(whiteAt(0.08));

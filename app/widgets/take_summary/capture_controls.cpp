@@ -1,4 +1,5 @@
 #include "widgets/take_summary/capture_controls.hpp"
+#include "tv_design_tokens/tv_text.hpp"
 
 #include <QAbstractButton>
 #include <QGuiApplication>
@@ -140,10 +141,9 @@ void SubScoreBar::paintEvent(QPaintEvent*) {
     p.drawText(QPointF(right, baseline), value);
     p.setFont(labelFont);
     p.setPen(muted);
-    p.drawText(
-        QRectF(0, 4, std::max(0.0, right - 8), QFontMetricsF(labelFont).height()),
-        Qt::AlignLeft | Qt::AlignTop,
-        QFontMetrics(labelFont).elidedText(config_.label, Qt::ElideRight, std::max(0, int(right) - 8)));
+    p.drawText(QRectF(0, 4, std::max(0.0, right - 8), QFontMetricsF(labelFont).height()),
+               Qt::AlignLeft | Qt::AlignTop,
+               TvText::elidedAtWord(QFontMetrics(labelFont), config_.label, std::max(0, int(right) - 8)));
     const QRectF track(0, height() - 4 - 6, width(), 6);
     p.setPen(Qt::NoPen);
     p.setBrush(QColor::fromRgba(s.surfaceContainerLow));
@@ -456,7 +456,7 @@ void CaptureMicPill::paintEvent(QPaintEvent*) {
     p.setFont(pillFont());
     const int textW = width() - (14 + 6 + 8) - (4 + 14 + 14);
     p.drawText(QRect(28, 0, std::max(0, textW), height()), Qt::AlignVCenter | Qt::AlignLeft,
-               QFontMetrics(pillFont()).elidedText(label_, Qt::ElideRight, std::max(0, textW)));
+               TvText::elidedAtWord(QFontMetrics(pillFont()), label_, std::max(0, textW)));
     // The unfold mark: two small chevrons.
     const QColor muted = QColor::fromRgba(s.onSurfaceVariant);
     p.setPen(QPen(muted, 1.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));

@@ -40,6 +40,8 @@ TEST(TextElision, AtTheLastWholeWord) {
         {"fits", QStringLiteral("Aufwärmen"), 400, QStringLiteral("Aufwärmen")},
         {"after a whole word", today, fm.horizontalAdvance(QStringLiteral("Сегодняшняя тренир…")),
          QStringLiteral("Сегодняшняя…")},
+        {"cut just after a space", today, fm.horizontalAdvance(QStringLiteral("Сегодняшняя …")),
+         QStringLiteral("Сегодняшняя…")},
         {"the first word alone too wide", QStringLiteral("Aufwärmübungen"),
          fm.horizontalAdvance(QStringLiteral("Aufwär…")), QString()},
         {"a script that breaks anywhere", QStringLiteral("今日のトレーニング"),

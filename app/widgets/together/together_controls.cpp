@@ -32,8 +32,9 @@ class SegmentTab final : public QAbstractButton {
         QPainter p(this);
         const auto& scheme = tokens::schemeOf(this);
         p.setPen(QColor::fromRgba(selected_() ? scheme.surface : scheme.onSurfaceVariant));
-        p.setFont(labelStyle().font());
-        p.drawText(rect(), Qt::AlignCenter, fontMetrics().elidedText(text(), Qt::ElideRight, width() - 8));
+        const QFont font = labelStyle().font();
+        p.setFont(font);
+        p.drawText(rect(), Qt::AlignCenter, TvText::elidedAtWord(QFontMetrics(font), text(), width() - 8));
     }
 
   private:

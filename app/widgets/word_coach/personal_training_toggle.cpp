@@ -1,4 +1,5 @@
 #include "widgets/word_coach/personal_training_toggle.hpp"
+#include "tv_design_tokens/tv_text.hpp"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -176,7 +177,7 @@ void PersonalTrainingToggle::paintLabelledForm(QPainter& p) {
     p.setPen(QColor::fromRgba(ink));
     const QRectF text(icon.right() + 8, box.top(), box.right() - 12 - icon.right() - 8, box.height());
     p.drawText(text, Qt::AlignVCenter | Qt::AlignLeft,
-               QFontMetrics(myWordsLabelFont()).elidedText(label(), Qt::ElideRight, int(text.width())));
+               TvText::elidedAtWord(QFontMetrics(myWordsLabelFont()), label(), int(text.width())));
 }
 
 }  // namespace tarvello::app

@@ -245,7 +245,7 @@ void PhonemeChip::paintEvent(QPaintEvent*) {
     p.setPen(QColor::fromRgba(tokens::schemeOf(this).onSurface));
     const int labelHeight = dense() ? 22 : 27;
     p.drawText(QRectF(pad, y, inner, labelHeight), Qt::AlignCenter,
-               QFontMetrics(main).elidedText(mainLabel(), Qt::ElideRight, int(inner)));
+               TvText::elidedAtWord(QFontMetrics(main), mainLabel(), int(inner)));
     y += labelHeight;
     // The score; an unscored chip keeps the line's height with nothing drawn.
     p.setFont(chipFont(tokens::kFamilyMono, 12, 800));
@@ -256,7 +256,7 @@ void PhonemeChip::paintEvent(QPaintEvent*) {
         const QFont heard = chipFont(tokens::kFamilyIpa, 13, 700);
         p.setFont(heard);
         p.drawText(heardRect(), Qt::AlignCenter,
-                   QFontMetrics(heard).elidedText(heardLine(), Qt::ElideRight, int(inner)));
+                   TvText::elidedAtWord(QFontMetrics(heard), heardLine(), int(inner)));
     }
 }
 

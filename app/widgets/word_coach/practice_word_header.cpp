@@ -1,4 +1,5 @@
 #include "widgets/word_coach/practice_word_header.hpp"
+#include "tv_design_tokens/tv_text.hpp"
 
 #include <QPainter>
 #include <QTextLayout>
@@ -64,9 +65,10 @@ PracticeWordText::Laid PracticeWordText::layoutAt(int width) const {
     for (int i = 0; i < spans.size() && i < limit; ++i) {
         const bool last = i == limit - 1 && spans.size() > limit;
         // The last allowed line ends in an ellipsis when text is left over.
-        const QString text =
-            last ? m.elidedText(config_.text.mid(spans[i].first).simplified(), Qt::ElideRight, w)
-                 : config_.text.mid(spans[i].first, spans[i].second).trimmed();
+        const QString text = last
+                                 ? TvText::elidedAtWord(QFontMetrics(font_),
+                                                        config_.text.mid(spans[i].first).simplified(), int(w))
+                                 : config_.text.mid(spans[i].first, spans[i].second).trimmed();
         laid.lines.append(text);
     }
     if (laid.lines.isEmpty()) laid.lines = {QString()};

@@ -157,9 +157,13 @@ QString TvText::elidedAtWord(const QFontMetrics& metrics, const QString& text, i
     const QChar ellipsis(0x2026);
     if (cut == text || !cut.endsWith(ellipsis)) return cut;
     const qsizetype kept = cut.size() - 1;
-    if (kept <= 0 || kept >= text.size() || !text[kept - 1].isLetterOrNumber() ||
-        !text[kept].isLetterOrNumber())
-        return cut;
+    if (kept > 0 && kept < text.size() && !text[kept - 1].isLetterOrNumber()) {
+        // Cut after a space or a separator: the ellipsis follows the word before it.
+        QString whole = text.left(kept);
+        while (!whole.isEmpty() && (whole.back().isSpace() || whole.back() == u'·')) whole.chop(1);
+        return whole.isEmpty() ? cut : whole + ellipsis;
+    }
+    if (kept <= 0 || kept >= text.size() || !text[kept].isLetterOrNumber()) return cut;
     const qsizetype space = text.left(kept).lastIndexOf(u' ');
     if (space <= 0) return cut;
     QString whole = text.left(space);

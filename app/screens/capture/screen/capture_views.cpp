@@ -611,7 +611,7 @@ QStringList DroppedWavBadge::lines() const {
     QString rest = text_;
     while (!rest.isEmpty() && out.size() < 2) {
         if (out.size() == 1 || fm.horizontalAdvance(rest) <= kDropBadgeTextWidth) {
-            out << fm.elidedText(rest, Qt::ElideRight, kDropBadgeTextWidth);
+            out << TvText::elidedAtWord(fm, rest, kDropBadgeTextWidth);
             break;
         }
         // The longest head that fits, broken at a space when there is one.

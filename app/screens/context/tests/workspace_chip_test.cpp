@@ -62,7 +62,7 @@ TEST_F(ChipTest, ShowsAStreakOfZeroWithAMutedFlameAndTheNativeLabel) {
     await(acct.store->setLanguagePair("de", "fr-FR"));
     auto* chip = make(acct.store.get());
     loads.answerAll(0, 0);
-    EXPECT_EQ(chip->streakLine(), "FROM DE · 0-DAY STREAK");
+    EXPECT_EQ(chip->streakLine(), "FROM GERMAN · 0-DAY STREAK");
     auto* line = chip->findChild<QWidget*>("active-workspace-streak");
     ASSERT_NE(line, nullptr);
     EXPECT_EQ(line->accessibleName(), "CURRENT STREAK");
@@ -72,7 +72,7 @@ TEST_F(ChipTest, ShowsAStreakOfZeroWithAMutedFlameAndTheNativeLabel) {
     loads.answerAll(4, 250);
     EXPECT_EQ(chip->streakDays(), 4);
     EXPECT_EQ(chip->pathXp(), 250);
-    EXPECT_EQ(chip->streakLine(), "FROM DE · 4-DAY STREAK");
+    EXPECT_EQ(chip->streakLine(), "FROM GERMAN · 4-DAY STREAK");
     auto* lit = chip->findChild<QWidget*>("active-workspace-streak");
     auto redIn = [](const QImage& img) {
         int red = 0;
@@ -95,14 +95,14 @@ TEST_F(ChipTest, ALibraryThatCannotBeReadShowsNoStreak) {
     await(acct.store->setLanguagePair("de", "fr-FR"));
     auto* chip = make(acct.store.get());
     EXPECT_EQ(chip->streakDays(), std::nullopt);
-    EXPECT_EQ(chip->streakLine(), "FROM DE");
+    EXPECT_EQ(chip->streakLine(), "FROM GERMAN");
     loads.streaks.back().second.fail("database disk image is malformed");
     settle();
     EXPECT_EQ(chip->streakDays(), std::nullopt);
-    EXPECT_EQ(chip->streakLine(), "FROM DE");
+    EXPECT_EQ(chip->streakLine(), "FROM GERMAN");
     library.set(1);
     loads.answerAll(75, 0);
-    EXPECT_EQ(chip->streakLine(), "FROM DE · 75-DAY STREAK");
+    EXPECT_EQ(chip->streakLine(), "FROM GERMAN · 75-DAY STREAK");
 
     ActiveWorkspaceChip::Config none;
     none.store = acct.store.get();
@@ -111,7 +111,7 @@ TEST_F(ChipTest, ALibraryThatCannotBeReadShowsNoStreak) {
     auto* unread = new ActiveWorkspaceChip(std::move(none), &window);
     settle();
     EXPECT_EQ(unread->streakDays(), std::nullopt);
-    EXPECT_EQ(unread->streakLine(), "FROM DE");
+    EXPECT_EQ(unread->streakLine(), "FROM GERMAN");
 }
 
 TEST_F(ChipTest, AStaleLoadNeverOverwritesANewerOneAndAFailureKeepsTheValue) {
@@ -279,7 +279,7 @@ TEST_F(ChipTest, ShowsTheLocalDayStreakOfTheLearnersDatabase) {
         nowMs = QDateTime(today, QTime(z.hour, 30), zone).toMSecsSinceEpoch();
         for (int ago : {1, 2}) addTake(QDateTime(today.addDays(-ago), QTime(z.hour, 0), zone));
         EXPECT_TRUE(shown(2)) << chip->streakDays().value_or(-1);
-        EXPECT_EQ(chip->streakLine(), "FROM EN · 2-DAY STREAK");
+        EXPECT_EQ(chip->streakLine(), "FROM ENGLISH · 2-DAY STREAK");
         EXPECT_EQ(
             await(lib->queryHomeDashboard(acct.account, ws.l2Code.toStdString(), ws.id.toStdString())).streak,
             2);

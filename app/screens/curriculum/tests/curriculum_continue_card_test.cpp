@@ -3,6 +3,8 @@
 // up-next panel's sitting text, preview chips and when it loads its preview again.
 #include "screens/curriculum/curriculum_continue_card.hpp"
 #include "curriculum_fixture.hpp"
+#include "screens/curriculum/curriculum_step_presentation.hpp"
+#include "testsupport/paint/painted_texts.hpp"
 #include "widgets/tv_button.hpp"
 #include "widgets/tv_text.hpp"
 
@@ -14,8 +16,9 @@ using St = CurriculumStepState;
 
 class ContinueCardTest : public ::testing::Test {
   protected:
-    CurriculumContinueCard* show(const CurriculumPath& path, bool interactive, int width = 1000) {
-        window = std::make_unique<Window>(QSize(width, 700));
+    CurriculumContinueCard* show(const CurriculumPath& path, bool interactive, int width = 1000,
+                                 QStringView locale = u"en") {
+        window = std::make_unique<Window>(QSize(width, 700), false, locale);
         CurriculumContinueCard::Config c{.path = path, .interactive = interactive};
         if (interactive) {
             c.onOpenStep = [this](const CurriculumUnit& u, const CurriculumStep& s) {
@@ -44,6 +47,33 @@ class ContinueCardTest : public ::testing::Test {
     QStringList previewed;
     ExercisePreview preview;
 };
+
+// At a phone's width the trail's labels keep every word whole in the languages with the longest
+// words: a label breaks between its words onto a second line, a word wider than its node is
+// written smaller, and only a second line that still does not fit is cut, after a whole word.
+TEST_F(ContinueCardTest, TheTrailsLabelsNeverCutAWordAtPhoneWidth) {
+    const QStringList kinds = {"read.warmup", "link.boundary", "sound.perception", "syllable.grid"};
+    QList<CurriculumStep> steps;
+    for (int i = 0; i < kinds.size(); ++i)
+        steps << stepOf(QStringLiteral("k%1").arg(i), i == 0 ? St::current : St::locked, kinds[i]);
+    const CurriculumPath path = pathOf({unitOf("u", steps)});
+    for (const char* locale : {"tr", "de", "ru", "it", "pt", "lt"}) {
+        SCOPED_TRACE(locale);
+        show(path, true, 390, QString::fromLatin1(locale));
+        const AppLocalizations& texts = AppLocalizations::of(window.get());
+        for (const CurriculumStep& step : steps) {
+            QWidget* node = named(window.get(), "curriculum-trail-" + step.id);
+            ASSERT_TRUE(node) << step.id.toStdString();
+            const QString label = curriculumStepLabel(texts, step);
+            const QString spaced = u' ' + label + u' ';
+            for (const QString& text : tarvello::testsupport::paintedTexts(node)) {
+                const QString kept = text.endsWith(QChar(0x2026)) ? text.chopped(1).trimmed() : text;
+                EXPECT_TRUE(spaced.contains(u' ' + kept + u' '))
+                    << text.toStdString() << " of " << label.toStdString();
+            }
+        }
+    }
+}
 
 TEST_F(ContinueCardTest, APathWithoutACurrentOrUnlockedStepGivesAnEmptyCard) {
     show(pathOf({unitOf("u", {stepOf("a", St::completed), stepOf("b", St::locked)})}), true);

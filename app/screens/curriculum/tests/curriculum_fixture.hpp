@@ -91,11 +91,11 @@ inline CurriculumPath linearPath(int n, int perUnit, int done,
     return pathOf(units, language);
 }
 
-// A top-level window with the theme and an English catalogue.
+// A top-level window with the theme and a catalogue, English unless named.
 class Window final : public QWidget {
   public:
-    explicit Window(QSize size, bool dark = false)
-        : scopes_(this, AppLocale::fromTag(u"en"),
+    explicit Window(QSize size, bool dark = false, QStringView locale = u"en")
+        : scopes_(this, AppLocale::fromTag(locale),
                   {.mode = dark ? tokens::ThemeMode::dark : tokens::ThemeMode::light}) {
         setAttribute(Qt::WA_DontShowOnScreen, qEnvironmentVariable("QT_QPA_PLATFORM") == u"offscreen");
         resize(size);

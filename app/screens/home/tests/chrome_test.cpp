@@ -318,10 +318,9 @@ TEST_F(ShellTest, ThePillNamesThePairByTheBadgesShortLabels) {
         const char* name;
     };
     const Case cases[] = {
-        {"en", "other", "en-US", "Other → EN"},
-        {"de", "other", "en-US", "Andere → EN"},
-        {"ru", "other", "en-US", "Другой → АН"},
-        {"de", "fr-FR", "de-DE", "FR → DE"},
+        {"en", "other", "en-US", "Other → English"},     {"de", "other", "en-US", "Andere → Englisch"},
+        {"ru", "other", "en-US", "Другой → Английский"}, {"de", "fr-FR", "de-DE", "Französisch → Deutsch"},
+        {"ja", "ru", "en-US", "ロシア語 → 英語"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.locale);

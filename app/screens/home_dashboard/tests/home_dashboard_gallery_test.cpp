@@ -39,10 +39,10 @@ HomeLoadSteps quietSteps(bool fail) {
 }
 
 void shoot(const QString& name, const std::optional<HomeDashboard>& dashboard, bool goalDialog = false,
-           QStringView locale = u"en") {
+           QStringView locale = u"en", const QList<int>& widths = {std::begin(kWidths), std::end(kWidths)}) {
     const QDateTime now = QDateTime::currentDateTime();
     for (tokens::ThemeMode mode : kModes)
-        for (int width : kWidths) {
+        for (int width : widths) {
             DashWindow window({width, 900}, mode, locale);
             HomeScreen::Env env;
             env.steps = quietSteps(!dashboard);
@@ -100,12 +100,14 @@ TEST(HomeDashboardGallery, AYearOfHistory) {
 }
 
 // The counts and the date line where languages part ways: a streak of 21 days is "21 день"
-// in Russian and "21 diena" in Lithuanian, the date German's "FREITAG, 1. JAN.".
+// in Russian and "21 diena" in Lithuanian, the date German's "FREITAG, 1. JAN."; the twelve
+// weeks' legend at a phone's width, the narrowest two columns and the widest.
 TEST(HomeDashboardGallery, AYearOfHistoryInLanguagesThatCountOtherwise) {
     HomeDashboard year = yearOfHistory(QDateTime::currentDateTime());
     year.streak = 21;
     for (const char* locale : {"ru", "lt", "de", "ja"})
-        shoot(QStringLiteral("year-") + QLatin1String(locale), year, false, QString::fromLatin1(locale));
+        shoot(QStringLiteral("year-") + QLatin1String(locale), year, false, QString::fromLatin1(locale),
+              {390, 960, 1600});
 }
 
 TEST(HomeDashboardGallery, FailedLoad) {

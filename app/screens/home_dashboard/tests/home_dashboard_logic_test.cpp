@@ -129,7 +129,7 @@ TEST(CompanionCopy, TextsByStateAndFacts) {
          {CompanionState::inProgress, 1, CompanionAction::continueSession},
          facts(0, 0, 0),
          "0 of 1 min in.",
-         "The hard part is over. 1 minutes to close it."},
+         "The hard part is over. 1 minute to close it."},
         {"past the goal never below one",
          {CompanionState::inProgress, 0, CompanionAction::continueSession},
          facts(20, 15, 0),

@@ -18,6 +18,7 @@
 #include "services/rewards/economy_service.hpp"
 #include "util/capture_log/capture_log.hpp"
 #include "util/core/then_on.hpp"
+#include "util/core/typed_children.hpp"
 #include "widgets/notice/snack_bar.hpp"
 #include "widgets/tv_text.hpp"
 
@@ -75,8 +76,8 @@ class HomeScreenRig : public ::testing::Test {
         };
     }
 
-    HomeScreen* make(QSize size = {1200, 900}) {
-        window = std::make_unique<DashWindow>(size);
+    HomeScreen* make(QSize size = {1200, 900}, QStringView locale = u"en") {
+        window = std::make_unique<DashWindow>(size, tokens::ThemeMode::light, locale);
         HomeScreen::Env env;
         env.settings = learner.store.get();
         env.steps = steps;
@@ -388,6 +389,32 @@ TEST_F(HomeScreenRig, HeaderStatsBelow960AndTwoColumnsFrom960) {
         delete screen;
         window.reset();
     }
+}
+
+// The twelve weeks' legend shows every word of it whole, in the languages with the longest
+// words, at the narrowest two-column width, the widest and a phone's: its shield part goes
+// under the scale where both do not fit on one line.
+TEST_F(HomeScreenRig, TheStreakLegendShowsItsWordsWholeWhereverThePanelIsNarrow) {
+    for (const char* locale : {"ru", "de", "lt"})
+        for (const int width : {960, 1600, 390}) {
+            SCOPED_TRACE(std::string(locale) + " " + std::to_string(width));
+            make({width, 900}, QString::fromLatin1(locale));
+            ASSERT_TRUE(idle());
+            settle(3);
+            auto* legend = screen->bodyContent()->findChild<QWidget*>(QStringLiteral("home-streak-legend"));
+            ASSERT_TRUE(legend);
+            const QList<TvText*> words = childrenOfType<TvText>(legend);
+            ASSERT_EQ(words.size(), 3);
+            const QRect room = legend->rect();
+            for (TvText* word : words) {
+                EXPECT_EQ(word->shownText(), word->config().text);
+                const QRect at(word->mapTo(legend, QPoint(0, 0)), word->size());
+                EXPECT_TRUE(room.contains(at)) << word->config().text.toStdString();
+                EXPECT_GE(word->width(), word->sizeHint().width()) << word->config().text.toStdString();
+            }
+            delete screen;
+            window.reset();
+        }
 }
 
 TEST_F(HomeScreenRig, DeletingATake) {

@@ -222,7 +222,29 @@ TEST(DebriefCopies, NumbersAndUnitsFollowTheInterfaceLanguage) {
         EXPECT_EQ(debriefStatDetail(*texts, {DebriefStatKind::streak, 4}), QString::fromUtf8(c.fourDays));
         EXPECT_EQ(debriefStatDetail(*texts, {DebriefStatKind::minutesToday, 12, 15}),
                   QString::fromUtf8(c.minutes));
-        EXPECT_EQ(debriefTallyLabels(*texts).size(), 4);
+        EXPECT_EQ(debriefTallyLabels(*texts, debriefTallyCounts(3, 1, 5, 6, {})).size(), 4);
+    }
+}
+
+// The tally's legend names each part with its count, the word in the count's form.
+TEST(DebriefCopies, TheTallyLegendAgreesWithEachCount) {
+    const struct {
+        const char16_t* locale;
+        int passed, scored;
+        const char* landed;
+        const char* unscored;
+    } cases[] = {
+        {u"en", 2, 3, "2 landed", "3 couldn’t score"}, {u"fr", 1, 4, "1 réussi", "2 non notés"},
+        {u"fr", 2, 5, "2 réussis", "1 non noté"},      {u"it", 1, 5, "1 riuscita", "1 non valutabile"},
+        {u"pt", 2, 2, "2 acertos", "4 sem pontuação"},
+    };
+    for (const auto& c : cases) {
+        const auto texts = lookupAppLocalizations(AppLocale::fromTag(c.locale));
+        const DebriefTallyCounts counts = debriefTallyCounts(c.passed, 0, c.scored, 6, {});
+        const QStringList labels = debriefTallyLabels(*texts, counts);
+        SCOPED_TRACE(QString::fromUtf16(c.locale).toStdString() + " " + c.landed);
+        EXPECT_EQ(labels.value(0), QString::fromUtf8(c.landed));
+        EXPECT_EQ(labels.value(3), QString::fromUtf8(c.unscored));
     }
 }
 
@@ -265,8 +287,7 @@ TEST(DebriefCopies, StatTilesFormatTheirValueAndDetail) {
 }
 
 TEST(DebriefGraphics, TheTallySplitsTheWholeIntoFourParts) {
-    const auto labels = debriefTallyLabels(english());
-    const DebriefTallyCounts mixed = debriefTallyCounts(5, 2, 4, 6, labels);
+    const DebriefTallyCounts mixed = debriefTallyCounts(5, 2, 4, 6, {});
     EXPECT_EQ(mixed.whole, 6);
     ASSERT_EQ(mixed.segments.size(), 4u);
     EXPECT_EQ(mixed.segments[0].count, 4);

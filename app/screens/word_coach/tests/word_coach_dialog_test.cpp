@@ -145,7 +145,7 @@ TEST(WordCoachDialogQueue, OneWordHasNoProgressAndShiftArrowsMoveThroughAQueue) 
     WordCoachDialog& d = host.open(in);
     ASSERT_TRUE(named(&d, "word-coach-queue-progress"));
     EXPECT_FALSE(named<TvButton>(&d, "word-coach-prev")->isEnabled());
-    EXPECT_NE(named(&d, "word-coach-prev")->toolTip().indexOf(QStringLiteral("  ·  ⇧")), -1)
+    EXPECT_NE(named(&d, "word-coach-prev")->toolTip().indexOf(QStringLiteral("  ·  Shift+")), -1)
         << "the default chord of the scheme without a store";
     d.setFocus();
     QTest::keyClick(&d, Qt::Key_Right, Qt::ShiftModifier);

@@ -135,8 +135,7 @@ TEST_F(WorkspaceViews, ProblemSoundsRankBySlipsKeepInventoryOrderOnTiesAndCountO
     EXPECT_EQ(screen.sounds()[1].symbol, missing[0]);
     EXPECT_EQ(screen.sounds()[2].symbol, missing[1]);
     EXPECT_EQ(totalProblemSlips(screen.sounds()), 7);
-    EXPECT_TRUE(screen.heroText().endsWith("You've slipped on them 7 times."))
-        << screen.heroText().toStdString();
+    EXPECT_TRUE(screen.heroText().endsWith("Slips on them so far: 7.")) << screen.heroText().toStdString();
     auto* high = named<TvButton>(screen, "problem-sounds-drill-high");
     ASSERT_TRUE(high);
     high->click();

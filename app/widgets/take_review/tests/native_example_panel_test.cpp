@@ -312,7 +312,7 @@ TEST_F(PanelTest, TheLearnersReviewKeysReachEveryWaveformAndFollowARebinding) {
         EXPECT_EQ(c.shortcuts[viz::ShortcutSlot::togglePhonemes], (viz::KeyActivator{Qt::Key_P}));
         EXPECT_EQ(c.labels.wordsChip, "Words Q");
         EXPECT_EQ(c.labels.toggleLine, QString::fromUtf8("Q·P·T toggle"));
-        EXPECT_EQ(c.labels.zoomInHint, QString::fromUtf8("Zoom in (⌘K)"));
+        EXPECT_EQ(c.labels.zoomInHint, QString::fromUtf8("Zoom in (Ctrl+K)"));
         EXPECT_EQ(c.labels.loopLine, QString::fromUtf8("— loop  Esc exit"));
     }
     EXPECT_EQ(chipText(review.review(), "Words"), "Words Q");

@@ -128,12 +128,12 @@ struct WaveformReviewLabels {
     QString fitChip = QStringLiteral("Fit");
     QString fullChip = QStringLiteral("100%");
     QString zoomInHint = QStringLiteral("Zoom in (Z)");
-    QString zoomOutHint = QStringLiteral("Zoom out (⇧Z)");
+    QString zoomOutHint = QStringLiteral("Zoom out (Shift+Z)");
     QString restartTooltip = QStringLiteral("Restart audio");
     QString cycleTooltip = QStringLiteral("Cycle playback");
     QString playPauseLine = QStringLiteral("Space play/pause");
-    QString stepLine = QStringLiteral("←/→ step  ⇧←/⇧→ word");
-    QString zoomLine = QStringLiteral("Z/⇧Z/0 zoom");
+    QString stepLine = QStringLiteral("←/→ step  Shift+←/Shift+→ word");
+    QString zoomLine = QStringLiteral("Z/Shift+Z/0 zoom");
     QString toggleLine = QStringLiteral("W·P·T toggle");
     QString loopLine = QStringLiteral("L loop  Esc exit");
     QString speedLine = QStringLiteral(", / . speed");
