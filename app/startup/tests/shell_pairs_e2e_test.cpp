@@ -76,7 +76,7 @@ class PairsDriver : public wholeapp::StepDriver {
                  tap(anywhere("topbar-language-pair-de-de"));
              }},
             {"switched-to-german",
-             [pair] { return !anywhere("topbar-language-menu") && pair() == u"EN → DE"; },
+             [pair] { return !anywhere("topbar-language-menu") && pair() == u"English → German"; },
              [this, pair] {
                  pillPair_ = pair();
                  shoot("pill-switched-1600");
@@ -101,7 +101,7 @@ class PairsDriver : public wholeapp::StepDriver {
              }},
             {"switched-to-french",
              [this, pair] {
-                 return !visibleNamed(window_, "language-pair-sheet-fr-fr") && pair() == u"EN → FR";
+                 return !visibleNamed(window_, "language-pair-sheet-fr-fr") && pair() == u"English → French";
              },
              [this, pair] {
                  sheetPair_ = pair();
@@ -245,8 +245,8 @@ TEST(ShellPairs, ThePillAndTheMoreSheetSwitchPairsOpenTheMicrophoneAndNoSheetOut
         wholeapp::launchSelf(env, root.filePath("pairs.json"), root.filePath("data"), 240'000);
     ASSERT_EQ(l.exitCode, 0) << wholeapp::why(l);
     ASSERT_EQ(l.result.value("failedAt").toString(), QString()) << wholeapp::why(l);
-    EXPECT_EQ(l.result.value("pillPair").toString(), QStringLiteral("EN → DE"));
-    EXPECT_EQ(l.result.value("sheetPair").toString(), QStringLiteral("EN → FR"));
+    EXPECT_EQ(l.result.value("pillPair").toString(), QStringLiteral("English → German"));
+    EXPECT_EQ(l.result.value("sheetPair").toString(), QStringLiteral("English → French"));
     EXPECT_EQ(l.result.value("shots").toArray().size(), 7) << wholeapp::why(l);
     // Each switch was stored: the last one is what the next start reads.
     PreferenceStore stored(root.filePath("data/tarvello/preferences.json"));

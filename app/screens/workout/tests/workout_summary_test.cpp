@@ -63,7 +63,7 @@ TEST(WorkoutSummaryFacts, FollowTheOutcomes) {
          {"0 min practiced · 0 blocks", "No new path step today", "No skill evidence today",
           "No scored takes today", "Nothing was measured — that's okay"}},
         {"59 and 30 seconds round to one minute", {outcome(59), outcome(30)}, {"1 min practiced · 2 blocks"}},
-        {"a block without seconds is no block", {outcome(90), outcome(0)}, {"2 min practiced · 1 blocks"}},
+        {"a block without seconds is no block", {outcome(90), outcome(0)}, {"2 min practiced · 1 block"}},
         {"scores drop their fraction",
          {outcome(60, {}, 80), outcome(60, {}, 85)},
          {{}, {}, {}, "Average score 82 — private, never shared"}},
