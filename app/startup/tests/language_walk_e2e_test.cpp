@@ -1,6 +1,7 @@
 // The screens a learner reads most, in every interface language, at phone and desktop width:
 // Home, History and a take's review, the word coach on the take's first word, Training, the word
-// repair's session and Settings → Audio, under Xvfb with the real App library. Each launch starts in the
+// repair's session, the minimal-pair practice of a pasted text's set and Settings → Audio, under
+// Xvfb with the real App library. Each launch starts in the
 // first language of its group and reaches the next ones through Settings → Language in place, so every screen
 // also shows that its texts followed the change. A screen fails on English (or a raw key) outside
 // the English catalogue, a language's code where its name belongs, a control a screen reader
@@ -16,6 +17,7 @@
 #include <QJsonObject>
 #include <QListWidget>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -44,6 +46,8 @@ using wholeapp::reveal;
 using wholeapp::visibleNamed;
 
 const QSize kDesktop{1600, 900}, kPhone{390, 720};
+// A French text of the learner's own: its set holds a minimal pair of its sounds.
+const QString kPastedText = QStringLiteral("Le rat rentre dans la rue rouge avec trois roses.");
 
 // The catalogue key of each interface language's name, as another language's list names it.
 const QHash<QString, QString>& nameKeys() {
@@ -102,7 +106,55 @@ class LanguageWalk : public wholeapp::StepDriver {
         screen(locale, "training", {nav("drills")},
                [this] { return visibleNamed(window_, "library-home") != nullptr; });
         wordRepair(locale);
+        minimalPair(locale);
         settingsAudio(locale);
+    }
+
+    QWidget* visiblePrefixed(const QString& prefix) const {
+        for (QWidget* w : window_->findChildren<QWidget*>())
+            if (w->isVisible() && w->objectName().startsWith(prefix)) return w;
+        return nullptr;
+    }
+
+    // The minimal-pair practice from the Library: a pasted text analysed, its set's pair item opened.
+    // The paste screen stays in the Library's frame, so the next language finds it there.
+    void minimalPair(const QString& locale) {
+        screen(
+            locale, "minimal-pair",
+            {nav("library"),
+             {"paste",
+              [this] {
+                  return visibleNamed(window_, "shelf-paste-own") || visibleNamed(window_, "paste-text-text");
+              },
+              [this] {
+                  if (QWidget* own = visibleNamed(window_, "shelf-paste-own")) {
+                      reveal(own);
+                      click(own);
+                  }
+              }},
+             {"analyse",
+              [this] { return visibleNamed(window_, "paste-text-text") && enabled("paste-text-analyze"); },
+              [this] {
+                  if (auto* text = qobject_cast<QPlainTextEdit*>(visibleNamed(window_, "paste-text-text")))
+                      text->setPlainText(kPastedText);
+                  click(enabled("paste-text-analyze"));
+              }},
+             {"item", [this] { return visiblePrefixed("paste-set-item-minimal-") != nullptr; },
+              [this] {
+                  QWidget* item = visiblePrefixed("paste-set-item-minimal-");
+                  reveal(item);
+                  click(item);
+              }}},
+            [this] { return visibleNamed(window_, "minimal-pair-screen") != nullptr; });
+        // Back to the Training hub once the desktop layout is in place again.
+        const auto back = [this]() -> QWidget* {
+            QWidget* screen = visibleNamed(window_, "minimal-pair-screen");
+            return screen && window_->size() == kDesktop ? visibleNamed(screen, "desktop-header-back") : nullptr;
+        };
+        steps_ << Step{locale + "/minimal-pair/back", [back] { return back() != nullptr; },
+                       [back] { click(back()); }, 10'000, 600}
+               << Step{locale + "/minimal-pair/left",
+                       [this] { return !visibleNamed(window_, "minimal-pair-screen"); }, [] {}, 10'000, 300};
     }
 
     QWidget* enabled(const QString& name) const {
@@ -331,8 +383,8 @@ void walkLanguages(const QStringList& languages) {
     EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();
     const QJsonArray covered = l.result.value("covered").toArray();
     for (const QString& locale : languages)
-        for (const char* screen :
-             {"home", "history", "take-review", "word-coach", "training", "word-repair", "settings-audio"})
+        for (const char* screen : {"home", "history", "take-review", "word-coach", "training", "word-repair",
+                                   "minimal-pair", "settings-audio"})
             EXPECT_TRUE(covered.contains(locale + "/" + screen)) << locale.toStdString() << "/" << screen;
     EXPECT_EQ(l.result.value("pictures").toArray().size(), 2 * covered.size());
 }
