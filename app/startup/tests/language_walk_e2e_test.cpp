@@ -119,37 +119,38 @@ class LanguageWalk : public wholeapp::StepDriver {
     // The minimal-pair practice from the Library: a pasted text analysed, its set's pair item opened.
     // The paste screen stays in the Library's frame, so the next language finds it there.
     void minimalPair(const QString& locale) {
-        screen(
-            locale, "minimal-pair",
-            {nav("library"),
-             {"paste",
-              [this] {
-                  return visibleNamed(window_, "shelf-paste-own") || visibleNamed(window_, "paste-text-text");
-              },
-              [this] {
-                  if (QWidget* own = visibleNamed(window_, "shelf-paste-own")) {
-                      reveal(own);
-                      click(own);
-                  }
-              }},
-             {"analyse",
-              [this] { return visibleNamed(window_, "paste-text-text") && enabled("paste-text-analyze"); },
-              [this] {
-                  if (auto* text = qobject_cast<QPlainTextEdit*>(visibleNamed(window_, "paste-text-text")))
-                      text->setPlainText(kPastedText);
-                  click(enabled("paste-text-analyze"));
-              }},
-             {"item", [this] { return visiblePrefixed("paste-set-item-minimal-") != nullptr; },
-              [this] {
-                  QWidget* item = visiblePrefixed("paste-set-item-minimal-");
-                  reveal(item);
-                  click(item);
-              }}},
-            [this] { return visibleNamed(window_, "minimal-pair-screen") != nullptr; });
+        screen(locale, "minimal-pair",
+               {nav("library"),
+                {"paste",
+                 [this] {
+                     return visibleNamed(window_, "shelf-paste-own") ||
+                            visibleNamed(window_, "paste-text-text");
+                 },
+                 [this] {
+                     if (QWidget* own = visibleNamed(window_, "shelf-paste-own")) {
+                         reveal(own);
+                         click(own);
+                     }
+                 }},
+                {"analyse",
+                 [this] { return visibleNamed(window_, "paste-text-text") && enabled("paste-text-analyze"); },
+                 [this] {
+                     if (auto* text = qobject_cast<QPlainTextEdit*>(visibleNamed(window_, "paste-text-text")))
+                         text->setPlainText(kPastedText);
+                     click(enabled("paste-text-analyze"));
+                 }},
+                {"item", [this] { return visiblePrefixed("paste-set-item-minimal-") != nullptr; },
+                 [this] {
+                     QWidget* item = visiblePrefixed("paste-set-item-minimal-");
+                     reveal(item);
+                     click(item);
+                 }}},
+               [this] { return visibleNamed(window_, "minimal-pair-screen") != nullptr; });
         // Back to the Training hub once the desktop layout is in place again.
         const auto back = [this]() -> QWidget* {
             QWidget* screen = visibleNamed(window_, "minimal-pair-screen");
-            return screen && window_->size() == kDesktop ? visibleNamed(screen, "desktop-header-back") : nullptr;
+            return screen && window_->size() == kDesktop ? visibleNamed(screen, "desktop-header-back")
+                                                         : nullptr;
         };
         steps_ << Step{locale + "/minimal-pair/back", [back] { return back() != nullptr; },
                        [back] { click(back()); }, 10'000, 600}
