@@ -1,5 +1,5 @@
 #pragma once
-// The per-phoneme reference records: names, articulation tips, vowel positions and
+// The per-phoneme reference records: names, vowel positions and
 // first-language renderings that sound cards are built from.
 
 #include <QHash>
@@ -39,10 +39,8 @@ struct PhonemeDef {
     QStringList languages;                            // family codes whose sound system has it
     std::array<PhonemeTranslit, 4> transliterations;  // en, fr, ru, es
     std::optional<VowelChartPosition> chartPosition;
-    std::optional<QString> tip;
-    QList<QPair<QString, QString>> substitutionNotes;   // heard symbol → text
+    // Written in the first language (the card's tip and notes are in data/phoneme_card_texts).
     QList<QPair<QString, QString>> firstLanguageNotes;  // first language → text
-    std::optional<QString> omissionNote;
     QList<QPair<QString, QString>> minimalPairs;
 
     // The transliteration for "en", "fr", "ru" or "es"; none for any other code.

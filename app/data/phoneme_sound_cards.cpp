@@ -5,6 +5,7 @@
 
 #include "data/ipa_transliteration.hpp"
 #include "data/phone_canonical.hpp"
+#include "data/phoneme_card_texts.hpp"
 #include "data/phoneme_definition.hpp"
 
 namespace tarvello::app {
@@ -47,7 +48,7 @@ std::optional<QString> representativeIpaFor(const QString& symbol) {
 }
 
 std::optional<PhonemeSoundCard> soundCardFor(const QString& phone, const QString& firstLanguage,
-                                             const QString& targetLocale) {
+                                             const QString& targetLocale, const QString& readerLanguage) {
     const QString sound = phone.trimmed();
     const QString l1 = cardFirstLanguage(firstLanguage);
 
@@ -66,8 +67,7 @@ std::optional<PhonemeSoundCard> soundCardFor(const QString& phone, const QString
             card.name = vowel->description + QStringLiteral(" + English r");
             card.firstLanguage = l1;
             card.firstLanguageLabel = firstLanguageLabel(l1);
-            card.tip =
-                QStringLiteral("Make the vowel, then move into English /ɹ/ without adding a new syllable.");
+            card.tip = soundCardTip(QString::fromUtf8(kRhoticCardTipSymbol), readerLanguage);
             if (!labels.isEmpty()) {
                 card.transliteration = labels.join(QStringLiteral(" + "));
             }
@@ -87,13 +87,13 @@ std::optional<PhonemeSoundCard> soundCardFor(const QString& phone, const QString
     card.name = row->description;
     card.firstLanguage = l1;
     card.firstLanguageLabel = firstLanguageLabel(l1);
-    card.tip = row->tip;
+    card.tip = soundCardTip(representative, readerLanguage);
     if (translit) {
         card.transliteration = translit->note ? *translit->note : translit->label;
     }
-    card.substitutionNotes = row->substitutionNotes;
+    card.substitutionNotes = soundCardSubstitutionNotes(representative, readerLanguage);
     card.firstLanguageNote = row->firstLanguageNoteFor(l1);
-    card.omissionNote = row->omissionNote;
+    card.omissionNote = soundCardOmissionNote(representative, readerLanguage);
     card.minimalPairs = row->minimalPairs;
     return card;
 }

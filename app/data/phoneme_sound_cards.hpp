@@ -9,8 +9,9 @@
 
 namespace tarvello::app {
 
-// One phoneme explained in terms of the learner's first language (fixed English texts
-// apart from the first-language notes and transliterations).
+// One phoneme explained in terms of the learner's first language: the tip and the notes on a
+// missed or replaced sound written in the reader's (interface) language, the first-language note
+// in the first language.
 struct PhonemeSoundCard {
     QString symbol;
     QString name;
@@ -24,10 +25,10 @@ struct PhonemeSoundCard {
     QList<QPair<QString, QString>> minimalPairs;
 };
 
-// The card of a phone for a first language under a target locale; none when the phone
-// stands for no table symbol.
+// The card of a phone for a first language under a target locale, its texts for a reader of
+// `readerLanguage`; none when the phone stands for no table symbol.
 std::optional<PhonemeSoundCard> soundCardFor(const QString& phone, const QString& firstLanguage,
-                                             const QString& targetLocale);
+                                             const QString& targetLocale, const QString& readerLanguage);
 
 // The table symbol shown for a phone spelling ("ju" → "j", "ɜɹ" → "ɝ"), or none.
 std::optional<QString> representativeIpaFor(const QString& symbol);

@@ -66,9 +66,10 @@ QFuture<std::optional<CoachingContent>> AppleIntelligenceCoachingLlm::phrase(
     return done.future();
 }
 
-CoachingContent safeFallbackCoaching(const CoachingEvidence& evidence) {
+CoachingContent safeFallbackCoaching(const CoachingEvidence& evidence, const PhonemeCoachingAsset& asset) {
     CoachingContent c;
-    c.explanation = kCoachingSafeFallback;
+    const std::string& general = asset.forLanguage(evidence.readerLanguage).genericHint;
+    c.explanation = general.empty() ? std::string(kCoachingSafeFallback) : general;
     c.source = CoachingSource::builtIn;
     c.referencedPhones = {evidence.targetPhone};
     return c;
@@ -77,7 +78,7 @@ CoachingContent safeFallbackCoaching(const CoachingEvidence& evidence) {
 CoachingContent CoachingContentService::generateTemplated(const CoachingEvidence& evidence) const {
     CoachingContent content = templated_.generate(evidence);
     if (validator_.isValid(content, evidence)) return content;
-    return safeFallbackCoaching(evidence);
+    return safeFallbackCoaching(evidence, templated_.asset());
 }
 
 QFuture<CoachingContent> CoachingContentService::generate(const CoachingEvidence& evidence) const {

@@ -86,7 +86,9 @@ class CoachingContentService {
     CoachingOutputValidator validator_;
 };
 
-// The fixed sentence shown when even the templated coaching is rejected.
-CoachingContent safeFallbackCoaching(const CoachingEvidence& evidence);
+// Shown when even the templated coaching is rejected: the general hint of the interface language,
+// or the fixed sentence where the asset has none.
+CoachingContent safeFallbackCoaching(const CoachingEvidence& evidence,
+                                     const PhonemeCoachingAsset& asset = loadedPhonemeCoaching());
 
 }  // namespace tarvello::app

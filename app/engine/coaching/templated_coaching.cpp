@@ -60,7 +60,7 @@ CoachingContent TemplatedCoachingGenerator::generate(const CoachingEvidence& e) 
         c.minimalPairs.push_back({seed.word, seed.contrastWord, seed.wordIpa, seed.contrastIpa});
     const auto first = e.minimalPairs.empty() ? nullptr : &e.minimalPairs.front();
     c.explanation =
-        buildCoachingExplanation(e.currentWord, e.currentWordTargetSlipped, e.l1, e.isElision,
+        buildCoachingExplanation(e.currentWord, e.currentWordTargetSlipped, e.readerLanguage, e.isElision,
                                  first ? std::optional(first->word) : std::nullopt, e.targetPhone,
                                  first ? std::optional(first->contrastWord) : std::nullopt, asset_);
 
@@ -84,8 +84,9 @@ CoachingContent TemplatedCoachingGenerator::generate(const CoachingEvidence& e) 
 SoundExplanation explainSlippedSound(const std::string& phone, const std::string& nativeLanguage,
                                      const std::string& targetLanguage, const std::string& readerLanguage,
                                      const PhonemeCoachingAsset& asset) {
-    const auto card = soundCardFor(QString::fromStdString(phone), QString::fromStdString(nativeLanguage),
-                                   QString::fromStdString(targetLanguage));
+    const auto card =
+        soundCardFor(QString::fromStdString(phone), QString::fromStdString(nativeLanguage),
+                     QString::fromStdString(targetLanguage), QString::fromStdString(readerLanguage));
     SoundExplanation out;
     if (card)
         out.ipa = card->symbol.toStdString();
@@ -94,12 +95,11 @@ SoundExplanation explainSlippedSound(const std::string& phone, const std::string
     else
         out.ipa = phone;
 
-    // The cards' own tips are written in English: a reader of another language gets the
-    // asset's hint for the sound in their language, or its general one.
-    const bool readsEnglish = QString::fromStdString(readerLanguage).section(u'-', 0, 0).toLower() == u"en";
+    // The coaching hint for the sound, else the card's tip (both in the reader's language), else
+    // the general hint.
     if (const auto hint = articulationHintForOrNull(out.ipa, readerLanguage, asset))
         out.hint = *hint;
-    else if (readsEnglish && card && card->tip && !card->tip->trimmed().isEmpty())
+    else if (card && card->tip && !card->tip->trimmed().isEmpty())
         out.hint = card->tip->toStdString();
     else
         out.hint = articulationHintFor(out.ipa, readerLanguage, asset);

@@ -1,6 +1,6 @@
 #pragma once
 // Coaching built without a language model: the explanation from the templates and sound texts
-// of the learner's native language, the evidence's minimal pairs, and practice words that
+// of the interface language, the evidence's minimal pairs, and practice words that
 // carry the target sound. Also the plain explanation of one slipped sound in the word coach.
 
 #include <string>
@@ -21,6 +21,7 @@ class TemplatedCoachingGenerator {
         : filter_(filterDrillWordsToTargetSound), asset_(asset) {}
 
     CoachingContent generate(const CoachingEvidence& evidence) const;
+    const PhonemeCoachingAsset& asset() const { return asset_; }
 
   private:
     std::vector<std::string> drillWords(const CoachingEvidence& evidence) const;

@@ -13,6 +13,7 @@ QFuture<void> CoachingDao::putCachedCoaching(const CoachingCacheKey& key, const 
     CoachingCacheCompanion row;
     row.l2Code = key.l2Code;
     row.l1Code = key.l1Code;
+    row.readerCode = key.readerCode;
     row.tokenNorm = key.tokenNorm;
     row.expectedIpaNorm = key.expectedIpaNorm;
     row.targetPhone = key.targetPhone;
@@ -31,16 +32,21 @@ QFuture<void> CoachingDao::putCachedCoaching(const CoachingCacheKey& key, const 
 
 QFuture<std::optional<CoachingContent>> CoachingDao::getCachedCoaching(const CoachingCacheKey& key) {
     if (key.tokenNorm.empty()) return QtFuture::makeReadyFuture(std::optional<CoachingContent>());
-    const std::vector<SqlValue> args = {SqlValue(key.l2Code),        SqlValue(key.l1Code),
-                                        SqlValue(key.tokenNorm),     SqlValue(key.expectedIpaNorm),
-                                        SqlValue(key.targetPhone),   SqlValue(coachingSourceName(key.source)),
+    const std::vector<SqlValue> args = {SqlValue(key.l2Code),
+                                        SqlValue(key.l1Code),
+                                        SqlValue(key.readerCode),
+                                        SqlValue(key.tokenNorm),
+                                        SqlValue(key.expectedIpaNorm),
+                                        SqlValue(key.targetPhone),
+                                        SqlValue(coachingSourceName(key.source)),
                                         SqlValue(key.contentVersion)};
     return db_.run<std::optional<CoachingContent>>([args](Connection& c) -> std::optional<CoachingContent> {
-        const auto rows = c.selectRows(CoachingCache{},
-                                       "SELECT * FROM coaching_cache WHERE l2_code = ? AND l1_code = ? AND "
-                                       "token_norm = ? AND expected_ipa_norm = ? AND target_phone = ? AND "
-                                       "source = ? AND content_version = ? LIMIT 1",
-                                       args);
+        const auto rows = c.selectRows(
+            CoachingCache{},
+            "SELECT * FROM coaching_cache WHERE l2_code = ? AND l1_code = ? AND "
+            "reader_code = ? AND token_norm = ? AND expected_ipa_norm = ? AND target_phone = ? AND "
+            "source = ? AND content_version = ? LIMIT 1",
+            args);
         if (rows.empty()) return std::nullopt;
         try {
             const auto json = nlohmann::ordered_json::parse(rows.front().contentJson);

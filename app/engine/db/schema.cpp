@@ -447,6 +447,12 @@ void upgradeSchema(Migrator& m, int from) {
     if (from < 12)
         if (!m.indexExists("captures_history_idx")) m.createIndex("captures_history_idx");
     if (from < 13) dropAccentEntriesHeardAsExpected(m.database(), QDateTime::currentMSecsSinceEpoch());
+    if (from < 14) {
+        // The key gained the interface language the coaching is written in; the cached coaching can be
+        // made again, so the table is rebuilt.
+        m.database().execute("DROP TABLE IF EXISTS coaching_cache");
+        m.createTable("coaching_cache");
+    }
 }
 
 void rawSetup(Database& db) {

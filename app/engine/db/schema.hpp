@@ -11,7 +11,7 @@
 
 namespace tarvello::app {
 
-inline constexpr int schemaVersion = 13;
+inline constexpr int schemaVersion = 14;
 
 enum class EntityKind { Table, Index, Trigger };
 

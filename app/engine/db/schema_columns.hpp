@@ -16,7 +16,8 @@
     T(word_repair_attempts, wordRepairAttempts, WordRepairAttempts, WordRepairAttemptsRow,                   \
       WordRepairAttemptsCompanion, NO_ROWID, "")                                                             \
     T(coaching_cache, coachingCache, CoachingCache, CoachingCacheData, CoachingCacheCompanion, ROWID,        \
-      "PRIMARY KEY(l2_code, l1_code, token_norm, expected_ipa_norm, target_phone, source, content_version)") \
+      "PRIMARY KEY(l2_code, l1_code, reader_code, token_norm, expected_ipa_norm, target_phone, source, "     \
+      "content_version)")                                                                                    \
     T(exercise_session, exerciseSession, ExerciseSession, ExerciseSessionData, ExerciseSessionCompanion,     \
       NO_ROWID, "")                                                                                          \
     T(exercise_attempt, exerciseAttempt, ExerciseAttempt, ExerciseAttemptData, ExerciseAttemptCompanion,     \
@@ -175,6 +176,7 @@
 #define TV_DB_COLUMNS_coaching_cache(C)                               \
     C(l2_code, l2Code, Text, "NOT NULL")                              \
     C(l1_code, l1Code, Text, "NOT NULL DEFAULT ''")                   \
+    C(reader_code, readerCode, Text, "NOT NULL DEFAULT ''")           \
     C(token_norm, tokenNorm, Text, "NOT NULL")                        \
     C(expected_ipa_norm, expectedIpaNorm, Text, "NOT NULL")           \
     C(target_phone, targetPhone, Text, "NOT NULL")                    \

@@ -936,7 +936,9 @@ void HistoryDetailScreen::exportTake(TakeExportKind kind) {
         }
     } catch (const std::exception& e) {
         if (!guard) return;
-        notify(texts().historyDetailExportFail(QString::fromUtf8(e.what())));
+        CaptureLog::instance().log(QStringLiteral("history.export.failed"),
+                                   {{QStringLiteral("err"), QString::fromUtf8(e.what())}});
+        notify(texts().historyDetailExportFail());
     }
     exporting_ = false;
     rebuild();

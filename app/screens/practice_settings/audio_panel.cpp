@@ -596,6 +596,11 @@ QFuture<void> AudioPanel::cleanUpCaptureAudio() {
                 done();
             }
         };
+        // The learner reads the sentence; what the library or the disk said goes to the log.
+        auto cleanupFailed = [this, finish](const std::exception_ptr& error) {
+            logCheck(QStringLiteral("audio.cleanup.failed"), {{QStringLiteral("err"), describe(error)}});
+            finish(AppLocalizations::of(this).audioCleanupFailed());
+        };
         QFuture<std::shared_ptr<ErrorLibrary>> opening;
         try {
             opening = env_.openLibrary();
@@ -603,17 +608,15 @@ QFuture<void> AudioPanel::cleanUpCaptureAudio() {
             opening =
                 QtFuture::makeExceptionalFuture<std::shared_ptr<ErrorLibrary>>(std::current_exception());
         }
-        whenDone(opening, [this, alive, library, finish,
+        whenDone(opening, [this, alive, library, finish, cleanupFailed,
                            range](QFuture<std::shared_ptr<ErrorLibrary>> opened) {
-            if (auto error = failureOf(opened))
-                return finish(AppLocalizations::of(this).audioCleanupFailed(describe(error)));
+            if (auto error = failureOf(opened)) return cleanupFailed(error);
             *library = opened.result();
             std::optional<std::chrono::milliseconds> age;
             if (range > 0) age = std::chrono::hours(24) * range;
             whenDone((*library)->deleteCaptureAudio(age),
-                     [this, alive, finish](QFuture<CaptureAudioCleanupResult> done) {
-                         if (auto error = failureOf(done))
-                             return finish(AppLocalizations::of(this).audioCleanupFailed(describe(error)));
+                     [this, alive, finish, cleanupFailed](QFuture<CaptureAudioCleanupResult> done) {
+                         if (auto error = failureOf(done)) return cleanupFailed(error);
                          if (!*alive || !shown()) return finish(std::nullopt);
                          const CaptureAudioCleanupResult r = done.result();
                          if (r.recordsCleared > 0) {

@@ -1280,12 +1280,13 @@ QWidget* WordCoachDialog::buildCoachSection(QWidget* parent) {
     // Asked with the queue's own item: the launch knows its words by identity.
     const std::shared_ptr<const WordCoachLaunch> launch = in_.launch;
     const WordCoachDataPtr item = queue_->current();
+    const QString reader = AppLocalizations::of(this).localeName();
     if (launch->coachingContentAt && item)
-        if (const std::optional<CoachingContent> content = launch->coachingContentAt(*item)) {
+        if (const std::optional<CoachingContent> content = launch->coachingContentAt(*item, reader)) {
             CoachingCardConfig card;
             card.content = *content;
             if (launch->coachingUpgradeAt)
-                card.upgrade = [launch, item] { return launch->coachingUpgradeAt(*item); };
+                card.upgrade = [launch, item, reader] { return launch->coachingUpgradeAt(*item, reader); };
             card.language = shown->language;
             card.synthesizer = launch->synthesizer;
             card.settings = launch->settings;

@@ -14,6 +14,7 @@
 #include "screens/word_coach/repair_queue_plan.hpp"
 #include "services/reference_audio/effective_voice.hpp"
 #include "util/core/subscription.hpp"
+#include "widgets/word_coach/coaching_upgrade.hpp"
 #include "widgets/word_repair/single_word_repair_panel.hpp"
 #include "widgets/word_repair/word_repair_queue.hpp"
 
@@ -115,10 +116,12 @@ struct WordCoachLaunch {
     // The workspace the launch's history reads; practice takes are stored under it.
     std::optional<QString> workspaceId;
     // The pattern a queued word was chosen for, its templated coaching and the on-device
-    // upgrade of that coaching; none outside a launch that matched the learner's patterns.
+    // upgrade of that coaching; none outside a launch that matched the learner's patterns. The
+    // coaching is written in the reader language given (the interface language where it is shown).
     std::function<std::optional<QueuePatternContext>(const WordCoachData&)> queuePatternAt;
-    std::function<std::optional<CoachingContent>(const WordCoachData&)> coachingContentAt;
-    std::function<QFuture<std::optional<CoachingContent>>(const WordCoachData&)> coachingUpgradeAt;
+    std::function<std::optional<CoachingContent>(const WordCoachData&, const QString& readerLanguage)>
+        coachingContentAt;
+    CoachingUpgrade coachingUpgradeAt;
     bool coachingAiActive = false;
     // The coaching card's drill word and practice sentence; none: the card records them itself.
     std::function<void(const QString& word)> onOpenWord;

@@ -122,7 +122,7 @@ struct Launch {
 using LaunchPtr = std::shared_ptr<Launch>;
 
 std::optional<CoachingEvidence> evidenceFor(const Launch& l, const WordCoachData& item,
-                                            const WordCoachDataPtr& key) {
+                                            const WordCoachDataPtr& key, const QString& readerLanguage) {
     const auto it = l.patterns.find(key);
     if (it == l.patterns.end()) return std::nullopt;
     const QString native =
@@ -130,7 +130,7 @@ std::optional<CoachingEvidence> evidenceFor(const Launch& l, const WordCoachData
     const QString target = item.language.trimmed().isEmpty() ? l.languages.l2Code : item.language;
     return CoachingEvidence::fromPrioritized(it->second, item.word.toStdString(), item.heardIpa.toStdString(),
                                              item.expectedIpa.toStdString(), native.toStdString(),
-                                             target.toStdString());
+                                             target.toStdString(), readerLanguage.toStdString());
 }
 
 // The pointer the plan keyed an item by: the dialog hands back the very items it was given.
@@ -242,13 +242,14 @@ void openDialog(const LaunchPtr& l) {
         auto service = std::make_shared<CoachingContentService>(std::make_shared<DisabledCoachingLlm>(),
                                                                 TemplatedCoachingGenerator(filter));
         const CoachingEvidenceFor evidence =
-            [weak](const WordCoachData& w) -> std::optional<CoachingEvidence> {
+            [weak](const WordCoachData& w, const QString& reader) -> std::optional<CoachingEvidence> {
             const LaunchPtr self = weak.lock();
-            return self ? evidenceFor(*self, w, keyOf(*self, w)) : std::nullopt;
+            return self ? evidenceFor(*self, w, keyOf(*self, w), reader) : std::nullopt;
         };
-        launch->coachingContentAt = [service,
-                                     evidence](const WordCoachData& w) -> std::optional<CoachingContent> {
-            const std::optional<CoachingEvidence> e = evidence(w);
+        launch->coachingContentAt = [service, evidence](
+                                        const WordCoachData& w,
+                                        const QString& reader) -> std::optional<CoachingContent> {
+            const std::optional<CoachingEvidence> e = evidence(w, reader);
             if (!e) return std::nullopt;
             return service->generateTemplated(*e);
         };

@@ -32,8 +32,6 @@ std::optional<UpgradeRecommendation> precisionRecommendation(const UpgradeRecomm
     UpgradeRecommendation r;
     r.id = QStringLiteral("precision:") + artifact->id;
     r.kind = UpgradeRecommendationKind::precision;
-    r.title = QStringLiteral("Precision model");
-    r.subtitle = QStringLiteral("Sharper scoring");
     r.bytes = artifact->sizeBytes();
     r.priority = 10;
     r.action.downloadSpeechArtifactId = artifact->id;

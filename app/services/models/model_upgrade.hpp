@@ -36,9 +36,8 @@ struct UpgradeRecommendationAction {
 
 struct UpgradeRecommendation {
     QString id;  // "precision:" + artefact id
+    // The screen names the suggestion from its kind, in the interface language.
     UpgradeRecommendationKind kind = UpgradeRecommendationKind::precision;
-    QString title;
-    QString subtitle;
     qint64 bytes = 0;
     UpgradeRecommendationAction action;
     int priority = 0;  // lower first

@@ -1,6 +1,8 @@
 // The screens a learner reads most, in every interface language, at phone and desktop width:
 // Home, History and a take's review, the word coach on the take's first word, Training, the word
-// repair's session and Settings → Audio, under Xvfb with the real App library. Each launch starts in the
+// repair's session, the word's repair lane after a take of it (a private PulseAudio says the word
+// into the microphone), the minimal-pair practice of a pasted text's set and Settings → Audio, under
+// Xvfb with the real App library. Each launch starts in the
 // first language of its group and reaches the next ones through Settings → Language in place, so every screen
 // also shows that its texts followed the change. A screen fails on English (or a raw key) outside
 // the English catalogue, a language's code where its name belongs, a control a screen reader
@@ -16,6 +18,8 @@
 #include <QJsonObject>
 #include <QListWidget>
 #include <QPainter>
+#include <QPlainTextEdit>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -31,6 +35,8 @@
 #include "startup/tests/whole_app_steps.hpp"
 #include "startup/tests/whole_app_support.hpp"
 #include "testsupport/e2e/build_tree.hpp"
+#include "testsupport/e2e/private_servers.hpp"
+#include "testsupport/e2e/speech_wav.hpp"
 
 namespace {
 
@@ -44,6 +50,8 @@ using wholeapp::reveal;
 using wholeapp::visibleNamed;
 
 const QSize kDesktop{1600, 900}, kPhone{390, 720};
+// A French text of the learner's own: its set holds a minimal pair of its sounds.
+const QString kPastedText = QStringLiteral("Le rat rentre dans la rue rouge avec trois roses.");
 
 // The catalogue key of each interface language's name, as another language's list names it.
 const QHash<QString, QString>& nameKeys() {
@@ -74,6 +82,7 @@ class LanguageWalk : public wholeapp::StepDriver {
         }
         steps_ << Step{"done", [] { return true; }, [this] { finish({}); }};
     }
+    ~LanguageWalk() override { stopSpeech(); }
 
   protected:
     QJsonObject result() const override {
@@ -99,10 +108,111 @@ class LanguageWalk : public wholeapp::StepDriver {
                 for (QWidget* d : wholeapp::openDialogsOver(window_)) pressEscape(d);
                 click(visibleNamed(window_, "history-detail-back"));
             });
+        repairLane(locale);
         screen(locale, "training", {nav("drills")},
                [this] { return visibleNamed(window_, "library-home") != nullptr; });
         wordRepair(locale);
+        minimalPair(locale);
         settingsAudio(locale);
+    }
+
+    // The word coach's practice page on the next word of the coach's queue, a slipped one ("du"), after
+    // a take of it: the lane that compares the take with the word's target.
+    void repairLane(const QString& locale) {
+        const auto panel = [this] { return visibleNamed(window_, "single-word-repair-panel"); };
+        screen(
+            locale, "repair-lane",
+            {nav("history"),
+             openAnalysedTake(),
+             tapFirstWord(),
+             {"slipped",
+              [this] {
+                  return visibleNamed(window_, "word-coach-practice-cta") || enabled("word-coach-next");
+              },
+              [this] {
+                  if (!visibleNamed(window_, "word-coach-practice-cta")) click(enabled("word-coach-next"));
+              },
+              30'000, 600},
+             {"practice", [this] { return visibleNamed(window_, "word-coach-practice-cta") != nullptr; },
+              [this] { click(visibleNamed(window_, "word-coach-practice-cta")); }},
+             {"record",
+              [panel] {
+                  QWidget* record = panel() ? visibleNamed(panel(), "repair-record") : nullptr;
+                  return record && record->isEnabled();
+              },
+              [panel] { click(visibleNamed(panel(), "repair-record")); }, 30'000, 800},
+             // The take ends by itself on the silence after the word.
+             {"speak", [this] { return visibleNamed(window_, "repair-stop") != nullptr; },
+              [this] { startSpeech(); }, 30'000, 0}},
+            [this] { return visibleNamed(window_, "repair-row-correction") != nullptr; },
+            [this] {
+                stopSpeech();
+                for (QWidget* d : wholeapp::openDialogsOver(window_)) pressEscape(d);
+                if (QWidget* coach = visibleNamed(window_, "word-coach-dialog")) pressEscape(coach);
+            });
+        steps_ << Step{locale + "/repair-lane/closed",
+                       [this] { return !visibleNamed(window_, "word-coach-dialog") && reviewShown(); },
+                       [this] { click(visibleNamed(window_, "history-detail-back")); }, 20'000, 300};
+    }
+
+    void startSpeech() {
+        stopSpeech();
+        speech_.start(QStringLiteral("paplay"), {QStringLiteral("--device"), qEnvironmentVariable("E2E_SINK"),
+                                                 qEnvironmentVariable("E2E_WORD_WAV")});
+        speech_.waitForStarted(5000);
+    }
+    void stopSpeech() {
+        if (speech_.state() == QProcess::NotRunning) return;
+        speech_.kill();
+        speech_.waitForFinished(3000);
+    }
+
+    QWidget* visiblePrefixed(const QString& prefix) const {
+        for (QWidget* w : window_->findChildren<QWidget*>())
+            if (w->isVisible() && w->objectName().startsWith(prefix)) return w;
+        return nullptr;
+    }
+
+    // The minimal-pair practice from the Library: a pasted text analysed, its set's pair item opened.
+    // The paste screen stays in the Library's frame, so the next language finds it there.
+    void minimalPair(const QString& locale) {
+        screen(locale, "minimal-pair",
+               {nav("library"),
+                {"paste",
+                 [this] {
+                     return visibleNamed(window_, "shelf-paste-own") ||
+                            visibleNamed(window_, "paste-text-text");
+                 },
+                 [this] {
+                     if (QWidget* own = visibleNamed(window_, "shelf-paste-own")) {
+                         reveal(own);
+                         click(own);
+                     }
+                 }},
+                {"analyse",
+                 [this] { return visibleNamed(window_, "paste-text-text") && enabled("paste-text-analyze"); },
+                 [this] {
+                     if (auto* text = qobject_cast<QPlainTextEdit*>(visibleNamed(window_, "paste-text-text")))
+                         text->setPlainText(kPastedText);
+                     click(enabled("paste-text-analyze"));
+                 }},
+                {"item", [this] { return visiblePrefixed("paste-set-item-minimal-") != nullptr; },
+                 [this] {
+                     QWidget* item = visiblePrefixed("paste-set-item-minimal-");
+                     reveal(item);
+                     click(item);
+                 }}},
+               [this] { return visibleNamed(window_, "minimal-pair-screen") != nullptr; });
+        // Back to the Training hub once the desktop layout is in place again.
+        const auto back = [this]() -> QWidget* {
+            QWidget* screen = visibleNamed(window_, "minimal-pair-screen");
+            return screen && window_->size() == kDesktop ? visibleNamed(screen, "desktop-header-back")
+                                                         : nullptr;
+        };
+        steps_ << Step{locale + "/minimal-pair/back", [back] { return back() != nullptr; },
+                       [back] { click(back()); }, 10'000, 600}
+               << Step{locale + "/minimal-pair/left",
+                       [this] { return !visibleNamed(window_, "minimal-pair-screen"); }, [] {}, 10'000, 300};
     }
 
     QWidget* enabled(const QString& name) const {
@@ -303,12 +413,14 @@ class LanguageWalk : public wholeapp::StepDriver {
     QString gallery_;
     QHash<QString, std::shared_ptr<wholeapp::StrayTexts>> strays_;
     QStringList faults_, covered_, pictures_;
+    QProcess speech_;
 };
 
 // ---------------------------------------------------------------------------------------
 // The test side: one launch per group of languages.
 
 void walkLanguages(const QStringList& languages) {
+    TV_REQUIRE_PULSE();
     wholeapp::PrivateDisplay display;
     ASSERT_FALSE(display.display().isEmpty()) << "Xvfb did not start";
     QTemporaryDir root(QDir::tempPath() + QStringLiteral("/tarvello-languages-XXXXXX"));
@@ -322,8 +434,19 @@ void walkLanguages(const QStringList& languages) {
     env.insert("E2E_GALLERY", gallery.isEmpty() ? root.filePath("gallery") : gallery);
     env.insert("E2E_RESULT", root.filePath("languages.json"));
     env.insert("E2E_LANGUAGES", languages.join(u','));
+    // The microphone: a source remapped from the null sink's monitor, fed the take's first word
+    // ("du") by paplay once the repair take records.
+    tarvello::host::testing::PrivatePulse& pulse = *tarvello::host::testing::privatePulse();
+    ASSERT_TRUE(pulse.addSinkMicrophone(QStringLiteral("tv_walk_speech")));
+    const QString word = root.filePath("word.wav");
+    ASSERT_EQ(tarvello::app::e2e::writeSpeechWav(word, QStringLiteral("du"), 150, QStringLiteral("fr")), 0);
+    env.insert("PULSE_SERVER", qEnvironmentVariable("PULSE_SERVER"));
+    env.insert("PULSE_CLIENTCONFIG", qEnvironmentVariable("PULSE_CLIENTCONFIG"));
+    env.insert("E2E_WORD_WAV", word);
+    env.insert("E2E_SINK", tarvello::host::testing::PrivatePulse::kSink);
     const wholeapp::Launch l =
         wholeapp::launchSelf(env, root.filePath("languages.json"), root.filePath("data"), 600'000);
+    (void)pulse.pactl({"unload-module", "module-remap-source"});
     ASSERT_EQ(l.exitCode, 0) << wholeapp::why(l);
     ASSERT_EQ(l.result.value("failedAt").toString(), QString()) << wholeapp::why(l);
     QStringList faults;
@@ -331,8 +454,8 @@ void walkLanguages(const QStringList& languages) {
     EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();
     const QJsonArray covered = l.result.value("covered").toArray();
     for (const QString& locale : languages)
-        for (const char* screen :
-             {"home", "history", "take-review", "word-coach", "training", "word-repair", "settings-audio"})
+        for (const char* screen : {"home", "history", "take-review", "word-coach", "repair-lane", "training",
+                                   "word-repair", "minimal-pair", "settings-audio"})
             EXPECT_TRUE(covered.contains(locale + "/" + screen)) << locale.toStdString() << "/" << screen;
     EXPECT_EQ(l.result.value("pictures").toArray().size(), 2 * covered.size());
 }

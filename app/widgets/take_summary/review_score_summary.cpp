@@ -22,6 +22,7 @@
 #include "data/prosody/bundle/prosody_asset_loader.hpp"
 #include "l10n/localization.hpp"
 #include "tv_design_tokens/theme_scope.hpp"
+#include "util/capture_log/capture_log.hpp"
 #include "widgets/flow_layout.hpp"
 #include "widgets/review/feedback_display_policy.hpp"
 #include "widgets/take_summary/summary_support.hpp"
@@ -228,7 +229,9 @@ void downloadReviewScore(QWidget* context, const ReviewScoreResult& result,
         file.close();
         notify(textsOf(alive)->reviewScoreJsonSaved(path));
     } catch (const std::exception& e) {
-        notify(textsOf(alive)->reviewScoreJsonFailed(QString::fromUtf8(e.what())));
+        CaptureLog::instance().log(QStringLiteral("review.score_json.failed"),
+                                   {{QStringLiteral("err"), QString::fromUtf8(e.what())}});
+        notify(textsOf(alive)->reviewScoreJsonFailed());
     }
 }
 

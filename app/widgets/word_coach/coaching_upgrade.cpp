@@ -145,9 +145,9 @@ CoachingUpgrade appleCoachingUpgrader(CoachingEvidenceFor evidenceFor, CoachingL
     state->service = std::make_shared<CoachingContentService>(
         std::make_shared<AppleIntelligenceCoachingLlm>(MethodChannelCoachingBridge(provider), asset),
         TemplatedCoachingGenerator(options.filterDrillWordsToTargetSound, asset));
-    return [state](const WordCoachData& data) -> QFuture<CoachingAnswer> {
+    return [state](const WordCoachData& data, const QString& reader) -> QFuture<CoachingAnswer> {
         const std::optional<CoachingEvidence> evidence =
-            state->evidenceFor ? state->evidenceFor(data) : std::nullopt;
+            state->evidenceFor ? state->evidenceFor(data, reader) : std::nullopt;
         if (!evidence) return QtFuture::makeReadyFuture(CoachingAnswer());
         const CoachingCacheKey key =
             CoachingCacheKey::fromEvidence(*evidence, CoachingSource::appleIntelligence);
@@ -176,7 +176,8 @@ CoachingUpgrade appleCoachingUpgraderFor(const SettingsStore* settings, Coaching
                                  {settings->filterDrillWordsToTargetSound.value(), nullptr});
 }
 
-std::optional<CoachingEvidence> slippedSoundEvidence(const WordCoachData& data) {
+std::optional<CoachingEvidence> slippedSoundEvidence(const WordCoachData& data,
+                                                     const QString& readerLanguage) {
     const WordCoachPhoneme* slipped = nullptr;
     for (const WordCoachPhoneme& p : data.phonemes)
         if (p.kind != PhonemeKind::match && !p.expected.trimmed().isEmpty()) {
@@ -200,7 +201,7 @@ std::optional<CoachingEvidence> slippedSoundEvidence(const WordCoachData& data) 
     if (ranked.isEmpty()) return std::nullopt;
     return CoachingEvidence::fromPrioritized(ranked.patterns.front(), data.word.toStdString(),
                                              data.heardIpa.toStdString(), data.expectedIpa.toStdString(),
-                                             native, target);
+                                             native, target, readerLanguage.toStdString());
 }
 
 CoachingContent templatedCoachingFor(const CoachingEvidence& evidence, const SettingsStore* settings) {

@@ -23,10 +23,13 @@ class ErrorLibrary;
 class SettingsStore;
 
 using CoachingLibraryOpener = std::function<QFuture<std::shared_ptr<ErrorLibrary>>()>;
-// The evidence about the word's slipped sound; none when the word has no prioritised pattern.
-using CoachingEvidenceFor = std::function<std::optional<CoachingEvidence>(const WordCoachData&)>;
-// Upgraded coaching for a word, or none.
-using CoachingUpgrade = std::function<QFuture<std::optional<CoachingContent>>(const WordCoachData&)>;
+// The evidence about the word's slipped sound, for a reader of the given interface language; none
+// when the word has no prioritised pattern.
+using CoachingEvidenceFor =
+    std::function<std::optional<CoachingEvidence>(const WordCoachData&, const QString& readerLanguage)>;
+// Upgraded coaching for a word, written in the reader language, or none.
+using CoachingUpgrade = std::function<QFuture<std::optional<CoachingContent>>(const WordCoachData&,
+                                                                              const QString& readerLanguage)>;
 
 // True only with a settings store whose on-device coaching setting is on.
 bool appleCoachingEnabledFor(const SettingsStore* settings);
@@ -63,7 +66,8 @@ CoachingUpgrade appleCoachingUpgraderFor(const SettingsStore* settings, Coaching
 // A one-word host's evidence (the one-word take, before mined patterns are at hand): the
 // word's first slipped expected sound as a pattern of its own, ranked against the confusion
 // catalogue of the learner's pair. None when every sound matched.
-std::optional<CoachingEvidence> slippedSoundEvidence(const WordCoachData& data);
+std::optional<CoachingEvidence> slippedSoundEvidence(const WordCoachData& data,
+                                                     const QString& readerLanguage);
 
 // The templated coaching of the evidence with the drill-word filter of the settings (on
 // without a store), else the safe fallback.

@@ -130,23 +130,23 @@ QWidget* PhonemeShortCard::buildContent(bool wide) {
     // its comparison shows nothing on the target side, as a missed sound shows nothing heard.
     const bool inserted = p.expected.trimmed().isEmpty() && !p.heard.trimmed().isEmpty();
     const QString about = inserted ? p.heard : p.expected;
-    const std::optional<PhonemeSoundCard> card = soundCardFor(about, lang.nativeLanguage, lang.languageCode);
+    const std::optional<PhonemeSoundCard> card =
+        soundCardFor(about, lang.nativeLanguage, lang.languageCode, t.localeName());
     const QString symbol =
         ipaForLearnerDisplay(card ? card->symbol : representativeIpaFor(about).value_or(about), L);
     const QString expected = ipaForLearnerDisplay(about, L);
     const QString heard = ipaForLearnerDisplay(p.heard, L);
-    // The card's name and tip are the table's English: other readers get the name in their
-    // language's phonetic terms (or the symbol) and the coaching hint written in their language.
+    // The card's name is the table's English: other readers get it in their language's phonetic
+    // terms (or the symbol). The tip is the card's own in the reader's language, else the coaching
+    // hint written in that language.
     const QString name = (card ? localizedPhoneDescription(card->name, t.localeName()) : std::nullopt)
                              .value_or(QStringLiteral("/") + expected + QStringLiteral("/"));
     const bool stressed = !isMandarinTargetLanguage(std::optional<QString>(lang.languageCode)) && p.stressed;
-    QString cardHint;
-    if (t.localeName() == u"en") {
-        cardHint = card && card->tip ? card->tip->trimmed() : QString();
-    } else if (const auto coached = articulationHintForOrNull((card ? card->symbol : about).toStdString(),
-                                                              t.localeName().toStdString())) {
-        cardHint = QString::fromStdString(*coached);
-    }
+    QString cardHint = card && card->tip ? card->tip->trimmed() : QString();
+    if (cardHint.isEmpty())
+        if (const auto coached = articulationHintForOrNull((card ? card->symbol : about).toStdString(),
+                                                           t.localeName().toStdString()))
+            cardHint = QString::fromStdString(*coached);
     const QString hint = cardHint.isEmpty() ? t.wordCoachGenericHint(expected) : cardHint;
     std::optional<QString> transcript;
     if (config_.showSounds && config_.useTranscript) {

@@ -13,6 +13,7 @@
 #include "state/app_version.hpp"
 #include "state/machine_info.hpp"
 #include "tv_design_tokens/theme_scope.hpp"
+#include "util/capture_log/capture_log.hpp"
 #include "util/core/exception_text.hpp"
 #include "util/ipa/ipa_display.hpp"
 #include "widgets/flow_layout.hpp"
@@ -515,9 +516,9 @@ void PronunciationFeedbackReportForm::send() {
         QWidget* anchor = config_.services.messageAnchor ? config_.services.messageAnchor : this;
         if (const auto error = failureOf(done)) {
             // Only a failed save keeps the form open: the report is not queued.
-            TvSnackBar::show(anchor,
-                             AppLocalizations::of(this).pronunciationFeedbackSaveFailed(exceptionText(error)),
-                             4000);
+            CaptureLog::instance().log(QStringLiteral("feedback.save.failed"),
+                                       {{QStringLiteral("err"), exceptionText(error)}});
+            TvSnackBar::show(anchor, AppLocalizations::of(this).pronunciationFeedbackSaveFailed(), 4000);
             return refreshSend();
         }
         // Queued: a failure to start the upload leaves the report for the next flush.

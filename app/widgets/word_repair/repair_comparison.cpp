@@ -232,19 +232,20 @@ AttemptArrows::AttemptArrows(Config config, QWidget* parent) : QWidget(parent) {
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(4);
     const auto make = [&](bool left, std::function<void()> action, const char* key, const QString& tip,
-                          const char* spoken) {
+                          const QString& spoken) {
         auto* b = new ChevronButton(left, this);
         b->setObjectName(QString::fromLatin1(key));
         b->setToolTip(tip);
-        b->setAccessibleName(config.semanticPrefix + QString::fromLatin1(spoken));
+        b->setAccessibleName(config.semanticPrefix + spoken);
         b->setEnabled(static_cast<bool>(action));
         if (action) QObject::connect(b, &QAbstractButton::clicked, b, [action] { action(); });
         row->addWidget(b);
         return b;
     };
-    previous_ =
-        make(true, config.onPrevious, "repair-attempt-prev", t.repairPrevTake(), "Previous correction take");
-    next_ = make(false, config.onNext, "repair-attempt-next", t.repairNextTake(), "Next correction take");
+    previous_ = make(true, config.onPrevious, "repair-attempt-prev", t.repairPrevTake(),
+                     t.repairPrevCorrectionTake());
+    next_ =
+        make(false, config.onNext, "repair-attempt-next", t.repairNextTake(), t.repairNextCorrectionTake());
 }
 
 ContinueBar::ContinueBar(Config config, QWidget* parent) : QWidget(parent) {

@@ -1,5 +1,6 @@
 #include "engine/coaching/records/coaching_records.hpp"
 
+#include <QLocale>
 #include <QString>
 
 #include <algorithm>
@@ -22,6 +23,17 @@ std::optional<std::string> presentOrNone(std::string s) {
 
 std::string baseCode(const std::string& code) {
     return baseLanguageCode(QString::fromStdString(code), QString()).toStdString();
+}
+
+// The model writes the explanation in the language the learner reads; the practice sentences stay
+// in the target language. Its English name is for the model only, never shown.
+std::string readingLanguageInstruction(const std::string& readerLanguage) {
+    if (readerLanguage.empty()) return {};
+    const QLocale locale(QString::fromStdString(readerLanguage));
+    const QString name = locale.language() == QLocale::C ? QString::fromStdString(readerLanguage)
+                                                         : QLocale::languageToString(locale.language());
+    return " Write the explanation in " + name.toStdString() + " (language code \"" + readerLanguage +
+           "\"); keep any practice sentences in the target language.";
 }
 
 // The word without the punctuation around it; an apostrophe between letters stays.
@@ -109,11 +121,13 @@ std::vector<std::string> CoachingEvidence::allowedPhones() const {
 
 CoachingEvidence CoachingEvidence::fromPrioritized(
     const PrioritizedPattern& prioritized, const std::string& currentWord, const std::string& heardIpa,
-    const std::string& expectedIpa, const std::string& nativeLanguage, const std::string& targetLanguage) {
+    const std::string& expectedIpa, const std::string& nativeLanguage, const std::string& targetLanguage,
+    const std::string& readerLanguage) {
     const PronunciationPattern& p = prioritized.pattern;
     CoachingEvidence e;
     e.targetLanguage = baseCode(targetLanguage);
     e.l1 = baseCode(nativeLanguage);
+    e.readerLanguage = baseCode(readerLanguage);
     e.targetPhone = p.phone;
     if (prioritized.confusion) {
         for (const auto& s : prioritized.confusion->substitutes) {
@@ -192,7 +206,7 @@ nlohmann::ordered_json coachingEvidenceToWireJson(const CoachingEvidence& e) {
     j["current_word_expected_ipa"] = optional(e.currentWordExpectedIpa);
     j["current_word_actual_ipa"] = optional(e.currentWordActualIpa);
     j["current_word_target_slipped"] = e.currentWordTargetSlipped;
-    j["instructions"] = kCoachingInstructions;
+    j["instructions"] = std::string(kCoachingInstructions) + readingLanguageInstruction(e.readerLanguage);
     j["minimal_pairs"] = pairs;
     j["allowed_claims"] = e.allowedClaims;
     j["do_not_claim"] = e.doNotClaim;
@@ -244,14 +258,16 @@ CoachingContent coachingContentFromJson(const nlohmann::ordered_json& j) {
 }
 
 std::string CoachingCacheKey::toString() const {
-    return "CoachingCacheKey(" + l2Code + "/" + l1Code + "/" + tokenNorm + "/" + expectedIpaNorm + "/" +
-           targetPhone + "/" + coachingSourceName(source) + "/" + std::to_string(contentVersion) + ")";
+    return "CoachingCacheKey(" + l2Code + "/" + l1Code + "/" + readerCode + "/" + tokenNorm + "/" +
+           expectedIpaNorm + "/" + targetPhone + "/" + coachingSourceName(source) + "/" +
+           std::to_string(contentVersion) + ")";
 }
 
 CoachingCacheKey CoachingCacheKey::fromEvidence(const CoachingEvidence& e, CoachingSource source) {
     CoachingCacheKey key;
     key.l2Code = QString::fromStdString(e.targetLanguage).trimmed().toLower().toStdString();
     key.l1Code = QString::fromStdString(e.l1).trimmed().toLower().toStdString();
+    key.readerCode = QString::fromStdString(e.readerLanguage).trimmed().toLower().toStdString();
     key.tokenNorm = normalizeToken(e.currentWord.value_or(""));
     key.expectedIpaNorm = normalizeExpectedIpa(e.currentWordExpectedIpa.value_or(""));
     key.targetPhone = trimmed(e.targetPhone);
@@ -266,7 +282,8 @@ std::size_t std::hash<tarvello::app::CoachingCacheKey>::operator()(
     const tarvello::app::CoachingCacheKey& k) const noexcept {
     std::size_t h = 0;
     auto mix = [&h](const std::string& s) { h = h * 1'000'003u ^ std::hash<std::string>{}(s); };
-    for (const std::string* s : {&k.l2Code, &k.l1Code, &k.tokenNorm, &k.expectedIpaNorm, &k.targetPhone})
+    for (const std::string* s :
+         {&k.l2Code, &k.l1Code, &k.readerCode, &k.tokenNorm, &k.expectedIpaNorm, &k.targetPhone})
         mix(*s);
     mix(tarvello::app::coachingSourceName(k.source));
     return h * 1'000'003u ^ std::hash<std::int64_t>{}(k.contentVersion);

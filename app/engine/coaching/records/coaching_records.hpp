@@ -19,11 +19,13 @@ std::string coachingSourceName(CoachingSource source);
 CoachingSource coachingSourceFromName(const std::string& name);
 
 // Bumped whenever templates or their inputs change shape, so older cached coaching is not reused.
-inline constexpr std::int64_t kCoachingContentVersion = 1;
+inline constexpr std::int64_t kCoachingContentVersion = 2;
 
 struct CoachingEvidence {
     std::string targetLanguage;  // base subtag
     std::string l1;              // base subtag
+    // Base subtag of the interface language: the explanation is written in it.
+    std::string readerLanguage;
     std::string targetPhone;
     std::vector<std::string> observedCandidates;
     std::vector<std::string> exampleWords;
@@ -47,10 +49,11 @@ struct CoachingEvidence {
     static CoachingEvidence fromPrioritized(const PrioritizedPattern& pattern, const std::string& currentWord,
                                             const std::string& heardIpa, const std::string& expectedIpa,
                                             const std::string& nativeLanguage,
-                                            const std::string& targetLanguage);
+                                            const std::string& targetLanguage,
+                                            const std::string& readerLanguage);
 };
 
-// The instruction text sent with every evidence.
+// The instruction text sent with every evidence, before the line naming the language to write in.
 extern const char* const kCoachingInstructions;
 
 // The evidence as the engine's coaching feature reads it, keys in its fixed order.
@@ -83,8 +86,10 @@ CoachingContent coachingContentFromJson(const nlohmann::ordered_json& json);
 
 struct CoachingCacheKey {
     std::string l2Code;
-    // The content is written for the learner's native language, so it is part of the key.
+    // The evidence is chosen for the learner's native language, so it is part of the key.
     std::string l1Code;
+    // The content is written in the interface language: another one is another entry.
+    std::string readerCode;
     std::string tokenNorm;
     std::string expectedIpaNorm;
     std::string targetPhone;

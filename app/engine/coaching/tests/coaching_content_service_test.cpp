@@ -168,6 +168,16 @@ TEST(CoachingContentService, RejectedTemplatedCoachingGivesTheSafeSentence) {
     expected.referencedPhones = {"θ"};
     EXPECT_EQ(service.generateTemplated(e), expected);
     EXPECT_EQ(settle(service.generate(e)), expected);
+
+    // With the coaching texts at hand the sentence is the interface language's general hint.
+    const auto texts =
+        PhonemeCoachingAsset::parse(R"({"languages": {"de": {"genericHint": "Sprich ihn langsam."}}})");
+    e.readerLanguage = "de";
+    expected.explanation = "Sprich ihn langsam.";
+    EXPECT_EQ(CoachingContentService(std::make_shared<DisabledCoachingLlm>(),
+                                     TemplatedCoachingGenerator(true, texts))
+                  .generateTemplated(e),
+              expected);
 }
 
 TEST(CoachingProse, ReadsTheEnginesAnswer) {

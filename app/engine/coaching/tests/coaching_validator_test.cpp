@@ -124,7 +124,7 @@ TEST(CoachingValidator, SeverityDecidesWhetherSevereMayBeSaid) {
         PronunciationPattern p;
         p.phone = "θ";
         p.severity = severity;
-        return CoachingEvidence::fromPrioritized({p, 0, std::nullopt}, "think", "", "", "ru", "en");
+        return CoachingEvidence::fromPrioritized({p, 0, std::nullopt}, "think", "", "", "ru", "en", "ru");
     };
     CoachingContent c = valid();
     c.minimalPairs.clear();

@@ -16,11 +16,12 @@ PhonemeCoachingAsset asset(const char* json) {
     return PhonemeCoachingAsset::parse(QByteArray(json));
 }
 
-// θ slipping in "think" for a Russian speaker, with the seeds think/sink and thin/sin.
+// θ slipping in "think" for a Russian speaker reading Russian, with the seeds think/sink and thin/sin.
 CoachingEvidence thinkEvidence() {
     CoachingEvidence e;
     e.targetLanguage = "en";
     e.l1 = "ru";
+    e.readerLanguage = "ru";
     e.targetPhone = "θ";
     e.observedCandidates = {"s", "f"};
     e.exampleWords = {"three", "bath"};
@@ -116,6 +117,32 @@ TEST(IpaContainsPhone, SpacedPiecesOrSegments) {
     EXPECT_EQ(ipaSegmentsOf("tʃiː"), (Strings{"t", "ʃ", "i", "ː"}));
 }
 
+// The learner reads the explanation in the interface language, whatever their native one; a change
+// of interface language gives the next explanation in the new one.
+TEST(TemplatedCoaching, TheExplanationIsWrittenInTheInterfaceLanguage) {
+    const auto texts = asset(R"({"languages": {
+        "ru": {"phones": {"θ": {"name": "звук th", "hint": "Язык между зубами."}},
+               "framing": {"currentWordSoundSlip": "В «{word}» сбился {soundName}."}},
+        "de": {"phones": {"θ": {"name": "der th-Laut", "hint": "Zunge zwischen die Zähne."}},
+               "framing": {"currentWordSoundSlip": "In „{word}“ ist {soundName} verrutscht."}},
+        "ja": {"phones": {"θ": {"name": "th の音", "hint": "舌を歯の間に。"}},
+               "framing": {"currentWordSoundSlip": "「{word}」で{soundName}がずれました。"}}}})");
+    const struct {
+        const char* reader;
+        const char* explanation;
+    } cases[] = {
+        {"de-DE", "In „think“ ist der th-Laut verrutscht. Zunge zwischen die Zähne."},
+        {"ja", "「think」でth の音がずれました。 舌を歯の間に。"},
+        {"ru", "В «think» сбился звук th. Язык между зубами."},
+    };
+    for (const auto& c : cases) {
+        CoachingEvidence e = thinkEvidence();
+        e.l1 = "ru";
+        e.readerLanguage = c.reader;
+        EXPECT_EQ(TemplatedCoachingGenerator(true, texts).generate(e).explanation, c.explanation) << c.reader;
+    }
+}
+
 TEST(TemplatedCoaching, BuildsPairsPhonesAndOnTargetDrillWords) {
     const auto graphemes = asset(R"({"graphemes": {"θ": ["th"]}})");
     const auto content = TemplatedCoachingGenerator(true, graphemes).generate(thinkEvidence());
@@ -152,13 +179,13 @@ TEST(TemplatedCoaching, DrillWordsFilterDeduplicateAndStopAtFive) {
 }
 
 TEST(SlippedSoundExplanation, PrefersTheLanguageHintThenTheCardTip) {
-    const auto card = soundCardFor("ʃ", "ru", "en-US");
+    const auto card = soundCardFor("ʃ", "ru", "en-US", "en");
     ASSERT_TRUE(card && card->tip);
     const auto withHint =
         asset(R"({"languages": {"ru": {"phones": {"ʃ": {"name": "звук ш", "hint": "Губы вперёд."}}}}})");
     EXPECT_EQ(explainSlippedSound("ʃ", "ru", "en-US", "ru", withHint),
               (SoundExplanation{"ʃ", "звук ш", "Губы вперёд."}));
-    // The card's tip is English: a Russian speaker reading English gets it.
+    // Without a coaching hint, the card's tip in the reader's language.
     EXPECT_EQ(explainSlippedSound("ʃ", "ru", "en-US", "en", kNoAsset),
               (SoundExplanation{"ʃ", "this sound", card->tip->toStdString()}));
     const auto generic = asset(R"({"languages": {"en": {"genericHint": "Go slowly."}}})");
@@ -169,7 +196,7 @@ TEST(SlippedSoundExplanation, PrefersTheLanguageHintThenTheCardTip) {
 // The texts follow the language the learner reads, not the native language the card is for,
 // and a reader of another language never gets the card's English tip.
 TEST(SlippedSoundExplanation, SpeaksTheReadersLanguageAndNeverFallsBackToTheCardsEnglish) {
-    const auto card = soundCardFor("ʃ", "ru", "en-US");
+    const auto card = soundCardFor("ʃ", "ru", "en-US", "de");
     ASSERT_TRUE(card && card->tip);
     const auto german =
         asset(R"({"languages": {"de": {"genericName": "dieser Laut", "genericHint": "Langsam.",
@@ -177,7 +204,9 @@ TEST(SlippedSoundExplanation, SpeaksTheReadersLanguageAndNeverFallsBackToTheCard
     EXPECT_EQ(explainSlippedSound("w", "ru", "en-US", "de", german),
               (SoundExplanation{"w", "der w-Laut", "Lippen rund."}));
     EXPECT_EQ(explainSlippedSound("ʃ", "ru", "en-US", "de", german),
-              (SoundExplanation{"ʃ", "dieser Laut", "Langsam."}));
+              (SoundExplanation{"ʃ", "dieser Laut", card->tip->toStdString()}));
+    EXPECT_EQ(explainSlippedSound("θ", "ru", "en-US", "de", german),
+              (SoundExplanation{"θ", "dieser Laut", "Langsam."}));
 }
 
 // A learner reads the coaching in the interface language: each of the thirteen has a name
@@ -215,7 +244,8 @@ TEST(ShippedCoachingAsset, EveryLanguageAndSoundPassesTheValidator) {
                 for (const bool withWord : {true, false}) {
                     CoachingEvidence e;
                     e.targetLanguage = "en";
-                    e.l1 = language;
+                    e.l1 = "ru";
+                    e.readerLanguage = language;
                     e.targetPhone = phone;
                     e.minimalPairs = {{"word", "ward", phone + " a", "b a"}};
                     e.doNotClaim = {"clarity risk", "guaranteed", "native speaker",  "perfectly",

@@ -14,6 +14,7 @@ class CoachingDaoTest : public DaoTest {
     static CoachingCacheKey key(std::string l1 = "ru") {
         return {"en",
                 std::move(l1),
+                "de",
                 "think",
                 "θɪŋk",
                 "θ",
@@ -41,13 +42,14 @@ TEST_F(CoachingDaoTest, StoresAndReplacesContentPerKey) {
 
 TEST_F(CoachingDaoTest, AnyOtherKeyFieldMisses) {
     await(dao().putCachedCoaching(key(), content("for Russian speakers")));
-    std::vector<CoachingCacheKey> others(6, key());
+    std::vector<CoachingCacheKey> others(7, key());
     others[0].l1Code = "fr";
     others[1].l2Code = "fr";
     others[2].tokenNorm = "thin";
     others[3].expectedIpaNorm = "θɪn";
     others[4].source = CoachingSource::builtIn;
     others[5].contentVersion = kCoachingContentVersion + 1;
+    others[6].readerCode = "ja";
     for (const auto& other : others)
         EXPECT_FALSE(await(dao().getCachedCoaching(other)).has_value()) << other.toString();
 }

@@ -56,6 +56,7 @@ TEST_F(Migration, EveryOlderVersionReachesTheCurrentSchema) {
         }
         EXPECT_TRUE(hasColumn(*db, "word_occurrences", "target_notation_stamp")) << version;
         EXPECT_TRUE(hasColumn(*db, "error_entries", "target_notation_stamp")) << version;
+        EXPECT_TRUE(hasColumn(*db, "coaching_cache", "reader_code")) << version;
     }
 }
 

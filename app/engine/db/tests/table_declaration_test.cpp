@@ -33,8 +33,8 @@ TEST(TableDeclaration, EntitiesCountsAndKeys) {
     EXPECT_EQ(allSchemaEntities().front().name, "captures");
     EXPECT_EQ(allSchemaEntities().back().name, "capture_slots_delete");
     EXPECT_EQ(CoachingCacheData::tableInfo().primaryKey(),
-              (std::vector<std::string>{"l2_code", "l1_code", "token_norm", "expected_ipa_norm",
-                                        "target_phone", "source", "content_version"}));
+              (std::vector<std::string>{"l2_code", "l1_code", "reader_code", "token_norm",
+                                        "expected_ipa_norm", "target_phone", "source", "content_version"}));
     EXPECT_EQ(AppPreference::tableInfo().primaryKey(), std::vector<std::string>{"key"});
     EXPECT_EQ(CapturesRow::tableInfo().columns.size(), 17u);
     EXPECT_EQ(WordRepairAttemptsRow::tableInfo().columns.size(), 26u);

@@ -588,12 +588,12 @@ QFuture<void> CaptureSession::persistAndRoute(QList<QByteArray> chunks, std::int
         log_.log(QStringLiteral("capture.persist.failed"), {{QStringLiteral("err"), text}});
         if (canCompletePersist(epoch)) {
             analysisTimer_.reset();
-            errorText_ = copy().saveFailed.arg(text);
+            errorText_ = copy().saveFailed;
             changed();
             return done.fail(failure);
         }
         if (detachedEpoch_ == epoch) {
-            errorText_ = copy().saveFailed.arg(text);
+            errorText_ = copy().saveFailed;
             changed();
         }
         done.complete();

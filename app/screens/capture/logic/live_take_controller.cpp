@@ -103,8 +103,8 @@ LiveTakeCopy LiveTakeCopy::of(const AppLocalizations& l10n) {
             l10n.captureFreeSpeechTitle(),
             l10n.noSoundTitle(),
             l10n.captureOpeningEngine(),
-            l10n.captureFinishFailed(error),
-            l10n.captureSaveFailed(error),
+            l10n.captureFinishFailed(),
+            l10n.captureSaveFailed(),
             l10n.captureWavAnalyzeFailed(error),
             l10n.captureCeilingSaved(),
             l10n.captureCeilingSaving(),
@@ -848,7 +848,7 @@ QFuture<void> LiveTakeController::finishPendingTake(FinishedTake take) {
                      {{QStringLiteral("err"), text}, {QStringLiteral("stack"), QString()}});
             if (current(takeEpoch)) {
                 setStage(LiveTakeStage::failed);
-                errorMessage_ = copy_.finishFailed.arg(text);
+                errorMessage_ = copy_.finishFailed;
                 notify();
             }
             return done.complete();

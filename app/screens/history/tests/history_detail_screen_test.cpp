@@ -722,7 +722,11 @@ TEST_F(HistoryDetailScreenTest, ExportWritesTheChosenFileReportsFailuresAndCance
     answer_ = QStringLiteral(".");  // a folder: the write fails
     screen.exportTake(TakeExportKind::text);
     ASSERT_EQ(notices_.size(), 2);
-    EXPECT_TRUE(notices_[1].startsWith(QStringLiteral("Export failed: "))) << notices_[1].toStdString();
+    // The learner reads the catalogue's sentence; the file system's own words go to the log.
+    EXPECT_EQ(notices_[1], QStringLiteral("Export failed. Try again or choose another folder."));
+    const CaptureLogEntry logged = CaptureLog::instance().snapshot().front();
+    EXPECT_EQ(logged.event, QStringLiteral("history.export.failed"));
+    EXPECT_FALSE(logged.data.value(0).second.toString().isEmpty());
     EXPECT_FALSE(screen.exporting());
 
     // Copy puts the indented analysis on the clipboard and says so on the pill.

@@ -440,7 +440,7 @@ TEST_F(AudioPanelTest, ACancelledCleanUpOpensNothing) {
     EXPECT_EQ(snack(panel), QString());
 }
 
-TEST_F(AudioPanelTest, AFailedCleanUpSaysWhyAndClearsTheCleaningFlag) {
+TEST_F(AudioPanelTest, AFailedCleanUpSaysSoInTheLearnersWordsAndClearsTheCleaningFlag) {
     openLibrary = [] {
         return QtFuture::makeExceptionalFuture<std::shared_ptr<ErrorLibrary>>(
             std::make_exception_ptr(std::runtime_error("disk gone")));
@@ -448,7 +448,10 @@ TEST_F(AudioPanelTest, AFailedCleanUpSaysWhyAndClearsTheCleaningFlag) {
     auto* panel = make();
     await(panel->cleanUpCaptureAudio());
     settle();
-    EXPECT_EQ(snack(panel), "Audio cleanup failed: disk gone");
+    EXPECT_EQ(snack(panel), "Could not clean up the audio. Please try again later.");
+    const CaptureLogEntry logged = log.snapshot().front();
+    EXPECT_EQ(logged.event, QStringLiteral("audio.cleanup.failed"));
+    EXPECT_TRUE(logged.data.value(0).second.toString().contains(QStringLiteral("disk gone")));
     EXPECT_FALSE(panel->cleaning());
     EXPECT_NE(named<QWidget>(panel, "audio-panel-cleanup"), nullptr);
 }

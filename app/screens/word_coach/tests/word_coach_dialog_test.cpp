@@ -230,7 +230,8 @@ TEST(WordCoachDialogLayout, TheCoachShowsTheLaunchsCoachingCardForTheWordsItCoac
     const WordCoachDataPtr red = word("red", 0);
     const WordCoachDataPtr rat = word("rat", 1);
     auto launch = std::make_shared<WordCoachLaunch>();
-    launch->coachingContentAt = [red](const WordCoachData& w) -> std::optional<CoachingContent> {
+    launch->coachingContentAt = [red](const WordCoachData& w,
+                                      const QString&) -> std::optional<CoachingContent> {
         if (&w != red.get()) return std::nullopt;
         CoachingContent c;
         c.explanation = "Round the lips for the r.";

@@ -313,7 +313,7 @@ TEST_F(WordCoachEntryTest, AFlaggedWordOpensWithItsHistoryMarksRecorderAndCoachi
     EXPECT_EQ(launch.sourceRecordingDateAt(*data), own.startedAt);
     // The θ pattern placed the word: its coaching is the templated one of that sound.
     ASSERT_TRUE(launch.coachingContentAt);
-    EXPECT_TRUE(launch.coachingContentAt(*data));
+    EXPECT_TRUE(launch.coachingContentAt(*data, QStringLiteral("de")));
     EXPECT_FALSE(launch.coachingUpgradeAt);
     // A reload after a repair, and the history of another word of a queue, read the same rows.
     EXPECT_EQ(await(launch.onReloadHistoryAttempts(*data)).size(), 4u);

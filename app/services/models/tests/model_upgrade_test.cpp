@@ -64,8 +64,6 @@ TEST_F(ModelUpgrade, TheMorePrecisePhonemeModelIsSuggestedUntilChosenOrDownloade
     const UpgradeRecommendation& r = unset.front();
     EXPECT_EQ(r.id, QStringLiteral("precision:phoneme.fp32"));
     EXPECT_EQ(r.kind, UpgradeRecommendationKind::precision);
-    EXPECT_EQ(r.title, QStringLiteral("Precision model"));
-    EXPECT_EQ(r.subtitle, QStringLiteral("Sharper scoring"));
     EXPECT_EQ(r.bytes, 1234);  // total size 0: the sum of its files
     EXPECT_EQ(r.priority, 10);
     EXPECT_EQ(r.action, (UpgradeRecommendationAction{.downloadSpeechArtifactId = "phoneme.fp32",

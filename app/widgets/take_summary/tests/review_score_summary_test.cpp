@@ -8,6 +8,7 @@
 
 #include "l10n/localization.hpp"
 #include "texts_of.hpp"
+#include "util/capture_log/capture_log.hpp"
 #include "widgets/take_summary/review_score_summary.hpp"
 #include "widgets/tv_text.hpp"
 
@@ -174,7 +175,8 @@ TEST(ReviewScoreTrace, FileNamesAndDownload) {
     hooks.askPath = [&](QWidget*, const QString&) { return dir.filePath("missing/dir/x.json"); };
     downloadReviewScore(&host, r, hooks);
     ASSERT_EQ(notices.size(), 2);
-    EXPECT_TRUE(notices[1].startsWith("Could not save score JSON: ")) << notices[1].toStdString();
+    EXPECT_EQ(notices[1], "Could not save the score JSON. Try again or choose another folder.");
+    EXPECT_EQ(CaptureLog::instance().snapshot().front().event, QStringLiteral("review.score_json.failed"));
 }
 
 TEST(ReviewScoreTrace, DialogBodyTitlesAndChips) {

@@ -80,10 +80,11 @@ struct CoachingLibrary {
 
 const PhonemeCoachingAsset kCardTestAsset;
 
-CoachingEvidence thinkEvidence() {
+CoachingEvidence thinkEvidence(const std::string& reader = "en") {
     CoachingEvidence e;
     e.targetLanguage = "en";
     e.l1 = "ru";
+    e.readerLanguage = reader;
     e.targetPhone = "θ";
     e.observedCandidates = {"s"};
     e.minimalPairs = {{"think", "sink", "θɪŋk", "sɪŋk"}};
@@ -120,9 +121,9 @@ T settled(QFuture<T> f) {
 
 CoachingUpgrade upgraderOn(CoachingHost& host, CoachingLibrary& library) {
     return appleCoachingUpgrader(
-        [](const WordCoachData& d) -> std::optional<CoachingEvidence> {
+        [](const WordCoachData& d, const QString& reader) -> std::optional<CoachingEvidence> {
             if (d.heardIpa == d.expectedIpa) return std::nullopt;
-            return thinkEvidence();
+            return thinkEvidence(reader.toStdString());
         },
         library.opener(), host.provider(), {true, &kCardTestAsset});
 }
@@ -146,12 +147,12 @@ TEST(CoachingUpgrade, AWordWithoutEvidenceAnswersNoneWithoutTheCacheOrTheChannel
     CoachingHost host;
     CoachingLibrary library;
     const CoachingUpgrade upgrade = upgraderOn(host, library);
-    EXPECT_EQ(settled(upgrade(*thinkWord(false))), std::nullopt);
+    EXPECT_EQ(settled(upgrade(*thinkWord(false), "en")), std::nullopt);
     EXPECT_EQ(library.opens, 0);
     EXPECT_TRUE(host.calls.empty());
-    EXPECT_EQ(slippedSoundEvidence(*thinkWord(false)), std::nullopt) << "every sound matched";
-    ASSERT_TRUE(slippedSoundEvidence(*thinkWord(true)));
-    EXPECT_EQ(slippedSoundEvidence(*thinkWord(true))->targetPhone, "θ");
+    EXPECT_EQ(slippedSoundEvidence(*thinkWord(false), "en"), std::nullopt) << "every sound matched";
+    ASSERT_TRUE(slippedSoundEvidence(*thinkWord(true), "en"));
+    EXPECT_EQ(slippedSoundEvidence(*thinkWord(true), "en")->targetPhone, "θ");
 }
 
 TEST(CoachingUpgrade, TheModelsValidTextIsCachedAndTheNextOpeningUsesItEvenWhenTheModelIsAway) {
@@ -160,8 +161,8 @@ TEST(CoachingUpgrade, TheModelsValidTextIsCachedAndTheNextOpeningUsesItEvenWhenT
         CoachingHost host;
         const CoachingUpgrade upgrade = upgraderOn(host, library);
         // Two upgrades of one opening share one availability question.
-        auto first = upgrade(*thinkWord());
-        auto second = upgrade(*thinkWord());
+        auto first = upgrade(*thinkWord(), "en");
+        auto second = upgrade(*thinkWord(), "en");
         const auto a = settled(first);
         const auto b = settled(second);
         ASSERT_TRUE(a && b);
@@ -172,11 +173,13 @@ TEST(CoachingUpgrade, TheModelsValidTextIsCachedAndTheNextOpeningUsesItEvenWhenT
     CoachingHost away;
     away.available = false;
     const CoachingUpgrade reopened = upgraderOn(away, library);
-    const auto cached = settled(reopened(*thinkWord()));
+    const auto cached = settled(reopened(*thinkWord(), "en"));
     ASSERT_TRUE(cached);
     EXPECT_EQ(cached->source, CoachingSource::appleIntelligence);
     EXPECT_EQ(cached->explanation, "In \"think\", put your tongue between your teeth.");
     EXPECT_TRUE(away.calls.empty()) << "the cache is read before availability is asked";
+    // What the model wrote for an English reader is never shown once the interface is German.
+    EXPECT_EQ(settled(reopened(*thinkWord(), "de")), std::nullopt);
 }
 
 TEST(CoachingUpgrade, RejectedOrMissingModelOutputIsNeverCached) {
@@ -196,7 +199,7 @@ TEST(CoachingUpgrade, RejectedOrMissingModelOutputIsNeverCached) {
         CoachingHost host;
         host.available = c.available;
         host.generated = c.generated;
-        const auto answer = settled(upgraderOn(host, library)(*thinkWord()));
+        const auto answer = settled(upgraderOn(host, library)(*thinkWord(), "en"));
         EXPECT_EQ(answer ? std::optional(answer->source) : std::nullopt, c.answer) << c.name;
         const auto row = settled(readCachedCoaching(
             library.opener(),
@@ -216,7 +219,7 @@ TEST(CoachingUpgrade, ACachedRowTheValidatorNoLongerAcceptsIsReplaced) {
     settled(writeCachedCoaching(library.opener(), key, stale).then([] { return true; }));
     EXPECT_FALSE(coachingCacheHitIsValid(stale, thinkEvidence()));
     CoachingHost host;
-    const auto answer = settled(upgraderOn(host, library)(*thinkWord()));
+    const auto answer = settled(upgraderOn(host, library)(*thinkWord(), "en"));
     ASSERT_TRUE(answer);
     EXPECT_EQ(answer->explanation, "In \"think\", put your tongue between your teeth.");
     EXPECT_EQ(settled(readCachedCoaching(library.opener(), key))->explanation, answer->explanation);

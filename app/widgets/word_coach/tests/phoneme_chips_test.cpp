@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "data/phoneme_card_texts.hpp"
 #include "l10n/localization.hpp"
 #include "tv_design_tokens/theme_scope.hpp"
 #include "util/core/typed_children.hpp"
@@ -327,12 +328,11 @@ TEST(PhonemeShortCard, AnAddedSoundShowsADashForTheTargetAndTheSoundHeard) {
     EXPECT_EQ(shownTexts(heard).value(1), "/ɪ/");
 }
 
-// The card's name is the table's English description, its tip the table's English: a reader
-// of another interface language gets the name in that language's phonetic terms and no tip
-// in English.
+// The card's name is the table's English description: a reader of another interface language
+// gets it in that language's phonetic terms, and the card's tip in that language, never the English.
 TEST(PhonemeShortCard, NamesTheSoundInTheInterfaceLanguagesTermsWithoutTheTablesEnglish) {
-    const std::optional<PhonemeSoundCard> table =
-        soundCardFor(QStringLiteral("ʃ"), QStringLiteral("en"), QStringLiteral("en-US"));
+    const std::optional<PhonemeSoundCard> table = soundCardFor(QStringLiteral("ʃ"), QStringLiteral("en"),
+                                                               QStringLiteral("en-US"), QStringLiteral("en"));
     ASSERT_TRUE(table && table->tip);
     const std::pair<const char*, const char*> cases[] = {{"de", "stimmloser postalveolarer Frikativ"},
                                                          {"ja", "無声後部歯茎摩擦音"},
@@ -346,7 +346,9 @@ TEST(PhonemeShortCard, NamesTheSoundInTheInterfaceLanguagesTermsWithoutTheTables
         auto* shown = dynamic_cast<TvText*>(card->findChild<QWidget*>(QStringLiteral("phoneme-card-name")));
         ASSERT_TRUE(shown);
         EXPECT_EQ(shown->config().text, QString::fromUtf8(name));
-        EXPECT_EQ(shownTexts(card).join(u'|').contains(table->tip->trimmed()), std::string(locale) == "en");
+        const QString texts = shownTexts(card).join(u'|');
+        EXPECT_EQ(texts.contains(table->tip->trimmed()), std::string(locale) == "en");
+        EXPECT_TRUE(texts.contains(soundCardTip(QStringLiteral("ʃ"), QString::fromLatin1(locale)).value()));
     }
 }
 
@@ -355,8 +357,8 @@ TEST(PhonemeShortCard, AnUnknownNativeLanguageGetsTheEnglishCardAndAtMostThreePa
     const PhonemeViewLanguage japanese{QStringLiteral("ja"), QStringLiteral("en"), QStringLiteral("en-US")};
     auto* card = stage.add<PhonemeShortCard>(
         PhonemeShortCard::Config{.phoneme = chipsRow("θ", "s", PhonemeKind::differ), .language = japanese});
-    const std::optional<PhonemeSoundCard> english =
-        soundCardFor(QStringLiteral("θ"), QStringLiteral("ja"), QStringLiteral("en-US"));
+    const std::optional<PhonemeSoundCard> english = soundCardFor(
+        QStringLiteral("θ"), QStringLiteral("ja"), QStringLiteral("en-US"), QStringLiteral("en"));
     ASSERT_TRUE(english);
     EXPECT_EQ(card->_localizedL1Label(*english), "English (rough)");
     if (english->transliteration) {

@@ -8,6 +8,7 @@
 #include "testsupport/fake_account_server.hpp"
 #include "testsupport/local_http_server.hpp"
 #include "util/account/active_account.hpp"
+#include "util/capture_log/capture_log.hpp"
 #include "widgets/notice/snack_bar.hpp"
 #include "widgets/practice/tests/practice_fixture.hpp"
 #include "widgets/tv_dialog.hpp"
@@ -253,7 +254,9 @@ TEST(FeedbackForm, OnlyAFailedSaveKeepsTheFormOpenWithItsMessage) {
     flushEvents();
     EXPECT_EQ(rig.sent, 0);
     ASSERT_TRUE(TvSnackBar::shownIn(form));
-    EXPECT_TRUE(TvSnackBar::shownIn(form)->text().startsWith("Could not save feedback locally: "));
+    EXPECT_EQ(TvSnackBar::shownIn(form)->text(),
+              "Could not save your feedback on this computer. Please try again.");
+    EXPECT_EQ(CaptureLog::instance().snapshot().front().event, QStringLiteral("feedback.save.failed"));
     EXPECT_TRUE(form->findChild<QAbstractButton*>("pronunciation-feedback-send")->isEnabled())
         << "can send again";
 }

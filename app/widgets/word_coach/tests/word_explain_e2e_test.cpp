@@ -209,13 +209,13 @@ TEST(WordExplainEndToEnd, TheRealEngineSaysNoOnDeviceModelAndTheCardShowsTemplat
         p.kind = p.expected == p.heard ? PhonemeKind::match : PhonemeKind::differ;
         word->phonemes.append(p);
     }
-    const std::optional<CoachingEvidence> evidence = slippedSoundEvidence(*word);
+    const std::optional<CoachingEvidence> evidence = slippedSoundEvidence(*word, QStringLiteral("en"));
     ASSERT_TRUE(evidence);
     const CoachingUpgrade upgrade =
         appleCoachingUpgrader(slippedSoundEvidence, open, AppleIntelligenceLlmProvider(engine.app()));
     CoachingCardConfig c;
     c.content = templatedCoachingFor(*evidence, nullptr);
-    c.upgrade = [upgrade, word] { return upgrade(*word); };
+    c.upgrade = [upgrade, word] { return upgrade(*word, QStringLiteral("en")); };
     c.makePlayer = []() -> std::shared_ptr<HistoryAudioPlayer> { return nullptr; };
     QWidget window;
     LocalizationScope texts(&window, AppLocale::fromTag(u"en"));

@@ -23,9 +23,10 @@ ConfusionEntry entry(std::vector<std::string> substitutes) {
 
 TEST(CoachingEvidence, ComesFromThePatternAndItsCatalogueEntry) {
     const auto plain = CoachingEvidence::fromPrioritized(prioritized(PatternSeverity::low), "think", "", "",
-                                                         "ru-RU", "en_US");
+                                                         "ru-RU", "en_US", "de-AT");
     EXPECT_EQ(plain.targetLanguage, "en");
     EXPECT_EQ(plain.l1, "ru");
+    EXPECT_EQ(plain.readerLanguage, "de");
     EXPECT_TRUE(plain.observedCandidates.empty());
     EXPECT_TRUE(plain.minimalPairs.empty());
     EXPECT_FALSE(plain.isElision);
@@ -33,7 +34,7 @@ TEST(CoachingEvidence, ComesFromThePatternAndItsCatalogueEntry) {
     EXPECT_EQ(plain.recurrence, 2);
 
     const auto dropped = CoachingEvidence::fromPrioritized(
-        prioritized(PatternSeverity::low, entry({"∅", "d", "d"})), "think", "", "", "fr", "en");
+        prioritized(PatternSeverity::low, entry({"∅", "d", "d"})), "think", "", "", "fr", "en", "de");
     EXPECT_EQ(dropped.observedCandidates, (std::vector<std::string>{"d", "d"}));
     EXPECT_TRUE(dropped.isElision);
     EXPECT_EQ(dropped.allowedPhones(), (std::vector<std::string>{"θ", "d"}));
@@ -49,7 +50,8 @@ TEST(CoachingEvidence, SeverityDecidesWhatMayNotBeClaimed) {
     const std::vector<std::pair<PatternSeverity, std::vector<std::string>>> cases = {
         {PatternSeverity::high, always}, {PatternSeverity::medium, milder}, {PatternSeverity::low, milder}};
     for (const auto& [severity, expected] : cases) {
-        const auto e = CoachingEvidence::fromPrioritized(prioritized(severity), "think", "", "", "ru", "en");
+        const auto e =
+            CoachingEvidence::fromPrioritized(prioritized(severity), "think", "", "", "ru", "en", "de");
         EXPECT_EQ(e.doNotClaim, expected);
         EXPECT_EQ(e.allowedClaims,
                   (std::vector<std::string>{"how to position the mouth", "which everyday words it slips in",
@@ -70,8 +72,8 @@ TEST(CoachingEvidence, CurrentWordLosesEdgePunctuationOnly) {
         {"", std::nullopt, ""},
     };
     for (const Case& c : cases) {
-        const auto e =
-            CoachingEvidence::fromPrioritized(prioritized(PatternSeverity::low), c.raw, "", "", "ru", "en");
+        const auto e = CoachingEvidence::fromPrioritized(prioritized(PatternSeverity::low), c.raw, "", "",
+                                                         "ru", "en", "de");
         EXPECT_EQ(e.currentWord, c.word) << c.raw;
         EXPECT_EQ(CoachingCacheKey::fromEvidence(e, CoachingSource::builtIn).tokenNorm, c.tokenNorm) << c.raw;
     }
@@ -79,23 +81,23 @@ TEST(CoachingEvidence, CurrentWordLosesEdgePunctuationOnly) {
 
 TEST(CoachingEvidence, HeardIpaAndTheSlipOfThisWord) {
     const auto slipped = CoachingEvidence::fromPrioritized(prioritized(PatternSeverity::low), "think",
-                                                           " sɪŋk ", " θɪŋk ", "ru", "en");
+                                                           " sɪŋk ", " θɪŋk ", "ru", "en", "de");
     EXPECT_EQ(slipped.currentWordExpectedIpa, "θɪŋk");
     EXPECT_EQ(slipped.currentWordActualIpa, "sɪŋk");
     EXPECT_TRUE(slipped.currentWordTargetSlipped);
 
     const auto clean = CoachingEvidence::fromPrioritized(prioritized(PatternSeverity::low), "think", "θɪŋk",
-                                                         "θɪŋk", "ru", "en");
+                                                         "θɪŋk", "ru", "en", "de");
     EXPECT_FALSE(clean.currentWordTargetSlipped);
-    const auto unheard =
-        CoachingEvidence::fromPrioritized(prioritized(PatternSeverity::low), "think", "", "θɪŋk", "ru", "en");
+    const auto unheard = CoachingEvidence::fromPrioritized(prioritized(PatternSeverity::low), "think", "",
+                                                           "θɪŋk", "ru", "en", "de");
     EXPECT_FALSE(unheard.currentWordActualIpa.has_value());
     EXPECT_FALSE(unheard.currentWordTargetSlipped);
 }
 
 TEST(CoachingEvidence, WireJsonKeepsItsKeyOrderAndInstructions) {
     auto e = CoachingEvidence::fromPrioritized(prioritized(PatternSeverity::medium, entry({"s"})), "", "", "",
-                                               "ru", "en");
+                                               "ru", "en", "de");
     const auto wire = coachingEvidenceToWireJson(e);
     std::vector<std::string> keys;
     for (const auto& [k, v] : wire.items()) keys.push_back(k);
@@ -132,7 +134,9 @@ TEST(CoachingEvidence, WireJsonKeepsItsKeyOrderAndInstructions) {
         "the "
         "mispronounced form. If you mention practice words, only use words that actually contain the target "
         "sound. "
-        "Do not name any model or technology, and do not promise perfection or native-level results.");
+        "Do not name any model or technology, and do not promise perfection or native-level results. Write "
+        "the explanation in German (language code \"de\"); keep any practice sentences in the target "
+        "language.");
 }
 
 TEST(CoachingContent, JsonRoundTripsAndReadsLeniently) {
@@ -160,16 +164,22 @@ TEST(CoachingContent, JsonRoundTripsAndReadsLeniently) {
             << wrong;
 }
 
-TEST(CoachingCacheKey, NativeLanguageAndVersionAreInTheKey) {
+// Coaching written for a Russian speaker reading German is another entry than for a French
+// speaker, or for the same speaker after the interface changed to Japanese.
+TEST(CoachingCacheKey, NativeAndInterfaceLanguagesAndVersionAreInTheKey) {
     const auto forRu = CoachingEvidence::fromPrioritized(prioritized(PatternSeverity::low), "Think,", "",
-                                                         "ˈθɪŋk", "ru-RU", "EN-us");
-    const auto forFr = CoachingEvidence::fromPrioritized(prioritized(PatternSeverity::low), "Think,", "",
-                                                         "ˈθɪŋk", "fr", "en");
+                                                         "ˈθɪŋk", "ru-RU", "EN-us", "de-DE");
     const auto ru = CoachingCacheKey::fromEvidence(forRu, CoachingSource::appleIntelligence);
-    const auto fr = CoachingCacheKey::fromEvidence(forFr, CoachingSource::appleIntelligence);
-    EXPECT_EQ(ru.toString(), "CoachingCacheKey(en/ru/think/θɪŋk/θ/appleIntelligence/1)");
-    EXPECT_NE(ru, fr);
-    EXPECT_NE(std::hash<CoachingCacheKey>{}(ru), std::hash<CoachingCacheKey>{}(fr));
+    EXPECT_EQ(ru.toString(), "CoachingCacheKey(en/ru/de/think/θɪŋk/θ/appleIntelligence/2)");
+    for (const auto& [native, reader] : {std::pair{"fr", "de"}, std::pair{"ru", "ja"}}) {
+        const auto other = CoachingCacheKey::fromEvidence(
+            CoachingEvidence::fromPrioritized(prioritized(PatternSeverity::low), "Think,", "", "ˈθɪŋk",
+                                              native, "en", reader),
+            CoachingSource::appleIntelligence);
+        EXPECT_NE(ru, other) << native << " " << reader;
+        EXPECT_NE(std::hash<CoachingCacheKey>{}(ru), std::hash<CoachingCacheKey>{}(other))
+            << native << reader;
+    }
     EXPECT_NE(ru, CoachingCacheKey::fromEvidence(forRu, CoachingSource::builtIn));
 }
 

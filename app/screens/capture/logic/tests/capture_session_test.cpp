@@ -456,7 +456,7 @@ TEST_F(CaptureSessionTest, ARetryAfterARoutingFailureReusesTheStoredTakeAndRepor
     (void)session->stopAndAnalyze();
     spin();
     EXPECT_EQ(session->controller()->stage(), LiveTakeStage::failed);
-    EXPECT_EQ(session->errorText(), QString("Could not finish the take: no route"));
+    EXPECT_EQ(session->errorText(), QString("Could not finish the take. Please try again."));
     ASSERT_TRUE(session->controller()->canRetryFinish());
     session->retryFinish();
     spin();

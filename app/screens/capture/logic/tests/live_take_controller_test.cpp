@@ -97,12 +97,15 @@ TEST_F(LiveTakeTest, ADoubleStartOpensTheMicrophoneOnceAndRecords) {
 TEST(LiveTakeCopy, TheEnglishCatalogueGivesTheControllersTexts) {
     EXPECT_EQ(LiveTakeCopy::of(*lookupAppLocalizations(AppLocale::fromTag(u"en"))),
               LiveTakeCopy::published());
-    // In German each failure text keeps the place for the error's own words.
+    // In German a take that cannot be finished or stored reads a whole German sentence (the
+    // error's own words go to the log); the other failures keep the place for them.
     const LiveTakeCopy german = LiveTakeCopy::of(*lookupAppLocalizations(AppLocale::fromTag(u"de")));
-    EXPECT_EQ(german.finishFailed.arg(QStringLiteral("disk full")),
-              QStringLiteral("Der Take konnte nicht abgeschlossen werden: disk full"));
+    EXPECT_EQ(german.finishFailed,
+              QStringLiteral("Der Take konnte nicht abgeschlossen werden. Versuch es noch einmal."));
+    EXPECT_EQ(german.saveFailed,
+              QStringLiteral("Der Take konnte nicht gespeichert werden. Versuch es noch einmal."));
     for (const QString& failure :
-         {german.saveFailed, german.wavAnalyzeFailed, german.audioStreamFailed, german.engineStartFailed})
+         {german.wavAnalyzeFailed, german.audioStreamFailed, german.engineStartFailed})
         EXPECT_TRUE(failure.contains(QStringLiteral("%1"))) << failure.toStdString();
     EXPECT_EQ(german.openingEngine, QStringLiteral("Engine-Sitzung wird geöffnet…"));
 }
@@ -328,7 +331,8 @@ TEST_F(LiveTakeTest, AThrowingFinishHookFailsAndRetryFinishSavesTheSameTake) {
     (void)take->stop();
     spin();
     EXPECT_EQ(take->stage(), LiveTakeStage::failed);
-    EXPECT_EQ(take->errorMessage(), QString("Could not finish the take: disk full"));
+    EXPECT_EQ(take->errorMessage(), QString("Could not finish the take. Please try again."));
+    EXPECT_TRUE(events(log).contains("capture.finish.failed"));
     EXPECT_TRUE(take->canRetryFinish());
     EXPECT_EQ(take->audioChunks().size(), 1);
     (void)take->start();  // a pending take blocks a fresh start

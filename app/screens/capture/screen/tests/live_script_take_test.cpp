@@ -461,7 +461,8 @@ TEST_F(LiveScriptTakeTest, AFailedSaveKeepsTheTakeForRetryAndRetryReachesTheResu
     ASSERT_EQ(take->controller().stage(), LiveTakeStage::failed);
     auto* error = find<TvText>(take, "live-take-error");
     ASSERT_TRUE(error);
-    EXPECT_TRUE(error->shownText().contains("disk full")) << error->shownText().toStdString();
+    // The learner reads the catalogue's sentence; the store's own words stay in the log.
+    EXPECT_EQ(error->shownText(), QStringLiteral("Could not finish the take. Please try again."));
     EXPECT_TRUE(find(take, "live-take-error-retake"));
     EXPECT_FALSE(find<TvButton>(take, "live-take-record")->isEnabled());  // the take waits for its retry
     storeFails = false;
