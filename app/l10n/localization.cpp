@@ -279,20 +279,38 @@ class DetachedTrees : public QObject {
 };
 
 // Qt's own words that the App's controls show (the close of a dialog or a search field, the
-// buttons of Qt's dialogs), answered from the published catalogue: in the interface language,
-// and in the new one after a change, without a translator file of Qt's.
+// buttons of Qt's dialogs, the keys of a shortcut as QKeySequence's native text names them),
+// answered from the published catalogue: in the interface language, and in the new one after a
+// change, without a translator file of Qt's.
 class ToolkitTexts final : public QTranslator {
   public:
     using QTranslator::QTranslator;
     bool isEmpty() const override { return false; }
     QString translate(const char* context, const char* source, const char* /*disambiguation*/,
                       int /*n*/) const override {
-        if (qstrcmp(context, "QPlatformTheme") != 0 || source == nullptr) return {};
+        if (source == nullptr) return {};
         const std::shared_ptr<const AppLocalizations> t = LocalizationScope::published();
         if (!t) return {};
-        if (qstrcmp(source, "Close") == 0) return t->commonClose();
-        if (qstrcmp(source, "Cancel") == 0) return t->commonCancel();
-        if (qstrcmp(source, "OK") == 0) return t->commonOk();
+        if (qstrcmp(context, "QPlatformTheme") == 0) {
+            if (qstrcmp(source, "Close") == 0) return t->commonClose();
+            if (qstrcmp(source, "Cancel") == 0) return t->commonCancel();
+            if (qstrcmp(source, "OK") == 0) return t->commonOk();
+        } else if (qstrcmp(context, "QShortcut") == 0) {
+            using Key = QString (AppLocalizations::*)() const;
+            static const std::pair<const char*, Key> keys[] = {
+                {"Ctrl", &AppLocalizations::shortcutKeyCtrl},
+                {"Shift", &AppLocalizations::shortcutKeyShift},
+                {"Alt", &AppLocalizations::shortcutKeyAlt},
+                {"Meta", &AppLocalizations::shortcutKeyMeta},
+                {"Space", &AppLocalizations::shortcutKeySpace},
+                {"Esc", &AppLocalizations::shortcutKeyEsc},
+                {"Tab", &AppLocalizations::shortcutKeyTab},
+                {"Del", &AppLocalizations::shortcutKeyDel},
+                {"Enter", &AppLocalizations::shortcutKeyEnter},
+                {"Return", &AppLocalizations::shortcutKeyEnter}};
+            for (const auto& [name, key] : keys)
+                if (qstrcmp(source, name) == 0) return ((*t).*key)();
+        }
         return {};
     }
 };

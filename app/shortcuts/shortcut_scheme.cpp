@@ -1,6 +1,7 @@
 #include "shortcuts/shortcut_scheme.hpp"
 
 #include <QChar>
+#include <QCoreApplication>
 #include <QKeySequence>
 
 #include <array>
@@ -174,10 +175,12 @@ std::optional<KeyChord> ShortcutActivatorCodec::decode(const json& value) {
     return chord;
 }
 
+// Key names go through the application's translator as Qt's own do ("QShortcut"), so they read
+// in the interface language.
 QString ShortcutActivatorCodec::keyLabel(std::int64_t k) {
     switch (k) {
         case K::space:
-            return QStringLiteral("Space");
+            return QCoreApplication::translate("QShortcut", "Space");
         case K::arrowLeft:
             return QStringLiteral("←");
         case K::arrowRight:
@@ -187,16 +190,16 @@ QString ShortcutActivatorCodec::keyLabel(std::int64_t k) {
         case K::arrowDown:
             return QStringLiteral("↓");
         case K::escape:
-            return QStringLiteral("Esc");
+            return QCoreApplication::translate("QShortcut", "Esc");
         case K::enter:
         case K::numpadEnter:
             return QStringLiteral("↵");
         case K::tab:
-            return QStringLiteral("Tab");
+            return QCoreApplication::translate("QShortcut", "Tab");
         case K::backspace:
             return QStringLiteral("⌫");
         case K::del:
-            return QStringLiteral("Del");
+            return QCoreApplication::translate("QShortcut", "Del");
         case K::comma:
             return QStringLiteral(",");
         case K::period:
@@ -234,7 +237,8 @@ QString ShortcutActivatorCodec::format(const KeyChord& chord) {
     text.chop(1);
     // Enter is written as the capture help names it beside Ctrl ("Ctrl+Enter").
     const bool enter = chord.key == K::enter || chord.key == K::numpadEnter;
-    return text + (enter && !text.isEmpty() ? QStringLiteral("Enter") : keyLabel(chord.key));
+    return text + (enter && !text.isEmpty() ? QCoreApplication::translate("QShortcut", "Enter")
+                                            : keyLabel(chord.key));
 }
 
 bool ShortcutActivatorCodec::isModifier(std::int64_t k) {

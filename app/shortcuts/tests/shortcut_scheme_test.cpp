@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QWidget>
+
 #include "l10n/localization.hpp"
 #include "shortcuts/shortcut_scheme.hpp"
 
@@ -146,6 +148,34 @@ TEST(ShortcutActivatorCodec, Formatting) {
     EXPECT_FALSE(Codec::isModifier('a'));
     EXPECT_TRUE(Codec::sameChord(std::nullopt, std::nullopt));
     EXPECT_FALSE(Codec::sameChord(chord('a'), std::nullopt));
+}
+
+// A chord's keys are named in the interface language, as its keyboard names them, and follow a
+// change of language at once; English reads as above.
+TEST(ShortcutActivatorCodec, KeysAreNamedInTheInterfaceLanguage) {
+    QWidget root;
+    LocalizationScope scope(&root, AppLocale::fromTag(u"de"));
+    scope.publish();
+    struct Case {
+        const char* language;
+        KeyChord chord;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"de", KeyChord{'k', false, true, false, true, false}, "Strg+Umschalt+K"},
+        {"de", chord(LogicalKey::space), "Leertaste"},
+        {"de", chord(LogicalKey::enter, false, true), "Strg+Enter"},
+        {"de", chord(LogicalKey::del), "Entf"},
+        {"fr", KeyChord{'k', false, true, false, true, false}, "Ctrl+Maj+K"},
+        {"fr", chord(LogicalKey::escape), "Échap"},
+        {"fr", chord(LogicalKey::enter, false, true), "Ctrl+Entrée"},
+        {"ru", chord(LogicalKey::space), "Пробел"},
+        {"en", chord(LogicalKey::space), "Space"},
+    };
+    for (const Case& c : cases) {
+        scope.setLocale(AppLocale::fromTag(QString::fromLatin1(c.language)));
+        EXPECT_EQ(Codec::format(c.chord), QString::fromUtf8(c.text)) << c.language << " " << c.text;
+    }
 }
 
 TEST(KeyChord, ToolkitKeysMapBothWays) {
