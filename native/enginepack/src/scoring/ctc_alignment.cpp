@@ -183,16 +183,23 @@ std::vector<HeardToken> heardTokens(std::span<const float> logProbs, std::int64_
         }
         phones.push_back(token);
     }
-    // A run whose frames a piece of the same phone nearly tops as well (the recogniser unsure
+    // A run whose every frame a piece of the same phone nearly tops as well (the recogniser unsure
     // between the two) may stand for either, as a phone split over both labels does.
     if (logProbs.size() != static_cast<std::size_t>(frames * vocabSize)) return phones;
     std::vector<bool> noSound(vocab.size());
     for (std::size_t u = 0; u < vocab.size(); ++u)
         noSound[u] = static_cast<std::int64_t>(u) == blankId || common::isSpecialToken(vocab[u]);
+    std::unordered_map<std::int64_t, bool> pieces;  // by pair of ids
+    const auto piecesOf = [&](std::int64_t a, std::int64_t b) {
+        const auto [at, added] = pieces.try_emplace(a * vocabSize + b, false);
+        if (added)
+            at->second = Alignment::piecesOfOnePhone(vocab[static_cast<std::size_t>(a)],
+                                                     vocab[static_cast<std::size_t>(b)]);
+        return at->second;
+    };
     for (HeardToken& phone : phones) {
         if (phone.otherId >= 0 || phone.frameEnd > frames) continue;
         std::int64_t runnerUp = -1;
-        double behind = 0;
         for (std::int64_t t = phone.frameStart; t < phone.frameEnd; ++t) {
             const float* row = logProbs.data() + t * vocabSize;
             std::int64_t best = -1;
@@ -200,19 +207,15 @@ std::vector<HeardToken> heardTokens(std::span<const float> logProbs, std::int64_
                 if (u != phone.id && !noSound[static_cast<std::size_t>(u)] &&
                     (best < 0 || row[u] > row[best]))
                     best = u;
-            if (best < 0 || (runnerUp >= 0 && best != runnerUp)) {
+            if (best < 0 || (runnerUp >= 0 && best != runnerUp) ||
+                static_cast<double>(row[phone.id] - row[best]) > Alignment::kUnsureBetweenPieces ||
+                (runnerUp < 0 && !piecesOf(phone.id, best))) {
                 runnerUp = -1;
                 break;
             }
             runnerUp = best;
-            behind += static_cast<double>(row[phone.id] - row[best]);
         }
-        if (runnerUp >= 0 &&
-            behind <=
-                Alignment::kUnsureBetweenPieces * static_cast<double>(phone.frameEnd - phone.frameStart) &&
-            Alignment::piecesOfOnePhone(vocab[static_cast<std::size_t>(phone.id)],
-                                        vocab[static_cast<std::size_t>(runnerUp)]))
-            phone.otherId = runnerUp;
+        if (runnerUp >= 0) phone.otherId = runnerUp;
     }
     return phones;
 }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <future>
 #include <limits>
+#include <optional>
 #include <thread>
 
 #include "common/vocab_tokens.hpp"
@@ -66,16 +67,17 @@ SpanStats spanStats(std::span<const float> lp, std::int64_t width, std::int64_t 
                     std::int64_t target, std::int64_t blankId, const std::vector<bool>& marker,
                     const std::vector<std::string>& vocab) {
     SpanStats stats;
-    struct Frame {
-        std::int64_t competitorId = -1;
-        double target = kNegInf, competitor = kNegInf, nextCompetitor = kNegInf;
-        bool competitorTops = false;
+    // The frames another piece of the phone tops, and on each the competitor's and the target's values.
+    struct PieceFrame {
+        std::int64_t t = 0;
+        double competitor = 0, target = 0;
     };
-    std::vector<Frame> frames;
-    frames.reserve(static_cast<std::size_t>(std::max<std::int64_t>(e - s, 0)));
+    std::vector<PieceFrame> pieceFrames;
+    std::optional<bool> topsAsPiece;  // of the one id other than the target and blank that tops frames
+    std::int64_t pieceId = -1;
     for (std::int64_t t = s; t < e; ++t) {
         const float* row = lp.data() + t * width;
-        Frame frame;
+        double competitor = kNegInf;
         double top = kNegInf;
         std::int64_t topId = 0;
         for (std::int64_t u = 0; u < width; ++u) {
@@ -84,34 +86,35 @@ SpanStats spanStats(std::span<const float> lp, std::int64_t width, std::int64_t 
                 top = value;
                 topId = u;
             }
-            if (u == blankId || u == target || marker[static_cast<std::size_t>(u)]) continue;
-            if (value > frame.competitor) {
-                frame.nextCompetitor = frame.competitor;
-                frame.competitor = value;
-                frame.competitorId = u;
-            } else if (value > frame.nextCompetitor) {
-                frame.nextCompetitor = value;
-            }
+            if (u != blankId && u != target && value > competitor && !marker[static_cast<std::size_t>(u)])
+                competitor = value;
         }
-        frame.competitorTops = topId == frame.competitorId;
-        frame.target = row[target];
         stats.targetSum += row[target];
+        stats.competitorSum += competitor;
         stats.behindBlankSum += row[blankId] - row[target];
-        if (topId == blankId || marker[static_cast<std::size_t>(topId)]) ++stats.blankTop;
+        const bool noSound = topId == blankId || marker[static_cast<std::size_t>(topId)];
+        if (noSound) ++stats.blankTop;
         if (topId == target) ++stats.targetTop;
-        frames.push_back(frame);
+        if (noSound || topId == target) continue;
+        if (pieceId != topId) {
+            pieceId = topId;
+            topsAsPiece = Alignment::piecesOfOnePhone(vocab[static_cast<std::size_t>(target)],
+                                                      vocab[static_cast<std::size_t>(topId)]);
+        }
+        if (*topsAsPiece) pieceFrames.push_back({t, competitor, row[target]});
     }
-    const auto piece = [&](const Frame& frame) {
-        return frame.competitorTops &&
-               Alignment::piecesOfOnePhone(vocab[static_cast<std::size_t>(target)],
-                                           vocab[static_cast<std::size_t>(frame.competitorId)]);
-    };
-    const auto pieceTop = std::count_if(frames.begin(), frames.end(), piece);
-    const bool split = stats.targetTop >= pieceTop;
-    for (const Frame& frame : frames) {
-        const bool own =
-            piece(frame) && (split || frame.competitor - frame.target <= Alignment::kUnsureBetweenPieces);
-        stats.competitorSum += own ? frame.nextCompetitor : frame.competitor;
+    if (pieceFrames.empty()) return stats;
+    const bool split = stats.targetTop >= static_cast<std::int64_t>(pieceFrames.size());
+    for (const PieceFrame& frame : pieceFrames) {
+        if (!split && frame.competitor - frame.target > Alignment::kUnsureBetweenPieces) continue;
+        // The frame's own: scored against the best of the rest, the piece left out.
+        const float* row = lp.data() + frame.t * width;
+        double rest = kNegInf;
+        for (std::int64_t u = 0; u < width; ++u)
+            if (u != blankId && u != target && !marker[static_cast<std::size_t>(u)] &&
+                static_cast<double>(row[u]) < frame.competitor && row[u] > rest)
+                rest = row[u];
+        if (rest > kNegInf) stats.competitorSum += rest - frame.competitor;
     }
     return stats;
 }
