@@ -578,12 +578,21 @@ WordPlan planWords(const std::vector<WordTarget>& words, const std::vector<Heard
     // heard as written or enough heard at all: a phone or two the plan lends it from
     // beside a neighbour, which the neighbour holds when the word is left out, never make it
     // said. Such tokens go back between the words, where the neighbour's edge holds them.
+    // A breath among them is no sound of the word, and goes back to the pause.
     for (std::size_t j = 0; j < W; ++j) {
         const std::size_t phones = words[j].tokenIds.size();
         if (!plan.heard[j] || phones == 0) continue;
-        if (3 * matched[j] > phones || enoughInPlace(held[j].size(), phones)) continue;
+        const auto sounds = static_cast<std::size_t>(
+            std::count_if(held[j].begin(), held[j].end(), [&](std::size_t t) { return !filler[t]; }));
+        if (3 * matched[j] > phones || enoughInPlace(sounds, phones)) continue;
         plan.heard[j] = false;
-        if (!held[j].empty()) addExtras(firstRow[j], held[j]);
+        std::vector<std::size_t> back;
+        for (const std::size_t t : held[j])
+            if (filler[t])
+                plan.fillers.push_back(heard[t]);
+            else
+                back.push_back(t);
+        if (!back.empty()) addExtras(firstRow[j], back);
         held[j].clear();
     }
     // A word left out in whose place two heard tokens or more lie (its one, for a word of one
