@@ -227,10 +227,9 @@ const char* const kPlacings[] = {"exact", "spread", "peaky", "trained", "rough"}
 // one-phone word repeated after the same phone). A run that fails more fails the test; the sweep
 // over seeds (native/testsupport/phone_exact/sweep_seeds) counts every failing take.
 const std::map<std::string, int> kKnownFailingTakes = {
-    {"en-US trained 175", 1}, {"en-US rough 174", 2},   {"en-US rough 175", 2},   {"fr-FR rough 174", 1},
-    {"fr-FR rough 175", 1},   {"de-DE rough 174", 1},   {"nl-NL rough 174", 2},   {"nl-NL rough 175", 1},
-    {"pl-PL rough 174", 2},   {"pl-PL rough 175", 4},   {"es-ES trained 175", 2}, {"es-ES rough 175", 6},
-    {"it-IT exact 174", 1},   {"it-IT trained 175", 1}, {"it-IT rough 174", 3},   {"it-IT rough 175", 2},
+    {"fr-FR rough 174", 1}, {"fr-FR rough 175", 1},   {"de-DE rough 174", 1},   {"nl-NL rough 174", 1},
+    {"pl-PL rough 174", 2}, {"pl-PL rough 175", 2},   {"es-ES trained 175", 2}, {"es-ES rough 175", 4},
+    {"it-IT exact 174", 1}, {"it-IT trained 175", 1}, {"it-IT rough 174", 3},   {"it-IT rough 175", 1},
 };
 
 bool seeded(std::string_view placing) {

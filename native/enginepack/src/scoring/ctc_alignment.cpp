@@ -136,44 +136,6 @@ struct HeardToken {
     std::int64_t otherId = -1;
 };
 
-// Phones a recogniser splits one sound between: the same phone but for its length or
-// palatalisation, near equivalents, and partners of voicing or of place.
-bool piecesOfOnePhone(const std::string& a, const std::string& b) {
-    const auto bare = [](const std::string& phone) {
-        std::string out = unicode::nfc(stripCompareMarks(phone));
-        for (const std::string_view mark : {std::string_view("\u02B2"), std::string_view("\u0303")})
-            for (std::size_t at; (at = out.find(mark)) != std::string::npos;) out.erase(at, mark.size());
-        return out;
-    };
-    const std::string x = bare(a), y = bare(b);
-    if (x.empty() || y.empty()) return false;
-    if (x == y) return true;
-    const auto nearX = Scoring::nearEquivalentClass(x);
-    if (nearX && nearX == Scoring::nearEquivalentClass(y)) return true;
-    static const std::vector<std::vector<std::string_view>> kPartners{{"p", "b"},
-                                                                      {"t", "d"},
-                                                                      {"k", "\u0261", "g"},
-                                                                      {"f", "v"},
-                                                                      {"s", "z"},
-                                                                      {"\u0283", "\u0292"},
-                                                                      {"\u03B8", "\u00F0"},
-                                                                      {"x", "\u0263", "\u03C7", "\u0281"},
-                                                                      {"\u0282", "\u0290"},
-                                                                      {"\u0255", "\u0291"},
-                                                                      {"t\u0283", "d\u0292"},
-                                                                      {"ts", "dz"},
-                                                                      {"t\u0255", "d\u0291"},
-                                                                      {"m", "n", "\u014B"},
-                                                                      {"y", "\u028F"},
-                                                                      {"\u00F8", "\u0153"},
-                                                                      {"\u0268", "\u026A", "i"}};
-    for (const auto& group : kPartners)
-        if (std::find(group.begin(), group.end(), x) != group.end() &&
-            std::find(group.begin(), group.end(), y) != group.end())
-            return true;
-    return false;
-}
-
 // The recogniser's own reading of the take: its ids, else each frame's best, as runs. A
 // marker of the vocabulary ("</s>", "<unk>") reads as a blank: it is no sound heard.
 std::vector<HeardToken> heardTokens(std::span<const float> logProbs, std::int64_t frames,
@@ -210,8 +172,8 @@ std::vector<HeardToken> heardTokens(std::span<const float> logProbs, std::int64_
         if (!phones.empty()) {
             HeardToken& last = phones.back();
             if (last.otherId < 0 && last.frameEnd == token.frameStart &&
-                piecesOfOnePhone(vocab[static_cast<std::size_t>(last.id)],
-                                 vocab[static_cast<std::size_t>(token.id)])) {
+                Alignment::piecesOfOnePhone(vocab[static_cast<std::size_t>(last.id)],
+                                            vocab[static_cast<std::size_t>(token.id)])) {
                 const bool longer = token.frameEnd - token.frameStart > last.frameEnd - last.frameStart;
                 last.otherId = longer ? last.id : token.id;
                 if (longer) last.id = token.id;
@@ -220,6 +182,40 @@ std::vector<HeardToken> heardTokens(std::span<const float> logProbs, std::int64_
             }
         }
         phones.push_back(token);
+    }
+    // A run whose every frame a piece of the same phone nearly tops as well (the recogniser unsure
+    // between the two) may stand for either, as a phone split over both labels does.
+    if (logProbs.size() != static_cast<std::size_t>(frames * vocabSize)) return phones;
+    std::vector<bool> noSound(vocab.size());
+    for (std::size_t u = 0; u < vocab.size(); ++u)
+        noSound[u] = static_cast<std::int64_t>(u) == blankId || common::isSpecialToken(vocab[u]);
+    std::unordered_map<std::int64_t, bool> pieces;  // by pair of ids
+    const auto piecesOf = [&](std::int64_t a, std::int64_t b) {
+        const auto [at, added] = pieces.try_emplace(a * vocabSize + b, false);
+        if (added)
+            at->second = Alignment::piecesOfOnePhone(vocab[static_cast<std::size_t>(a)],
+                                                     vocab[static_cast<std::size_t>(b)]);
+        return at->second;
+    };
+    for (HeardToken& phone : phones) {
+        if (phone.otherId >= 0 || phone.frameEnd > frames) continue;
+        std::int64_t runnerUp = -1;
+        for (std::int64_t t = phone.frameStart; t < phone.frameEnd; ++t) {
+            const float* row = logProbs.data() + t * vocabSize;
+            std::int64_t best = -1;
+            for (std::int64_t u = 0; u < vocabSize; ++u)
+                if (u != phone.id && !noSound[static_cast<std::size_t>(u)] &&
+                    (best < 0 || row[u] > row[best]))
+                    best = u;
+            if (best < 0 || (runnerUp >= 0 && best != runnerUp) ||
+                static_cast<double>(row[phone.id] - row[best]) > Alignment::kUnsureBetweenPieces ||
+                (runnerUp < 0 && !piecesOf(phone.id, best))) {
+                runnerUp = -1;
+                break;
+            }
+            runnerUp = best;
+        }
+        if (runnerUp >= 0) phone.otherId = runnerUp;
     }
     return phones;
 }
@@ -463,10 +459,11 @@ WordPlan planWords(const std::vector<WordTarget>& words, const std::vector<Heard
             std::int64_t best = kNoPlan;
             unsigned step = pairedStep;
             if (c > 0 && previous[c - 1] < kNoPlan)
-                // A phone met only as the other piece of a split one pairs at a run's cost more,
-                // so that of two words alike but for that phone the one heard as written is said.
+                // A phone met only as the other piece of a split one pairs at half a run's cost
+                // more, so that of two words alike but for that phone the one heard as written is
+                // said, yet no run of extras opens to keep the piece out of its word.
                 best = previous[c - 1] + std::min(costs[h[c - 1]], costs[h2[c - 1]]) * kPhoneScale +
-                       (costs[h2[c - 1]] < costs[h[c - 1]] ? kRunScale : 0) +
+                       (costs[h2[c - 1]] < costs[h[c - 1]] ? kRunScale / 2 : 0) +
                        heldPause(r, c, pairedStep, r - 1);
             if (previous[c] < kNoPlan && previous[c] + kMissedPhone * kPhoneScale < best)
                 best = previous[c] + kMissedPhone * kPhoneScale, step = missedStep;
@@ -581,12 +578,21 @@ WordPlan planWords(const std::vector<WordTarget>& words, const std::vector<Heard
     // heard as written or enough heard at all: a phone or two the plan lends it from
     // beside a neighbour, which the neighbour holds when the word is left out, never make it
     // said. Such tokens go back between the words, where the neighbour's edge holds them.
+    // A breath among them is no sound of the word, and goes back to the pause.
     for (std::size_t j = 0; j < W; ++j) {
         const std::size_t phones = words[j].tokenIds.size();
         if (!plan.heard[j] || phones == 0) continue;
-        if (3 * matched[j] > phones || enoughInPlace(held[j].size(), phones)) continue;
+        const auto sounds = static_cast<std::size_t>(
+            std::count_if(held[j].begin(), held[j].end(), [&](std::size_t t) { return !filler[t]; }));
+        if (3 * matched[j] > phones || enoughInPlace(sounds, phones)) continue;
         plan.heard[j] = false;
-        if (!held[j].empty()) addExtras(firstRow[j], held[j]);
+        std::vector<std::size_t> back;
+        for (const std::size_t t : held[j])
+            if (filler[t])
+                plan.fillers.push_back(heard[t]);
+            else
+                back.push_back(t);
+        if (!back.empty()) addExtras(firstRow[j], back);
         held[j].clear();
     }
     // A word left out in whose place two heard tokens or more lie (its one, for a word of one
@@ -614,9 +620,9 @@ WordPlan planWords(const std::vector<WordTarget>& words, const std::vector<Heard
         const std::uint8_t* costs = substitution.data() + e[p] * D;
         if (std::min(costs[h[t]], costs[h2[t]]) < kUnlikePhone) return true;
         const std::string& want = vocab[static_cast<std::size_t>(expected[p])];
-        return piecesOfOnePhone(want, vocab[static_cast<std::size_t>(heard[t].id)]) ||
+        return Alignment::piecesOfOnePhone(want, vocab[static_cast<std::size_t>(heard[t].id)]) ||
                (heard[t].otherId >= 0 &&
-                piecesOfOnePhone(want, vocab[static_cast<std::size_t>(heard[t].otherId)]));
+                Alignment::piecesOfOnePhone(want, vocab[static_cast<std::size_t>(heard[t].otherId)]));
     };
     // The tokens of `tokens` on a longest run of phones of word j heard alike, in order.
     const auto alikeTokens = [&](std::size_t j, const std::vector<std::size_t>& tokens) {
@@ -883,6 +889,42 @@ void logSoftmaxRowsInPlace(std::span<float> values, std::size_t width, std::size
 }
 
 namespace Alignment {
+
+bool piecesOfOnePhone(const std::string& a, const std::string& b) {
+    const auto bare = [](const std::string& phone) {
+        std::string out = unicode::nfc(stripCompareMarks(phone));
+        for (const std::string_view mark : {std::string_view("\u02B2"), std::string_view("\u0303")})
+            for (std::size_t at; (at = out.find(mark)) != std::string::npos;) out.erase(at, mark.size());
+        return out;
+    };
+    const std::string x = bare(a), y = bare(b);
+    if (x.empty() || y.empty()) return false;
+    if (x == y) return true;
+    const auto nearX = Scoring::nearEquivalentClass(x);
+    if (nearX && nearX == Scoring::nearEquivalentClass(y)) return true;
+    static const std::vector<std::vector<std::string_view>> kPartners{{"p", "b"},
+                                                                      {"t", "d"},
+                                                                      {"k", "\u0261", "g"},
+                                                                      {"f", "v"},
+                                                                      {"s", "z"},
+                                                                      {"\u0283", "\u0292"},
+                                                                      {"\u03B8", "\u00F0"},
+                                                                      {"x", "\u0263", "\u03C7", "\u0281"},
+                                                                      {"\u0282", "\u0290"},
+                                                                      {"\u0255", "\u0291"},
+                                                                      {"t\u0283", "d\u0292"},
+                                                                      {"ts", "dz"},
+                                                                      {"t\u0255", "d\u0291"},
+                                                                      {"m", "n", "\u014B"},
+                                                                      {"y", "\u028F"},
+                                                                      {"\u00F8", "\u0153"},
+                                                                      {"\u0268", "\u026A", "i"}};
+    for (const auto& group : kPartners)
+        if (std::find(group.begin(), group.end(), x) != group.end() &&
+            std::find(group.begin(), group.end(), y) != group.end())
+            return true;
+    return false;
+}
 
 VocabMap buildVocabMap(const std::vector<std::string>& vocab) {
     // Every entry under its own text first, so that "i" names "i" and not the "iː" before it

@@ -36,6 +36,13 @@ void logSoftmaxRowsInPlace(std::span<float> values, std::size_t width, std::size
 
 namespace Alignment {
 
+// Phones a recogniser splits one sound between: the same phone but for its length or
+// palatalisation, near equivalents, and partners of voicing or of place.
+bool piecesOfOnePhone(const std::string& a, const std::string& b);
+// A recogniser that gives a phone half the likelihood of another piece of it or more is unsure
+// between the two (the natural log of 2).
+inline constexpr double kUnsureBetweenPieces = 0.6931471805599453;
+
 struct TokenSpan {
     std::int64_t vocabId = 0;
     std::int64_t frameStart = 0;

@@ -5,10 +5,12 @@
 #include <cmath>
 #include <future>
 #include <limits>
+#include <optional>
 #include <thread>
 
 #include "common/vocab_tokens.hpp"
 #include "phonetics/language_registry.hpp"
+#include "scoring/ctc_alignment.hpp"
 #include "wire/wire_coding.hpp"
 
 namespace tarvello::engine::Gop {
@@ -51,14 +53,28 @@ struct SpanStats {
     double competitorSum = 0;
     std::int64_t blankTop = 0;
     std::int64_t targetTop = 0;
+    double behindBlankSum = 0;  // of the blank's log-probability over the target's
 };
 
 // One pass over each frame's row: the target's and best competitor's
 // log-probabilities and which id tops the frame. A marker of the vocabulary is no sound, so
-// no competitor.
+// no competitor, and a frame it tops reads as blank. A frame topped by another piece of the
+// same phone (its voicing, length or place partner) is the phone's own, scored against the
+// best of the rest, where the recogniser split the sound over the two labels (the target tops
+// as many of the span's frames) or was unsure between them (the target at least half as likely
+// there): a phone heard as its partner, sure of it, is neither.
 SpanStats spanStats(std::span<const float> lp, std::int64_t width, std::int64_t s, std::int64_t e,
-                    std::int64_t target, std::int64_t blankId, const std::vector<bool>& marker) {
+                    std::int64_t target, std::int64_t blankId, const std::vector<bool>& marker,
+                    const std::vector<std::string>& vocab) {
     SpanStats stats;
+    // The frames another piece of the phone tops, and on each the competitor's and the target's values.
+    struct PieceFrame {
+        std::int64_t t = 0;
+        double competitor = 0, target = 0;
+    };
+    std::vector<PieceFrame> pieceFrames;
+    std::optional<bool> topsAsPiece;  // of the one id other than the target and blank that tops frames
+    std::int64_t pieceId = -1;
     for (std::int64_t t = s; t < e; ++t) {
         const float* row = lp.data() + t * width;
         double competitor = kNegInf;
@@ -75,8 +91,30 @@ SpanStats spanStats(std::span<const float> lp, std::int64_t width, std::int64_t 
         }
         stats.targetSum += row[target];
         stats.competitorSum += competitor;
-        if (topId == blankId) ++stats.blankTop;
+        stats.behindBlankSum += row[blankId] - row[target];
+        const bool noSound = topId == blankId || marker[static_cast<std::size_t>(topId)];
+        if (noSound) ++stats.blankTop;
         if (topId == target) ++stats.targetTop;
+        if (noSound || topId == target) continue;
+        if (pieceId != topId) {
+            pieceId = topId;
+            topsAsPiece = Alignment::piecesOfOnePhone(vocab[static_cast<std::size_t>(target)],
+                                                      vocab[static_cast<std::size_t>(topId)]);
+        }
+        if (*topsAsPiece) pieceFrames.push_back({t, competitor, row[target]});
+    }
+    if (pieceFrames.empty()) return stats;
+    const bool split = stats.targetTop >= static_cast<std::int64_t>(pieceFrames.size());
+    for (const PieceFrame& frame : pieceFrames) {
+        if (!split && frame.competitor - frame.target > Alignment::kUnsureBetweenPieces) continue;
+        // The frame's own: scored against the best of the rest, the piece left out.
+        const float* row = lp.data() + frame.t * width;
+        double rest = kNegInf;
+        for (std::int64_t u = 0; u < width; ++u)
+            if (u != blankId && u != target && !marker[static_cast<std::size_t>(u)] &&
+                static_cast<double>(row[u]) < frame.competitor && row[u] > rest)
+                rest = row[u];
+        if (rest > kNegInf) stats.competitorSum += rest - frame.competitor;
     }
     return stats;
 }
@@ -213,7 +251,7 @@ Result computeOnLogProbs(const std::vector<std::string>& vocab, std::int64_t bla
                 phonemes.push_back(std::move(gop));
                 continue;
             }
-            const SpanStats stats = spanStats(lp, V, s, e, aligned.vocabId, blankId, marker);
+            const SpanStats stats = spanStats(lp, V, s, e, aligned.vocabId, blankId, marker, vocab);
             scoredFrames += e - s;
             blankTopFrames += stats.blankTop;
             const double frames = static_cast<double>(e - s);
@@ -223,7 +261,15 @@ Result computeOnLogProbs(const std::vector<std::string>& vocab, std::int64_t bla
             gop.logPTarget = finiteOrNone(target);
             gop.logPCompetitor = finiteOrNone(competitor);
             gop.gopLogMargin = finiteOrNone(margin);
-            if (reason) {
+            // A phone heard only faintly under the blank (on every frame the blank tops, the blank
+            // less than e^3 times as likely) was lost, however short and whatever a neighbour's edge
+            // beside it, unless its word was heard as other sounds. One the recogniser gives nothing
+            // at all was placed there only to keep the order of its word.
+            const bool lost = stats.targetTop == 0 && stats.blankTop == e - s && !heardWrongly &&
+                              stats.behindBlankSum <= -kHeardAsOther * frames;
+            if (lost && (!reason || *reason == ScoreableReason::tooShort)) {
+                unscoreable(ScoreableReason::absent);
+            } else if (reason) {
                 unscoreable(*reason);
             } else if (!std::isfinite(margin)) {
                 gop.scoreable = true;

@@ -484,6 +484,13 @@ TEST(CtcAlignment, WordsAddedDroppedOrRepeatedLeaveTheOthersTheirFrames) {
          {0, 1},
          {"a b", "", "x y"}},
         {"dropped, heard apart", {"a b", "c d", "x y"}, "ab xy", {1}, {}, {"a b", "", "x y"}},
+        // Nor does a breath in its pause beside that phone.
+        {"dropped, its first phone ending the word before and a breath in its pause",
+         {"a b", "c d e", "x y"},
+         "abc ? xy",
+         {1},
+         {0, 1},
+         {"a b", "", "x y"}},
         // A word said as a wholly other one is said, wrongly: its place holds what was heard.
         {"said wrongly", {"a b", "c d", "x y"}, "ab ef xy", {}, {}, {"a b", "e f", "x y"}},
         {"one phone said wrongly", {"a b", "c d e", "x y"}, "ab cfe xy", {}, {}, {"a b", "c f e", "x y"}},

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <random>
 
 #include "peaked_logits.hpp"
@@ -158,21 +159,81 @@ TEST(Gop, EffectiveFramesShareTheGapsAndASinglePhonemeTakesTheWholeTake) {
 
 TEST(Gop, AbsentOverrideAndBlendingIntoTheWord) {
     // "b" aligned over frames topped by the blank with a weak lead of b: scores high but is absent.
-    std::vector<float> values;
-    auto frame = [&](std::vector<float> row) { values.insert(values.end(), row.begin(), row.end()); };
-    for (int i = 0; i < 4; ++i) frame({0, 8, 0, 0});
-    for (int i = 0; i < 4; ++i) frame({5, 0, 4.9f, -9});
-    for (int i = 0; i < 4; ++i) frame({0, 0, 0, 8});
-    const auto result =
-        Gop::compute(kVocab, 0, {"a b c"}, LogitsBuffer(12, 4, values),
-                     std::vector<std::int32_t>{1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3}, flatCalibration(-20, 0.1),
-                     "en", std::nullopt, {.minScoreablePhoneFrames = 1});
-    const WordGop& word = result.wordGops.at(0);
-    ASSERT_EQ(word.phonemes.size(), 3u);
-    EXPECT_EQ(word.phonemes[1].reason, ScoreableReason::absent);
-    const auto s = Calibration::applyAggregate(word.wordLogMarginMean, {{-20, 0.1}, {}, ""});
-    EXPECT_EQ(word.wordScore0to100, static_cast<std::int64_t>(std::floor((2.0 * *s + 50) / 3 + 0.5)));
-    EXPECT_EQ(word.scoreable, true);
+    // A marker topping them is no sound either: the same.
+    for (const float marker : {-9.0f, 6.0f}) {
+        SCOPED_TRACE(marker);
+        std::vector<float> values;
+        auto frame = [&](std::vector<float> row) { values.insert(values.end(), row.begin(), row.end()); };
+        for (int i = 0; i < 4; ++i) frame({0, 8, 0, 0, -9});
+        for (int i = 0; i < 4; ++i) frame({5, 0, 4.9f, -9, marker});
+        for (int i = 0; i < 4; ++i) frame({0, 0, 0, 8, -9});
+        const auto result =
+            Gop::compute({"_", "a", "b", "c", "<unk>"}, 0, {"a b c"}, LogitsBuffer(12, 5, values),
+                         std::vector<std::int32_t>{1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3},
+                         flatCalibration(-20, 0.1), "en", std::nullopt, {.minScoreablePhoneFrames = 1});
+        const WordGop& word = result.wordGops.at(0);
+        ASSERT_EQ(word.phonemes.size(), 3u);
+        EXPECT_EQ(word.phonemes[1].reason, ScoreableReason::absent);
+        const auto s = Calibration::applyAggregate(word.wordLogMarginMean, {{-20, 0.1}, {}, ""});
+        EXPECT_EQ(word.wordScore0to100, static_cast<std::int64_t>(std::floor((2.0 * *s + 50) / 3 + 0.5)));
+        EXPECT_EQ(word.scoreable, true);
+    }
+}
+
+// A short vowel a recogniser hears only faintly under the blank was lost, whether or not the next
+// phone's edge lies on its frame; one it gives nothing at all was only placed there.
+TEST(Gop, APhoneHeardFaintlyUnderTheBlankIsAbsent) {
+    const std::vector<std::string> vocab{"_", "s", "i", "t"};
+    const struct {
+        const char* name;
+        std::vector<float> frame;  // the frame between s and t
+        bool absent;
+    } cases[] = {
+        {"faint", {6, 0, 4, 0}, true},
+        {"faint beside the next phone's edge", {6, 0, 4, 5}, true},
+        {"nothing", {8, 0, 0, 0}, false},
+    };
+    for (const auto& c : cases) {
+        std::vector<float> values{8, 0, 0, 0, 4, 9, 0, 0, 4, 9, 0, 0};
+        values.insert(values.end(), c.frame.begin(), c.frame.end());
+        values.insert(values.end(), {6, 0, 0, 5, 4, 0, 0, 9, 4, 0, 0, 9, 8, 0, 0, 0});
+        const auto result =
+            Gop::compute(vocab, 0, {"s i t"}, LogitsBuffer(8, 4, values), std::nullopt, flatCalibration(),
+                         "en", std::nullopt, {.minNonBlankCoverageRatio = 0});
+        const PhonemeGop& vowel = result.wordGops.at(0).phonemes.at(1);
+        EXPECT_EQ(vowel.reason == ScoreableReason::absent, c.absent) << c.name;
+    }
+}
+
+// A recogniser that splits a phone's frames with its voicing partner, or is unsure between the two,
+// heard it as written; sure of the partner, or unsure between it and an unlike phone, it did not.
+TEST(Gop, APhoneSplitWithItsPartnerOrUnsureBetweenThemIsHeardAsWritten) {
+    const std::vector<std::string> vocab{"_", "t", "d", "s"};
+    const auto score = [&](const std::vector<std::array<float, 3>>& frames) {  // t, d, s of each frame
+        std::vector<float> values{8, 0, 0, 0};
+        for (const auto& [t, d, s] : frames) values.insert(values.end(), {0, t, d, s});
+        values.insert(values.end(), {8, 0, 0, 0});
+        const auto result =
+            Gop::compute(vocab, 0, {"t"}, LogitsBuffer(5, 4, values), std::nullopt, flatCalibration(3, 1),
+                         "en", std::nullopt, {.minScoreablePhoneFrames = 1, .minNonBlankCoverageRatio = 0});
+        return result.wordGops.at(0).wordScore0to100.value_or(-1);
+    };
+    const struct {
+        const char* name;
+        std::vector<std::array<float, 3>> frames;
+        int atLeast, below;
+    } cases[] = {
+        {"as written", {{9, 4, 0}, {9, 4, 0}, {9, 4, 0}}, 85, 101},
+        {"split with its partner", {{9, 4, 0}, {9, 4, 0}, {7.5f, 9, 0}}, 85, 101},
+        {"unsure between the two", {{8.6f, 9, 0}, {8.6f, 9, 0}, {8.6f, 9, 0}}, 85, 101},
+        {"heard as its partner", {{5, 9, 0}, {5, 9, 0}, {5, 9, 0}}, 0, 10},
+        {"as likely as an unlike phone", {{8.6f, 0, 9}, {8.6f, 0, 9}, {8.6f, 0, 9}}, 0, 60},
+    };
+    for (const auto& c : cases) {
+        const int got = static_cast<int>(score(c.frames));
+        EXPECT_GE(got, c.atLeast) << c.name;
+        EXPECT_LT(got, c.below) << c.name;
+    }
 }
 
 TEST(Gop, AggregationRules) {
