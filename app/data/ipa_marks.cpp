@@ -4,26 +4,24 @@
 
 namespace tarvello::app {
 
-QList<IpaMarkNote> ipaMarkNotesIn(const QStringList& symbols) {
-    static const QHash<char32_t, IpaMarkNote> table = [] {
-        QHash<char32_t, IpaMarkNote> built;
-        for (const IpaMarkRow& row : ipaMarkRows()) {
-            built.insert(row.codePoint, row.note);
-        }
+QList<IpaMarkNote> ipaMarkNotesIn(const QStringList& symbols, const QString& localeName) {
+    static const QHash<char32_t, const IpaMarkRow*> table = [] {
+        QHash<char32_t, const IpaMarkRow*> built;
+        for (const IpaMarkRow& row : ipaMarkRows())
+            for (char32_t codePoint : row.codePoints) built.insert(codePoint, &row);
         return built;
     }();
     QList<IpaMarkNote> notes;
+    const std::optional<std::size_t> at = cardTextLanguageIndex(localeName);
+    if (!at) return notes;
+    QList<const IpaMarkRow*> seen;
     for (const QString& symbol : symbols) {
         for (char32_t codePoint : symbol.toUcs4()) {
-            const auto it = table.constFind(codePoint);
-            if (it == table.cend()) {
-                continue;
-            }
-            const bool seen = std::any_of(notes.cbegin(), notes.cend(),
-                                          [&](const IpaMarkNote& n) { return n.mark == it->mark; });
-            if (!seen) {
-                notes.append(*it);
-            }
+            const IpaMarkRow* row = table.value(codePoint);
+            if (!row || seen.contains(row)) continue;
+            seen.append(row);
+            notes.append({QString::fromUtf8(row->mark), QString::fromUtf8(row->names[*at]),
+                          QString::fromUtf8(row->tips[*at])});
         }
     }
     return notes;

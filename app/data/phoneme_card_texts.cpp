@@ -10,15 +10,11 @@ namespace {
 
 enum class SoundCardTextKind { tip, omission, substitution };
 
-// The interface languages, in the order of each row's texts.
-constexpr std::array<const char*, 13> kLanguages{"en", "de", "es", "fr", "it", "ja", "ko",
-                                                 "lt", "nl", "pt", "ru", "tr", "zh"};
-
 struct CardTextRow {
     SoundCardTextKind kind;
     const char* symbol;
     const char* heard;  // the sound heard in the symbol's place (substitutions only)
-    std::array<const char*, 13> texts;
+    std::array<const char*, kCardTextLanguages.size()> texts;
 };
 
 constexpr CardTextRow kCardTexts[] = {
@@ -384,17 +380,9 @@ constexpr CardTextRow kCardTexts[] = {
       "你把它换成了短 /ɪ/。请收圆双唇，并拖得更长一些。"}},
 };
 
-// The row texts' index of the locale's language; none for a language the card does not speak.
-std::optional<std::size_t> languageIndex(const QString& localeName) {
-    const QString base = baseLanguageCode(localeName, QString()).toLower();
-    for (std::size_t i = 0; i < kLanguages.size(); ++i)
-        if (base == QLatin1String(kLanguages[i])) return i;
-    return std::nullopt;
-}
-
 std::optional<QString> textOf(SoundCardTextKind kind, const QString& symbol, const QString& heard,
                               const QString& localeName) {
-    const std::optional<std::size_t> at = languageIndex(localeName);
+    const std::optional<std::size_t> at = cardTextLanguageIndex(localeName);
     if (!at) return std::nullopt;
     for (const CardTextRow& row : kCardTexts)
         if (row.kind == kind && symbol == QString::fromUtf8(row.symbol) &&
@@ -404,6 +392,13 @@ std::optional<QString> textOf(SoundCardTextKind kind, const QString& symbol, con
 }
 
 }  // namespace
+
+std::optional<std::size_t> cardTextLanguageIndex(const QString& localeName) {
+    const QString base = baseLanguageCode(localeName, QString()).toLower();
+    for (std::size_t i = 0; i < kCardTextLanguages.size(); ++i)
+        if (base == QLatin1String(kCardTextLanguages[i])) return i;
+    return std::nullopt;
+}
 
 std::optional<QString> soundCardTip(const QString& symbol, const QString& localeName) {
     return textOf(SoundCardTextKind::tip, symbol, {}, localeName);
@@ -415,7 +410,7 @@ std::optional<QString> soundCardOmissionNote(const QString& symbol, const QStrin
 
 QList<QPair<QString, QString>> soundCardSubstitutionNotes(const QString& symbol, const QString& localeName) {
     QList<QPair<QString, QString>> out;
-    const std::optional<std::size_t> at = languageIndex(localeName);
+    const std::optional<std::size_t> at = cardTextLanguageIndex(localeName);
     if (!at) return out;
     for (const CardTextRow& row : kCardTexts)
         if (row.kind == SoundCardTextKind::substitution && symbol == QString::fromUtf8(row.symbol))

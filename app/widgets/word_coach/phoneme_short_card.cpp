@@ -159,7 +159,7 @@ QWidget* PhonemeShortCard::buildContent(bool wide) {
     if (card && pres.evidence == PhonemeEvidence::differs)
         for (const auto& [h, note] : card->substitutionNotes)
             if (h == p.heard) errorText = note;
-    const QList<IpaMarkNote> marks = ipaMarkNotesIn({symbol, expected, heard});
+    const QList<IpaMarkNote> marks = ipaMarkNotesIn({symbol, expected, heard}, t.localeName());
     const QRgb strong = strong_, soft = soft_;
     const ColorRole strongRole = fixedColor(strong);
 
@@ -296,9 +296,12 @@ QWidget* PhonemeShortCard::buildContent(bool wide) {
             auto* sym = cardText(m, n.mark, wide ? 13 : 11, 800, onSurface(), false, tokens::kFamilyIpa);
             sym->setMinimumWidth(wide ? 24 : 20);
             line->addWidget(sym);
-            line->addWidget(cardText(m, QStringLiteral("<b>%1</b> — %2").arg(n.name, n.tip), wide ? 13 : 12,
-                                     400, onSurfaceVariant()),
-                            1);
+            // The painted text has no markup: the name stands in bold over its tip.
+            auto* note = new QVBoxLayout;
+            note->setSpacing(0);
+            note->addWidget(cardText(m, n.name, wide ? 13 : 12, 700, onSurfaceVariant()));
+            note->addWidget(cardText(m, n.tip, wide ? 13 : 12, 400, onSurfaceVariant()));
+            line->addLayout(note, 1);
             lines->addLayout(line);
         }
         mrow->addLayout(lines, 1);

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "data/ipa_marks.hpp"
 #include "data/phoneme_card_texts.hpp"
 #include "l10n/localization.hpp"
 #include "tv_design_tokens/theme_scope.hpp"
@@ -349,6 +350,34 @@ TEST(PhonemeShortCard, NamesTheSoundInTheInterfaceLanguagesTermsWithoutTheTables
         const QString texts = shownTexts(card).join(u'|');
         EXPECT_EQ(texts.contains(table->tip->trimmed()), std::string(locale) == "en");
         EXPECT_TRUE(texts.contains(soundCardTip(QStringLiteral("ʃ"), QString::fromLatin1(locale)).value()));
+    }
+}
+
+// The mark legend under an aspirated sound reads in the interface language in both layouts,
+// never in English nor in the learner's first language (Russian here), its name a text of its own.
+TEST(PhonemeShortCard, TheMarkLegendReadsInTheInterfaceLanguage) {
+    const std::pair<const char*, const char*> cases[] = {{"de", "behaucht"},
+                                                         {"ja", "有気音"},
+                                                         {"tr", "soluklu"},
+                                                         {"ru", "с придыханием"},
+                                                         {"en", "aspirated"}};
+    for (const int width : {500, 700}) {
+        for (const auto& [locale, name] : cases) {
+            SCOPED_TRACE(std::string(locale) + " " + std::to_string(width));
+            ChipsStage stage(width, QString::fromLatin1(locale));
+            auto* card = stage.add<PhonemeShortCard>(PhonemeShortCard::Config{
+                .phoneme = chipsRow("tʰ", "t", PhonemeKind::differ), .language = kEnglish});
+            auto* marks = card->findChild<QWidget*>(QStringLiteral("phoneme-marks"));
+            ASSERT_TRUE(marks);
+            const QString legend = shownTexts(marks).join(u'|');
+            EXPECT_TRUE(shownTexts(marks).contains(QString::fromUtf8(name))) << legend.toStdString();
+            EXPECT_FALSE(legend.contains(u'<')) << "painted as plain text: " << legend.toStdString();
+            EXPECT_TRUE(legend.contains(
+                ipaMarkNotesIn({QStringLiteral("ʰ")}, QString::fromLatin1(locale)).value(0).tip));
+            const std::string l(locale);
+            EXPECT_EQ(legend.contains(QStringLiteral("aspirated")), l == "en");
+            EXPECT_EQ(legend.contains(QStringLiteral("с придыханием")), l == "ru");
+        }
     }
 }
 

@@ -26,7 +26,8 @@ using tokens::Brightness;
 
 class CoachStage final : public tokens::GalleryStage {
   public:
-    CoachStage(Brightness b, int width) : GalleryStage(b, width), texts_(this, AppLocale::fromTag(u"en")) {}
+    CoachStage(Brightness b, int width, QStringView locale = u"en")
+        : GalleryStage(b, width), texts_(this, AppLocale::fromTag(locale)) {}
 
   private:
     LocalizationScope texts_;
@@ -108,6 +109,19 @@ WordCoachPhoneme galleryPhoneme(const char* expected, const char* heard, std::op
     return p;
 }
 
+// Lays the stage's column out at its own height and saves it as the gallery picture of that name.
+void saveColumn(CoachStage& stage, int width, const QString& name) {
+    stage.layout_->addStretch();
+    stage.resize(width, 1600);
+    stage.show();
+    QCoreApplication::processEvents();
+    stage.resize(width, stage.layout_->totalSizeHint().height());
+    QCoreApplication::processEvents();
+    const QString path = QDir(tokens::galleryDirFor(QStringLiteral("word_coach"))).filePath(name);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    EXPECT_TRUE(stage.grab().save(path)) << path.toStdString();
+}
+
 // Chip rows that fit and overflow, each with the card of its selected sound open: a differing,
 // an unclear, a missed and an unscored sound.
 TEST(WordCoachGallery, PhonemeChipsWithTheirCards) {
@@ -142,18 +156,31 @@ TEST(WordCoachGallery, PhonemeChipsWithTheirCards) {
             chips("think · not reliably identified", think, 2);
             chips("think · missed", think, 3);
             chips("international · 14 sounds (scrolls when narrow)", long_, 6);
-            stage.layout_->addStretch();
-            stage.resize(width, 1600);
-            stage.show();
-            QCoreApplication::processEvents();
-            stage.resize(width, stage.layout_->totalSizeHint().height());
-            QCoreApplication::processEvents();
-            const QString path = QDir(tokens::galleryDirFor(QStringLiteral("word_coach")))
-                                     .filePath(QStringLiteral("phoneme-chips-%1-%2.png")
-                                                   .arg(b == Brightness::dark ? "dark" : "light")
-                                                   .arg(width));
-            QDir().mkpath(QFileInfo(path).absolutePath());
-            EXPECT_TRUE(stage.grab().save(path)) << path.toStdString();
+            saveColumn(stage, width,
+                       QStringLiteral("phoneme-chips-%1-%2.png")
+                           .arg(b == Brightness::dark ? "dark" : "light")
+                           .arg(width));
+        }
+    }
+}
+
+// Short cards whose sounds carry IPA marks (aspiration, length, nasality with a tone), so their
+// mark legend is drawn in English, German and Japanese, narrow and wide, into
+// phoneme-marks-<locale>-<theme>-<width>.png.
+TEST(WordCoachGallery, PhonemeCardMarkLegends) {
+    const PhonemeViewLanguage lang{QStringLiteral("ru"), QStringLiteral("en"), QStringLiteral("en-US")};
+    for (const char* locale : {"en", "de", "ja"}) {
+        for (const int width : {390, 1600}) {
+            for (const Brightness b : {Brightness::light, Brightness::dark}) {
+                CoachStage stage(b, width, QString::fromLatin1(locale));
+                for (const auto& [expected, heard] : {std::pair{"tʰ", "t"}, {"aː", "a"}, {"a\u0303˥", "a"}})
+                    stage.layout_->addWidget(new PhonemeShortCard(
+                        {.phoneme = galleryPhoneme(expected, heard, 48), .language = lang}, &stage));
+                saveColumn(stage, width,
+                           QStringLiteral("phoneme-marks-%1-%2-%3.png")
+                               .arg(QString::fromLatin1(locale), b == Brightness::dark ? "dark" : "light")
+                               .arg(width));
+            }
         }
     }
 }
