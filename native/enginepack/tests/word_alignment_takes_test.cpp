@@ -223,13 +223,13 @@ const std::vector<std::string> kInventory = {
 const char* const kPlacings[] = {"exact", "spread", "peaky", "trained", "rough"};
 
 // Takes that still fail at the seeds CI runs, by language, placing and seed: how many may fail there
-// (a neighbour's score moved past its margin, a repeated word taking a phone of the other copy, a
-// one-phone word repeated after the same phone). A run that fails more fails the test; the sweep
-// over seeds (native/testsupport/phone_exact/sweep_seeds) counts every failing take.
+// (a neighbour's score moved past its margin, a repeated word taking a phone of the other copy). A
+// run that fails more fails the test; the sweep over seeds (native/testsupport/phone_exact/sweep_seeds)
+// counts every failing take.
 const std::map<std::string, int> kKnownFailingTakes = {
-    {"fr-FR rough 174", 1}, {"fr-FR rough 175", 1},   {"de-DE rough 174", 1},   {"nl-NL rough 174", 1},
-    {"pl-PL rough 174", 2}, {"pl-PL rough 175", 2},   {"es-ES trained 175", 2}, {"es-ES rough 175", 4},
-    {"it-IT exact 174", 1}, {"it-IT trained 175", 1}, {"it-IT rough 174", 3},   {"it-IT rough 175", 1},
+    {"de-DE rough 174", 1}, {"nl-NL rough 174", 1},   {"pl-PL rough 174", 1},
+    {"pl-PL rough 175", 1}, {"es-ES trained 175", 2}, {"es-ES rough 175", 4},
+    {"it-IT exact 174", 1}, {"it-IT trained 175", 1}, {"it-IT rough 174", 2},
 };
 
 bool seeded(std::string_view placing) {

@@ -220,20 +220,38 @@ std::vector<HeardToken> heardTokens(std::span<const float> logProbs, std::int64_
     return phones;
 }
 
-// A sound held over a word boundary ("Papa a", "Ana ama"): the recogniser hears the last phone
-// of one word and the same first phone of the next as one run of frames. A run of such a phone
-// three times as long as the take's usual run, and eight frames or more, is taken as the two
-// phones: one phone, however long, is not held so.
+// A sound held over a word boundary ("Papa a", "Ana ama", a one-phone word said twice): the
+// recogniser hears the last phone of one word and the same first phone of the next as one run of
+// frames. A run of such a phone three times as long as the take's usual run, and eight frames or
+// more, is taken as two phones or more: one phone, however long, is not held so. Each copy past
+// the second adds a pause and a phone, each as long as that again, so the run's length tells how
+// many copies it holds ("Papa a a", or the "a" of "Papa a" said twice), up to one more than the
+// target's own copies of the phone there: a copy said again.
 // Returns the frame each split run is cut at.
 std::vector<std::int64_t> splitHeldBoundaryPhones(std::vector<HeardToken>& heard,
                                                   const std::vector<WordTarget>& words) {
-    std::vector<std::int64_t> doubled;  // ids that end one word and begin the next
-    for (std::size_t j = 0; j + 1 < words.size(); ++j)
-        if (!words[j].tokenIds.empty() && !words[j + 1].tokenIds.empty() &&
-            words[j].tokenIds.back() == words[j + 1].tokenIds.front())
-            doubled.push_back(words[j].tokenIds.back());
+    // Per id: the most copies of it in a row that cross a word boundary or make a whole word.
+    std::unordered_map<std::int64_t, std::int64_t> copies;
+    std::int64_t runId = -1, runLength = 0;
+    bool boundary = false;
+    for (const WordTarget& word : words) {
+        const std::vector<std::int64_t>& ids = word.tokenIds;
+        for (std::size_t k = 0; k < ids.size(); ++k) {
+            if (ids[k] == runId) {
+                ++runLength;
+                boundary = boundary || k == 0;
+            } else {
+                runId = ids[k];
+                runLength = 1;
+                boundary = false;
+            }
+            const bool wholeWord = k + 1 == ids.size() && runLength >= static_cast<std::int64_t>(ids.size());
+            boundary = boundary || wholeWord;
+            if (boundary) copies[runId] = std::max(copies[runId], runLength);
+        }
+    }
     std::vector<std::int64_t> cuts;
-    if (doubled.empty() || heard.empty()) return cuts;
+    if (copies.empty() || heard.empty()) return cuts;
     std::vector<std::int64_t> lengths;
     for (const HeardToken& token : heard) lengths.push_back(token.frameEnd - token.frameStart);
     std::nth_element(lengths.begin(), lengths.begin() + static_cast<std::ptrdiff_t>(lengths.size() / 2),
@@ -241,15 +259,21 @@ std::vector<std::int64_t> splitHeldBoundaryPhones(std::vector<HeardToken>& heard
     const std::int64_t held = std::max<std::int64_t>(8, 3 * lengths[lengths.size() / 2]);
     std::vector<HeardToken> out;
     for (const HeardToken& token : heard) {
-        const bool twice = std::find(doubled.begin(), doubled.end(), token.id) != doubled.end();
-        if (!twice || token.frameEnd - token.frameStart < held) {
+        const auto found = copies.find(token.id);
+        const std::int64_t length = token.frameEnd - token.frameStart;
+        if (found == copies.end() || length < held) {
             out.push_back(token);
             continue;
         }
-        const std::int64_t middle = (token.frameStart + token.frameEnd) / 2;
-        out.push_back({token.id, token.frameStart, middle, token.otherId});
-        out.push_back({token.id, middle + 1, token.frameEnd, token.otherId});
-        cuts.push_back(middle);
+        const std::int64_t pieces = std::min(2 + (length - held) / (2 * held), found->second + 1);
+        std::int64_t from = token.frameStart;
+        for (std::int64_t p = 1; p < pieces; ++p) {
+            const std::int64_t cut = token.frameStart + p * length / pieces;
+            out.push_back({token.id, from, cut, token.otherId});
+            cuts.push_back(cut);
+            from = cut + 1;
+        }
+        out.push_back({token.id, from, token.frameEnd, token.otherId});
     }
     heard = std::move(out);
     return cuts;

@@ -429,14 +429,15 @@ TEST(CtcAlignment, APhoneSplitOverTwoLabelsIsOneHeardPhone) {
 // Takes of "ab cd" (or "ab xy cd") spoken three frames a phone with a blank after each word.
 // "<" is the vocabulary's marker "</s>", no sound.
 TEST(CtcAlignment, WordsAddedDroppedOrRepeatedLeaveTheOthersTheirFrames) {
-    // "?" is a glottal stop of one frame, "B" a b held for nine.
+    // "?" is a glottal stop of one frame, "B" a b held for nine, "T" one held for 27.
     const std::vector<std::string> vocab{"_", "a", "b", "c", "d", "x", "y", "e", "f", "</s>", "\u0294"};
     const auto spoken = [](const std::string& phones) {
         std::vector<std::int64_t> ids;
         for (char c : phones) {
-            const char phone = c == ' ' ? '_' : c == 'B' ? 'b' : c;
+            const char phone = c == ' ' ? '_' : c == 'B' || c == 'T' ? 'b' : c;
             const auto id = static_cast<std::int64_t>(std::string("_abcdxyef<?").find(phone));
-            for (int f = 0; f < (c == ' ' ? 2 : c == '?' ? 1 : c == 'B' ? 9 : 3); ++f) ids.push_back(id);
+            const int frames = c == ' ' ? 2 : c == '?' ? 1 : c == 'B' ? 9 : c == 'T' ? 27 : 3;
+            for (int f = 0; f < frames; ++f) ids.push_back(id);
             if (c != ' ') ids.push_back(0);
         }
         return ids;
@@ -507,6 +508,23 @@ TEST(CtcAlignment, WordsAddedDroppedOrRepeatedLeaveTheOthersTheirFrames) {
         // A sound held over a word boundary is the last phone of one word and the first of the next.
         {"one run of a phone held over a word boundary", {"a b", "b c"}, "aBc", {}, {}, {"a b", "b c"}},
         {"held over a one-phone word", {"a b", "b", "c d"}, "aB cd", {}, {}, {"a b", "b", "c d"}},
+        // A run long enough for three copies of the phone is cut in three: the target's copies, and
+        // one said again where the target has two.
+        {"held over two one-phone words",
+         {"a b", "b", "b", "c d"},
+         "aT cd",
+         {},
+         {},
+         {"a b", "b", "b", "c d"}},
+        {"held over a one-phone word said twice",
+         {"a b", "b", "c d"},
+         "aT cd",
+         {},
+         {0, 1},
+         {"a b", "b", "c d"}},
+        {"a one-phone word said twice", {"a x", "b", "c d"}, "ax B cd", {}, {0, 1}, {"a x", "b", "c d"}},
+        // A run of a phone no boundary doubles is one phone, however long.
+        {"held, once", {"a b", "c d"}, "aT cd", {}, {}, {"a b", "c d"}},
     };
     for (const Case& c : cases) {
         const std::vector<std::int64_t> ids = spoken(c.heard);
@@ -527,7 +545,7 @@ TEST(CtcAlignment, WordsAddedDroppedOrRepeatedLeaveTheOthersTheirFrames) {
         if (!c.heardAs.empty()) EXPECT_EQ(result.heardWordIpas, c.heardAs) << c.name;
         // Every word said as written has its phones on frames that hold them; but the two phones of
         // a held one need a blank between them, which the path takes where it costs least.
-        if (std::string(c.heard).find('B') != std::string::npos) continue;
+        if (std::string(c.heard).find_first_of("BT") != std::string::npos) continue;
         for (const auto& word : result.perWord) {
             const auto j = static_cast<std::size_t>(word.wordIndex);
             if (j < result.heardWrongly.size() && result.heardWrongly[j]) continue;
