@@ -9,6 +9,7 @@
 #include <map>
 #include <string>
 
+#include "data/phoneme_card_texts.hpp"
 #include "l10n/catalogue_data.hpp"
 #include "l10n/localization.hpp"
 #include "qt_print.hpp"
@@ -89,6 +90,17 @@ TEST(CatalogueKeys, EveryLocaleHasATextForEveryKey) {
 // Texts say what holds on this system: no other platform's name, its tools or its on-device
 // model. "Apple" stays where it names the sign-in provider or the store a subscription was
 // bought in.
+// The sound card's texts and mark legend are written per interface language outside the
+// catalogue: a language the catalogue gains must gain its columns there too.
+TEST(CatalogueKeys, TheSoundCardIsWrittenInEveryCatalogueLanguage) {
+    QStringList card;
+    for (const char* code : kCardTextLanguages) card << QString::fromLatin1(code);
+    QStringList catalogue = supportedLocaleCodes();
+    card.sort();
+    catalogue.sort();
+    EXPECT_EQ(card, catalogue);
+}
+
 TEST(CatalogueKeys, NoTextNamesAnotherPlatform) {
     const QRegularExpression otherPlatform(
         QStringLiteral("macOS|\\bMac\\b|「Mac|„Mac|Xcode|trunnel|Apple Intelligence|\\biOS\\b"));

@@ -21,12 +21,7 @@ QString languageShortLabel(const AppLocalizations& texts, const QString& code) {
 }
 
 QString languagePillName(const AppLocalizations& texts, const QString& code, bool capitals) {
-    QString name;
-    try {
-        name = localizedLanguageName(texts.interfaceTexts(), code);
-    } catch (...) {
-        name = languageShortLabel(texts, code);
-    }
+    const QString name = localizedLanguageName(texts.interfaceTexts(), code);
     return capitals ? QLocale(texts.localeName()).toUpper(name) : name;
 }
 
