@@ -158,7 +158,7 @@ inline bool seedLocalModels(const QString& root, const QString& shippedManifest)
 }
 
 // The learner's preferences before a launch, written as the App writes them into
-// "<root>/data/tarvello/preferences.json": a flag, a number or a text for each key.
+// "<root>/data/tarvello/preferences.json": a flag, a whole number, a number or a text for each key.
 inline void seedPreferences(const QString& root,
                             std::initializer_list<std::pair<const char*, QVariant>> values) {
     PreferenceStore prefs(QDir(root).filePath(QStringLiteral("data/tarvello/preferences.json")));
@@ -171,6 +171,9 @@ inline void seedPreferences(const QString& root,
             case QMetaType::Int:
             case QMetaType::LongLong:
                 prefs.setInt(key, value.toLongLong()).waitForFinished();
+                break;
+            case QMetaType::Double:
+                prefs.setDouble(key, value.toDouble()).waitForFinished();
                 break;
             default:
                 prefs.setString(key, value.toString()).waitForFinished();
