@@ -226,10 +226,11 @@ class LanguageWalk : public wholeapp::StepDriver {
         screen(
             locale, "word-repair",
             {nav("drills"),
-             {"start", [this, key] { return visibleNamed(window_, key) != nullptr; },
+             // The tile is disabled until the catalogue knows the learner has words to repair.
+             {"start", [this, key] { return enabled(key) != nullptr; },
               [this, key] {
-                  reveal(visibleNamed(window_, key));
-                  click(visibleNamed(window_, key));
+                  reveal(enabled(key));
+                  click(enabled(key));
               }},
              {"plan", [this] { return enabled("practice-plan-start") != nullptr; },
               [this] { click(enabled("practice-plan-start")); }}},

@@ -291,7 +291,7 @@ QList<wholeapp::StepDriver::Step> trainASound(QWidget* window) {
          [window] { QTest::mouseClick(visibleNamed(window, "nav-library"), Qt::LeftButton); }, 90'000},
         {"library", [window] { return visibleNamed(window, "library-section-exercises"); },
          [window] { QTest::mouseClick(visibleNamed(window, "library-section-exercises"), Qt::LeftButton); }},
-        {"catalogue", [window] { return visibleNamed(window, "exercise-start-sound.drill"); },
+        {"catalogue", [window] { return wholeapp::enabledNamed(window, "exercise-start-sound.drill"); },
          [window] { QTest::mouseClick(visibleNamed(window, "exercise-start-sound.drill"), Qt::LeftButton); },
          60'000, 1200},
     };
