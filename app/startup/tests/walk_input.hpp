@@ -9,6 +9,8 @@
 #include <QTest>
 #include <QWidget>
 
+#include <cstdio>
+
 namespace tarvello::app::wholeapp {
 
 inline QWidget* visibleNamed(QWidget* root, const QString& name) {
@@ -29,6 +31,11 @@ inline QList<QWidget*> visiblePrefixed(QWidget* root, const QString& prefix) {
 inline void click(QWidget* w) {
     QPointer<QWidget> alive(w);
     if (!w) return;
+    // A disabled control takes no click: the step after it would time out with no word of why.
+    if (!w->isEnabled()) {
+        std::fprintf(stdout, "e2e click on a disabled control: %s\n", qPrintable(w->objectName()));
+        std::fflush(stdout);
+    }
     QTest::mousePress(w, Qt::LeftButton, {}, w->rect().center());
     if (alive) QTest::mouseRelease(w, Qt::LeftButton, {}, w->rect().center());
 }
