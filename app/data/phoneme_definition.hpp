@@ -42,6 +42,7 @@ struct PhonemeDef {
     // Written in the first language (the card's tip and notes are in data/phoneme_card_texts).
     QList<QPair<QString, QString>> firstLanguageNotes;  // first language → text
     QList<QPair<QString, QString>> minimalPairs;
+    QStringList minimalPairLanguages;  // each pair's family code, in the same order
 
     // The transliteration for "en", "fr", "ru" or "es"; none for any other code.
     std::optional<PhonemeTranslit> transliterationFor(const QString& firstLanguage) const;

@@ -23,6 +23,7 @@ struct ExtraData {
     char kind;
     const char* first;
     const char* second;
+    const char* pairLanguage = "en";  // the family whose words a minimal pair are
 };
 
 constexpr RowData kRows[] = {
@@ -1686,8 +1687,8 @@ constexpr ExtraData kExtras[] = {
     {43, 'p', "sit", "sat"},
     {43, 'p', "bit", "beat"},
     {43, 'p', "ship", "sheep"},
-    {45, 'p', "été", "etait"},
-    {45, 'p', "pero", "perro"},
+    {45, 'p', "été", "était", "fr"},
+    {45, 'p', "pero", "perro", "es"},
     {53, 'l', "ru", "Не делайте этот безударный гласный ударным — он краткий и нейтральный."},
     {53, 'l', "es", "En español la «a» átona suena más abierta."},
     {53, 'l', "fr", "En français la voyelle inaccentuée reste pleine — relâchez-la."},
@@ -1747,6 +1748,7 @@ QList<PhonemeDef> buildPhonemeDefinitionRows() {
                 break;
             default:
                 row.minimalPairs.append(pair);
+                row.minimalPairLanguages.append(QString::fromUtf8(extra.pairLanguage));
                 break;
         }
     }

@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 
 #include "data/ipa_transliteration.hpp"
+#include "data/language_display.hpp"
 #include "data/phone_canonical.hpp"
 #include "data/phoneme_card_texts.hpp"
 #include "data/phoneme_definition.hpp"
@@ -94,7 +95,11 @@ std::optional<PhonemeSoundCard> soundCardFor(const QString& phone, const QString
     card.substitutionNotes = soundCardSubstitutionNotes(representative, readerLanguage);
     card.firstLanguageNote = row->firstLanguageNoteFor(l1);
     card.omissionNote = soundCardOmissionNote(representative, readerLanguage);
-    card.minimalPairs = row->minimalPairs;
+    // A pair is practice for the language its words are of: an English pair on a French sound
+    // would have the learner read English.
+    const QString target = languageFamilyForDisplay(targetLocale);
+    for (qsizetype i = 0; i < row->minimalPairs.size(); ++i)
+        if (row->minimalPairLanguages.value(i) == target) card.minimalPairs.append(row->minimalPairs[i]);
     return card;
 }
 

@@ -22,7 +22,7 @@ struct PhonemeSoundCard {
     QList<QPair<QString, QString>> substitutionNotes;  // heard symbol → text
     std::optional<QString> firstLanguageNote;
     std::optional<QString> omissionNote;
-    QList<QPair<QString, QString>> minimalPairs;
+    QList<QPair<QString, QString>> minimalPairs;  // those in the target language's words
 };
 
 // The card of a phone for a first language under a target locale, its texts for a reader of

@@ -38,6 +38,30 @@ TEST(SoundCards, StressStrippedNotesAndFirstLanguageFallback) {
     EXPECT_EQ(de->firstLanguageNote, QStringLiteral("Don't drop the \"-tion\" — say \"shun\"."));
 }
 
+// A card's minimal pairs are words of the target language: English pairs never reach a learner
+// of French.
+TEST(SoundCards, MinimalPairsAreInTheTargetLanguage) {
+    using Pairs = QList<QPair<QString, QString>>;
+    const struct {
+        const char* phone;
+        const char* target;
+        Pairs pairs;
+    } cases[] = {
+        {"l", "en-US", {{"light", "right"}, {"leaf", "reef"}, {"low", "row"}}},
+        {"l", "fr-FR", {}},
+        {"e", "fr-FR", {{"été", "était"}}},
+        {"e", "es-MX", {{"pero", "perro"}}},
+        {"e", "en-GB", {}},
+        {"ʃ", "de-DE", {}},
+    };
+    for (const auto& c : cases) {
+        const auto card = soundCardFor(QString::fromUtf8(c.phone), QStringLiteral("en"),
+                                       QString::fromUtf8(c.target), QStringLiteral("en"));
+        ASSERT_TRUE(card) << c.phone;
+        EXPECT_EQ(card->minimalPairs, c.pairs) << c.phone << " in " << c.target;
+    }
+}
+
 TEST(SoundCards, CanonicalisationPerLocale) {
     EXPECT_EQ(soundCardFor(QStringLiteral("tʲ"), QStringLiteral("ru"), QStringLiteral("ru-RU"),
                            QStringLiteral("en"))
