@@ -7,11 +7,11 @@
 #include "services/prefs/preference_store.hpp"
 #include "services/settings/settings_store.hpp"
 #include "startup/current_settings.hpp"
+#include "testsupport/data_home/scoped_data_home.hpp"
 #include "util/account/active_account.hpp"
 #include "util/capture_log/capture_log.hpp"
 
 #include <QCoreApplication>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -32,14 +32,11 @@ inline void settle() {
 
 // Accounts in one temporary data folder, each with its own settings store.
 struct Accounts {
-    QTemporaryDir dir;
+    testsupport::ScopedDataHome dir;
     ActiveAccount account;
     std::unique_ptr<PreferenceStore> prefs;
     CaptureLog log;
-    Accounts() {
-        qputenv("XDG_DATA_HOME", dir.path().toUtf8());
-        prefs = std::make_unique<PreferenceStore>(ActiveAccount::preferencesPath());
-    }
+    Accounts() { prefs = std::make_unique<PreferenceStore>(ActiveAccount::preferencesPath()); }
     // The process-wide log opens its file on a thread of its own: its lines land before the
     // folder goes, or that thread would make the folder again.
     ~Accounts() {

@@ -5,6 +5,7 @@
 #include "engine/dao/captures_dao.hpp"
 #include "engine/dao/error_library.hpp"
 #include "engine/db/capture_files.hpp"
+#include "testsupport/data_home/scoped_data_home.hpp"
 
 namespace tarvello::app::testing {
 namespace {
@@ -146,12 +147,9 @@ TEST_F(CaptureRetentionTest, DrillAndRepairTakesAreDeletedFromTheirOwnFolders) {
 }
 
 TEST_F(CaptureRetentionTest, PracticeTakeFoldersAreSharedInTheDataFolder) {
-    QTemporaryDir data;
-    const QByteArray before = qgetenv("XDG_DATA_HOME");
-    qputenv("XDG_DATA_HOME", data.path().toUtf8());
+    const tarvello::testsupport::ScopedDataHome data;
     EXPECT_EQ(practiceTakeFolder("drills"), data.filePath("tarvello/quindle/drills"));
     EXPECT_EQ(practiceTakeFolder("word-repair"), data.filePath("tarvello/quindle/word-repair"));
-    qputenv("XDG_DATA_HOME", before);
 }
 
 // A failed clean-up changes nothing on disk: the files go only after the commit.

@@ -14,6 +14,7 @@
 
 #include "db_test_support.hpp"
 #include "engine/db/schema.hpp"
+#include "testsupport/data_home/scoped_data_home.hpp"
 #include "util/account/active_account.hpp"
 #include "util/core/then_on.hpp"
 
@@ -273,14 +274,15 @@ TEST_F(AppDatabaseTest, CloseAllSharedClosesAndReopensAfresh) {
 }
 
 TEST_F(AppDatabaseTest, OpenForActiveAccountUsesTheAccountFolder) {
-    qputenv("XDG_DATA_HOME", dir.filePath("data").toUtf8());
+    const tarvello::testsupport::ScopedDataHome home{{.subFolder = "data"}};
     ActiveAccount account;
     account.setAccountKey("u42");
     auto db = await(AppDatabase::openForActiveAccount(account));
-    EXPECT_EQ(db->path(), dir.filePath("data/tarvello/users/u42/quindle.sqlite"));
+    EXPECT_EQ(db->path(), home.filePath("data/tarvello/users/u42/quindle.sqlite"));
     await(db->run<void>([](Connection&) {}));
     EXPECT_TRUE(QFileInfo::exists(db->path()));
     EXPECT_TRUE(QFileInfo::exists(db->path() + ".layout-v7"));
+    await(AppDatabase::closeAllShared());  // before its folder goes
 }
 
 // Services of one account open its database at the same moment (an account switch: the

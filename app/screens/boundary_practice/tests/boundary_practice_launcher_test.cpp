@@ -2,10 +2,9 @@
 // trials only with a voice that reads written readings, and the attempts of each answer.
 #include "screens/boundary_practice/boundary_practice_launcher.hpp"
 
-#include <QTemporaryDir>
-
 #include "services/prefs/preference_store.hpp"
 #include "services/settings/tests/settings_fixture.hpp"
+#include "testsupport/data_home/scoped_data_home.hpp"
 
 #include <gtest/gtest.h>
 
@@ -40,13 +39,12 @@ AssetLoader bankLoader() {
 }
 
 struct Settings {
-    QTemporaryDir dir;
+    testsupport::ScopedDataHome dir;
     ActiveAccount account;
     CaptureLog log{[] { return std::int64_t{0}; }};
     std::unique_ptr<PreferenceStore> prefs;
     std::shared_ptr<SettingsStore> store;
     Settings() {
-        qputenv("XDG_DATA_HOME", dir.path().toUtf8());
         prefs = std::make_unique<PreferenceStore>(ActiveAccount::preferencesPath());
         store =
             testing_support::await(SettingsStore::load(*prefs, account, testing_support::noLibrary(), log));

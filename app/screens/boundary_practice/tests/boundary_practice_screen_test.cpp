@@ -5,13 +5,13 @@
 
 #include <QAbstractButton>
 #include <QDir>
-#include <QTemporaryDir>
 #include <QVBoxLayout>
 
 #include "screens/practice_session/practice_session_scaffold.hpp"
 #include "services/prefs/preference_store.hpp"
 #include "services/reference_audio/tests/reference_fakes.hpp"
 #include "services/settings/tests/settings_fixture.hpp"
+#include "testsupport/data_home/scoped_data_home.hpp"
 #include "tv_design_tokens/gallery_stage.hpp"
 #include "util/capture_log/capture_log.hpp"
 #include "widgets/phrase_take/phrase_take_result.hpp"
@@ -89,10 +89,10 @@ const QStringList kLinked{"l e", "z a m i"};
 const QStringList kApart{"l e", "a m i"};
 
 struct Rig {
+    testsupport::ScopedDataHome dir;
     std::shared_ptr<FakeTakeRecorder> recorder = std::make_shared<FakeTakeRecorder>();
     std::shared_ptr<testing_support::FakeSynthesisTransport> transport =
         std::make_shared<testing_support::FakeSynthesisTransport>();
-    QTemporaryDir dir;
     ActiveAccount account;
     CaptureLog log{[] { return std::int64_t{0}; }};
     std::unique_ptr<PreferenceStore> prefs;
@@ -106,7 +106,6 @@ struct Rig {
     explicit Rig(const BoundarySession& session, bool autoplay = true,
                  tokens::Brightness brightness = tokens::Brightness::light) {
         tokens::TvThemeScope::install(host.get(), tokens::tvTheme(brightness));
-        qputenv("XDG_DATA_HOME", dir.path().toUtf8());
         prefs = std::make_unique<PreferenceStore>(ActiveAccount::preferencesPath());
         settings =
             testing_support::await(SettingsStore::load(*prefs, account, testing_support::noLibrary(), log));

@@ -11,6 +11,7 @@
 #include "services/audio/audio_recorder.hpp"
 #include "services/audio/mic_meter_controller.hpp"
 #include "services/settings/settings_store.hpp"
+#include "testsupport/data_home/scoped_data_home.hpp"
 #include "testsupport/wait/event_wait.hpp"
 #include "tv_design_tokens/theme_scope.hpp"
 #include "util/account/active_account.hpp"
@@ -22,7 +23,6 @@
 #include <QEventLoop>
 #include <QPointer>
 #include <QPromise>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -75,13 +75,12 @@ struct Deferred {
 
 // A guest account in a temporary data folder with its preferences and learner database.
 struct StoreAccount {
-    QTemporaryDir dir;
+    testsupport::ScopedDataHome dir;
     ActiveAccount account;
     std::unique_ptr<PreferenceStore> prefs;
     CaptureLog log;
     std::shared_ptr<SettingsStore> store;
     StoreAccount() {
-        qputenv("XDG_DATA_HOME", dir.path().toUtf8());
         account.setKey("acct_context");
         prefs = std::make_unique<PreferenceStore>(ActiveAccount::preferencesPath());
         store = await(SettingsStore::load(

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 #include <QCoreApplication>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include "engine/dao/error_library.hpp"
@@ -19,6 +18,7 @@
 #include "widgets/scopes/app_scopes.hpp"
 
 #include "../../../engine/db/tests/db_test_support.hpp"
+#include "testsupport/data_home/scoped_data_home.hpp"
 
 namespace tarvello::app::curriculumtest {
 
@@ -124,13 +124,12 @@ class Window final : public QWidget {
 
 // A guest account in a temporary data folder with its learner database and settings.
 struct LearnerAccount {
-    QTemporaryDir dir;
+    testsupport::ScopedDataHome dir;
     ActiveAccount account;
     std::unique_ptr<PreferenceStore> prefs;
     CaptureLog log;
     std::shared_ptr<SettingsStore> store;
     LearnerAccount() {
-        qputenv("XDG_DATA_HOME", dir.path().toUtf8());
         account.setKey("acct_curriculum");
         prefs = std::make_unique<PreferenceStore>(ActiveAccount::preferencesPath());
         store = await(SettingsStore::load(

@@ -6,7 +6,6 @@
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
-#include <QTemporaryDir>
 #include <QVBoxLayout>
 
 #include "engine/client/async.hpp"
@@ -16,6 +15,7 @@
 #include "services/models/model_catalog.hpp"
 #include "services/prefs/preference_store.hpp"
 #include "services/settings/settings_store.hpp"
+#include "testsupport/data_home/scoped_data_home.hpp"
 #include "util/account/active_account.hpp"
 #include "util/capture_log/capture_log.hpp"
 #include "widgets/scopes/app_scopes.hpp"
@@ -31,7 +31,7 @@ T await(QFuture<T> f) {
 }
 
 struct Rig {
-    QTemporaryDir dir;
+    tarvello::testsupport::ScopedDataHome dir;
     ActiveAccount account;
     std::unique_ptr<PreferenceStore> prefs;
     CaptureLog log;
@@ -39,7 +39,6 @@ struct Rig {
     AppHealthNotifier health;
     EngineState engine;
     Rig() {
-        qputenv("XDG_DATA_HOME", dir.path().toUtf8());
         registerModelAssets();
         await(ModelConfigs::ensureLoaded());
         await(ModelDistributionConfig::ensureLoaded());

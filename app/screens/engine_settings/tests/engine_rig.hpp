@@ -12,7 +12,6 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
 #include <nlohmann/json.hpp>
@@ -23,6 +22,7 @@
 #include "services/models/model_catalog.hpp"
 #include "services/models/runtime_speech_models.hpp"
 #include "services/settings/settings_store.hpp"
+#include "testsupport/data_home/scoped_data_home.hpp"
 #include "testsupport/local_http_server.hpp"
 #include "testsupport/wait/event_wait.hpp"
 #include "util/account/active_account.hpp"
@@ -88,7 +88,6 @@ class EngineRig : public ::testing::Test {
 
     void SetUp() override {
         loadLanguages();
-        qputenv("XDG_DATA_HOME", dir_.filePath("data").toUtf8());
         ASSERT_TRUE(server_.listen());
         installCatalogue();
         installManifest();
@@ -231,7 +230,7 @@ class EngineRig : public ::testing::Test {
         return true;
     }
 
-    QTemporaryDir dir_;
+    testsupport::ScopedDataHome dir_{{.subFolder = "data"}};
     testsupport::LocalHttpServer server_;
     ActiveAccount account_;
     std::unique_ptr<PreferenceStore> prefs_;

@@ -7,6 +7,7 @@
 #include "l10n/localization.hpp"
 #include "screens/errors/errors_state.hpp"
 #include "screens/errors/errors_tabs.hpp"
+#include "testsupport/data_home/scoped_data_home.hpp"
 #include "testsupport/wait/settled.hpp"
 #include "tv_design_tokens/theme_scope.hpp"
 #include "util/account/active_account.hpp"
@@ -14,7 +15,6 @@
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -36,10 +36,9 @@ T wait(QFuture<T> f) {
 
 // Each take slipped on three of the 400 words, the takes spread over the last 30 days.
 struct World {
-    QTemporaryDir dir;
+    tarvello::testsupport::ScopedDataHome dir;
     ActiveAccount account;
     World() {
-        qputenv("XDG_DATA_HOME", dir.path().toUtf8());
         account.setKey("acct_errors_bench");
         auto library = wait(ErrorLibrary::open(account, NotationServices{}));
         PersistedCaptureContext context;

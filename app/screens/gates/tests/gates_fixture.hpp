@@ -10,6 +10,7 @@
 #include "screens/gates/gates.hpp"
 #include "services/prefs/preference_store.hpp"
 #include "services/settings/settings_store.hpp"
+#include "testsupport/data_home/scoped_data_home.hpp"
 #include "tv_design_tokens/theme_scope.hpp"
 #include "util/account/active_account.hpp"
 #include "widgets/scopes/app_scopes.hpp"
@@ -20,8 +21,6 @@
 
 #include <gtest/gtest.h>
 #include "util/core/typed_children.hpp"
-
-#include <QTemporaryDir>
 
 namespace tarvello::app::testing {
 
@@ -62,14 +61,12 @@ class GateWindow final : public QWidget {
 
 // A guest account's settings store in a temporary data folder.
 struct GuestSettings {
-    QTemporaryDir dir;
+    testsupport::ScopedDataHome dir;
     ActiveAccount account;
     std::unique_ptr<PreferenceStore> prefs;
     CaptureLog log;
     std::shared_ptr<SettingsStore> store;
-    const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
     GuestSettings() {
-        qputenv("XDG_DATA_HOME", dir.path().toUtf8());
         account.setKey("acct_gates");
         prefs = std::make_unique<PreferenceStore>(ActiveAccount::preferencesPath());
         store = await(SettingsStore::load(
@@ -78,8 +75,6 @@ struct GuestSettings {
     ~GuestSettings() {
         store.reset();
         await(AppDatabase::closeAllShared());
-        // Before the folder goes: a log line written later would make it again, in /tmp.
-        qputenv("XDG_DATA_HOME", dataHome);
     }
 };
 

@@ -8,7 +8,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
-#include <QTemporaryDir>
 #include <QVBoxLayout>
 
 #include "engine/dao/error_library.hpp"
@@ -16,6 +15,7 @@
 #include "screens/history/history_detail_screen.hpp"
 #include "services/prefs/preference_store.hpp"
 #include "services/settings/settings_store.hpp"
+#include "testsupport/data_home/scoped_data_home.hpp"
 #include "tv_design_tokens/fonts.hpp"
 #include "tv_design_tokens/theme_scope.hpp"
 #include "util/account/active_account.hpp"
@@ -36,7 +36,6 @@ T awaited(QFuture<T> f) {
 // A learner's account in a folder of its own: the settings the screen reads come from it.
 struct Account {
     Account() {
-        qputenv("XDG_DATA_HOME", dir.path().toUtf8());
         account.setKey("acct_history_detail_bench");
         prefs = std::make_unique<PreferenceStore>(ActiveAccount::preferencesPath());
         store = awaited(SettingsStore::load(
@@ -57,7 +56,7 @@ struct Account {
         take.audioPath = wav.fileName().toStdString();
         take.transcriptJson = bench::fiveMinuteTake().toStdString();
     }
-    QTemporaryDir dir;
+    tarvello::testsupport::ScopedDataHome dir;
     ActiveAccount account;
     std::unique_ptr<PreferenceStore> prefs;
     CaptureLog log;

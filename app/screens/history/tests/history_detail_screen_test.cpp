@@ -10,7 +10,6 @@
 #include <QPromise>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
 #include <QtTest/QTest>
@@ -38,6 +37,7 @@
 #include "services/reference_audio/tests/reference_fakes.hpp"
 #include "services/settings/settings_store.hpp"
 #include "state/engine_state.hpp"
+#include "testsupport/data_home/scoped_data_home.hpp"
 #include "tv_design_tokens/theme_scope.hpp"
 #include "util/account/active_account.hpp"
 #include "util/capture_log/capture_log.hpp"
@@ -217,7 +217,6 @@ TEST(HistoryDetailTexts, DateEyebrowExpectedTextPaceAndPrettyJson) {
 class HistoryDetailScreenTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        qputenv("XDG_DATA_HOME", dir_.path().toUtf8());
         account_.setKey("acct_history_detail");
         prefs_ = std::make_unique<PreferenceStore>(ActiveAccount::preferencesPath());
         store_ = awaited(SettingsStore::load(
@@ -313,7 +312,7 @@ class HistoryDetailScreenTest : public ::testing::Test {
         w.grab().save(gallery + "/history/" + name);
     }
 
-    QTemporaryDir dir_;
+    testsupport::ScopedDataHome dir_;
     ActiveAccount account_;
     std::unique_ptr<PreferenceStore> prefs_;
     CaptureLog log_;

@@ -8,6 +8,7 @@
 #include "l10n/localization.hpp"
 #include "screens/home/home_shell.hpp"
 #include "services/settings/settings_store.hpp"
+#include "testsupport/data_home/scoped_data_home.hpp"
 #include "tv_design_tokens/theme_scope.hpp"
 #include "util/account/active_account.hpp"
 #include "util/capture_log/capture_log.hpp"
@@ -15,7 +16,6 @@
 #include "widgets/tv_text.hpp"
 
 #include <QCoreApplication>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <optional>
@@ -35,17 +35,12 @@ inline void settle() {
 
 // A guest account in a temporary data folder with its preferences and learner database.
 struct StoreAccount {
-    // The process-wide capture log opens an account's file under XDG_DATA_HOME when a line of
-    // another account comes: after the test it must find the folder it had, not make this one anew.
-    std::optional<QByteArray> previousDataHome =
-        qEnvironmentVariableIsSet("XDG_DATA_HOME") ? std::optional(qgetenv("XDG_DATA_HOME")) : std::nullopt;
-    QTemporaryDir dir;
+    testsupport::ScopedDataHome dir;
     ActiveAccount account;
     std::unique_ptr<PreferenceStore> prefs;
     CaptureLog log;
     std::shared_ptr<SettingsStore> store;
     StoreAccount() {
-        qputenv("XDG_DATA_HOME", dir.path().toUtf8());
         account.setKey("acct_shell");
         prefs = std::make_unique<PreferenceStore>(ActiveAccount::preferencesPath());
         store = await(SettingsStore::load(
@@ -54,10 +49,6 @@ struct StoreAccount {
     ~StoreAccount() {
         store.reset();
         await(AppDatabase::closeAllShared());
-        if (previousDataHome)
-            qputenv("XDG_DATA_HOME", *previousDataHome);
-        else
-            qunsetenv("XDG_DATA_HOME");
     }
 };
 

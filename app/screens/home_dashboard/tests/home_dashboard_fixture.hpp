@@ -9,8 +9,6 @@
 
 #include <functional>
 
-#include <QTemporaryDir>
-
 #include "../../../engine/db/tests/db_test_support.hpp"
 #include "engine/dao/error_library.hpp"
 #include "engine/dao/home_dashboard.hpp"
@@ -18,6 +16,7 @@
 #include "l10n/localization.hpp"
 #include "services/prefs/preference_store.hpp"
 #include "services/settings/settings_store.hpp"
+#include "testsupport/data_home/scoped_data_home.hpp"
 #include "util/account/active_account.hpp"
 #include "util/capture_log/capture_log.hpp"
 #include "widgets/motion/reduced_motion.hpp"
@@ -61,13 +60,12 @@ inline void settle(int rounds = 3) {
 
 // A guest account in a temporary data folder with its real learner database and settings.
 struct LearnerAccount {
-    QTemporaryDir dir;
+    testsupport::ScopedDataHome dir;
     ActiveAccount account;
     std::unique_ptr<PreferenceStore> prefs;
     CaptureLog log;
     std::shared_ptr<SettingsStore> store;
     LearnerAccount() {
-        qputenv("XDG_DATA_HOME", dir.path().toUtf8());
         account.setKey("acct_home");
         prefs = std::make_unique<PreferenceStore>(ActiveAccount::preferencesPath());
         store = await(SettingsStore::load(

@@ -8,6 +8,7 @@
 #include "screens/library/my_pitch_screen.hpp"
 #include "services/own_texts/pasted_passage_store.hpp"
 #include "services/prefs/preference_store.hpp"
+#include "testsupport/data_home/scoped_data_home.hpp"
 #include "tv_design_tokens/theme_scope.hpp"
 #include "util/account/active_account.hpp"
 
@@ -15,7 +16,6 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -147,12 +147,11 @@ int loadedPitches() {
 // A guest account in a temporary folder: 500 pitches in its preference file and 20 takes of
 // each in its learner database, written once for both load benchmarks.
 struct LoadWorld {
-    QTemporaryDir dir;
+    tarvello::testsupport::ScopedDataHome dir;
     ActiveAccount account;
     std::unique_ptr<PreferenceStore> prefs;
     std::unique_ptr<PastedPassageStore> store;
     LoadWorld() {
-        qputenv("XDG_DATA_HOME", dir.path().toUtf8());
         account.setKey("acct_bench");
         prefs = std::make_unique<PreferenceStore>(ActiveAccount::preferencesPath());
         store = std::make_unique<PastedPassageStore>(*prefs, account);

@@ -18,10 +18,10 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
+#include "testsupport/data_home/scoped_data_home.hpp"
 #include "util/core/typed_children.hpp"
 
 namespace tarvello::app::testing {
@@ -50,13 +50,12 @@ inline bool waitFor(const std::function<bool()>& done) {
 
 // A guest account in a temporary data folder; `prefill` writes preferences before load.
 struct StoreAccount {
-    QTemporaryDir dir;
+    testsupport::ScopedDataHome dir;
     ActiveAccount account;
     std::unique_ptr<PreferenceStore> prefs;
     CaptureLog log;
     std::shared_ptr<SettingsStore> store;
     explicit StoreAccount(std::function<void(PreferenceStore&, const QString& prefix)> prefill = {}) {
-        qputenv("XDG_DATA_HOME", dir.path().toUtf8());
         account.setKey("acct_onboard");
         prefs = std::make_unique<PreferenceStore>(ActiveAccount::preferencesPath());
         if (prefill) prefill(*prefs, account.prefsPrefix());

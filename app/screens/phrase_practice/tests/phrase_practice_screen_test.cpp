@@ -5,7 +5,6 @@
 
 #include <QAbstractButton>
 #include <QDir>
-#include <QTemporaryDir>
 
 #include "screens/practice_session/practice_session_scaffold.hpp"
 #include "services/prefs/preference_store.hpp"
@@ -23,6 +22,7 @@
 #include "widgets/word_coach/practice_take_views.hpp"
 
 #include <gtest/gtest.h>
+#include "testsupport/data_home/scoped_data_home.hpp"
 #include "util/core/typed_children.hpp"
 
 namespace tarvello::app {
@@ -93,13 +93,12 @@ struct ScreenRig {
 
 // A settings store over an account in a folder of its own.
 struct StoreRig {
-    QTemporaryDir dir;
+    testsupport::ScopedDataHome dir;
     ActiveAccount account;
     CaptureLog log;
     std::unique_ptr<PreferenceStore> prefs;
     std::shared_ptr<SettingsStore> settings;
     StoreRig() {
-        qputenv("XDG_DATA_HOME", dir.path().toUtf8());
         prefs = std::make_unique<PreferenceStore>(ActiveAccount::preferencesPath());
         settings =
             testing_support::await(SettingsStore::load(*prefs, account, testing_support::noLibrary(), log));

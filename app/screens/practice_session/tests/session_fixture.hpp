@@ -4,7 +4,6 @@
 // services of that navigator, and a stand-in exercise screen. Test-only code.
 
 #include <QCoreApplication>
-#include <QTemporaryDir>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -14,6 +13,7 @@
 #include "screens/home/routed_shell.hpp"
 #include "screens/practice_session/practice_session_host.hpp"
 #include "screens/practice_session/session_debrief_flow.hpp"
+#include "testsupport/data_home/scoped_data_home.hpp"
 #include "testsupport/wait/event_wait.hpp"
 #include "util/account/active_account.hpp"
 #include "widgets/scopes/app_scopes.hpp"
@@ -50,9 +50,8 @@ inline PracticeAttempt sessionAttempt(const char* target, std::optional<int> sco
 
 // A guest learner of its own, with its database file.
 struct SessionLearner {
-    QTemporaryDir dir{QDir::tempPath() + "/tv-session-XXXXXX"};
+    testsupport::ScopedDataHome dir{{.templatePath = QDir::tempPath() + "/tv-session-XXXXXX"}};
     ActiveAccount account;
-    SessionLearner() { qputenv("XDG_DATA_HOME", dir.path().toUtf8()); }
     ~SessionLearner() { settled(AppDatabase::closeAllShared()); }
     std::function<QFuture<std::shared_ptr<ErrorLibrary>>()> opener() const {
         return [this] { return ErrorLibrary::open(account, NotationServices{}); };

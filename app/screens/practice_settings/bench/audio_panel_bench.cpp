@@ -7,7 +7,6 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
-#include <QTemporaryDir>
 #include <QVBoxLayout>
 
 #include "engine/dao/error_library.hpp"
@@ -15,6 +14,7 @@
 #include "screens/practice_settings/practice_settings_panels.hpp"
 #include "services/prefs/preference_store.hpp"
 #include "services/settings/settings_store.hpp"
+#include "testsupport/data_home/scoped_data_home.hpp"
 #include "util/account/active_account.hpp"
 #include "util/capture_log/capture_log.hpp"
 #include "widgets/scopes/app_scopes.hpp"
@@ -30,13 +30,12 @@ T await(QFuture<T> f) {
 }
 
 struct Store {
-    QTemporaryDir dir;
+    tarvello::testsupport::ScopedDataHome dir;
     ActiveAccount account;
     std::unique_ptr<PreferenceStore> prefs;
     CaptureLog log;
     std::shared_ptr<SettingsStore> store;
     Store() {
-        qputenv("XDG_DATA_HOME", dir.path().toUtf8());
         account.setKey("acct_audio_bench");
         prefs = std::make_unique<PreferenceStore>(ActiveAccount::preferencesPath());
         store = await(SettingsStore::load(

@@ -7,6 +7,7 @@
 #include "engine/dao/reward_dao.hpp"
 #include "engine/db/app_database.hpp"
 #include "screens/rewards/rewards_panel.hpp"
+#include "testsupport/data_home/scoped_data_home.hpp"
 #include "tv_design_tokens/fonts.hpp"
 #include "tv_design_tokens/tv_style.hpp"
 #include "util/account/active_account.hpp"
@@ -15,7 +16,6 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QPainter>
-#include <QTemporaryDir>
 
 namespace tarvello::app {
 namespace {
@@ -27,10 +27,9 @@ T benchAwait(QFuture<T> f) {
 }
 
 struct BenchLedger {
-    QTemporaryDir dir;
+    tarvello::testsupport::ScopedDataHome dir;
     ActiveAccount account;
     BenchLedger() {
-        qputenv("XDG_DATA_HOME", dir.path().toUtf8());
         account.setKey(QStringLiteral("acct_bench"));
         std::shared_ptr<ErrorLibrary> lib = benchAwait(ErrorLibrary::open(account, NotationServices{}));
         auto& dao = lib->database().lazyDao<RewardDao>();

@@ -11,13 +11,13 @@
 #include "screens/rewards/rewards_env.hpp"
 #include "services/prefs/preference_store.hpp"
 #include "services/settings/settings_store.hpp"
+#include "testsupport/data_home/scoped_data_home.hpp"
 #include "testsupport/wait/event_wait.hpp"
 #include "util/account/active_account.hpp"
 #include "util/capture_log/capture_log.hpp"
 #include "widgets/scopes/app_scopes.hpp"
 
 #include <QCoreApplication>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -61,7 +61,7 @@ class RewardsWindow final : public QWidget {
 
 // A guest account with its settings store and learner database.
 struct RewardsAccount {
-    QTemporaryDir dir;
+    testsupport::ScopedDataHome dir;
     ActiveAccount account;
     std::unique_ptr<PreferenceStore> prefs;
     CaptureLog log;
@@ -69,7 +69,6 @@ struct RewardsAccount {
     int serial = 0;
 
     RewardsAccount() {
-        qputenv("XDG_DATA_HOME", dir.path().toUtf8());
         account.setKey(QStringLiteral("acct_rewards"));
         prefs = std::make_unique<PreferenceStore>(ActiveAccount::preferencesPath());
         store = awaitResult(SettingsStore::load(

@@ -30,6 +30,7 @@
 #include "services/account/signin/secure_kv_store.hpp"
 #include "services/prefs/preference_store.hpp"
 #include "services/settings/settings_store.hpp"
+#include "testsupport/data_home/scoped_data_home.hpp"
 #include "testsupport/fake_account_server.hpp"
 #include "testsupport/local_http_server.hpp"
 #include "util/account/active_account.hpp"
@@ -62,7 +63,6 @@ class MemorySecrets final : public SecureKvStore {
 class AccountRig : public ::testing::Test {
   protected:
     void SetUp() override {
-        qputenv("XDG_DATA_HOME", dir_.path().toUtf8());
         account_.setKey("acct_settings_account");
         prefs_ = std::make_unique<PreferenceStore>(ActiveAccount::preferencesPath());
         store_ = await(SettingsStore::load(
@@ -126,7 +126,7 @@ class AccountRig : public ::testing::Test {
         return bar && bar->isVisible() ? bar->text() : QString();
     }
 
-    QTemporaryDir dir_;
+    testsupport::ScopedDataHome dir_;
     ActiveAccount account_;
     std::unique_ptr<PreferenceStore> prefs_;
     CaptureLog log_;

@@ -9,7 +9,6 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPromise>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -21,6 +20,7 @@
 #include "l10n/localization.hpp"
 #include "screens/home/home_shell.hpp"
 #include "services/settings/settings_store.hpp"
+#include "testsupport/data_home/scoped_data_home.hpp"
 #include "tv_design_tokens/gallery_stage.hpp"
 #include "util/account/active_account.hpp"
 #include "util/capture_log/capture_log.hpp"
@@ -39,7 +39,6 @@ using namespace settings_test;
 class SettingsTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        qputenv("XDG_DATA_HOME", dir_.path().toUtf8());
         account_.setKey("acct_settings_screen");
         prefs_ = std::make_unique<PreferenceStore>(ActiveAccount::preferencesPath());
         loadStore();
@@ -117,7 +116,7 @@ class SettingsTest : public ::testing::Test {
         settle();
     }
 
-    QTemporaryDir dir_;
+    testsupport::ScopedDataHome dir_;
     ActiveAccount account_;
     std::unique_ptr<PreferenceStore> prefs_;
     CaptureLog log_;

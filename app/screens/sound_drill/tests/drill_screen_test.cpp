@@ -10,7 +10,6 @@
 #include <QLabel>
 #include <QScrollArea>
 #include <QShortcut>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -20,6 +19,7 @@
 #include "screens/sound_drill/tests/drill_fixture.hpp"
 #include "services/prefs/preference_store.hpp"
 #include "services/settings/tests/settings_fixture.hpp"
+#include "testsupport/data_home/scoped_data_home.hpp"
 #include "tv_viz/atoms/level_meter.hpp"
 #include "util/core/typed_children.hpp"
 #include "util/wav/wav_utils.hpp"
@@ -236,8 +236,7 @@ TEST_F(DrillScreenTest, RefusedPermissionFailsWithItsText) {
 // a choice changed in the settings while the drill is open holds from the next take on, and a
 // chosen device that is no longer there records from the system default instead of failing.
 TEST_F(DrillScreenTest, EveryTakeRecordsFromTheChosenMicrophoneAsItStandsThen) {
-    QTemporaryDir home;
-    qputenv("XDG_DATA_HOME", home.path().toUtf8());
+    const testsupport::ScopedDataHome home;
     ActiveAccount account;
     CaptureLog log{[] { return std::int64_t{0}; }};
     PreferenceStore prefs(ActiveAccount::preferencesPath());

@@ -2,7 +2,6 @@
 // a manifest without the language's grid, a manifest of the wrong shape, and the starter count.
 #include <gtest/gtest.h>
 
-#include <QTemporaryDir>
 #include <QWidget>
 
 #include "data/language_registry.hpp"
@@ -10,6 +9,7 @@
 #include "screens/syllable_practice/syllable_practice_launchers.hpp"
 #include "services/prefs/preference_store.hpp"
 #include "services/settings/tests/settings_fixture.hpp"
+#include "testsupport/data_home/scoped_data_home.hpp"
 
 namespace tarvello::app {
 namespace syllable_launchers_test {
@@ -72,13 +72,12 @@ TEST(SyllableLaunchers, GiveUpWithoutOpeningAnything) {
 
 // A Japanese learner's settings.
 struct JapaneseSettings {
-    QTemporaryDir dir;
+    testsupport::ScopedDataHome dir;
     ActiveAccount account;
     CaptureLog log{[] { return std::int64_t{0}; }};
     std::unique_ptr<PreferenceStore> prefs;
     std::shared_ptr<SettingsStore> store;
     JapaneseSettings() {
-        qputenv("XDG_DATA_HOME", dir.path().toUtf8());
         prefs = std::make_unique<PreferenceStore>(ActiveAccount::preferencesPath());
         store =
             testing_support::await(SettingsStore::load(*prefs, account, testing_support::noLibrary(), log));

@@ -5,13 +5,13 @@
 #include "engine/db/app_database.hpp"
 #include "l10n/localization.hpp"
 #include "screens/training_history/training_history_screen.hpp"
+#include "testsupport/data_home/scoped_data_home.hpp"
 #include "tv_design_tokens/theme_scope.hpp"
 #include "util/account/active_account.hpp"
 
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
-#include <QTemporaryDir>
 #include <QVBoxLayout>
 
 #include <benchmark/benchmark.h>
@@ -31,10 +31,9 @@ T wait(QFuture<T> f) {
 // A guest whose database holds 5,000 sessions: four in five word practice of the French
 // workspace, the rest drills and another workspace's.
 struct World {
-    QTemporaryDir dir;
+    tarvello::testsupport::ScopedDataHome dir;
     ActiveAccount account;
     World() {
-        qputenv("XDG_DATA_HOME", dir.path().toUtf8());
         account.setKey("acct_history_bench");
         auto library = wait(ErrorLibrary::open(account, NotationServices{}));
         const QDateTime now = QDateTime::currentDateTimeUtc();

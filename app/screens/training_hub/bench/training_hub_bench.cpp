@@ -10,6 +10,7 @@
 #include "screens/training_hub/library_home_screen.hpp"
 #include "services/prefs/preference_store.hpp"
 #include "services/settings/settings_store.hpp"
+#include "testsupport/data_home/scoped_data_home.hpp"
 #include "testsupport/wait/settled.hpp"
 #include "tv_design_tokens/theme_scope.hpp"
 #include "util/account/active_account.hpp"
@@ -19,7 +20,6 @@
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -37,10 +37,9 @@ T wait(QFuture<T> f) {
 
 // A guest account whose database holds 200 distinct error words of the French workspace.
 struct World {
-    QTemporaryDir dir;
+    tarvello::testsupport::ScopedDataHome dir;
     ActiveAccount account;
     World() {
-        qputenv("XDG_DATA_HOME", dir.path().toUtf8());
         account.setKey("acct_hub_bench");
         auto library = wait(ErrorLibrary::open(account, NotationServices{}));
         PersistedCaptureContext context;

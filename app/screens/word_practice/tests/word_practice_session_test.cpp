@@ -6,7 +6,6 @@
 
 #include <QAbstractButton>
 #include <QFile>
-#include <QTemporaryDir>
 
 #include "data/content/sound_bank.hpp"
 #include "engine/dao/exercise_dao.hpp"
@@ -14,6 +13,7 @@
 #include "screens/practice_session/practice_session_scaffold.hpp"
 #include "services/prefs/preference_store.hpp"
 #include "services/settings/tests/settings_fixture.hpp"
+#include "testsupport/data_home/scoped_data_home.hpp"
 #include "tv_design_tokens/theme_scope.hpp"
 #include "util/capture_log/capture_log.hpp"
 #include "widgets/tv_text.hpp"
@@ -55,7 +55,7 @@ QString textOf(QWidget* root, const QString& name) {
 }
 
 struct Rig {
-    QTemporaryDir dir;
+    testsupport::ScopedDataHome dir;
     ActiveAccount account;
     CaptureLog log{[] { return std::int64_t{0}; }};
     std::unique_ptr<PreferenceStore> prefs;
@@ -72,7 +72,6 @@ struct Rig {
         tokens::TvThemeScope::install(host.get(), tokens::tvTheme(tokens::Brightness::light));
         new LocalizationScope(host.get(), AppLocale::fromTag(u"en"));
         if (withSettings) {
-            qputenv("XDG_DATA_HOME", dir.path().toUtf8());
             prefs = std::make_unique<PreferenceStore>(ActiveAccount::preferencesPath());
             settings = testing_support::await(
                 SettingsStore::load(*prefs, account, testing_support::noLibrary(), log));

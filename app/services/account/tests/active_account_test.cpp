@@ -2,11 +2,12 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QTemporaryDir>
 
+#include "testsupport/data_home/scoped_data_home.hpp"
 #include "util/account/active_account.hpp"
 
 using namespace tarvello::app;
+using tarvello::testsupport::ScopedDataHome;
 
 namespace {
 
@@ -18,8 +19,7 @@ QString wait(QFuture<QString> f) {
 }  // namespace
 
 TEST(ActiveAccount, DataDirFollowsTheAccount) {
-    QTemporaryDir dir;
-    qputenv("XDG_DATA_HOME", dir.path().toUtf8());
+    const ScopedDataHome dir;
     ActiveAccount account;
     EXPECT_EQ(account.accountKey(), "guest");
     EXPECT_EQ(wait(account.dataDir()), dir.filePath("tarvello"));
@@ -43,11 +43,10 @@ TEST(ActiveAccount, NamesThatLeaveTheFolderAreRefused) {
 }
 
 TEST(ActiveAccount, FolderCreationErrorsReachTheCaller) {
-    QTemporaryDir dir;
+    const ScopedDataHome dir;
     QFile blocker(dir.filePath("tarvello"));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));  // a file where the folder should be
     blocker.close();
-    qputenv("XDG_DATA_HOME", dir.path().toUtf8());
     EXPECT_THROW(wait(ActiveAccount().dataDir()), AccountDataDirError);
 }
 
@@ -105,8 +104,7 @@ TEST(ActiveAccount, Sanitize) {
 }
 
 TEST(ActiveAccount, DeletingAccountData) {
-    QTemporaryDir dir;
-    qputenv("XDG_DATA_HOME", dir.path().toUtf8());
+    const ScopedDataHome dir;
     ActiveAccount account;
     account.setKey("acct_a");
     const QString a = wait(account.dataDir(QStringLiteral("logs")));

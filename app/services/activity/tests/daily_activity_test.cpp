@@ -5,7 +5,6 @@
 
 #include <QDir>
 #include <QPromise>
-#include <QTemporaryDir>
 #include <QTimeZone>
 
 #include "../../exercises/tests/settle.hpp"
@@ -14,6 +13,7 @@
 #include "services/activity/daily_activity.hpp"
 #include "services/activity/daily_activity_watcher.hpp"
 #include "services/activity/learner_activity_projection.hpp"
+#include "testsupport/data_home/scoped_data_home.hpp"
 #include "util/account/active_account.hpp"
 
 namespace tarvello::app {
@@ -151,7 +151,6 @@ TEST(LearnerActivityProjectionForm, OnlySafeMetricsTravel) {
 class DeviceLibrary {
   public:
     DeviceLibrary() {
-        qputenv("XDG_DATA_HOME", dir_.path().toUtf8());
         const ActiveAccount guest;
         library_ = settle(ErrorLibrary::open(guest, NotationServices{}));
         path_ = QDir(ActiveAccount::dataRoot()).filePath(AppDatabase::fileName());
@@ -170,7 +169,7 @@ class DeviceLibrary {
     }
 
   private:
-    QTemporaryDir dir_{QDir::tempPath() + "/tv-device-XXXXXX"};
+    testsupport::ScopedDataHome dir_{{.templatePath = QDir::tempPath() + "/tv-device-XXXXXX"}};
     std::shared_ptr<ErrorLibrary> library_;
     QString path_;
 };

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QTemporaryDir>
 
 #include <map>
 
@@ -13,6 +12,7 @@
 #include "engine/db/app_database.hpp"
 #include "services/activity/activity_hub.hpp"
 #include "services/activity/usage_metrics.hpp"
+#include "testsupport/data_home/scoped_data_home.hpp"
 #include "util/account/active_account.hpp"
 
 namespace tarvello::app {
@@ -24,7 +24,6 @@ class UsageMetricsOnDisk : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(home_.isValid());
-        qputenv("XDG_DATA_HOME", home_.path().toUtf8());
         UsageMetrics::configure({[this](const QString& scope) { return openFor(scope); },
                                  [this] { return active_; },
                                  [] { return std::optional<QString>(QStringLiteral("2.1.0+7")); }});
@@ -62,7 +61,7 @@ class UsageMetricsOnDisk : public ::testing::Test {
         return a;
     }
 
-    QTemporaryDir home_{QDir::tempPath() + "/tv-usage-XXXXXX"};
+    testsupport::ScopedDataHome home_{{.templatePath = QDir::tempPath() + "/tv-usage-XXXXXX"}};
     std::map<QString, ActiveAccount> accounts_;
     QString active_ = QStringLiteral("guest");
 };

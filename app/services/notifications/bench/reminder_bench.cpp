@@ -5,7 +5,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QTemporaryDir>
 #include <QTimeZone>
 
 #include "channels/local_messenger.hpp"
@@ -17,6 +16,7 @@
 #include "services/prefs/preference_store.hpp"
 #include "services/settings/settings_store.hpp"
 #include "services/workspace/active_workspace.hpp"
+#include "testsupport/data_home/scoped_data_home.hpp"
 #include "testsupport/wait/settled.hpp"
 #include "util/account/active_account.hpp"
 #include "util/capture_log/capture_log.hpp"
@@ -38,8 +38,7 @@ T reminderBenchAwait(QFuture<T> f) {
 }
 
 void BM_FullReplan(benchmark::State& state) {
-    QTemporaryDir dir;
-    qputenv("XDG_DATA_HOME", dir.path().toUtf8());
+    const tarvello::testsupport::ScopedDataHome dir;
     ActiveAccount account;
     CaptureLog log;
     PreferenceStore prefs(ActiveAccount::preferencesPath());

@@ -5,7 +5,6 @@
 
 #include <QDir>
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 #include <QTimeZone>
 
 #include "../../exercises/tests/settle.hpp"
@@ -19,6 +18,7 @@
 #include "services/notifications/daily_reminder_scheduler.hpp"
 #include "services/prefs/preference_store.hpp"
 #include "services/workspace/active_workspace.hpp"
+#include "testsupport/data_home/scoped_data_home.hpp"
 #include "util/core/clock.hpp"
 
 namespace tarvello::app {
@@ -34,7 +34,6 @@ class SchedulerOnDisk : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
-        qputenv("XDG_DATA_HOME", dir.path().toUtf8());
         prefs = std::make_unique<PreferenceStore>(ActiveAccount::preferencesPath());
         store =
             testing_support::await(SettingsStore::load(*prefs, account, testing_support::noLibrary(), log));
@@ -127,7 +126,7 @@ class SchedulerOnDisk : public ::testing::Test {
         return out;
     }
 
-    QTemporaryDir dir{QDir::tempPath() + "/tv-reminders-XXXXXX"};
+    testsupport::ScopedDataHome dir{{.templatePath = QDir::tempPath() + "/tv-reminders-XXXXXX"}};
     ActiveAccount account;
     CaptureLog log;
     std::unique_ptr<PreferenceStore> prefs;

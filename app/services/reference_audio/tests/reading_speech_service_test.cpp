@@ -1,11 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <QTemporaryDir>
-
 #include "../../settings/tests/settings_fixture.hpp"
 #include "reference_fakes.hpp"
 #include "services/prefs/preference_store.hpp"
 #include "services/reference_audio/reading_speech_service.hpp"
+#include "testsupport/data_home/scoped_data_home.hpp"
 
 using namespace tarvello::app;
 using namespace tarvello::app::testing_support;
@@ -29,7 +28,6 @@ class ReadingServiceTest : public testing::Test {
   protected:
     void SetUp() override {
         ReadingSpeechService::resetProcessStateForTesting();
-        qputenv("XDG_DATA_HOME", dir.path().toUtf8());
         prefs = std::make_unique<PreferenceStore>(ActiveAccount::preferencesPath());
         store = await(SettingsStore::load(*prefs, account, noLibrary(), log));
         await(store->setReadingVoiceMode(ReadingVoiceMode::enhanced));
@@ -85,7 +83,7 @@ class ReadingServiceTest : public testing::Test {
         return out;
     }
 
-    QTemporaryDir dir;
+    tarvello::testsupport::ScopedDataHome dir;
     ActiveAccount account;
     std::unique_ptr<PreferenceStore> prefs;
     CaptureLog log{[] { return std::int64_t{0}; }, &account};

@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <sqlite3.h>
 
@@ -16,6 +15,7 @@
 #include "engine/dao/error_library.hpp"
 #include "engine/db/app_database.hpp"
 #include "services/settings/settings_store.hpp"
+#include "testsupport/data_home/scoped_data_home.hpp"
 #include "testsupport/wait/settled.hpp"
 #include "util/account/active_account.hpp"
 #include "util/capture_log/capture_log.hpp"
@@ -116,13 +116,12 @@ T await(QFuture<T> f) {
 
 // A signed-in account with its preferences file and a real learner database.
 struct Account {
-    QTemporaryDir dir;
+    tarvello::testsupport::ScopedDataHome dir;
     ActiveAccount account;
     std::unique_ptr<PreferenceStore> prefs;
     CaptureLog log;
     SettingsStore::LibraryOpener open;
     Account() {
-        qputenv("XDG_DATA_HOME", dir.path().toUtf8());
         account.setKey("acct_bench");
         prefs = std::make_unique<PreferenceStore>(ActiveAccount::preferencesPath());
         open = [this] { return ErrorLibrary::open(account, NotationServices{}); };

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <sys/stat.h>
 
@@ -9,6 +8,7 @@
 #include "engine/db/app_database.hpp"
 #include "services/settings/take_view_display.hpp"
 #include "settings_fixture.hpp"
+#include "testsupport/data_home/scoped_data_home.hpp"
 
 using namespace tarvello::app;
 using namespace tarvello::app::testing_support;
@@ -20,7 +20,6 @@ namespace {
 class SettingsStoreTest : public testing::Test {
   protected:
     void SetUp() override {
-        qputenv("XDG_DATA_HOME", dir.path().toUtf8());
         account.setKey("acct_t");
         prefs = std::make_unique<PreferenceStore>(ActiveAccount::preferencesPath());
     }
@@ -62,7 +61,7 @@ class SettingsStoreTest : public testing::Test {
         return out;
     }
 
-    QTemporaryDir dir;
+    tarvello::testsupport::ScopedDataHome dir;
     ActiveAccount account;
     std::unique_ptr<PreferenceStore> prefs;
     CaptureLog log{[] { return std::int64_t{0}; }, &account};

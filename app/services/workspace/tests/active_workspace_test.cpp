@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QTemporaryDir>
 
 #include "../../settings/tests/settings_fixture.hpp"
 #include "data/language_registry.hpp"
 #include "services/prefs/preference_store.hpp"
 #include "services/workspace/active_workspace.hpp"
+#include "testsupport/data_home/scoped_data_home.hpp"
 
 using namespace tarvello::app;
 using namespace tarvello::app::testing_support;
@@ -55,15 +55,12 @@ class Screen final : public ActiveWorkspaceListener {
 
 class WorkspaceListenerTest : public testing::Test {
   protected:
-    void SetUp() override {
-        qputenv("XDG_DATA_HOME", dir.path().toUtf8());
-        prefs = std::make_unique<PreferenceStore>(ActiveAccount::preferencesPath());
-    }
+    void SetUp() override { prefs = std::make_unique<PreferenceStore>(ActiveAccount::preferencesPath()); }
     std::shared_ptr<SettingsStore> load() {
         return await(SettingsStore::load(*prefs, account, noLibrary(), log));
     }
 
-    QTemporaryDir dir;
+    tarvello::testsupport::ScopedDataHome dir;
     ActiveAccount account;
     std::unique_ptr<PreferenceStore> prefs;
     CaptureLog log{[] { return std::int64_t{0}; }, &account};

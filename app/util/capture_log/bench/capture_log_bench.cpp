@@ -1,7 +1,6 @@
 #include <benchmark/benchmark.h>
 
-#include <QTemporaryDir>
-
+#include "testsupport/data_home/scoped_data_home.hpp"
 #include "testsupport/wait/settled.hpp"
 #include "util/capture_log/capture_log.hpp"
 
@@ -12,8 +11,7 @@ namespace {
 // The caller's cost of one entry with a typical data map, the file append included
 // (it runs on the writer thread; the loop waits for it every 1000 entries).
 void BM_LogWithData(benchmark::State& state) {
-    QTemporaryDir dir;
-    qputenv("XDG_DATA_HOME", dir.path().toUtf8());
+    const tarvello::testsupport::ScopedDataHome dir;
     CaptureLog log;
     int n = 0;
     for (auto _ : state) {

@@ -5,17 +5,19 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QTemporaryDir>
 
 #include <algorithm>
+#include <memory>
 #include <thread>
 #include <vector>
 
+#include "testsupport/data_home/scoped_data_home.hpp"
 #include "util/account/active_account.hpp"
 #include "util/capture_log/capture_log.hpp"
 
 using namespace tarvello::app;
 using std::chrono::microseconds;
+using tarvello::testsupport::ScopedDataHome;
 
 namespace {
 
@@ -33,14 +35,15 @@ QStringList fileLines(const QString& path) {
     return QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
 }
 
+QString userLogIn(const QString& home, const QString& key) {
+    return QDir(home).filePath("tarvello/users/" + key + "/logs/capture.log");
+}
+
 class CaptureLogFiles : public testing::Test {
   protected:
-    void SetUp() override { qputenv("XDG_DATA_HOME", dir.path().toUtf8()); }
     QString guestLog() const { return dir.filePath("tarvello/logs/capture.log"); }
-    QString userLog(const QString& key) const {
-        return dir.filePath("tarvello/users/" + key + "/logs/capture.log");
-    }
-    QTemporaryDir dir;
+    QString userLog(const QString& key) const { return userLogIn(dir.path(), key); }
+    ScopedDataHome dir;
 };
 
 }  // namespace
@@ -119,6 +122,54 @@ TEST(CaptureLog, RecentText) {
     EXPECT_TRUE(lines[1].endsWith(" e5"));
     EXPECT_TRUE(lines[25].endsWith(" e29"));
     log.flush().waitForFinished();
+}
+
+// A test's data folder goes while the log still has an account's file open in it: the lines
+// logged afterwards, of another account and then of the first again, reopen the file under the
+// data folder that was there before, and the removed folder is not made again.
+TEST(CaptureLogDataHome, LinesAfterATestsFolderWentGoToTheFolderBefore) {
+    const ScopedDataHome before;
+    ActiveAccount account;
+    CaptureLog log({}, &account);
+    QString removed;
+    {
+        const ScopedDataHome test;
+        removed = test.path();
+        account.setKey("acct_ann");
+        log.log("app.start");
+        log.flush().waitForFinished();
+        ASSERT_EQ(log.sinkPath(), userLogIn(removed, "acct_ann"));
+    }
+    EXPECT_EQ(qEnvironmentVariable("XDG_DATA_HOME").toStdString(), before.path().toStdString());
+    account.setKey("acct_bob");
+    log.log("late.line");
+    account.setKey("acct_ann");
+    log.log("later.line");
+    log.flush().waitForFinished();
+    EXPECT_FALSE(QFileInfo::exists(removed));
+    EXPECT_EQ(log.sinkPath(), userLogIn(before.path(), "acct_ann"));
+    EXPECT_EQ(fileLines(userLogIn(before.path(), "acct_bob")).size(), 2);
+}
+
+// Homes that go in another order than they came (fixtures held in optionals) still leave the
+// variable as it was before the first of them: the earlier folder, or unset.
+TEST(CaptureLogDataHome, HomesGoingInAnyOrderGiveTheEarlierValueBack) {
+    const ScopedDataHome earlier;
+    for (const bool unsetBefore : {false, true}) {
+        if (unsetBefore) qunsetenv("XDG_DATA_HOME");
+        auto first = std::make_unique<ScopedDataHome>();
+        auto second = std::make_unique<ScopedDataHome>(ScopedDataHome::Options{.subFolder = "data"});
+        EXPECT_EQ(qEnvironmentVariable("XDG_DATA_HOME").toStdString(),
+                  second->filePath("data").toStdString());
+        first.reset();
+        EXPECT_EQ(qEnvironmentVariable("XDG_DATA_HOME").toStdString(), second->filePath("data").toStdString())
+            << "the newest still holds";
+        second.reset();
+        if (unsetBefore)
+            EXPECT_FALSE(qEnvironmentVariableIsSet("XDG_DATA_HOME"));
+        else
+            EXPECT_EQ(qEnvironmentVariable("XDG_DATA_HOME").toStdString(), earlier.path().toStdString());
+    }
 }
 
 TEST_F(CaptureLogFiles, LaunchesAppendWithTheirOwnHeader) {
@@ -213,6 +264,8 @@ TEST_F(CaptureLogFiles, AnUnwritableFolderLosesOnlyTheFile) {
 
 // A diagnostic may be written from a worker (a fault seen there): entries from several threads
 // at once all arrive, whole, in the ring and in the file of the account the UI thread uses.
+// Last of the last suite: once its application object is gone, a wait on a future finds no
+// thread pool.
 TEST_F(CaptureLogFiles, EntriesFromWorkerThreadsArriveWholeInTheAccountsFile) {
     int argc = 0;
     QCoreApplication app(argc, nullptr);

@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QHBoxLayout>
-#include <QTemporaryDir>
 
 #include <cmath>
 
@@ -15,6 +14,7 @@
 #include "engine/db/app_database.hpp"
 #include "l10n/localization.hpp"
 #include "services/settings/settings_store.hpp"
+#include "testsupport/data_home/scoped_data_home.hpp"
 #include "tone/mandarin_lexicon.hpp"
 #include "tv_design_tokens/gallery_stage.hpp"
 #include "util/account/active_account.hpp"
@@ -308,8 +308,7 @@ TEST(ReviewGallery, ScoredTakesAndPanels) {
 TEST(ReviewGallery, SettingsBoundControls) {
     QDir().mkpath(tokens::galleryDirFor(QStringLiteral("review")));
     waitForReadingData();
-    QTemporaryDir dir;
-    qputenv("XDG_DATA_HOME", dir.path().toUtf8());
+    const testsupport::ScopedDataHome dir;
     ActiveAccount account;
     account.setKey("acct_review_gallery");
     PreferenceStore prefs(ActiveAccount::preferencesPath());

@@ -5,7 +5,6 @@
 
 #include <QCoreApplication>
 #include <QLayout>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -14,6 +13,7 @@
 #include "engine/db/app_database.hpp"
 #include "l10n/localization.hpp"
 #include "services/settings/settings_store.hpp"
+#include "testsupport/data_home/scoped_data_home.hpp"
 #include "tone/mandarin_lexicon.hpp"
 #include "tv_design_tokens/theme_scope.hpp"
 #include "util/account/active_account.hpp"
@@ -39,13 +39,12 @@ void settle() {
 }
 
 struct StoreAccount {
-    QTemporaryDir dir;
+    testsupport::ScopedDataHome dir;
     ActiveAccount account;
     std::unique_ptr<PreferenceStore> prefs;
     CaptureLog log;
     std::shared_ptr<SettingsStore> store;
     StoreAccount() {
-        qputenv("XDG_DATA_HOME", dir.path().toUtf8());
         account.setKey("acct_review_prefs");
         prefs = std::make_unique<PreferenceStore>(ActiveAccount::preferencesPath());
         store = await(SettingsStore::load(

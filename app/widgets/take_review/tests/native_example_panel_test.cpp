@@ -8,6 +8,7 @@
 #include "widgets/take_review/tests/wav_fixtures.hpp"
 
 #include "shortcuts/shortcut_scheme.hpp"
+#include "testsupport/data_home/scoped_data_home.hpp"
 #include "tv_viz/viz/waveform_chrome.hpp"
 #include "widgets/take_review/waveform_host.hpp"
 
@@ -60,7 +61,6 @@ class PanelTest : public ::testing::Test {
   protected:
     void SetUp() override {
         ReadingSpeechService::resetProcessStateForTesting();
-        qputenv("XDG_DATA_HOME", dir.path().toUtf8());
         prefs = std::make_unique<PreferenceStore>(ActiveAccount::preferencesPath());
         store =
             testing_support::await(SettingsStore::load(*prefs, account, testing_support::noLibrary(), log));
@@ -110,7 +110,7 @@ class PanelTest : public ::testing::Test {
         return {};
     }
 
-    QTemporaryDir dir;
+    testsupport::ScopedDataHome dir;
     ActiveAccount account;
     CaptureLog log;
     std::unique_ptr<PreferenceStore> prefs;

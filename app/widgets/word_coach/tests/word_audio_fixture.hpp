@@ -18,6 +18,7 @@ class WordAudioFixture : public ::testing::Test {
   protected:
     void SetUp() override {
         ReadingSpeechService::resetProcessStateForTesting();
+        before_ = qgetenv("XDG_DATA_HOME");
         qputenv("XDG_DATA_HOME", dir.path().toUtf8());
         prefs = std::make_unique<PreferenceStore>(ActiveAccount::preferencesPath());
         store = await(SettingsStore::load(*prefs, account, noLibrary(), log));
@@ -61,6 +62,8 @@ class WordAudioFixture : public ::testing::Test {
     }
 
     QTemporaryDir dir;
+    QByteArray before_;
+    ~WordAudioFixture() override { qputenv("XDG_DATA_HOME", before_); }
     ActiveAccount account;
     CaptureLog log;
     std::unique_ptr<PreferenceStore> prefs;

@@ -8,6 +8,7 @@
 #include "l10n/localization.hpp"
 #include "screens/context/mic_level_check.hpp"
 #include "services/settings/settings_store.hpp"
+#include "testsupport/data_home/scoped_data_home.hpp"
 #include "testsupport/e2e/private_servers.hpp"
 #include "tv_design_tokens/theme_scope.hpp"
 #include "util/account/active_account.hpp"
@@ -25,7 +26,7 @@ namespace {
 
 struct Shell : AppSide {
     channels::PluginRegistry registry{pair.host()};
-    QTemporaryDir data;
+    tarvello::testsupport::ScopedDataHome data;
     app::ActiveAccount account;
     std::unique_ptr<app::PreferenceStore> prefs;
     app::CaptureLog log;
@@ -34,7 +35,6 @@ struct Shell : AppSide {
     app::LocalizationScope texts{&window, app::AppLocale::fromTag(u"en")};
     Shell() {
         QuindleEnginePlugin::registerWith(registry.registrarForPlugin("QuindleEnginePlugin"));
-        qputenv("XDG_DATA_HOME", data.path().toUtf8());
         account.setKey("acct_mic_check");
         prefs = std::make_unique<app::PreferenceStore>(app::ActiveAccount::preferencesPath());
         store = awaitFuture(app::SettingsStore::load(

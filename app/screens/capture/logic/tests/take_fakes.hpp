@@ -8,11 +8,11 @@
 #include "engine/client/model_pack_environment.hpp"
 #include "screens/capture/logic/live_take_controller.hpp"
 #include "services/prefs/preference_store.hpp"
+#include "testsupport/data_home/scoped_data_home.hpp"
 #include "testsupport/wait/event_wait.hpp"
 
 #include <QCoreApplication>
 #include <QPromise>
-#include <QTemporaryDir>
 #include <QtEndian>
 
 #include <memory>
@@ -175,23 +175,17 @@ struct FakeEngine {
 
 // A settings store of an account in a private folder.
 struct TestSettings {
-    QTemporaryDir dir;
+    testsupport::ScopedDataHome dir;
     ActiveAccount account;
     CaptureLog log{[] { return std::int64_t{0}; }};
     std::unique_ptr<PreferenceStore> prefs;
     std::shared_ptr<SettingsStore> store;
-    const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
     TestSettings() {
-        qputenv("XDG_DATA_HOME", dir.path().toUtf8());
         prefs = std::make_unique<PreferenceStore>(ActiveAccount::preferencesPath());
         store =
             testing_support::await(SettingsStore::load(*prefs, account, testing_support::noLibrary(), log));
     }
-    // Before the folder goes: a log line written later would make it again, in /tmp.
-    ~TestSettings() {
-        store.reset();
-        qputenv("XDG_DATA_HOME", dataHome);
-    }
+    ~TestSettings() { store.reset(); }
 };
 
 // The chunk lengths of the active model configuration.
