@@ -26,6 +26,9 @@ class WordAudioFixture : public ::testing::Test {
         wav = testing::writeFile(dir.filePath("word.wav"), testing::toneWav(100, 300, 100));
         synthesizer = std::make_shared<NativeSynthesizer>(transport, log);
     }
+    // A read a test leaves in flight goes on in a turn of its own, through the settings and log
+    // it was given: it lands here, while they live, and not in the next test.
+    void TearDown() override { drain(); }
     // Answers call `i` with a clip of `ms`.
     void answer(std::size_t i, int ms = 500, std::optional<QString> path = std::nullopt) {
         ASSERT_LT(i, transport->calls.size());
