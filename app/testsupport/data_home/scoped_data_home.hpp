@@ -53,6 +53,8 @@ class ScopedDataHome {
     }
 
     bool isValid() const { return dir_.isValid(); }
+    // For a home kept to the process's end, whose destructor never runs: the folder goes now.
+    bool remove() { return dir_.remove(); }
     QString path() const { return dir_.path(); }
     QString filePath(const QString& name) const { return dir_.filePath(name); }
 
