@@ -314,12 +314,13 @@ struct WordPlan {
 // phones were heard as written, or while it was heard whole however unlike, and a word
 // whose phones its neighbour also holds is left out whole rather than taking them from the
 // neighbour, which would then miss them. A heard phone between two words costs what a
-// missed one does, and one inside a word more than a phone heard unlike, so that a word said
-// twice is one word and one extra, not one word with phones inserted, even where the
-// recogniser lost one of its phones.
+// missed one does, and one inside a word more than a missed phone and an extra one together,
+// so that a word said twice is one word and one extra, not one word with phones inserted, and
+// a word whose phone the recogniser lost does not take the phones of an added or repeated
+// word beside it, one for the phone it lost and the rest inserted.
 constexpr std::int64_t kUnlikePhone = 20;
 constexpr std::int64_t kMissedPhone = 18;
-constexpr std::int64_t kInsertedPhone = 28;
+constexpr std::int64_t kInsertedPhone = 44;
 constexpr std::int64_t kExtraPhone = 18;
 constexpr std::int64_t kUnsaidPhone = 7;
 constexpr std::int64_t kFillerPhone = 3;

@@ -525,6 +525,14 @@ TEST(CtcAlignment, WordsAddedDroppedOrRepeatedLeaveTheOthersTheirFrames) {
         {"a one-phone word said twice", {"a x", "b", "c d"}, "ax B cd", {}, {0, 1}, {"a x", "b", "c d"}},
         // A run of a phone no boundary doubles is one phone, however long.
         {"held, once", {"a b", "c d"}, "aT cd", {}, {}, {"a b", "c d"}},
+        // A word whose middle phone the recogniser lost keeps to what was heard in its place: the
+        // added word after it keeps its phones, the lost one first among them.
+        {"lost a phone, then an added word starting with it",
+         {"a b", "c x d", "e f"},
+         "ab cdxyd ef",
+         {},
+         {1},
+         {"a b", "c d", "e f"}},
     };
     for (const Case& c : cases) {
         const std::vector<std::int64_t> ids = spoken(c.heard);
@@ -550,6 +558,8 @@ TEST(CtcAlignment, WordsAddedDroppedOrRepeatedLeaveTheOthersTheirFrames) {
             const auto j = static_cast<std::size_t>(word.wordIndex);
             if (j < result.heardWrongly.size() && result.heardWrongly[j]) continue;
             const bool absent = std::count(c.absent.begin(), c.absent.end(), word.wordIndex) > 0;
+            // A phone the recogniser lost has no frames of its own to lie on.
+            if (!c.heardAs.empty() && c.heardAs[j].size() < word.wordIpa.size()) continue;
             for (const auto& phone : word.phonemes) {
                 if (absent) {
                     EXPECT_EQ(phone.frameStart, phone.frameEnd) << c.name;
