@@ -134,6 +134,9 @@ struct HeardToken {
     std::int64_t id = 0;
     std::int64_t frameStart = 0, frameEnd = 0;
     std::int64_t otherId = -1;
+    // The second half of a run held on from a word's last phone: the next word said as that
+    // sound in the same breath, or only the sound held long.
+    bool heldOn = false;
 };
 
 // The recogniser's own reading of the take: its ids, else each frame's best, as runs. A
@@ -226,7 +229,10 @@ std::vector<HeardToken> heardTokens(std::span<const float> logProbs, std::int64_
 // more, is taken as two phones or more: one phone, however long, is not held so. Each copy past
 // the second adds a pause and a phone, each as long as that again, so the run's length tells how
 // many copies it holds ("Papa a a", or the "a" of "Papa a" said twice), up to one more than the
-// target's own copies of the phone there: a copy said again.
+// target's own copies of the phone there: a copy said again. A run as long of a word's last
+// phone that no boundary doubles is cut in two as well ("mama a tata" for "mama i tata"): its
+// second half may be the next word said as that sound, or only the sound held on, which goes
+// back to the pause unreported.
 // Returns the frame each split run is cut at.
 std::vector<std::int64_t> splitHeldBoundaryPhones(std::vector<HeardToken>& heard,
                                                   const std::vector<WordTarget>& words) {
@@ -250,8 +256,12 @@ std::vector<std::int64_t> splitHeldBoundaryPhones(std::vector<HeardToken>& heard
             if (boundary) copies[runId] = std::max(copies[runId], runLength);
         }
     }
+    // The last phones of words followed by another word.
+    std::unordered_map<std::int64_t, bool> endsWord;
+    for (std::size_t j = 0; j + 1 < words.size(); ++j)
+        if (!words[j].tokenIds.empty()) endsWord[words[j].tokenIds.back()] = true;
     std::vector<std::int64_t> cuts;
-    if (copies.empty() || heard.empty()) return cuts;
+    if ((copies.empty() && endsWord.empty()) || heard.empty()) return cuts;
     std::vector<std::int64_t> lengths;
     for (const HeardToken& token : heard) lengths.push_back(token.frameEnd - token.frameStart);
     std::nth_element(lengths.begin(), lengths.begin() + static_cast<std::ptrdiff_t>(lengths.size() / 2),
@@ -261,8 +271,15 @@ std::vector<std::int64_t> splitHeldBoundaryPhones(std::vector<HeardToken>& heard
     for (const HeardToken& token : heard) {
         const auto found = copies.find(token.id);
         const std::int64_t length = token.frameEnd - token.frameStart;
-        if (found == copies.end() || length < held) {
+        if (length < held || (found == copies.end() && !endsWord.count(token.id))) {
             out.push_back(token);
+            continue;
+        }
+        if (found == copies.end()) {
+            const std::int64_t cut = token.frameStart + length / 2;
+            out.push_back({token.id, token.frameStart, cut, token.otherId});
+            out.push_back({token.id, cut + 1, token.frameEnd, token.otherId, true});
+            cuts.push_back(cut);
             continue;
         }
         const std::int64_t pieces = std::min(2 + (length - held) / (2 * held), found->second + 1);
@@ -564,6 +581,8 @@ WordPlan planWords(const std::vector<WordTarget>& words, const std::vector<Heard
     };
     std::erase_if(extras, [&](auto& run) {
         std::vector<std::size_t>& tokens = run.second;
+        // A sound only held on from the word before is no word either.
+        std::erase_if(tokens, [&](std::size_t t) { return heard[t].heldOn; });
         const bool breaths =
             std::all_of(tokens.begin(), tokens.end(), [&](std::size_t t) { return filler[t]; });
         while (!tokens.empty() && (breaths || glottal(tokens.back())))
@@ -1113,8 +1132,17 @@ PerUtteranceResult alignWordsToLogProbs(const std::vector<std::string>& vocab, s
     if (planned && logProbs.size() == static_cast<std::size_t>(T * V)) {
         for (const ExtraHeardSpan& span : plan.extras) holdOut(span.frameStart, span.frameEnd);
         for (const HeardToken& token : plan.fillers) holdOut(token.frameStart, token.frameEnd);
-        // The blank the two phones of a held sound need between them lies where the run was cut.
-        for (const std::int64_t cut : cuts) holdOut(cut, cut + 1);
+        // The blank the two phones of a held sound need between them lies where the run was cut;
+        // a sound only held on from a word's last phone is that phone's, and needs none.
+        std::vector<std::int64_t> heldOnAlone;
+        for (const HeardToken& token : heard)
+            if (token.heldOn) heldOnAlone.push_back(token.frameStart);
+        for (const auto& tokens : plan.heldTokens)
+            for (const auto& [token, unlike] : tokens)
+                if (token.heldOn) std::erase(heldOnAlone, token.frameStart);
+        for (const std::int64_t cut : cuts)
+            if (std::find(heldOnAlone.begin(), heldOnAlone.end(), cut + 1) == heldOnAlone.end())
+                holdOut(cut, cut + 1);
     }
 
     AlignmentResult aligned =

@@ -523,8 +523,15 @@ TEST(CtcAlignment, WordsAddedDroppedOrRepeatedLeaveTheOthersTheirFrames) {
          {0, 1},
          {"a b", "b", "c d"}},
         {"a one-phone word said twice", {"a x", "b", "c d"}, "ax B cd", {}, {0, 1}, {"a x", "b", "c d"}},
-        // A run of a phone no boundary doubles is one phone, however long.
+        // A run of a phone no boundary doubles is one phone, however long; but a one-phone word
+        // said as the sound before it, in the same breath, is said there wrongly, not left out.
         {"held, once", {"a b", "c d"}, "aT cd", {}, {}, {"a b", "c d"}},
+        {"a one-phone word said as the sound held before it",
+         {"a b", "x", "c d"},
+         "aB cd",
+         {},
+         {},
+         {"a b", "b", "c d"}},
         // A word whose middle phone the recogniser lost keeps to what was heard in its place: the
         // added word after it keeps its phones, the lost one first among them.
         {"lost a phone, then an added word starting with it",
