@@ -129,7 +129,7 @@ WordTarget wordTarget(const std::string& ipa, const Alignment::VocabMap& map) {
 }
 
 // One run of frames the recogniser gave one token, or one phone it split over two similar
-// labels with no blank between them: `id` the label of more of its frames, `otherId` the other.
+// labels with no blank between them: `id` the label its frames favour, `otherId` the other.
 struct HeardToken {
     std::int64_t id = 0;
     std::int64_t frameStart = 0, frameEnd = 0;
@@ -169,7 +169,19 @@ std::vector<HeardToken> heardTokens(std::span<const float> logProbs, std::int64_
         }
         previous = id;
     }
-    // A run that touches the run before it with a similar label is the rest of the same phone.
+    // A run that touches the run before it with a similar label is the rest of the same phone: of
+    // the two labels, the one its frames favour in all, each frame's score of both summed (a
+    // recogniser gives the other label one frame of a phone and still scores its own high there),
+    // else the one of more of its frames.
+    const bool scored = logProbs.size() == static_cast<std::size_t>(frames * vocabSize);
+    const auto favoured = [&](std::int64_t a, std::int64_t b, std::int64_t from, std::int64_t to) {
+        double sumA = 0, sumB = 0;
+        for (std::int64_t t = from; t < std::min(to, frames); ++t) {
+            sumA += static_cast<double>(logProbs[static_cast<std::size_t>(t * vocabSize + a)]);
+            sumB += static_cast<double>(logProbs[static_cast<std::size_t>(t * vocabSize + b)]);
+        }
+        return sumA == sumB ? -1 : sumA > sumB ? a : b;
+    };
     std::vector<HeardToken> phones;
     for (const HeardToken& token : tokens) {
         if (!phones.empty()) {
@@ -177,9 +189,13 @@ std::vector<HeardToken> heardTokens(std::span<const float> logProbs, std::int64_
             if (last.otherId < 0 && last.frameEnd == token.frameStart &&
                 Alignment::piecesOfOnePhone(vocab[static_cast<std::size_t>(last.id)],
                                             vocab[static_cast<std::size_t>(token.id)])) {
-                const bool longer = token.frameEnd - token.frameStart > last.frameEnd - last.frameStart;
-                last.otherId = longer ? last.id : token.id;
-                if (longer) last.id = token.id;
+                const std::int64_t best =
+                    scored ? favoured(last.id, token.id, last.frameStart, token.frameEnd) : -1;
+                const bool theirs = best >= 0
+                                        ? best == token.id
+                                        : token.frameEnd - token.frameStart > last.frameEnd - last.frameStart;
+                last.otherId = theirs ? last.id : token.id;
+                if (theirs) last.id = token.id;
                 last.frameEnd = token.frameEnd;
                 continue;
             }

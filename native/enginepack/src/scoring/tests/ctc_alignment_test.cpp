@@ -426,6 +426,44 @@ TEST(CtcAlignment, APhoneSplitOverTwoLabelsIsOneHeardPhone) {
     }
 }
 
+// A phone a recogniser splits over two labels, as a trained one does: its own label tops one frame,
+// the similar label the other, and its own still scores high there. Of two words alike but for that
+// phone ("a n a", "a m a"), the one said is the one whose phone the frames favour, whichever frame
+// the other label took.
+TEST(CtcAlignment, APhoneSplitOverTwoLabelsIsTheLabelItsFramesFavour) {
+    const std::vector<std::string> vocab{"_", "a", "m", "n"};
+    const auto V = static_cast<std::int64_t>(vocab.size());
+    for (const bool otherFirst : {false, true}) {
+        // Rows of "a _ (m, n) _ a": the blank elsewhere at 6 and every id's own frame at 9.
+        std::vector<std::vector<float>> rows;
+        const auto row = [&](std::int64_t top, float topScore, std::int64_t second = -1,
+                             float secondScore = 0) {
+            std::vector<float> r(static_cast<std::size_t>(V), 0.0f);
+            r[0] = top == 0 ? 9.0f : 4.0f;
+            r[static_cast<std::size_t>(top)] = topScore;
+            if (second >= 0) r[static_cast<std::size_t>(second)] = secondScore;
+            rows.push_back(r);
+        };
+        row(1, 9), row(0, 9);
+        // m's own frame (m 9, n 4) and the frame n took (n 9, m 7.5).
+        if (otherFirst)
+            row(3, 9, 2, 7.5f), row(2, 9, 3, 4);
+        else
+            row(2, 9, 3, 4), row(3, 9, 2, 7.5f);
+        row(0, 9), row(1, 9), row(0, 9);
+        std::vector<float> values;
+        std::vector<std::int32_t> predicted;
+        for (const auto& r : rows) {
+            values.insert(values.end(), r.begin(), r.end());
+            predicted.push_back(static_cast<std::int32_t>(std::max_element(r.begin(), r.end()) - r.begin()));
+        }
+        const LogitsBuffer logits(static_cast<std::int64_t>(rows.size()), V, std::move(values));
+        const auto result = Alignment::alignWordsToLogits(vocab, 0, {"a n a", "a m a"}, logits, predicted);
+        EXPECT_EQ(result.absentWords, std::vector<std::int64_t>{0}) << otherFirst;
+        EXPECT_EQ(result.heardWordIpas, (std::vector<std::string>{"", "a m a"})) << otherFirst;
+    }
+}
+
 // Takes of "ab cd" (or "ab xy cd") spoken three frames a phone with a blank after each word.
 // "<" is the vocabulary's marker "</s>", no sound.
 TEST(CtcAlignment, WordsAddedDroppedOrRepeatedLeaveTheOthersTheirFrames) {
