@@ -1107,6 +1107,55 @@ void validateRecognizerInputs(const std::vector<std::string>& vocab, std::int64_
         for (std::int32_t id : *predictedIds) requireColumn(id, V, "recognised id");
 }
 
+namespace {
+
+// The forced alignment of the plan's said words, each in its own stretch of the take: from the
+// middle of the pause before its first heard token to the middle of the pause after its last.
+// One alignment over all of them may hand a word's frames to a neighbour alike in its first or
+// last phones ("ma" beside "małego" said "tu"), which then holds them while the word the plan
+// heard there lies thin in the pause. Nothing when a word's stretch is too short for it.
+std::optional<AlignmentResult> alignWordByWord(std::span<const float> logProbs, std::int64_t T,
+                                               std::int64_t V, const std::vector<WordTarget>& words,
+                                               const WordPlan& plan, std::int64_t blankId,
+                                               const FrameMask& heldOut) {
+    struct Stretch {
+        std::size_t word;
+        std::int64_t first, last;  // of its heard tokens' frames
+    };
+    std::vector<Stretch> said;
+    for (std::size_t j = 0; j < words.size(); ++j) {
+        if (!plan.heard[j] || words[j].tokenIds.empty()) continue;
+        if (plan.heldTokens[j].empty()) return std::nullopt;
+        std::int64_t first = T, last = 0;
+        for (const auto& [token, unlike] : plan.heldTokens[j]) {
+            first = std::min(first, token.frameStart);
+            last = std::max(last, token.frameEnd);
+        }
+        if (!said.empty() && first < said.back().last) return std::nullopt;
+        said.push_back({j, first, last});
+    }
+    AlignmentResult result{{}, AlignmentStatus::ok};
+    std::int64_t from = 0;
+    for (std::size_t i = 0; i < said.size(); ++i) {
+        const std::int64_t to = i + 1 < said.size() ? (said[i].last + said[i + 1].first) / 2 : T;
+        const std::vector<std::int64_t>& ids = words[said[i].word].tokenIds;
+        const FrameMask mask(heldOut.begin() + from, heldOut.begin() + to);
+        AlignmentResult part = ctcForcedAlignLogProbs(
+            logProbs.subspan(static_cast<std::size_t>(from * V), static_cast<std::size_t>((to - from) * V)),
+            to - from, V, ids, blankId, kAlignmentBeam, &mask);
+        if (part.perToken.size() != ids.size()) return std::nullopt;
+        for (TokenSpan& span : part.perToken) {
+            span.frameStart += from;
+            span.frameEnd += from;
+            result.perToken.push_back(span);
+        }
+        from = to;
+    }
+    return result;
+}
+
+}  // namespace
+
 PerUtteranceResult alignWordsToLogits(const std::vector<std::string>& vocab, std::int64_t blankId,
                                       const std::vector<std::string>& expectedWordIpas,
                                       const LogitsBuffer& logits,
@@ -1161,8 +1210,12 @@ PerUtteranceResult alignWordsToLogProbs(const std::vector<std::string>& vocab, s
                 holdOut(cut, cut + 1);
     }
 
+    std::optional<AlignmentResult> byWord;
+    if (planned && logProbs.size() == static_cast<std::size_t>(T * V))
+        byWord = alignWordByWord(logProbs, T, V, words, plan, blankId, heldOut);
     AlignmentResult aligned =
-        ctcForcedAlignLogProbs(logProbs, T, V, allIds, blankId, kAlignmentBeam, &heldOut);
+        byWord ? std::move(*byWord)
+               : ctcForcedAlignLogProbs(logProbs, T, V, allIds, blankId, kAlignmentBeam, &heldOut);
     if (aligned.perToken.size() != allIds.size()) {
         debugLogFallbackPerToken(static_cast<std::int64_t>(aligned.perToken.size()),
                                  static_cast<std::int64_t>(allIds.size()), T, aligned.status);

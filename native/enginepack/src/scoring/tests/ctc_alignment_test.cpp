@@ -618,6 +618,42 @@ TEST(CtcAlignment, WordsAddedDroppedOrRepeatedLeaveTheOthersTheirFrames) {
     }
 }
 
+// A word said wrong beside one alike in its first phones ("Ala ma małego" said "Ala ma tu", the
+// m of "ma" split over n and m as a trained recogniser hears it): each keeps the frames of what
+// was heard in its own place, the word before its phones and the one said wrong its sounds, not
+// the word before's best frames with the word before thin beside them.
+TEST(CtcAlignment, AWordSaidWrongLeavesItsNeighbourAlikeInItsFirstPhonesItsFrames) {
+    const std::vector<std::string> vocab{"_", "a", "l", "m", "n", "w", "e", "g", "o", "k", "t", "u"};
+    const std::string letters = "_almnwegoktu";
+    const auto V = static_cast<std::int64_t>(vocab.size());
+    std::vector<float> values;
+    std::vector<std::int32_t> predicted;
+    const auto frame = [&](char top, char other = 0, float otherScore = 0) {
+        std::vector<float> row(static_cast<std::size_t>(V), 0.0f);
+        row[0] = top == '_' ? 9.0f : 4.0f;
+        row[letters.find(top)] = 9.0f;
+        if (other) row[letters.find(other)] = otherScore;
+        values.insert(values.end(), row.begin(), row.end());
+        predicted.push_back(static_cast<std::int32_t>(letters.find(top)));
+    };
+    for (const char c : std::string("__a_l_a___")) frame(c);
+    frame('n', 'm', 7.5f), frame('m', 'n', 4.0f);
+    for (const char c : std::string("_a___t_u___k_o_t_a__")) frame(c);
+    const LogitsBuffer logits(static_cast<std::int64_t>(predicted.size()), V, std::move(values));
+    const auto result = Alignment::alignWordsToLogits(vocab, 0, {"a l a", "m a", "m a w e g o", "k o t a"},
+                                                      logits, predicted);
+    EXPECT_TRUE(result.absentWords.empty());
+    EXPECT_EQ(result.heardWordIpas, (std::vector<std::string>{"a l a", "m a", "t u", "k o t a"}));
+    ASSERT_EQ(result.perWord.size(), 4u);
+    // "ma"'s m on the split phone's two frames, its a on its own.
+    const auto& ma = result.perWord[1].phonemes;
+    ASSERT_EQ(ma.size(), 2u);
+    EXPECT_EQ(ma[0].frameStart, 10);
+    EXPECT_EQ(ma[0].frameEnd, 12);
+    EXPECT_EQ(ma[1].frameStart, 13);
+    EXPECT_EQ(ma[1].frameEnd, 14);
+}
+
 // A reading long enough that its words are planned only near the phone alignment's path.
 TEST(CtcAlignment, ALongReadingKeepsItsDroppedAndRepeatedWordsApart) {
     const std::string letters = "abcdxy";
