@@ -836,6 +836,7 @@ class WordAlignmentTakes : public ::testing::Test {
                 ++failing;
                 std::string all;
                 for (const std::string& problem : problems) all += "\n    " + problem;
+                if (std::getenv("TV_WORD_ALIGNMENT_DUMP")) all += "\n" + result.dump();
                 ADD_FAILURE() << "\"" << joined(target) << "\" " << c.name << " (said \"" << joined(c.spoken)
                               << "\"): " << described(target, result) << all;
             }
