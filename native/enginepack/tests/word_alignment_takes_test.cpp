@@ -227,8 +227,10 @@ const char* const kPlacings[] = {"exact", "spread", "peaky", "trained", "rough"}
 // run that fails more fails the test; the sweep over seeds (native/testsupport/phone_exact/sweep_seeds)
 // counts every failing take.
 const std::map<std::string, int> kKnownFailingTakes = {
-    {"de-DE rough 174", 1}, {"nl-NL rough 174", 1}, {"es-ES trained 175", 2},
-    {"es-ES rough 175", 4}, {"it-IT exact 174", 1}, {"it-IT rough 174", 2},
+    {"de-DE rough 174", 1},
+    {"nl-NL rough 174", 1},
+    {"es-ES rough 175", 4},
+    {"it-IT exact 174", 1},
 };
 
 bool seeded(std::string_view placing) {
