@@ -137,6 +137,8 @@ struct HeardToken {
     // The second half of a run held on from a word's last phone: the next word said as that
     // sound in the same breath, or only the sound held long.
     bool heldOn = false;
+    // Of a run held over a word boundary and cut in two: the second piece.
+    bool secondOfTwo = false;
 };
 
 // The recogniser's own reading of the take: its ids, else each frame's best, as runs. A
@@ -306,7 +308,7 @@ std::vector<std::int64_t> splitHeldBoundaryPhones(std::vector<HeardToken>& heard
             cuts.push_back(cut);
             from = cut + 1;
         }
-        out.push_back({token.id, from, token.frameEnd, token.otherId});
+        out.push_back({token.id, from, token.frameEnd, token.otherId, false, pieces == 2});
     }
     heard = std::move(out);
     return cuts;
@@ -328,7 +330,8 @@ struct WordPlan {
     };
     std::vector<std::vector<Held>> heldTokens;  // per target word: the tokens heard for it
     std::vector<Alignment::ExtraHeardSpan> extras;
-    std::vector<HeardToken> fillers;  // breaths between words: held out, reported nowhere
+    std::vector<HeardToken> fillers;       // breaths between words: held out, reported nowhere
+    std::vector<std::int64_t> joinedCuts;  // cuts of held runs whose two pieces went back together
     bool anyHeard = false;
     std::size_t words = 0;  // target words with phones
     // Of them, said with half their phones or more heard as written, two at least unless the
@@ -729,6 +732,43 @@ WordPlan planWords(const std::vector<WordTarget>& words, const std::vector<Heard
             break;
         }
     }
+    // A run held over a word boundary was cut in two for the word before and the word after;
+    // where the word on one side is left out, the piece cut off for it is no extra but the rest
+    // of the other word's phone, said long ("ha" after "Luca" left out): the two go back together.
+    std::vector<std::int64_t> widenedStart(M, -1), widenedEnd(M, -1);
+    for (std::size_t t = 1; t < M; ++t) {
+        if (!heard[t].secondOfTwo) continue;
+        const std::int64_t id = heard[t].id;
+        const auto alone = [&](std::size_t token) {
+            return std::find_if(extras.begin(), extras.end(), [&](const auto& run) {
+                return run.second == std::vector<std::size_t>{token};
+            });
+        };
+        const auto holderOf = [&](std::size_t token, bool first) -> std::size_t {
+            for (std::size_t j = 0; j < W; ++j)
+                if (!held[j].empty() && (first ? held[j].front() : held[j].back()) == token) return j;
+            return W;
+        };
+        const auto leftOut = [&](std::size_t j, bool last) {
+            return j < W && !plan.heard[j] && !words[j].tokenIds.empty() &&
+                   (last ? words[j].tokenIds.back() : words[j].tokenIds.front()) == id;
+        };
+        if (auto run = alone(t - 1); run != extras.end()) {
+            const std::size_t j = holderOf(t, true);
+            if (j < W && j > 0 && leftOut(j - 1, true)) {
+                widenedStart[t] = heard[t - 1].frameStart;
+                plan.joinedCuts.push_back(heard[t - 1].frameEnd);
+                extras.erase(run);
+            }
+        } else if (auto after = alone(t); after != extras.end()) {
+            const std::size_t j = holderOf(t - 1, false);
+            if (j < W && leftOut(j + 1, false)) {
+                widenedEnd[t - 1] = heard[t].frameEnd;
+                plan.joinedCuts.push_back(heard[t - 1].frameEnd);
+                extras.erase(after);
+            }
+        }
+    }
     for (const auto& [row, tokens] : extras) {
         Alignment::ExtraHeardSpan span;
         span.afterWord = row == 0 ? -1 : static_cast<std::int64_t>(wordOf[row - 1]);
@@ -742,6 +782,8 @@ WordPlan planWords(const std::vector<WordTarget>& words, const std::vector<Heard
         for (std::size_t t : held[j]) {
             HeardToken token = heard[t];
             if (shownOther[t]) token.id = token.otherId;
+            if (widenedStart[t] >= 0) token.frameStart = widenedStart[t];
+            if (widenedEnd[t] >= 0) token.frameEnd = widenedEnd[t];
             plan.heldTokens[j].push_back({token, unlike[t]});
         }
     for (std::size_t j = 0; j < W; ++j) {
@@ -1206,7 +1248,8 @@ PerUtteranceResult alignWordsToLogProbs(const std::vector<std::string>& vocab, s
             for (const auto& [token, unlike] : tokens)
                 if (token.heldOn) std::erase(heldOnAlone, token.frameStart);
         for (const std::int64_t cut : cuts)
-            if (std::find(heldOnAlone.begin(), heldOnAlone.end(), cut + 1) == heldOnAlone.end())
+            if (std::find(heldOnAlone.begin(), heldOnAlone.end(), cut + 1) == heldOnAlone.end() &&
+                std::find(plan.joinedCuts.begin(), plan.joinedCuts.end(), cut) == plan.joinedCuts.end())
                 holdOut(cut, cut + 1);
     }
 

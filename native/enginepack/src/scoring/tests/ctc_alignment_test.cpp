@@ -570,6 +570,20 @@ TEST(CtcAlignment, WordsAddedDroppedOrRepeatedLeaveTheOthersTheirFrames) {
          {},
          {},
          {"a b", "b", "c d"}},
+        // A one-phone word said long where the word before, or after, ending in its phone is left
+        // out: one phone of one word, no extra cut off it for the word not said.
+        {"a one-phone word said long, the word before with its phone left out",
+         {"x y e b", "b", "c d"},
+         "B cd",
+         {0},
+         {},
+         {"", "b", "c d"}},
+        {"a one-phone word said long, the word after with its phone left out",
+         {"b", "b x y e", "c d"},
+         "B cd",
+         {1},
+         {},
+         {"b", "", "c d"}},
         // A word whose middle phone the recogniser lost keeps to what was heard in its place: the
         // added word after it keeps its phones, the lost one first among them.
         {"lost a phone, then an added word starting with it",
@@ -582,7 +596,8 @@ TEST(CtcAlignment, WordsAddedDroppedOrRepeatedLeaveTheOthersTheirFrames) {
     for (const Case& c : cases) {
         const std::vector<std::int64_t> ids = spoken(c.heard);
         const std::vector<std::int32_t> predicted(ids.begin(), ids.end());
-        const auto result = Alignment::alignWordsToLogits(vocab, 0, c.target, peaked(ids, 11), predicted);
+        const auto result = Alignment::alignWordsToLogits(
+            vocab, 0, c.target, peaked(ids, static_cast<std::int64_t>(vocab.size())), predicted);
         EXPECT_EQ(result.absentWords, c.absent) << c.name;
         std::string spans;
         for (const auto& span : result.extraSpans) {
