@@ -658,15 +658,18 @@ WordPlan planWords(const std::vector<WordTarget>& words, const std::vector<Heard
         if (!back.empty()) addExtras(firstRow[j], back);
         held[j].clear();
     }
-    // A word left out in whose place two heard tokens or more lie (its one, for a word of one
+    // A word left out in whose place two heard sounds or more lie (its one, for a word of one
     // phone) was said there wrongly, however short what was heard: those tokens are its own, not
-    // an added word beside a left-out one.
+    // an added word beside a left-out one. A breath beside a sound is none.
     for (std::size_t j = 0; j < W; ++j) {
         const std::size_t phones = words[j].tokenIds.size();
         if (plan.heard[j] || phones == 0) continue;
         for (const std::size_t row : {firstRow[j], endRow[j]}) {
             auto run = extrasAt(row);
-            if (run == extras.end() || run->second.size() < std::min<std::size_t>(2, phones)) continue;
+            if (run == extras.end()) continue;
+            const auto sounds = static_cast<std::size_t>(std::count_if(
+                run->second.begin(), run->second.end(), [&](std::size_t t) { return !filler[t]; }));
+            if (sounds < std::min<std::size_t>(2, phones)) continue;
             plan.heard[j] = true;
             held[j] = run->second;
             for (std::size_t t : held[j]) unlike[t] = true;

@@ -467,14 +467,16 @@ TEST(CtcAlignment, APhoneSplitOverTwoLabelsIsTheLabelItsFramesFavour) {
 // Takes of "ab cd" (or "ab xy cd") spoken three frames a phone with a blank after each word.
 // "<" is the vocabulary's marker "</s>", no sound.
 TEST(CtcAlignment, WordsAddedDroppedOrRepeatedLeaveTheOthersTheirFrames) {
-    // "?" is a glottal stop of one frame, "B" a b held for nine, "T" one held for 27.
-    const std::vector<std::string> vocab{"_", "a", "b", "c", "d", "x", "y", "e", "f", "</s>", "\u0294"};
+    // "?" is a glottal stop of one frame, "@" a schwa of one, "B" a b held for nine, "T" one held
+    // for 27.
+    const std::vector<std::string> vocab{"_", "a", "b", "c",    "d",      "x",
+                                         "y", "e", "f", "</s>", "\u0294", "\u0259"};
     const auto spoken = [](const std::string& phones) {
         std::vector<std::int64_t> ids;
         for (char c : phones) {
             const char phone = c == ' ' ? '_' : c == 'B' || c == 'T' ? 'b' : c;
-            const auto id = static_cast<std::int64_t>(std::string("_abcdxyef<?").find(phone));
-            const int frames = c == ' ' ? 2 : c == '?' ? 1 : c == 'B' ? 9 : c == 'T' ? 27 : 3;
+            const auto id = static_cast<std::int64_t>(std::string("_abcdxyef<?@").find(phone));
+            const int frames = c == ' ' ? 2 : c == '?' || c == '@' ? 1 : c == 'B' ? 9 : c == 'T' ? 27 : 3;
             for (int f = 0; f < frames; ++f) ids.push_back(id);
             if (c != ' ') ids.push_back(0);
         }
@@ -570,6 +572,14 @@ TEST(CtcAlignment, WordsAddedDroppedOrRepeatedLeaveTheOthersTheirFrames) {
          {},
          {},
          {"a b", "b", "c d"}},
+        // A word left out where only one sound and a breath were heard, a linking sound of the word
+        // before: the two are no word said wrongly.
+        {"dropped, one sound and a breath in its place",
+         {"a b", "c d e f", "x y"},
+         "ab c@ xy",
+         {1},
+         {0},
+         {"a b", "", "x y"}},
         // A one-phone word said long where the word before, or after, ending in its phone is left
         // out: one phone of one word, no extra cut off it for the word not said.
         {"a one-phone word said long, the word before with its phone left out",
