@@ -532,7 +532,10 @@ WordPlan planWords(const std::vector<WordTarget>& words, const std::vector<Heard
                 wordStart[c - wordStartLo] < kNoPlan && wordStart[c - wordStartLo] + unsaidCost < best)
                 best = wordStart[c - wordStartLo] + unsaidCost, step = unsaidStep;
             if (c > lo[r] && current[c - 1] < kNoPlan) {
-                const bool opensRun = wordEnds && stepAt(r, c - 1) != heardStep;
+                // A breath opens no run of extras, as a run of breaths alone is no word; the sound
+                // after one opens it.
+                const bool opensRun = wordEnds && !filler[c - 1] &&
+                                      (stepAt(r, c - 1) != heardStep || (c >= 2 && filler[c - 2]));
                 const std::int64_t cost =
                     current[c - 1] + (wordEnds && filler[c - 1] ? kFillerPhone * kPhoneScale : heardCost) +
                     heldPause(r, c, heardStep, r) + (opensRun ? kRunScale : 0);

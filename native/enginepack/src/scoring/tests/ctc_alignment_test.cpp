@@ -580,6 +580,14 @@ TEST(CtcAlignment, WordsAddedDroppedOrRepeatedLeaveTheOthersTheirFrames) {
          {1},
          {0},
          {"a b", "", "x y"}},
+        // A word said twice with breaths between the words: the breaths make no runs of extras,
+        // so the word before keeps its own phones rather than the first copy's first ones.
+        {"repeated, breaths between the words",
+         {"e f", "a b", "a b x y", "c d"},
+         "ef @ ab ? abxy ? abxy cd",
+         {},
+         {1, 2},
+         {"e f", "a b", "a b x y", "c d"}},
         // A one-phone word said long where the word before, or after, ending in its phone is left
         // out: one phone of one word, no extra cut off it for the word not said.
         {"a one-phone word said long, the word before with its phone left out",
