@@ -230,7 +230,6 @@ const std::map<std::string, int> kKnownFailingTakes = {
     {"de-DE rough 174", 1},
     {"nl-NL rough 174", 1},
     {"es-ES rough 175", 4},
-    {"it-IT exact 174", 1},
 };
 
 bool seeded(std::string_view placing) {
