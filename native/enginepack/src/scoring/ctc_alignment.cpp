@@ -677,6 +677,37 @@ WordPlan planWords(const std::vector<WordTarget>& words, const std::vector<Heard
             held[j] = run->second;
             for (std::size_t t : held[j]) unlike[t] = true;
             extras.erase(run);
+            // A said neighbour whose edge holds one sound twice, the outer one apart from the rest
+            // of that word by a pause longer than the take's usual one and than the one to this
+            // word, has one too many: the outer one is this word's, lent there while this word was
+            // left out ("sol" for "lee" before "libros", the l of both).
+            const auto pause = [&](std::size_t a, std::size_t b) {  // token a before token b
+                return heard[b].frameStart - heard[a].frameEnd;
+            };
+            const std::int64_t apart = std::max<std::int64_t>(usualPause, 2);
+            const auto lend = [&](std::size_t word, std::size_t edge) {
+                if (!unlike[edge] && matched[word] > 0) --matched[word];
+                unlike[edge] = true;
+                shownOther[edge] = false;
+            };
+            if (j + 1 < W && plan.heard[j + 1] && held[j + 1].size() >= 2) {
+                const std::size_t edge = held[j + 1][0], inner = held[j + 1][1];
+                if (edge == held[j].back() + 1 && heard[edge].id == heard[inner].id &&
+                    pause(edge, inner) > apart && pause(edge, inner) > pause(held[j].back(), edge)) {
+                    lend(j + 1, edge);
+                    held[j].push_back(edge);
+                    held[j + 1].erase(held[j + 1].begin());
+                }
+            }
+            if (j > 0 && plan.heard[j - 1] && held[j - 1].size() >= 2) {
+                const std::size_t edge = held[j - 1].back(), inner = held[j - 1][held[j - 1].size() - 2];
+                if (edge + 1 == held[j].front() && heard[edge].id == heard[inner].id &&
+                    pause(inner, edge) > apart && pause(inner, edge) > pause(edge, held[j].front())) {
+                    lend(j - 1, edge);
+                    held[j].insert(held[j].begin(), edge);
+                    held[j - 1].pop_back();
+                }
+            }
             break;
         }
     }

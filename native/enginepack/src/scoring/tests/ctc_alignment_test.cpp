@@ -588,6 +588,15 @@ TEST(CtcAlignment, WordsAddedDroppedOrRepeatedLeaveTheOthersTheirFrames) {
          {},
          {1, 2},
          {"e f", "a b", "a b x y", "c d"}},
+        // A word said wrong whose last sound the next word, missing a phone, could take as its own
+        // first ("lee" said "sol" before "libros" heard without its i): the sound stands nearer the
+        // word said wrong, and is its.
+        {"said wrong, its last sound alike the next word's first",
+         {"a b", "c d d", "c b e f y x"},
+         "ab xyc cefyx",
+         {},
+         {},
+         {"a b", "x y c", "c e f y x"}},
         // A one-phone word said long where the word before, or after, ending in its phone is left
         // out: one phone of one word, no extra cut off it for the word not said.
         {"a one-phone word said long, the word before with its phone left out",
