@@ -227,9 +227,9 @@ const char* const kPlacings[] = {"exact", "spread", "peaky", "trained", "rough"}
 // run that fails more fails the test; the sweep over seeds (native/testsupport/phone_exact/sweep_seeds)
 // counts every failing take.
 const std::map<std::string, int> kKnownFailingTakes = {
-    {"de-DE rough 174", 1}, {"nl-NL rough 174", 1},   {"pl-PL rough 174", 1},
-    {"pl-PL rough 175", 1}, {"es-ES trained 175", 2}, {"es-ES rough 175", 4},
-    {"it-IT exact 174", 1}, {"it-IT trained 175", 1}, {"it-IT rough 174", 2},
+    {"de-DE rough 174", 1},
+    {"nl-NL rough 174", 1},
+    {"es-ES rough 175", 4},
 };
 
 bool seeded(std::string_view placing) {
@@ -837,6 +837,7 @@ class WordAlignmentTakes : public ::testing::Test {
                 ++failing;
                 std::string all;
                 for (const std::string& problem : problems) all += "\n    " + problem;
+                if (std::getenv("TV_WORD_ALIGNMENT_DUMP")) all += "\n" + result.dump();
                 ADD_FAILURE() << "\"" << joined(target) << "\" " << c.name << " (said \"" << joined(c.spoken)
                               << "\"): " << described(target, result) << all;
             }

@@ -49,6 +49,15 @@ def similar_to(phone):
     return None
 
 
+def heard_within(first, end, frames):
+    """The first frame of a phone's peak. The engine sends a long take in pieces, and a model
+    hears a phone said in a piece within that piece: a peak that would fall late past the piece's
+    end lies on its last frame, after the peak before (`end`). None when that peak holds it."""
+    if first < frames:
+        return first
+    return frames - 1 if end < frames - 1 else None
+
+
 def trained_frames(start_ms, frames):
     """Frame scores as a trained CTC phoneme model gives them: each phone a peak of one to
     three frames with soft shoulders and blank frames between, its centre a few frames off the
@@ -74,8 +83,8 @@ def trained_frames(start_ms, frames):
                 and rng.random() < 0.15)
         if split:
             width = max(width, 2)
-        first = max(at - width // 2, end + 2, 0)
-        if first >= frames:
+        first = heard_within(max(at - width // 2, end + 2, 0), end, frames)
+        if first is None:
             continue
         v = ID[phone]
         if lost:
@@ -150,8 +159,8 @@ def rough_frames(start_ms, frames):
                 if end + 2 <= middle < at - 2:
                     peak(middle, middle + 1, ID[rng.choice(fillers)])
                     end = middle
-        first = max(at - width // 2, end + 2, 0)
-        if first >= frames:
+        first = heard_within(max(at - width // 2, end + 2, 0), end, frames)
+        if first is None:
             continue
         partner = similar_to(phone)
         competing = partner is not None and rng.random() < 0.25 and k not in word.get("clear", [])

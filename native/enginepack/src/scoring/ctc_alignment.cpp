@@ -129,11 +129,16 @@ WordTarget wordTarget(const std::string& ipa, const Alignment::VocabMap& map) {
 }
 
 // One run of frames the recogniser gave one token, or one phone it split over two similar
-// labels with no blank between them: `id` the label of more of its frames, `otherId` the other.
+// labels with no blank between them: `id` the label its frames favour, `otherId` the other.
 struct HeardToken {
     std::int64_t id = 0;
     std::int64_t frameStart = 0, frameEnd = 0;
     std::int64_t otherId = -1;
+    // The second half of a run held on from a word's last phone: the next word said as that
+    // sound in the same breath, or only the sound held long.
+    bool heldOn = false;
+    // Of a run held over a word boundary and cut in two: the second piece.
+    bool secondOfTwo = false;
 };
 
 // The recogniser's own reading of the take: its ids, else each frame's best, as runs. A
@@ -166,7 +171,19 @@ std::vector<HeardToken> heardTokens(std::span<const float> logProbs, std::int64_
         }
         previous = id;
     }
-    // A run that touches the run before it with a similar label is the rest of the same phone.
+    // A run that touches the run before it with a similar label is the rest of the same phone: of
+    // the two labels, the one its frames favour in all, each frame's score of both summed (a
+    // recogniser gives the other label one frame of a phone and still scores its own high there),
+    // else the one of more of its frames.
+    const bool scored = logProbs.size() == static_cast<std::size_t>(frames * vocabSize);
+    const auto favoured = [&](std::int64_t a, std::int64_t b, std::int64_t from, std::int64_t to) {
+        double sumA = 0, sumB = 0;
+        for (std::int64_t t = from; t < std::min(to, frames); ++t) {
+            sumA += static_cast<double>(logProbs[static_cast<std::size_t>(t * vocabSize + a)]);
+            sumB += static_cast<double>(logProbs[static_cast<std::size_t>(t * vocabSize + b)]);
+        }
+        return sumA == sumB ? -1 : sumA > sumB ? a : b;
+    };
     std::vector<HeardToken> phones;
     for (const HeardToken& token : tokens) {
         if (!phones.empty()) {
@@ -174,9 +191,13 @@ std::vector<HeardToken> heardTokens(std::span<const float> logProbs, std::int64_
             if (last.otherId < 0 && last.frameEnd == token.frameStart &&
                 Alignment::piecesOfOnePhone(vocab[static_cast<std::size_t>(last.id)],
                                             vocab[static_cast<std::size_t>(token.id)])) {
-                const bool longer = token.frameEnd - token.frameStart > last.frameEnd - last.frameStart;
-                last.otherId = longer ? last.id : token.id;
-                if (longer) last.id = token.id;
+                const std::int64_t best =
+                    scored ? favoured(last.id, token.id, last.frameStart, token.frameEnd) : -1;
+                const bool theirs = best >= 0
+                                        ? best == token.id
+                                        : token.frameEnd - token.frameStart > last.frameEnd - last.frameStart;
+                last.otherId = theirs ? last.id : token.id;
+                if (theirs) last.id = token.id;
                 last.frameEnd = token.frameEnd;
                 continue;
             }
@@ -226,7 +247,10 @@ std::vector<HeardToken> heardTokens(std::span<const float> logProbs, std::int64_
 // more, is taken as two phones or more: one phone, however long, is not held so. Each copy past
 // the second adds a pause and a phone, each as long as that again, so the run's length tells how
 // many copies it holds ("Papa a a", or the "a" of "Papa a" said twice), up to one more than the
-// target's own copies of the phone there: a copy said again.
+// target's own copies of the phone there: a copy said again. A run as long of a word's last
+// phone that no boundary doubles is cut in two as well ("mama a tata" for "mama i tata"): its
+// second half may be the next word said as that sound, or only the sound held on, which goes
+// back to the pause unreported.
 // Returns the frame each split run is cut at.
 std::vector<std::int64_t> splitHeldBoundaryPhones(std::vector<HeardToken>& heard,
                                                   const std::vector<WordTarget>& words) {
@@ -250,8 +274,12 @@ std::vector<std::int64_t> splitHeldBoundaryPhones(std::vector<HeardToken>& heard
             if (boundary) copies[runId] = std::max(copies[runId], runLength);
         }
     }
+    // The last phones of words followed by another word.
+    std::unordered_map<std::int64_t, bool> endsWord;
+    for (std::size_t j = 0; j + 1 < words.size(); ++j)
+        if (!words[j].tokenIds.empty()) endsWord[words[j].tokenIds.back()] = true;
     std::vector<std::int64_t> cuts;
-    if (copies.empty() || heard.empty()) return cuts;
+    if ((copies.empty() && endsWord.empty()) || heard.empty()) return cuts;
     std::vector<std::int64_t> lengths;
     for (const HeardToken& token : heard) lengths.push_back(token.frameEnd - token.frameStart);
     std::nth_element(lengths.begin(), lengths.begin() + static_cast<std::ptrdiff_t>(lengths.size() / 2),
@@ -261,8 +289,15 @@ std::vector<std::int64_t> splitHeldBoundaryPhones(std::vector<HeardToken>& heard
     for (const HeardToken& token : heard) {
         const auto found = copies.find(token.id);
         const std::int64_t length = token.frameEnd - token.frameStart;
-        if (found == copies.end() || length < held) {
+        if (length < held || (found == copies.end() && !endsWord.count(token.id))) {
             out.push_back(token);
+            continue;
+        }
+        if (found == copies.end()) {
+            const std::int64_t cut = token.frameStart + length / 2;
+            out.push_back({token.id, token.frameStart, cut, token.otherId});
+            out.push_back({token.id, cut + 1, token.frameEnd, token.otherId, true});
+            cuts.push_back(cut);
             continue;
         }
         const std::int64_t pieces = std::min(2 + (length - held) / (2 * held), found->second + 1);
@@ -273,7 +308,7 @@ std::vector<std::int64_t> splitHeldBoundaryPhones(std::vector<HeardToken>& heard
             cuts.push_back(cut);
             from = cut + 1;
         }
-        out.push_back({token.id, from, token.frameEnd, token.otherId});
+        out.push_back({token.id, from, token.frameEnd, token.otherId, false, pieces == 2});
     }
     heard = std::move(out);
     return cuts;
@@ -295,7 +330,8 @@ struct WordPlan {
     };
     std::vector<std::vector<Held>> heldTokens;  // per target word: the tokens heard for it
     std::vector<Alignment::ExtraHeardSpan> extras;
-    std::vector<HeardToken> fillers;  // breaths between words: held out, reported nowhere
+    std::vector<HeardToken> fillers;       // breaths between words: held out, reported nowhere
+    std::vector<std::int64_t> joinedCuts;  // cuts of held runs whose two pieces went back together
     bool anyHeard = false;
     std::size_t words = 0;  // target words with phones
     // Of them, said with half their phones or more heard as written, two at least unless the
@@ -314,12 +350,13 @@ struct WordPlan {
 // phones were heard as written, or while it was heard whole however unlike, and a word
 // whose phones its neighbour also holds is left out whole rather than taking them from the
 // neighbour, which would then miss them. A heard phone between two words costs what a
-// missed one does, and one inside a word more than a phone heard unlike, so that a word said
-// twice is one word and one extra, not one word with phones inserted, even where the
-// recogniser lost one of its phones.
+// missed one does, and one inside a word more than a missed phone and an extra one together,
+// so that a word said twice is one word and one extra, not one word with phones inserted, and
+// a word whose phone the recogniser lost does not take the phones of an added or repeated
+// word beside it, one for the phone it lost and the rest inserted.
 constexpr std::int64_t kUnlikePhone = 20;
 constexpr std::int64_t kMissedPhone = 18;
-constexpr std::int64_t kInsertedPhone = 28;
+constexpr std::int64_t kInsertedPhone = 44;
 constexpr std::int64_t kExtraPhone = 18;
 constexpr std::int64_t kUnsaidPhone = 7;
 constexpr std::int64_t kFillerPhone = 3;
@@ -495,7 +532,10 @@ WordPlan planWords(const std::vector<WordTarget>& words, const std::vector<Heard
                 wordStart[c - wordStartLo] < kNoPlan && wordStart[c - wordStartLo] + unsaidCost < best)
                 best = wordStart[c - wordStartLo] + unsaidCost, step = unsaidStep;
             if (c > lo[r] && current[c - 1] < kNoPlan) {
-                const bool opensRun = wordEnds && stepAt(r, c - 1) != heardStep;
+                // A breath opens no run of extras, as a run of breaths alone is no word; the sound
+                // after one opens it.
+                const bool opensRun = wordEnds && !filler[c - 1] &&
+                                      (stepAt(r, c - 1) != heardStep || (c >= 2 && filler[c - 2]));
                 const std::int64_t cost =
                     current[c - 1] + (wordEnds && filler[c - 1] ? kFillerPhone * kPhoneScale : heardCost) +
                     heldPause(r, c, heardStep, r) + (opensRun ? kRunScale : 0);
@@ -563,6 +603,8 @@ WordPlan planWords(const std::vector<WordTarget>& words, const std::vector<Heard
     };
     std::erase_if(extras, [&](auto& run) {
         std::vector<std::size_t>& tokens = run.second;
+        // A sound only held on from the word before is no word either.
+        std::erase_if(tokens, [&](std::size_t t) { return heard[t].heldOn; });
         const bool breaths =
             std::all_of(tokens.begin(), tokens.end(), [&](std::size_t t) { return filler[t]; });
         while (!tokens.empty() && (breaths || glottal(tokens.back())))
@@ -619,19 +661,53 @@ WordPlan planWords(const std::vector<WordTarget>& words, const std::vector<Heard
         if (!back.empty()) addExtras(firstRow[j], back);
         held[j].clear();
     }
-    // A word left out in whose place two heard tokens or more lie (its one, for a word of one
+    // A word left out in whose place two heard sounds or more lie (its one, for a word of one
     // phone) was said there wrongly, however short what was heard: those tokens are its own, not
-    // an added word beside a left-out one.
+    // an added word beside a left-out one. A breath beside a sound is none.
     for (std::size_t j = 0; j < W; ++j) {
         const std::size_t phones = words[j].tokenIds.size();
         if (plan.heard[j] || phones == 0) continue;
         for (const std::size_t row : {firstRow[j], endRow[j]}) {
             auto run = extrasAt(row);
-            if (run == extras.end() || run->second.size() < std::min<std::size_t>(2, phones)) continue;
+            if (run == extras.end()) continue;
+            const auto sounds = static_cast<std::size_t>(std::count_if(
+                run->second.begin(), run->second.end(), [&](std::size_t t) { return !filler[t]; }));
+            if (sounds < std::min<std::size_t>(2, phones)) continue;
             plan.heard[j] = true;
             held[j] = run->second;
             for (std::size_t t : held[j]) unlike[t] = true;
             extras.erase(run);
+            // A said neighbour whose edge holds one sound twice, the outer one apart from the rest
+            // of that word by a pause longer than the take's usual one and than the one to this
+            // word, has one too many: the outer one is this word's, lent there while this word was
+            // left out ("sol" for "lee" before "libros", the l of both).
+            const auto pause = [&](std::size_t a, std::size_t b) {  // token a before token b
+                return heard[b].frameStart - heard[a].frameEnd;
+            };
+            const std::int64_t apart = std::max<std::int64_t>(usualPause, 2);
+            const auto lend = [&](std::size_t word, std::size_t edge) {
+                if (!unlike[edge] && matched[word] > 0) --matched[word];
+                unlike[edge] = true;
+                shownOther[edge] = false;
+            };
+            if (j + 1 < W && plan.heard[j + 1] && held[j + 1].size() >= 2) {
+                const std::size_t edge = held[j + 1][0], inner = held[j + 1][1];
+                if (edge == held[j].back() + 1 && heard[edge].id == heard[inner].id &&
+                    pause(edge, inner) > apart && pause(edge, inner) > pause(held[j].back(), edge)) {
+                    lend(j + 1, edge);
+                    held[j].push_back(edge);
+                    held[j + 1].erase(held[j + 1].begin());
+                }
+            }
+            if (j > 0 && plan.heard[j - 1] && held[j - 1].size() >= 2) {
+                const std::size_t edge = held[j - 1].back(), inner = held[j - 1][held[j - 1].size() - 2];
+                if (edge + 1 == held[j].front() && heard[edge].id == heard[inner].id &&
+                    pause(inner, edge) > apart && pause(inner, edge) > pause(edge, held[j].front())) {
+                    lend(j - 1, edge);
+                    held[j].insert(held[j].begin(), edge);
+                    held[j - 1].pop_back();
+                }
+            }
             break;
         }
     }
@@ -693,6 +769,43 @@ WordPlan planWords(const std::vector<WordTarget>& words, const std::vector<Heard
             break;
         }
     }
+    // A run held over a word boundary was cut in two for the word before and the word after;
+    // where the word on one side is left out, the piece cut off for it is no extra but the rest
+    // of the other word's phone, said long ("ha" after "Luca" left out): the two go back together.
+    std::vector<std::int64_t> widenedStart(M, -1), widenedEnd(M, -1);
+    for (std::size_t t = 1; t < M; ++t) {
+        if (!heard[t].secondOfTwo) continue;
+        const std::int64_t id = heard[t].id;
+        const auto alone = [&](std::size_t token) {
+            return std::find_if(extras.begin(), extras.end(), [&](const auto& run) {
+                return run.second == std::vector<std::size_t>{token};
+            });
+        };
+        const auto holderOf = [&](std::size_t token, bool first) -> std::size_t {
+            for (std::size_t j = 0; j < W; ++j)
+                if (!held[j].empty() && (first ? held[j].front() : held[j].back()) == token) return j;
+            return W;
+        };
+        const auto leftOut = [&](std::size_t j, bool last) {
+            return j < W && !plan.heard[j] && !words[j].tokenIds.empty() &&
+                   (last ? words[j].tokenIds.back() : words[j].tokenIds.front()) == id;
+        };
+        if (auto run = alone(t - 1); run != extras.end()) {
+            const std::size_t j = holderOf(t, true);
+            if (j < W && j > 0 && leftOut(j - 1, true)) {
+                widenedStart[t] = heard[t - 1].frameStart;
+                plan.joinedCuts.push_back(heard[t - 1].frameEnd);
+                extras.erase(run);
+            }
+        } else if (auto after = alone(t); after != extras.end()) {
+            const std::size_t j = holderOf(t - 1, false);
+            if (j < W && leftOut(j + 1, false)) {
+                widenedEnd[t - 1] = heard[t].frameEnd;
+                plan.joinedCuts.push_back(heard[t - 1].frameEnd);
+                extras.erase(after);
+            }
+        }
+    }
     for (const auto& [row, tokens] : extras) {
         Alignment::ExtraHeardSpan span;
         span.afterWord = row == 0 ? -1 : static_cast<std::int64_t>(wordOf[row - 1]);
@@ -706,6 +819,8 @@ WordPlan planWords(const std::vector<WordTarget>& words, const std::vector<Heard
         for (std::size_t t : held[j]) {
             HeardToken token = heard[t];
             if (shownOther[t]) token.id = token.otherId;
+            if (widenedStart[t] >= 0) token.frameStart = widenedStart[t];
+            if (widenedEnd[t] >= 0) token.frameEnd = widenedEnd[t];
             plan.heldTokens[j].push_back({token, unlike[t]});
         }
     for (std::size_t j = 0; j < W; ++j) {
@@ -1071,6 +1186,55 @@ void validateRecognizerInputs(const std::vector<std::string>& vocab, std::int64_
         for (std::int32_t id : *predictedIds) requireColumn(id, V, "recognised id");
 }
 
+namespace {
+
+// The forced alignment of the plan's said words, each in its own stretch of the take: from the
+// middle of the pause before its first heard token to the middle of the pause after its last.
+// One alignment over all of them may hand a word's frames to a neighbour alike in its first or
+// last phones ("ma" beside "małego" said "tu"), which then holds them while the word the plan
+// heard there lies thin in the pause. Nothing when a word's stretch is too short for it.
+std::optional<AlignmentResult> alignWordByWord(std::span<const float> logProbs, std::int64_t T,
+                                               std::int64_t V, const std::vector<WordTarget>& words,
+                                               const WordPlan& plan, std::int64_t blankId,
+                                               const FrameMask& heldOut) {
+    struct Stretch {
+        std::size_t word;
+        std::int64_t first, last;  // of its heard tokens' frames
+    };
+    std::vector<Stretch> said;
+    for (std::size_t j = 0; j < words.size(); ++j) {
+        if (!plan.heard[j] || words[j].tokenIds.empty()) continue;
+        if (plan.heldTokens[j].empty()) return std::nullopt;
+        std::int64_t first = T, last = 0;
+        for (const auto& [token, unlike] : plan.heldTokens[j]) {
+            first = std::min(first, token.frameStart);
+            last = std::max(last, token.frameEnd);
+        }
+        if (!said.empty() && first < said.back().last) return std::nullopt;
+        said.push_back({j, first, last});
+    }
+    AlignmentResult result{{}, AlignmentStatus::ok};
+    std::int64_t from = 0;
+    for (std::size_t i = 0; i < said.size(); ++i) {
+        const std::int64_t to = i + 1 < said.size() ? (said[i].last + said[i + 1].first) / 2 : T;
+        const std::vector<std::int64_t>& ids = words[said[i].word].tokenIds;
+        const FrameMask mask(heldOut.begin() + from, heldOut.begin() + to);
+        AlignmentResult part = ctcForcedAlignLogProbs(
+            logProbs.subspan(static_cast<std::size_t>(from * V), static_cast<std::size_t>((to - from) * V)),
+            to - from, V, ids, blankId, kAlignmentBeam, &mask);
+        if (part.perToken.size() != ids.size()) return std::nullopt;
+        for (TokenSpan& span : part.perToken) {
+            span.frameStart += from;
+            span.frameEnd += from;
+            result.perToken.push_back(span);
+        }
+        from = to;
+    }
+    return result;
+}
+
+}  // namespace
+
 PerUtteranceResult alignWordsToLogits(const std::vector<std::string>& vocab, std::int64_t blankId,
                                       const std::vector<std::string>& expectedWordIpas,
                                       const LogitsBuffer& logits,
@@ -1112,12 +1276,26 @@ PerUtteranceResult alignWordsToLogProbs(const std::vector<std::string>& vocab, s
     if (planned && logProbs.size() == static_cast<std::size_t>(T * V)) {
         for (const ExtraHeardSpan& span : plan.extras) holdOut(span.frameStart, span.frameEnd);
         for (const HeardToken& token : plan.fillers) holdOut(token.frameStart, token.frameEnd);
-        // The blank the two phones of a held sound need between them lies where the run was cut.
-        for (const std::int64_t cut : cuts) holdOut(cut, cut + 1);
+        // The blank the two phones of a held sound need between them lies where the run was cut;
+        // a sound only held on from a word's last phone is that phone's, and needs none.
+        std::vector<std::int64_t> heldOnAlone;
+        for (const HeardToken& token : heard)
+            if (token.heldOn) heldOnAlone.push_back(token.frameStart);
+        for (const auto& tokens : plan.heldTokens)
+            for (const auto& [token, unlike] : tokens)
+                if (token.heldOn) std::erase(heldOnAlone, token.frameStart);
+        for (const std::int64_t cut : cuts)
+            if (std::find(heldOnAlone.begin(), heldOnAlone.end(), cut + 1) == heldOnAlone.end() &&
+                std::find(plan.joinedCuts.begin(), plan.joinedCuts.end(), cut) == plan.joinedCuts.end())
+                holdOut(cut, cut + 1);
     }
 
+    std::optional<AlignmentResult> byWord;
+    if (planned && logProbs.size() == static_cast<std::size_t>(T * V))
+        byWord = alignWordByWord(logProbs, T, V, words, plan, blankId, heldOut);
     AlignmentResult aligned =
-        ctcForcedAlignLogProbs(logProbs, T, V, allIds, blankId, kAlignmentBeam, &heldOut);
+        byWord ? std::move(*byWord)
+               : ctcForcedAlignLogProbs(logProbs, T, V, allIds, blankId, kAlignmentBeam, &heldOut);
     if (aligned.perToken.size() != allIds.size()) {
         debugLogFallbackPerToken(static_cast<std::int64_t>(aligned.perToken.size()),
                                  static_cast<std::int64_t>(allIds.size()), T, aligned.status);

@@ -426,17 +426,57 @@ TEST(CtcAlignment, APhoneSplitOverTwoLabelsIsOneHeardPhone) {
     }
 }
 
+// A phone a recogniser splits over two labels, as a trained one does: its own label tops one frame,
+// the similar label the other, and its own still scores high there. Of two words alike but for that
+// phone ("a n a", "a m a"), the one said is the one whose phone the frames favour, whichever frame
+// the other label took.
+TEST(CtcAlignment, APhoneSplitOverTwoLabelsIsTheLabelItsFramesFavour) {
+    const std::vector<std::string> vocab{"_", "a", "m", "n"};
+    const auto V = static_cast<std::int64_t>(vocab.size());
+    for (const bool otherFirst : {false, true}) {
+        // Rows of "a _ (m, n) _ a": the blank elsewhere at 6 and every id's own frame at 9.
+        std::vector<std::vector<float>> rows;
+        const auto row = [&](std::int64_t top, float topScore, std::int64_t second = -1,
+                             float secondScore = 0) {
+            std::vector<float> r(static_cast<std::size_t>(V), 0.0f);
+            r[0] = top == 0 ? 9.0f : 4.0f;
+            r[static_cast<std::size_t>(top)] = topScore;
+            if (second >= 0) r[static_cast<std::size_t>(second)] = secondScore;
+            rows.push_back(r);
+        };
+        row(1, 9), row(0, 9);
+        // m's own frame (m 9, n 4) and the frame n took (n 9, m 7.5).
+        if (otherFirst)
+            row(3, 9, 2, 7.5f), row(2, 9, 3, 4);
+        else
+            row(2, 9, 3, 4), row(3, 9, 2, 7.5f);
+        row(0, 9), row(1, 9), row(0, 9);
+        std::vector<float> values;
+        std::vector<std::int32_t> predicted;
+        for (const auto& r : rows) {
+            values.insert(values.end(), r.begin(), r.end());
+            predicted.push_back(static_cast<std::int32_t>(std::max_element(r.begin(), r.end()) - r.begin()));
+        }
+        const LogitsBuffer logits(static_cast<std::int64_t>(rows.size()), V, std::move(values));
+        const auto result = Alignment::alignWordsToLogits(vocab, 0, {"a n a", "a m a"}, logits, predicted);
+        EXPECT_EQ(result.absentWords, std::vector<std::int64_t>{0}) << otherFirst;
+        EXPECT_EQ(result.heardWordIpas, (std::vector<std::string>{"", "a m a"})) << otherFirst;
+    }
+}
+
 // Takes of "ab cd" (or "ab xy cd") spoken three frames a phone with a blank after each word.
 // "<" is the vocabulary's marker "</s>", no sound.
 TEST(CtcAlignment, WordsAddedDroppedOrRepeatedLeaveTheOthersTheirFrames) {
-    // "?" is a glottal stop of one frame, "B" a b held for nine, "T" one held for 27.
-    const std::vector<std::string> vocab{"_", "a", "b", "c", "d", "x", "y", "e", "f", "</s>", "\u0294"};
+    // "?" is a glottal stop of one frame, "@" a schwa of one, "B" a b held for nine, "T" one held
+    // for 27.
+    const std::vector<std::string> vocab{"_", "a", "b", "c",    "d",      "x",
+                                         "y", "e", "f", "</s>", "\u0294", "\u0259"};
     const auto spoken = [](const std::string& phones) {
         std::vector<std::int64_t> ids;
         for (char c : phones) {
             const char phone = c == ' ' ? '_' : c == 'B' || c == 'T' ? 'b' : c;
-            const auto id = static_cast<std::int64_t>(std::string("_abcdxyef<?").find(phone));
-            const int frames = c == ' ' ? 2 : c == '?' ? 1 : c == 'B' ? 9 : c == 'T' ? 27 : 3;
+            const auto id = static_cast<std::int64_t>(std::string("_abcdxyef<?@").find(phone));
+            const int frames = c == ' ' ? 2 : c == '?' || c == '@' ? 1 : c == 'B' ? 9 : c == 'T' ? 27 : 3;
             for (int f = 0; f < frames; ++f) ids.push_back(id);
             if (c != ' ') ids.push_back(0);
         }
@@ -523,13 +563,68 @@ TEST(CtcAlignment, WordsAddedDroppedOrRepeatedLeaveTheOthersTheirFrames) {
          {0, 1},
          {"a b", "b", "c d"}},
         {"a one-phone word said twice", {"a x", "b", "c d"}, "ax B cd", {}, {0, 1}, {"a x", "b", "c d"}},
-        // A run of a phone no boundary doubles is one phone, however long.
+        // A run of a phone no boundary doubles is one phone, however long; but a one-phone word
+        // said as the sound before it, in the same breath, is said there wrongly, not left out.
         {"held, once", {"a b", "c d"}, "aT cd", {}, {}, {"a b", "c d"}},
+        {"a one-phone word said as the sound held before it",
+         {"a b", "x", "c d"},
+         "aB cd",
+         {},
+         {},
+         {"a b", "b", "c d"}},
+        // A word left out where only one sound and a breath were heard, a linking sound of the word
+        // before: the two are no word said wrongly.
+        {"dropped, one sound and a breath in its place",
+         {"a b", "c d e f", "x y"},
+         "ab c@ xy",
+         {1},
+         {0},
+         {"a b", "", "x y"}},
+        // A word said twice with breaths between the words: the breaths make no runs of extras,
+        // so the word before keeps its own phones rather than the first copy's first ones.
+        {"repeated, breaths between the words",
+         {"e f", "a b", "a b x y", "c d"},
+         "ef @ ab ? abxy ? abxy cd",
+         {},
+         {1, 2},
+         {"e f", "a b", "a b x y", "c d"}},
+        // A word said wrong whose last sound the next word, missing a phone, could take as its own
+        // first ("lee" said "sol" before "libros" heard without its i): the sound stands nearer the
+        // word said wrong, and is its.
+        {"said wrong, its last sound alike the next word's first",
+         {"a b", "c d d", "c b e f y x"},
+         "ab xyc cefyx",
+         {},
+         {},
+         {"a b", "x y c", "c e f y x"}},
+        // A one-phone word said long where the word before, or after, ending in its phone is left
+        // out: one phone of one word, no extra cut off it for the word not said.
+        {"a one-phone word said long, the word before with its phone left out",
+         {"x y e b", "b", "c d"},
+         "B cd",
+         {0},
+         {},
+         {"", "b", "c d"}},
+        {"a one-phone word said long, the word after with its phone left out",
+         {"b", "b x y e", "c d"},
+         "B cd",
+         {1},
+         {},
+         {"b", "", "c d"}},
+        // A word whose middle phone the recogniser lost keeps to what was heard in its place: the
+        // added word after it keeps its phones, the lost one first among them.
+        {"lost a phone, then an added word starting with it",
+         {"a b", "c x d", "e f"},
+         "ab cdxyd ef",
+         {},
+         {1},
+         {"a b", "c d", "e f"}},
     };
     for (const Case& c : cases) {
         const std::vector<std::int64_t> ids = spoken(c.heard);
         const std::vector<std::int32_t> predicted(ids.begin(), ids.end());
-        const auto result = Alignment::alignWordsToLogits(vocab, 0, c.target, peaked(ids, 11), predicted);
+        const auto result = Alignment::alignWordsToLogits(
+            vocab, 0, c.target, peaked(ids, static_cast<std::int64_t>(vocab.size())), predicted);
         EXPECT_EQ(result.absentWords, c.absent) << c.name;
         std::string spans;
         for (const auto& span : result.extraSpans) {
@@ -550,6 +645,8 @@ TEST(CtcAlignment, WordsAddedDroppedOrRepeatedLeaveTheOthersTheirFrames) {
             const auto j = static_cast<std::size_t>(word.wordIndex);
             if (j < result.heardWrongly.size() && result.heardWrongly[j]) continue;
             const bool absent = std::count(c.absent.begin(), c.absent.end(), word.wordIndex) > 0;
+            // A phone the recogniser lost has no frames of its own to lie on.
+            if (!c.heardAs.empty() && c.heardAs[j].size() < word.wordIpa.size()) continue;
             for (const auto& phone : word.phonemes) {
                 if (absent) {
                     EXPECT_EQ(phone.frameStart, phone.frameEnd) << c.name;
@@ -561,6 +658,42 @@ TEST(CtcAlignment, WordsAddedDroppedOrRepeatedLeaveTheOthersTheirFrames) {
             }
         }
     }
+}
+
+// A word said wrong beside one alike in its first phones ("Ala ma małego" said "Ala ma tu", the
+// m of "ma" split over n and m as a trained recogniser hears it): each keeps the frames of what
+// was heard in its own place, the word before its phones and the one said wrong its sounds, not
+// the word before's best frames with the word before thin beside them.
+TEST(CtcAlignment, AWordSaidWrongLeavesItsNeighbourAlikeInItsFirstPhonesItsFrames) {
+    const std::vector<std::string> vocab{"_", "a", "l", "m", "n", "w", "e", "g", "o", "k", "t", "u"};
+    const std::string letters = "_almnwegoktu";
+    const auto V = static_cast<std::int64_t>(vocab.size());
+    std::vector<float> values;
+    std::vector<std::int32_t> predicted;
+    const auto frame = [&](char top, char other = 0, float otherScore = 0) {
+        std::vector<float> row(static_cast<std::size_t>(V), 0.0f);
+        row[0] = top == '_' ? 9.0f : 4.0f;
+        row[letters.find(top)] = 9.0f;
+        if (other) row[letters.find(other)] = otherScore;
+        values.insert(values.end(), row.begin(), row.end());
+        predicted.push_back(static_cast<std::int32_t>(letters.find(top)));
+    };
+    for (const char c : std::string("__a_l_a___")) frame(c);
+    frame('n', 'm', 7.5f), frame('m', 'n', 4.0f);
+    for (const char c : std::string("_a___t_u___k_o_t_a__")) frame(c);
+    const LogitsBuffer logits(static_cast<std::int64_t>(predicted.size()), V, std::move(values));
+    const auto result = Alignment::alignWordsToLogits(vocab, 0, {"a l a", "m a", "m a w e g o", "k o t a"},
+                                                      logits, predicted);
+    EXPECT_TRUE(result.absentWords.empty());
+    EXPECT_EQ(result.heardWordIpas, (std::vector<std::string>{"a l a", "m a", "t u", "k o t a"}));
+    ASSERT_EQ(result.perWord.size(), 4u);
+    // "ma"'s m on the split phone's two frames, its a on its own.
+    const auto& ma = result.perWord[1].phonemes;
+    ASSERT_EQ(ma.size(), 2u);
+    EXPECT_EQ(ma[0].frameStart, 10);
+    EXPECT_EQ(ma[0].frameEnd, 12);
+    EXPECT_EQ(ma[1].frameStart, 13);
+    EXPECT_EQ(ma[1].frameEnd, 14);
 }
 
 // A reading long enough that its words are planned only near the phone alignment's path.
