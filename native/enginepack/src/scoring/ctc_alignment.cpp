@@ -353,10 +353,12 @@ struct WordPlan {
 // missed one does, and one inside a word more than a missed phone and an extra one together,
 // so that a word said twice is one word and one extra, not one word with phones inserted, and
 // a word whose phone the recogniser lost does not take the phones of an added or repeated
-// word beside it, one for the phone it lost and the rest inserted.
+// word beside it, one for the phone it lost and the rest inserted. Only just more: at a cost
+// well above both, a word said alone with one sound changed ("cats" said k ɛ t s) lost its
+// edge phone, heard as nothing, however clear.
 constexpr std::int64_t kUnlikePhone = 20;
 constexpr std::int64_t kMissedPhone = 18;
-constexpr std::int64_t kInsertedPhone = 44;
+constexpr std::int64_t kInsertedPhone = 37;
 constexpr std::int64_t kExtraPhone = 18;
 constexpr std::int64_t kUnsaidPhone = 7;
 constexpr std::int64_t kFillerPhone = 3;
