@@ -229,7 +229,6 @@ const char* const kPlacings[] = {"exact", "spread", "peaky", "trained", "rough"}
 const std::map<std::string, int> kKnownFailingTakes = {
     {"de-DE rough 174", 1},
     {"nl-NL rough 174", 1},
-    {"es-ES rough 175", 4},
 };
 
 bool seeded(std::string_view placing) {
@@ -508,6 +507,33 @@ class WordAlignmentTakes : public ::testing::Test {
                         ADD_FAILURE() << key << ": no /" << c->soundWrong->phone << "/ in " << word;
                     word = heard;
                 }
+            // A phone that alone tells a word from another word of the target ("Ana" and "ama") is
+            // heard clearly too: a stand-in that lets it compete with a similar phone at even odds
+            // would say the other word, and no reading of the take could tell which was said.
+            if (const auto clean = ipas.find(joined(targetsOf(language)[c->target])); clean != ipas.end()) {
+                const auto bare = [](const std::string& ipa) {
+                    Words phones;
+                    std::istringstream reader(ipa);
+                    for (std::string phone; reader >> phone;) {
+                        for (const char* mark : {"\u02c8", "\u02cc"})
+                            for (std::size_t at; (at = phone.find(mark)) != std::string::npos;)
+                                phone.erase(at, std::string(mark).size());
+                        phones.push_back(phone);
+                    }
+                    return phones;
+                };
+                for (std::size_t w = 0; w < phones.size(); ++w) {
+                    const Words own = bare(phones[w]);
+                    for (const std::string& other : clean->second) {
+                        const Words theirs = bare(other);
+                        if (theirs.size() != own.size()) continue;
+                        std::vector<std::size_t> apart;
+                        for (std::size_t k = 0; k < own.size(); ++k)
+                            if (own[k] != theirs[k]) apart.push_back(k);
+                        if (apart.size() == 1) clear[w].push_back(apart[0]);
+                    }
+                }
+            }
             // On the stand-ins' 10 ms grid, so that a take's loudness envelope is the recording's there.
             recording.resize((recording.size() + 159) / 160 * 160, 0.0f);
             const std::size_t takeStart = recording.size();

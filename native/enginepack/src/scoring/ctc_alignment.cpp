@@ -139,6 +139,9 @@ struct HeardToken {
     bool heldOn = false;
     // Of a run held over a word boundary and cut in two: the second piece.
     bool secondOfTwo = false;
+    // Heard only under the blank: a phone the recogniser nearly lost. It may stand for a phone
+    // of its own form in the word around it, and is otherwise no sound at all.
+    bool faint = false;
 };
 
 // The recogniser's own reading of the take: its ids, else each frame's best, as runs. A
@@ -239,6 +242,87 @@ std::vector<HeardToken> heardTokens(std::span<const float> logProbs, std::int64_
         if (runnerUp >= 0) phone.otherId = runnerUp;
     }
     return phones;
+}
+
+// How far under the blank a phone's score may lie on frames the blank tops and still be heard
+// faintly: a trained recogniser loses a short vowel to the blank now and then, yet scores it well
+// above every other label there.
+constexpr double kFaintUnderBlank = 3.0;
+
+// The phones heard only faintly between the runs of `heard`: runs of frames the blank tops on
+// which one label lies within kFaintUnderBlank of it, each the same label throughout, that touch
+// no run of that phone (the soft edge of a peak is that peak's). Returned in time order.
+std::vector<HeardToken> faintTokens(std::span<const float> logProbs, std::int64_t frames,
+                                    const std::vector<std::string>& vocab,
+                                    const std::vector<HeardToken>& heard, std::int64_t blankId) {
+    const auto V = static_cast<std::int64_t>(vocab.size());
+    if (logProbs.size() != static_cast<std::size_t>(frames * V) || blankId < 0 || blankId >= V) return {};
+    std::vector<std::int64_t> owner(static_cast<std::size_t>(frames), -1);  // the heard run a frame is in
+    for (std::size_t i = 0; i < heard.size(); ++i)
+        for (std::int64_t t = std::max<std::int64_t>(heard[i].frameStart, 0);
+             t < std::min(heard[i].frameEnd, frames); ++t)
+            owner[static_cast<std::size_t>(t)] = static_cast<std::int64_t>(i);
+    std::vector<bool> noSound(vocab.size());
+    for (std::size_t u = 0; u < vocab.size(); ++u)
+        noSound[u] = static_cast<std::int64_t>(u) == blankId || common::isSpecialToken(vocab[u]);
+    const auto samePhone = [&](const HeardToken& token, std::int64_t id) {
+        return token.id == id || token.otherId == id ||
+               Alignment::piecesOfOnePhone(vocab[static_cast<std::size_t>(token.id)],
+                                           vocab[static_cast<std::size_t>(id)]);
+    };
+    const auto touches = [&](std::int64_t t, std::int64_t id) {
+        return t >= 0 && t < frames && owner[static_cast<std::size_t>(t)] >= 0 &&
+               samePhone(heard[static_cast<std::size_t>(owner[static_cast<std::size_t>(t)])], id);
+    };
+    // Each free frame's two best labels within reach of the blank, best first.
+    std::vector<std::array<std::int64_t, 2>> near(static_cast<std::size_t>(frames), {-1, -1});
+    for (std::int64_t t = 0; t < frames; ++t) {
+        if (owner[static_cast<std::size_t>(t)] >= 0) continue;
+        const float* row = logProbs.data() + t * V;
+        // Only where the blank (or a marker, which reads as one) tops the frame.
+        if (*std::max_element(row, row + V) > row[blankId] &&
+            !noSound[static_cast<std::size_t>(std::max_element(row, row + V) - row)])
+            continue;
+        std::array<std::int64_t, 2>& two = near[static_cast<std::size_t>(t)];
+        for (std::int64_t u = 0; u < V; ++u) {
+            if (noSound[static_cast<std::size_t>(u)] || row[u] > row[blankId] ||
+                static_cast<double>(row[blankId] - row[u]) > kFaintUnderBlank)
+                continue;
+            if (two[0] < 0 || row[u] > row[two[0]])
+                two = {u, two[0]};
+            else if (two[1] < 0 || row[u] > row[two[1]])
+                two[1] = u;
+        }
+    }
+    const auto runsOf = [&](const std::vector<std::int64_t>& ids) {
+        std::vector<HeardToken> runs;
+        for (std::int64_t t = 0; t < frames; ++t) {
+            const std::int64_t id = ids[static_cast<std::size_t>(t)];
+            if (id < 0) continue;
+            if (!runs.empty() && runs.back().id == id && runs.back().frameEnd == t) {
+                runs.back().frameEnd = t + 1;
+            } else {
+                HeardToken token{id, t, t + 1};
+                token.faint = true;
+                runs.push_back(token);
+            }
+        }
+        return runs;
+    };
+    const auto edgeOfPeak = [&](const HeardToken& run) {
+        return touches(run.frameStart - 1, run.id) || touches(run.frameEnd, run.id);
+    };
+    std::vector<std::int64_t> ids(static_cast<std::size_t>(frames), -1);
+    for (std::int64_t t = 0; t < frames; ++t)
+        ids[static_cast<std::size_t>(t)] = near[static_cast<std::size_t>(t)][0];
+    // Where the best is a peak's soft edge, a phone under it may still be heard there.
+    for (const HeardToken& run : runsOf(ids))
+        if (edgeOfPeak(run))
+            for (std::int64_t t = run.frameStart; t < run.frameEnd; ++t)
+                ids[static_cast<std::size_t>(t)] = near[static_cast<std::size_t>(t)][1];
+    std::vector<HeardToken> faint = runsOf(ids);
+    std::erase_if(faint, edgeOfPeak);
+    return faint;
 }
 
 // A sound held over a word boundary ("Papa a", "Ana ama", a one-phone word said twice): the
@@ -380,8 +464,9 @@ enum PlanStep : unsigned { pairedStep = 0, missedStep = 1, unsaidStep = 2, heard
 
 // The least-cost plan of the whole take: every target word either said (its phones paired
 // with heard tokens, missed, or with heard tokens inserted) or left out whole, and every
-// heard token either part of a said word or extra, between two words.
-WordPlan planWords(const std::vector<WordTarget>& words, const std::vector<HeardToken>& heard,
+// heard token either part of a said word or extra, between two words. A phone heard only faintly
+// may stand for a phone of its own form in a said word, or is passed over for nothing.
+WordPlan planWords(const std::vector<WordTarget>& words, std::vector<HeardToken> heard,
                    const std::vector<std::string>& vocab) {
     WordPlan plan;
     plan.heard.assign(words.size(), false);
@@ -393,7 +478,8 @@ WordPlan planWords(const std::vector<WordTarget>& words, const std::vector<Heard
         wordOf.insert(wordOf.end(), words[j].tokenIds.size(), j);
         longest = std::max(longest, words[j].tokenIds.size());
     }
-    const std::size_t P = expected.size(), M = heard.size();
+    const std::size_t P = expected.size();
+    std::size_t M = heard.size();
     if (P == 0 || M == 0) return plan;
 
     // Substitution costs by the tokens' comparison forms and near-equivalence classes.
@@ -477,7 +563,11 @@ WordPlan planWords(const std::vector<WordTarget>& words, const std::vector<Heard
                       : std::max<std::int64_t>(heard[c].frameStart - heard[c - 1].frameEnd, 0);
     };
     std::vector<std::int64_t> pauses;
-    for (std::size_t c = 1; c < M; ++c) pauses.push_back(pauseBefore(c));
+    for (std::size_t c = 1, last = heard[0].faint ? M : 0; c < M; ++c) {
+        if (heard[c].faint) continue;
+        if (last < M) pauses.push_back(std::max<std::int64_t>(heard[c].frameStart - heard[last].frameEnd, 0));
+        last = c;
+    }
     std::int64_t usualPause = 0;
     if (!pauses.empty()) {
         std::nth_element(pauses.begin(), pauses.begin() + static_cast<std::ptrdiff_t>(pauses.size() / 2),
@@ -493,7 +583,7 @@ WordPlan planWords(const std::vector<WordTarget>& words, const std::vector<Heard
         return pauseBefore(c - 1);
     };
     std::vector<bool> filler(M);
-    for (std::size_t c = 0; c < M; ++c) filler[c] = fillerToken(heard[c], vocab);
+    for (std::size_t c = 0; c < M; ++c) filler[c] = !heard[c].faint && fillerToken(heard[c], vocab);
 
     // Whole rows by column, only each row's band written; what a row reads outside the
     // band of the row before is kNoPlan. `wordStart` keeps the row where the current word
@@ -504,8 +594,9 @@ WordPlan planWords(const std::vector<WordTarget>& words, const std::vector<Heard
     // take without pauses) a word said twice keeps its first copy: "Oath both both" is not
     // "oʊ θ b" extra and then the target words.
     for (std::size_t c = 1; c <= hi[0]; ++c)
-        current[c] =
-            current[c - 1] + kExtraPhone * kPhoneScale + 1 + (c > 1 ? pauseBefore(c - 1) : kRunScale);
+        current[c] = current[c - 1] + (heard[c - 1].faint ? 0
+                                                          : kExtraPhone * kPhoneScale + 1 +
+                                                                (c > 1 ? pauseBefore(c - 1) : kRunScale));
     std::vector<std::int64_t> wordStart(current.begin(),
                                         current.begin() + static_cast<std::ptrdiff_t>(hi[0] + 1));
     std::size_t wordStartLo = 0;
@@ -521,23 +612,34 @@ WordPlan planWords(const std::vector<WordTarget>& words, const std::vector<Heard
         for (std::size_t c = lo[r]; c <= hi[r]; ++c) {
             std::int64_t best = kNoPlan;
             unsigned step = pairedStep;
-            if (c > 0 && previous[c - 1] < kNoPlan)
+            if (c > 0 && previous[c - 1] < kNoPlan && heard[c - 1].faint) {
+                // A phone heard faintly stands only for one of its own form, at a unit's cost.
+                if (costs[h[c - 1]] == 0) best = previous[c - 1] + 1;
+            } else if (c > 0 && previous[c - 1] < kNoPlan) {
                 // A phone met only as the other piece of a split one pairs at half a run's cost
                 // more, so that of two words alike but for that phone the one heard as written is
                 // said, yet no run of extras opens to keep the piece out of its word.
                 best = previous[c - 1] + std::min(costs[h[c - 1]], costs[h2[c - 1]]) * kPhoneScale +
                        (costs[h2[c - 1]] < costs[h[c - 1]] ? kRunScale / 2 : 0) +
                        heldPause(r, c, pairedStep, r - 1);
+            }
             if (previous[c] < kNoPlan && previous[c] + kMissedPhone * kPhoneScale < best)
                 best = previous[c] + kMissedPhone * kPhoneScale, step = missedStep;
             if (wordEnds && c >= wordStartLo && c - wordStartLo < wordStart.size() &&
                 wordStart[c - wordStartLo] < kNoPlan && wordStart[c - wordStartLo] + unsaidCost < best)
                 best = wordStart[c - wordStartLo] + unsaidCost, step = unsaidStep;
-            if (c > lo[r] && current[c - 1] < kNoPlan) {
+            if (c > lo[r] && current[c - 1] < kNoPlan && heard[c - 1].faint) {
+                // Else it is no sound: passed over for nothing, in a word or between words.
+                if (current[c - 1] < best || (current[c - 1] == best && wordEnds))
+                    best = current[c - 1], step = heardStep;
+            } else if (c > lo[r] && current[c - 1] < kNoPlan) {
                 // A breath opens no run of extras, as a run of breaths alone is no word; the sound
                 // after one opens it.
-                const bool opensRun = wordEnds && !filler[c - 1] &&
-                                      (stepAt(r, c - 1) != heardStep || (c >= 2 && filler[c - 2]));
+                // Phones heard faintly that the run passed over stand in no run's way.
+                std::size_t k = c - 1;
+                while (k > lo[r] && heard[k - 1].faint && stepAt(r, k) == heardStep) --k;
+                const bool opensRun =
+                    wordEnds && !filler[c - 1] && (k == 0 || stepAt(r, k) != heardStep || filler[k - 1]);
                 const std::int64_t cost =
                     current[c - 1] + (wordEnds && filler[c - 1] ? kFillerPhone * kPhoneScale : heardCost) +
                     heldPause(r, c, heardStep, r) + (opensRun ? kRunScale : 0);
@@ -562,6 +664,7 @@ WordPlan planWords(const std::vector<WordTarget>& words, const std::vector<Heard
     std::vector<std::size_t> matched(W, 0);
     std::vector<bool> unlike(M, false);      // held by a word, but not as one of its phones written
     std::vector<bool> shownOther(M, false);  // paired as the other piece of a split phone
+    std::vector<std::size_t> faintlyHeard(words.size(), 0);  // of each word's phones, heard faintly
     std::vector<std::pair<std::size_t, std::vector<std::size_t>>> extras;
     std::size_t r = P, c = M;
     while (r > 0 || c > 0) {
@@ -569,14 +672,21 @@ WordPlan planWords(const std::vector<WordTarget>& words, const std::vector<Heard
         if (step == pairedStep) {
             const std::size_t word = wordOf[r - 1];
             plan.heard[word] = true;
-            held[word].push_back(c - 1);
+            // A phone heard faintly spares the word a missed phone, and is no heard sound of it.
+            if (heard[c - 1].faint)
+                ++faintlyHeard[word];
+            else
+                held[word].push_back(c - 1);
             const std::uint8_t* costs = substitution.data() + e[r - 1] * D;
             // Of a phone heard in two pieces, the piece this one was heard as.
             if (costs[h2[c - 1]] < costs[h[c - 1]]) shownOther[c - 1] = true;
-            if (std::min(costs[h[c - 1]], costs[h2[c - 1]]) < kUnlikePhone)
-                ++matched[word];
-            else
-                unlike[c - 1] = true;
+            // One heard faintly is heard as written, but too faintly to tell the word was said.
+            if (!heard[c - 1].faint) {
+                if (std::min(costs[h[c - 1]], costs[h2[c - 1]]) < kUnlikePhone)
+                    ++matched[word];
+                else
+                    unlike[c - 1] = true;
+            }
             --r, --c;
         } else if (step == missedStep) {
             plan.heard[wordOf[r - 1]] = true;
@@ -584,6 +694,8 @@ WordPlan planWords(const std::vector<WordTarget>& words, const std::vector<Heard
         } else if (step == unsaidStep) {
             const std::size_t word = wordOf[r - 1];
             while (r > 0 && wordOf[r - 1] == word) --r;
+        } else if (heard[c - 1].faint) {
+            --c;
         } else {
             if (between(r)) {
                 if (extras.empty() || extras.back().first != r) extras.push_back({r, {}});
@@ -594,6 +706,27 @@ WordPlan planWords(const std::vector<WordTarget>& words, const std::vector<Heard
             }
             --c;
         }
+    }
+    // The phones heard faintly have done their part, in the plan's cost: what follows reads only
+    // the sounds heard, which alone a word holds and an extra is made of.
+    if (std::any_of(heard.begin(), heard.end(), [](const HeardToken& token) { return token.faint; })) {
+        std::vector<std::size_t> index(M, 0);
+        std::size_t sounds = 0;
+        for (std::size_t t = 0; t < M; ++t)
+            if (!heard[t].faint) index[t] = sounds++;
+        const auto keep = [&](auto& values) {
+            std::size_t k = 0;
+            for (std::size_t t = 0; t < M; ++t)
+                if (!heard[t].faint) values[k++] = values[t];
+            values.resize(sounds);
+        };
+        keep(h), keep(h2), keep(filler), keep(unlike), keep(shownOther);
+        for (auto& tokens : held)
+            for (std::size_t& t : tokens) t = index[t];
+        for (auto& [row, tokens] : extras)
+            for (std::size_t& t : tokens) t = index[t];
+        std::erase_if(heard, [](const HeardToken& token) { return token.faint; });
+        M = sounds;
     }
     std::reverse(extras.begin(), extras.end());
     for (auto& [row, tokens] : extras) std::reverse(tokens.begin(), tokens.end());
@@ -650,8 +783,10 @@ WordPlan planWords(const std::vector<WordTarget>& words, const std::vector<Heard
     for (std::size_t j = 0; j < W; ++j) {
         const std::size_t phones = words[j].tokenIds.size();
         if (!plan.heard[j] || phones == 0) continue;
-        const auto sounds = static_cast<std::size_t>(
+        // A phone heard faintly as written counts beside a sound heard there, never alone.
+        auto sounds = static_cast<std::size_t>(
             std::count_if(held[j].begin(), held[j].end(), [&](std::size_t t) { return !filler[t]; }));
+        if (sounds > 0) sounds += faintlyHeard[j];
         if (3 * matched[j] > phones || enoughInPlace(sounds, phones)) continue;
         plan.heard[j] = false;
         std::vector<std::size_t> back;
@@ -751,10 +886,16 @@ WordPlan planWords(const std::vector<WordTarget>& words, const std::vector<Heard
     const auto count = [](const std::vector<bool>& on) {
         return static_cast<std::size_t>(std::count(on.begin(), on.end(), true));
     };
+    // Where the word holds more heard phones than it has, half of them alike in each part is
+    // enough: a copy that lost a phone the recogniser did not hear even faintly ("Pepe" heard
+    // "p p e" twice) is still a copy, and the word has a phone inserted only because it took
+    // phones of both. The copy of more phones alike is then the word (the first of two alike),
+    // and the other an extra beside it.
     for (std::size_t j = 0; j < W; ++j) {
         const std::vector<std::size_t> tokens = held[j];
         if (!plan.heard[j] || tokens.size() < 2) continue;
         const std::size_t phones = endRow[j] - firstRow[j];
+        const bool inserted = tokens.size() > phones;
         for (std::size_t cut = 1; cut < tokens.size(); ++cut) {
             const std::int64_t pause = heard[tokens[cut]].frameStart - heard[tokens[cut - 1]].frameEnd;
             if (pause <= std::max<std::int64_t>(usualPause, 2)) continue;
@@ -763,11 +904,18 @@ WordPlan planWords(const std::vector<WordTarget>& words, const std::vector<Heard
             const std::vector<std::size_t> second(tokens.begin() + static_cast<std::ptrdiff_t>(cut),
                                                   tokens.end());
             const std::vector<bool> onFirst = alikeTokens(j, first), onSecond = alikeTokens(j, second);
-            if (2 * count(onFirst) <= phones || 2 * count(onSecond) <= phones) continue;
-            for (std::size_t k = 0; k < first.size(); ++k) unlike[first[k]] = !onFirst[k];
-            matched[j] = count(onFirst);
-            held[j] = first;
-            addExtras(endRow[j], second);
+            const std::size_t alikeFirst = count(onFirst), alikeSecond = count(onSecond);
+            const auto enough = [&](std::size_t alike) {
+                return inserted ? 2 * alike >= phones : 2 * alike > phones;
+            };
+            if (!enough(alikeFirst) || !enough(alikeSecond)) continue;
+            const bool secondIsWord = alikeSecond > alikeFirst;
+            const std::vector<std::size_t>& word = secondIsWord ? second : first;
+            const std::vector<bool>& on = secondIsWord ? onSecond : onFirst;
+            for (std::size_t k = 0; k < word.size(); ++k) unlike[word[k]] = !on[k];
+            matched[j] = secondIsWord ? alikeSecond : alikeFirst;
+            held[j] = word;
+            addExtras(secondIsWord ? firstRow[j] : endRow[j], secondIsWord ? first : second);
             break;
         }
     }
@@ -1262,7 +1410,15 @@ PerUtteranceResult alignWordsToLogProbs(const std::vector<std::string>& vocab, s
     // nothing matched is left to the forced alignment alone.
     std::vector<HeardToken> heard = heardTokens(logProbs, T, vocab, predictedIds, blankId);
     const std::vector<std::int64_t> cuts = splitHeldBoundaryPhones(heard, words);
-    const WordPlan plan = planWords(words, heard, vocab);
+    std::vector<HeardToken> withFaint = heard;
+    {
+        const std::vector<HeardToken> faint = faintTokens(logProbs, T, vocab, heard, blankId);
+        withFaint.insert(withFaint.end(), faint.begin(), faint.end());
+        std::inplace_merge(
+            withFaint.begin(), withFaint.begin() + static_cast<std::ptrdiff_t>(heard.size()), withFaint.end(),
+            [](const HeardToken& a, const HeardToken& b) { return a.frameStart < b.frameStart; });
+    }
+    const WordPlan plan = planWords(words, std::move(withFaint), vocab);
     const bool planned = plan.anyHeard;
     std::vector<std::int64_t> allIds;
     for (std::size_t j = 0; j < words.size(); ++j)
