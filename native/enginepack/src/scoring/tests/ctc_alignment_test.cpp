@@ -464,6 +464,87 @@ TEST(CtcAlignment, APhoneSplitOverTwoLabelsIsTheLabelItsFramesFavour) {
     }
 }
 
+// A trained recogniser loses a short vowel now and then: the blank tops its frame, and the vowel
+// scores just under it, well above every other label. "Papa" heard "p (a) p a" is a whole copy of
+// the word: said twice, it is one word and one extra, not one word taking the vowel it lost from
+// the other copy; said once and alone, it is that word. A vowel heard so faintly in the place of a
+// word left out never makes that word said, and a peak's soft edge is no phone of its own.
+TEST(CtcAlignment, AVowelHeardOnlyUnderTheBlankCompletesItsWord) {
+    const std::vector<std::string> vocab{"_", "p", "a", "m", "l"};
+    const auto V = static_cast<std::int64_t>(vocab.size());
+    // "p" a peak of two frames, "(a)" a frame the blank tops with a just under it, "p<" a peak
+    // with a soft edge of its own label after it, "_" a pause of four frames; a blank after each.
+    const auto take = [&](const std::string& heard) {
+        std::vector<float> values;
+        std::vector<std::int32_t> predicted;
+        const auto frame = [&](std::int64_t top, float score, std::int64_t under = -1, float underScore = 0) {
+            std::vector<float> row(static_cast<std::size_t>(V), 0.0f);
+            row[0] = top == 0 ? 6.0f : 4.0f;
+            row[static_cast<std::size_t>(top)] = score;
+            if (under >= 0) row[static_cast<std::size_t>(under)] = underScore;
+            values.insert(values.end(), row.begin(), row.end());
+            predicted.push_back(static_cast<std::int32_t>(top));
+        };
+        const auto id = [&](std::string phone) {
+            return static_cast<std::int64_t>(std::find(vocab.begin(), vocab.end(), phone) - vocab.begin());
+        };
+        for (const std::string& piece : unicode::splitWhiteSpace(heard)) {
+            if (piece == "_") {
+                for (int f = 0; f < 4; ++f) frame(0, 6);
+            } else if (piece.front() == '(') {
+                frame(0, 6, id(piece.substr(1, piece.size() - 2)), 4);
+            } else {
+                const bool edge = piece.back() == '<';
+                const std::int64_t phone = id(edge ? piece.substr(0, piece.size() - 1) : piece);
+                frame(phone, 9), frame(phone, 9);
+                if (edge) frame(0, 6, phone, 5);
+            }
+            frame(0, 6);
+        }
+        return std::pair{LogitsBuffer(static_cast<std::int64_t>(predicted.size()), V, std::move(values)),
+                         predicted};
+    };
+    const std::vector<std::string> target{"p a p a", "a", "m a l"};
+    struct Case {
+        const char* name;
+        std::vector<std::string> target;
+        std::string heard;
+        std::vector<std::string> heardAs;
+        std::vector<std::int64_t> absent;
+        std::vector<std::string> extra;  // the phones of the one extra span, if any
+    };
+    const Case cases[] = {
+        {"said once", target, "p (a) p a _ a _ m a l", {"p p a", "a", "m a l"}, {}, {}},
+        {"said twice",
+         target,
+         "p (a) p a _ p (a) p a _ a _ m a l",
+         {"p p a", "a", "m a l"},
+         {},
+         {"p", "p", "a"}},
+        {"said twice in one breath",
+         target,
+         "p (a) p a p (a) p a a m a l",
+         {"p p a", "a", "m a l"},
+         {},
+         {"p", "p", "a"}},
+        {"left out with a faint vowel in its place",
+         target,
+         "p (a) p a _ (a) _ m a l",
+         {"p p a", "", "m a l"},
+         {1},
+         {}},
+        {"a soft edge of its own label", {"p a", "m a l"}, "p< a< _ m a l", {"p a", "m a l"}, {}, {}},
+    };
+    for (const Case& c : cases) {
+        const auto [logits, predicted] = take(c.heard);
+        const auto result = Alignment::alignWordsToLogits(vocab, 0, c.target, logits, predicted);
+        EXPECT_EQ(result.heardWordIpas, c.heardAs) << c.name;
+        EXPECT_EQ(result.absentWords, c.absent) << c.name;
+        ASSERT_EQ(result.extraSpans.size(), c.extra.empty() ? 0u : 1u) << c.name;
+        if (!c.extra.empty()) EXPECT_EQ(result.extraSpans[0].phonemes, c.extra) << c.name;
+    }
+}
+
 // Takes of "ab cd" (or "ab xy cd") spoken three frames a phone with a blank after each word.
 // "<" is the vocabulary's marker "</s>", no sound.
 TEST(CtcAlignment, WordsAddedDroppedOrRepeatedLeaveTheOthersTheirFrames) {
