@@ -687,7 +687,8 @@ class WordAlignmentTakes : public ::testing::Test {
             cleanHeard[cases[i].target] = result.value("actual_word_ipas", json::array());
             // Stand-ins that hear every phone as said hear each word of the clean take as itself.
             if (!trained) EXPECT_EQ(cleanHeard[cases[i].target], json(takeIpas.at(joined(target))));
-            SCOPED_TRACE(joined(target) + ": " + described(target, result));
+            SCOPED_TRACE(joined(target) + ": " + described(target, result) +
+                         (std::getenv("TV_WORD_ALIGNMENT_DUMP") ? "\n" + result.dump() : std::string()));
             const int before = failuresSoFar();
             EXPECT_EQ(clean[cases[i].target].size(), target.size()) << result.dump();
             // A trained model is less sure of a phone it splits over two labels.

@@ -62,7 +62,8 @@ struct SpanStats {
 // same phone (its voicing, length or place partner) is the phone's own, scored against the
 // best of the rest, where the recogniser split the sound over the two labels (the target tops
 // as many of the span's frames) or was unsure between them (the target at least half as likely
-// there): a phone heard as its partner, sure of it, is neither.
+// there, or topping the frame with the piece at least half as likely): a phone heard as its
+// partner, sure of it, is neither.
 SpanStats spanStats(std::span<const float> lp, std::int64_t width, std::int64_t s, std::int64_t e,
                     std::int64_t target, std::int64_t blankId, const std::vector<bool>& marker,
                     const std::vector<std::string>& vocab) {
@@ -72,14 +73,16 @@ SpanStats spanStats(std::span<const float> lp, std::int64_t width, std::int64_t 
         std::int64_t t = 0;
         double competitor = 0, target = 0;
     };
-    std::vector<PieceFrame> pieceFrames;
+    std::vector<PieceFrame> pieceFrames, closeFrames;
     std::optional<bool> topsAsPiece;  // of the one id other than the target and blank that tops frames
     std::int64_t pieceId = -1;
+    std::int64_t closeId = -1;  // the last competitor close behind the target, and whether it is a piece
+    bool closeIsPiece = false;
     for (std::int64_t t = s; t < e; ++t) {
         const float* row = lp.data() + t * width;
         double competitor = kNegInf;
         double top = kNegInf;
-        std::int64_t topId = 0;
+        std::int64_t topId = 0, competitorId = -1;
         for (std::int64_t u = 0; u < width; ++u) {
             const double value = row[u];
             if (value > top) {
@@ -87,7 +90,7 @@ SpanStats spanStats(std::span<const float> lp, std::int64_t width, std::int64_t 
                 topId = u;
             }
             if (u != blankId && u != target && value > competitor && !marker[static_cast<std::size_t>(u)])
-                competitor = value;
+                competitor = value, competitorId = u;
         }
         stats.targetSum += row[target];
         stats.competitorSum += competitor;
@@ -95,6 +98,17 @@ SpanStats spanStats(std::span<const float> lp, std::int64_t width, std::int64_t 
         const bool noSound = topId == blankId || marker[static_cast<std::size_t>(topId)];
         if (noSound) ++stats.blankTop;
         if (topId == target) ++stats.targetTop;
+        // Topped by the target with another piece of it close behind, the recogniser unsure
+        // between the two as where the piece tops the frame: the frame is the phone's own.
+        if (topId == target && competitorId >= 0 &&
+            row[target] - competitor <= Alignment::kUnsureBetweenPieces) {
+            if (closeId != competitorId) {
+                closeId = competitorId;
+                closeIsPiece = Alignment::piecesOfOnePhone(vocab[static_cast<std::size_t>(target)],
+                                                           vocab[static_cast<std::size_t>(competitorId)]);
+            }
+            if (closeIsPiece) closeFrames.push_back({t, competitor, row[target]});
+        }
         if (noSound || topId == target) continue;
         if (pieceId != topId) {
             pieceId = topId;
@@ -103,10 +117,12 @@ SpanStats spanStats(std::span<const float> lp, std::int64_t width, std::int64_t 
         }
         if (*topsAsPiece) pieceFrames.push_back({t, competitor, row[target]});
     }
-    if (pieceFrames.empty()) return stats;
     const bool split = stats.targetTop >= static_cast<std::int64_t>(pieceFrames.size());
+    std::erase_if(pieceFrames, [&](const PieceFrame& frame) {
+        return !split && frame.competitor - frame.target > Alignment::kUnsureBetweenPieces;
+    });
+    pieceFrames.insert(pieceFrames.end(), closeFrames.begin(), closeFrames.end());
     for (const PieceFrame& frame : pieceFrames) {
-        if (!split && frame.competitor - frame.target > Alignment::kUnsureBetweenPieces) continue;
         // The frame's own: scored against the best of the rest, the piece left out.
         const float* row = lp.data() + frame.t * width;
         double rest = kNegInf;

@@ -205,8 +205,9 @@ TEST(Gop, APhoneHeardFaintlyUnderTheBlankIsAbsent) {
     }
 }
 
-// A recogniser that splits a phone's frames with its voicing partner, or is unsure between the two,
-// heard it as written; sure of the partner, or unsure between it and an unlike phone, it did not.
+// A recogniser that splits a phone's frames with its voicing partner, or is unsure between the two
+// (whichever of them it puts ahead), heard it as written; sure of the partner, or unsure between it and an
+// unlike phone, it did not.
 TEST(Gop, APhoneSplitWithItsPartnerOrUnsureBetweenThemIsHeardAsWritten) {
     const std::vector<std::string> vocab{"_", "t", "d", "s"};
     const auto score = [&](const std::vector<std::array<float, 3>>& frames) {  // t, d, s of each frame
@@ -226,6 +227,7 @@ TEST(Gop, APhoneSplitWithItsPartnerOrUnsureBetweenThemIsHeardAsWritten) {
         {"as written", {{9, 4, 0}, {9, 4, 0}, {9, 4, 0}}, 85, 101},
         {"split with its partner", {{9, 4, 0}, {9, 4, 0}, {7.5f, 9, 0}}, 85, 101},
         {"unsure between the two", {{8.6f, 9, 0}, {8.6f, 9, 0}, {8.6f, 9, 0}}, 85, 101},
+        {"unsure between the two, itself ahead", {{9, 8.6f, 0}, {9, 8.6f, 0}, {9, 8.6f, 0}}, 85, 101},
         {"heard as its partner", {{5, 9, 0}, {5, 9, 0}, {5, 9, 0}}, 0, 10},
         {"as likely as an unlike phone", {{8.6f, 0, 9}, {8.6f, 0, 9}, {8.6f, 0, 9}}, 0, 60},
     };
