@@ -455,6 +455,10 @@ constexpr std::int64_t kFillerPhone = 3;
 constexpr std::int64_t kRunScale = std::int64_t{1} << 18;
 constexpr std::int64_t kPhoneScale = std::int64_t{1} << 36;
 constexpr std::int64_t kNoPlan = std::numeric_limits<std::int64_t>::max() / 4;
+// The ways a cell of a row between words was reached: its best plan is the one in a run of
+// extras; that run went on from the cell before (else it opened there, or the sound passed over
+// kept the cell before's); the plan out of a run took a breath after a run.
+constexpr std::uint8_t kBestInRun = 1, kRunGoesOn = 2, kBreathAfterRun = 4;
 // Grids of target phones by heard tokens larger than this are searched only near the
 // phone-by-phone alignment's path: a plan differs from it only around words.
 constexpr std::size_t kWholeGridCells = std::size_t{1} << 20;
@@ -544,6 +548,11 @@ WordPlan planWords(const std::vector<WordTarget>& words, std::vector<HeardToken>
         const std::size_t cell = rowStart[r] + (c - lo[r]);
         steps[cell / 4] = static_cast<std::uint8_t>(steps[cell / 4] | step << (2 * (cell % 4)));
     };
+    // Of each cell of a row between words, which way its plans came (see kBestInRun).
+    std::vector<std::uint8_t> layers(rowStart[P + 1], 0);
+    const auto layerAt = [&](std::size_t r, std::size_t c) -> std::uint8_t& {
+        return layers[rowStart[r] + (c - lo[r])];
+    };
     const auto stepAt = [&](std::size_t r, std::size_t c) {
         if (r == 0) return c == 0 ? static_cast<unsigned>(missedStep) : static_cast<unsigned>(heardStep);
         const std::size_t cell = rowStart[r] + (c - lo[r]);
@@ -589,6 +598,11 @@ WordPlan planWords(const std::vector<WordTarget>& words, std::vector<HeardToken>
     // band of the row before is kNoPlan. `wordStart` keeps the row where the current word
     // begins, from which it may be left out.
     std::vector<std::int64_t> previous(M + 1, kNoPlan), current(M + 1, kNoPlan);
+    // A row between words keeps two plans a cell: the best whose last sound is an extra of a run
+    // that goes on there (`inRun`), and the best of any other (`outOfRun`). A run opened costs
+    // kRunScale, so a plan of fewer runs wins a tie of phones however the pauses fall, which one
+    // best a cell could not tell.
+    std::vector<std::int64_t> inRun(M + 1, kNoPlan), outOfRun(M + 1, kNoPlan);
     current[0] = 0;
     // Tokens before the first word cost a unit more each, so that of plans otherwise alike (a
     // take without pauses) a word said twice keeps its first copy: "Oath both both" is not
@@ -628,24 +642,44 @@ WordPlan planWords(const std::vector<WordTarget>& words, std::vector<HeardToken>
             if (wordEnds && c >= wordStartLo && c - wordStartLo < wordStart.size() &&
                 wordStart[c - wordStartLo] < kNoPlan && wordStart[c - wordStartLo] + unsaidCost < best)
                 best = wordStart[c - wordStartLo] + unsaidCost, step = unsaidStep;
-            if (c > lo[r] && current[c - 1] < kNoPlan && heard[c - 1].faint) {
-                // Else it is no sound: passed over for nothing, in a word or between words.
-                if (current[c - 1] < best || (current[c - 1] == best && wordEnds))
-                    best = current[c - 1], step = heardStep;
+            if (wordEnds) {
+                // The other plans come from the row above; a sound heard here goes on the plans of
+                // the cell before, each its own way.
+                std::int64_t run = kNoPlan;
+                std::uint8_t bits = 0;
+                if (c > lo[r] && heard[c - 1].faint) {
+                    // No sound: each plan passes it over for nothing, and stays as it was.
+                    if (outOfRun[c - 1] < best) best = outOfRun[c - 1], step = heardStep;
+                    run = inRun[c - 1], bits |= kRunGoesOn;
+                } else if (c > lo[r] && filler[c - 1]) {
+                    // A breath ends a run of extras: the sound after it opens another.
+                    const bool fromRun = inRun[c - 1] < outOfRun[c - 1];
+                    const std::int64_t from = fromRun ? inRun[c - 1] : outOfRun[c - 1];
+                    if (from < kNoPlan && from + kFillerPhone * kPhoneScale < best)
+                        best = from + kFillerPhone * kPhoneScale, step = heardStep,
+                        bits = static_cast<std::uint8_t>(fromRun ? kBreathAfterRun : 0);
+                } else if (c > lo[r]) {
+                    const std::int64_t goesOn =
+                        inRun[c - 1] < kNoPlan ? inRun[c - 1] + heardCost + pauseBefore(c - 1) : kNoPlan;
+                    const std::int64_t opens =
+                        outOfRun[c - 1] < kNoPlan ? outOfRun[c - 1] + heardCost + kRunScale : kNoPlan;
+                    run = std::min(goesOn, opens);
+                    if (goesOn <= opens) bits |= kRunGoesOn;
+                }
+                outOfRun[c] = best;
+                inRun[c] = run;
+                // Of a tie, a run that goes on: the tokens after it would open a second run behind
+                // a word that took one from its middle. One that opens here wins none.
+                if (run < best || (run < kNoPlan && run == best && (bits & kRunGoesOn) != 0))
+                    best = run, bits |= kBestInRun;
+                layerAt(r, c) = bits;
+            } else if (c > lo[r] && current[c - 1] < kNoPlan && heard[c - 1].faint) {
+                // Else it is no sound: passed over for nothing.
+                if (current[c - 1] < best) best = current[c - 1], step = heardStep;
             } else if (c > lo[r] && current[c - 1] < kNoPlan) {
-                // A breath opens no run of extras, as a run of breaths alone is no word; the sound
-                // after one opens it.
-                // Phones heard faintly that the run passed over stand in no run's way.
-                std::size_t k = c - 1;
-                while (k > lo[r] && heard[k - 1].faint && stepAt(r, k) == heardStep) --k;
-                const bool opensRun =
-                    wordEnds && !filler[c - 1] && (k == 0 || stepAt(r, k) != heardStep || filler[k - 1]);
-                const std::int64_t cost =
-                    current[c - 1] + (wordEnds && filler[c - 1] ? kFillerPhone * kPhoneScale : heardCost) +
-                    heldPause(r, c, heardStep, r) + (opensRun ? kRunScale : 0);
-                // A run of extras that goes on wins a tie: the cell keeps one step, and the tokens
-                // after it would open a second run behind a word that took one from its middle.
-                if (cost < best || (cost == best && wordEnds && !opensRun)) best = cost, step = heardStep;
+                // A sound inserted inside the word.
+                const std::int64_t cost = current[c - 1] + heardCost + heldPause(r, c, heardStep, r);
+                if (cost < best) best = cost, step = heardStep;
             }
             current[c] = best;
             if (step != pairedStep) setStep(r, c, step);
@@ -667,8 +701,33 @@ WordPlan planWords(const std::vector<WordTarget>& words, std::vector<HeardToken>
     std::vector<std::size_t> faintlyHeard(words.size(), 0);  // of each word's phones, heard faintly
     std::vector<std::pair<std::size_t, std::vector<std::size_t>>> extras;
     std::size_t r = P, c = M;
+    // In a row between words, whether the plan followed is the cell's plan in a run of extras.
+    const auto bestInRun = [&](std::size_t row, std::size_t column) {
+        return row > 0 && between(row) && (layerAt(row, column) & kBestInRun) != 0;
+    };
+    bool inRunNow = bestInRun(r, c);
+    const auto extraAt = [&](std::size_t row, std::size_t token) {
+        if (extras.empty() || extras.back().first != row) extras.push_back({row, {}});
+        extras.back().second.push_back(token);
+    };
     while (r > 0 || c > 0) {
+        if (inRunNow) {
+            // An extra of a run, or a sound heard faintly the run passed over.
+            const std::uint8_t bits = layerAt(r, c);
+            if (!heard[c - 1].faint) extraAt(r, c - 1);
+            --c;
+            inRunNow = (bits & kRunGoesOn) != 0;
+            continue;
+        }
         const unsigned step = stepAt(r, c);
+        if (step == heardStep && r > 0 && between(r)) {
+            // Out of a run: a breath (after a run, or not), or a sound heard faintly passed over.
+            const std::uint8_t bits = layerAt(r, c);
+            if (!heard[c - 1].faint) extraAt(r, c - 1);
+            --c;
+            inRunNow = (bits & kBreathAfterRun) != 0;
+            continue;
+        }
         if (step == pairedStep) {
             const std::size_t word = wordOf[r - 1];
             plan.heard[word] = true;
@@ -688,22 +747,23 @@ WordPlan planWords(const std::vector<WordTarget>& words, std::vector<HeardToken>
                     unlike[c - 1] = true;
             }
             --r, --c;
+            inRunNow = bestInRun(r, c);
         } else if (step == missedStep) {
             plan.heard[wordOf[r - 1]] = true;
             --r;
+            inRunNow = bestInRun(r, c);
         } else if (step == unsaidStep) {
             const std::size_t word = wordOf[r - 1];
             while (r > 0 && wordOf[r - 1] == word) --r;
+            inRunNow = bestInRun(r, c);
         } else if (heard[c - 1].faint) {
             --c;
+        } else if (r == 0) {
+            extraAt(r, c - 1);
+            --c;
         } else {
-            if (between(r)) {
-                if (extras.empty() || extras.back().first != r) extras.push_back({r, {}});
-                extras.back().second.push_back(c - 1);
-            } else {
-                held[wordOf[r - 1]].push_back(c - 1);
-                unlike[c - 1] = true;
-            }
+            held[wordOf[r - 1]].push_back(c - 1);
+            unlike[c - 1] = true;
             --c;
         }
     }

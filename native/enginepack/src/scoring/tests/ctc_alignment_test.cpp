@@ -545,6 +545,32 @@ TEST(CtcAlignment, AVowelHeardOnlyUnderTheBlankCompletesItsWord) {
     }
 }
 
+// Of two plans of as many phones, the one of fewer runs of extras, wherever the pauses fall: "a c a"
+// said and then "c a x a" added is that word and one extra after it, not "a c" extra, the word
+// taken from its last "a" and the added word's "c a", and "x a" extra after. The plan through the
+// word said in its place has more frames of pause where the two meet, a word's phones lying apart.
+TEST(CtcAlignment, OfPlansAlikeInPhonesTheOneOfFewerRunsOfExtrasWins) {
+    const std::vector<std::string> vocab{"_", "a", "b", "c", "x"};
+    const auto V = static_cast<std::int64_t>(vocab.size());
+    // Each phone one frame, after the number of blank frames before it.
+    const std::vector<std::pair<int, std::int64_t>> phones{{1, 1}, {1, 2}, {1, 1},           // a b a
+                                                           {6, 1}, {1, 3}, {8, 1},           // a c a
+                                                           {6, 3}, {1, 1}, {1, 4}, {1, 1}};  // c a x a
+    std::vector<std::int64_t> ids;
+    for (const auto& [blanks, id] : phones) {
+        ids.insert(ids.end(), static_cast<std::size_t>(blanks), 0);
+        ids.push_back(id);
+    }
+    ids.push_back(0);
+    const std::vector<std::int32_t> predicted(ids.begin(), ids.end());
+    const auto result =
+        Alignment::alignWordsToLogits(vocab, 0, {"a b a", "a c a"}, peaked(ids, V), predicted);
+    EXPECT_EQ(result.heardWordIpas, (std::vector<std::string>{"a b a", "a c a"}));
+    ASSERT_EQ(result.extraSpans.size(), 1u);
+    EXPECT_EQ(result.extraSpans[0].afterWord, 1);
+    EXPECT_EQ(result.extraSpans[0].phonemes, (std::vector<std::string>{"c", "a", "x", "a"}));
+}
+
 // Takes of "ab cd" (or "ab xy cd") spoken three frames a phone with a blank after each word.
 // "<" is the vocabulary's marker "</s>", no sound.
 TEST(CtcAlignment, WordsAddedDroppedOrRepeatedLeaveTheOthersTheirFrames) {
