@@ -604,12 +604,13 @@ WordPlan planWords(const std::vector<WordTarget>& words, std::vector<HeardToken>
     // best a cell could not tell.
     std::vector<std::int64_t> inRun(M + 1, kNoPlan), outOfRun(M + 1, kNoPlan);
     current[0] = 0;
-    // Tokens before the first word cost a unit more each, so that of plans otherwise alike (a
-    // take without pauses) a word said twice keeps its first copy: "Oath both both" is not
-    // "oʊ θ b" extra and then the target words.
+    // Tokens before the first word cost half a run and a unit more each, so that of plans
+    // otherwise alike in phones a word said twice keeps its first copy: "Oath both both" is not
+    // "oʊ θ b" extra and then the target words, in a take without pauses or where the first copy
+    // holds a phone split over two labels, which pairs at half a run more.
     for (std::size_t c = 1; c <= hi[0]; ++c)
         current[c] = current[c - 1] + (heard[c - 1].faint ? 0
-                                                          : kExtraPhone * kPhoneScale + 1 +
+                                                          : kExtraPhone * kPhoneScale + kRunScale / 2 + 1 +
                                                                 (c > 1 ? pauseBefore(c - 1) : kRunScale));
     std::vector<std::int64_t> wordStart(current.begin(),
                                         current.begin() + static_cast<std::ptrdiff_t>(hi[0] + 1));

@@ -378,6 +378,8 @@ TEST(CtcAlignment, APhoneSplitOverTwoLabelsIsOneHeardPhone) {
         std::vector<std::int64_t> absent;
         std::vector<std::string> heardAs;
         bool fits;
+        // Where the one extra span lies (after which word), for a case that has one.
+        std::optional<std::vector<std::int64_t>> extraAfter = std::nullopt;
     };
     const std::string z = "z \u025B x", twee = "t \u028B e\u02D0", keer = "k e\u02D0 r";
     const Case cases[] = {
@@ -408,6 +410,16 @@ TEST(CtcAlignment, APhoneSplitOverTwoLabelsIsOneHeardPhone) {
          {},
          {"a z", "p a z", "l a z"},
          true},
+        // A word said twice, the first word heard with a split phone: the first word is the first
+        // copy, though the copy after holds its phone clean. Taking the first word's phones from
+        // the repeated word leaves the first copy extra before every word.
+        {"a split phone of the first word, the word after said twice",
+         {"a t", "p a t", "l a t"},
+         "a d+t _ p a t _ p a t _ l a t",
+         {},
+         {"a t", "p a t", "l a t"},
+         true,
+         std::vector<std::int64_t>{0, 1}},
         // Two words cannot tell another text: they are scored.
         {"two words of another text", {"p a", "m a l"}, "k e\u02D0 r _ z \u025B x", {}, {}, true},
     };
@@ -418,6 +430,12 @@ TEST(CtcAlignment, APhoneSplitOverTwoLabelsIsOneHeardPhone) {
             vocab, 0, c.target, peaked(ids, static_cast<std::int64_t>(vocab.size())), predicted);
         if (c.fits) EXPECT_EQ(result.absentWords, c.absent) << c.name;
         if (!c.heardAs.empty()) EXPECT_EQ(result.heardWordIpas, c.heardAs) << c.name;
+        if (c.extraAfter) {
+            ASSERT_EQ(result.extraSpans.size(), 1u) << c.name;
+            EXPECT_TRUE(
+                std::count(c.extraAfter->begin(), c.extraAfter->end(), result.extraSpans[0].afterWord))
+                << c.name << ": after " << result.extraSpans[0].afterWord;
+        }
         // A take that fits is aligned; one of another text leaves its frames unaccounted for.
         if (c.fits)
             EXPECT_GE(result.nonBlankCoverageRatio, 0.7) << c.name;
