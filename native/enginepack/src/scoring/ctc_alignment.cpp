@@ -144,6 +144,14 @@ struct HeardToken {
     bool faint = false;
 };
 
+// Per label of the vocabulary: it is no sound, the blank or a marker ("</s>", "<unk>").
+std::vector<bool> soundlessLabels(const std::vector<std::string>& vocab, std::int64_t blankId) {
+    std::vector<bool> noSound(vocab.size());
+    for (std::size_t u = 0; u < vocab.size(); ++u)
+        noSound[u] = static_cast<std::int64_t>(u) == blankId || common::isSpecialToken(vocab[u]);
+    return noSound;
+}
+
 // The recogniser's own reading of the take: its ids, else each frame's best, as runs. A
 // marker of the vocabulary ("</s>", "<unk>") reads as a blank: it is no sound heard.
 std::vector<HeardToken> heardTokens(std::span<const float> logProbs, std::int64_t frames,
@@ -210,9 +218,7 @@ std::vector<HeardToken> heardTokens(std::span<const float> logProbs, std::int64_
     // A run whose every frame a piece of the same phone nearly tops as well (the recogniser unsure
     // between the two) may stand for either, as a phone split over both labels does.
     if (logProbs.size() != static_cast<std::size_t>(frames * vocabSize)) return phones;
-    std::vector<bool> noSound(vocab.size());
-    for (std::size_t u = 0; u < vocab.size(); ++u)
-        noSound[u] = static_cast<std::int64_t>(u) == blankId || common::isSpecialToken(vocab[u]);
+    const std::vector<bool> noSound = soundlessLabels(vocab, blankId);
     std::unordered_map<std::int64_t, bool> pieces;  // by pair of ids
     const auto piecesOf = [&](std::int64_t a, std::int64_t b) {
         const auto [at, added] = pieces.try_emplace(a * vocabSize + b, false);
@@ -262,9 +268,7 @@ std::vector<HeardToken> faintTokens(std::span<const float> logProbs, std::int64_
         for (std::int64_t t = std::max<std::int64_t>(heard[i].frameStart, 0);
              t < std::min(heard[i].frameEnd, frames); ++t)
             owner[static_cast<std::size_t>(t)] = static_cast<std::int64_t>(i);
-    std::vector<bool> noSound(vocab.size());
-    for (std::size_t u = 0; u < vocab.size(); ++u)
-        noSound[u] = static_cast<std::int64_t>(u) == blankId || common::isSpecialToken(vocab[u]);
+    const std::vector<bool> noSound = soundlessLabels(vocab, blankId);
     const auto samePhone = [&](const HeardToken& token, std::int64_t id) {
         return token.id == id || token.otherId == id ||
                Alignment::piecesOfOnePhone(vocab[static_cast<std::size_t>(token.id)],
@@ -280,9 +284,8 @@ std::vector<HeardToken> faintTokens(std::span<const float> logProbs, std::int64_
         if (owner[static_cast<std::size_t>(t)] >= 0) continue;
         const float* row = logProbs.data() + t * V;
         // Only where the blank (or a marker, which reads as one) tops the frame.
-        if (*std::max_element(row, row + V) > row[blankId] &&
-            !noSound[static_cast<std::size_t>(std::max_element(row, row + V) - row)])
-            continue;
+        const auto top = static_cast<std::size_t>(std::max_element(row, row + V) - row);
+        if (!noSound[top]) continue;
         std::array<std::int64_t, 2>& two = near[static_cast<std::size_t>(t)];
         for (std::int64_t u = 0; u < V; ++u) {
             if (noSound[static_cast<std::size_t>(u)] || row[u] > row[blankId] ||
@@ -572,10 +575,12 @@ WordPlan planWords(const std::vector<WordTarget>& words, std::vector<HeardToken>
                       : std::max<std::int64_t>(heard[c].frameStart - heard[c - 1].frameEnd, 0);
     };
     std::vector<std::int64_t> pauses;
-    for (std::size_t c = 1, last = heard[0].faint ? M : 0; c < M; ++c) {
-        if (heard[c].faint) continue;
-        if (last < M) pauses.push_back(std::max<std::int64_t>(heard[c].frameStart - heard[last].frameEnd, 0));
-        last = c;
+    // Between sounds heard: a phone heard faintly is none.
+    const HeardToken* last = nullptr;
+    for (const HeardToken& token : heard) {
+        if (token.faint) continue;
+        if (last) pauses.push_back(std::max<std::int64_t>(token.frameStart - last->frameEnd, 0));
+        last = &token;
     }
     std::int64_t usualPause = 0;
     if (!pauses.empty()) {
