@@ -3,6 +3,7 @@
 // the upgrades from each older version.
 
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -64,7 +65,14 @@ void upgradeSchema(Migrator& m, int fromVersion);
 void rawSetup(Database& db);
 // The opening step of every open: foreign keys on, then the busy timeout again.
 void openingStep(Database& db);
-// Set-up, creation or upgrade, opening step and version, as a connection opens.
+// A file that holds tables and none of the App's: another program's database. The open
+// refuses it before any statement could change it.
+class ForeignDatabaseError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+// Set-up, creation or upgrade, opening step and version, as a connection opens. Throws
+// ForeignDatabaseError for another program's file.
 void runOpenSequence(Database& db);
 
 }  // namespace tarvello::app

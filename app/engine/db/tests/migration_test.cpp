@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "db_test_support.hpp"
+#include "engine/db/app_database.hpp"
 #include "engine/db/schema.hpp"
 
 using namespace tarvello::app;
@@ -249,4 +250,35 @@ TEST_F(Migration, AFileTornByAnEarlierFirstOpenIsCompleted) {
     EXPECT_EQ(db.userVersion(), schemaVersion);
     for (const SchemaEntity& e : allSchemaEntities())
         EXPECT_EQ(schemaNames(db, sqliteTypeOf(e.kind)).count(e.name), 1u) << e.name;
+}
+
+// Another program's SQLite file where the library should be: refused before any statement
+// could change it, so its bytes stay as they were and no table of ours appears in it.
+TEST_F(Migration, AnotherProgramsFileIsRefusedUntouched) {
+    {
+        Database db(path());
+        db.execute("CREATE TABLE bookmarks (id INTEGER PRIMARY KEY, url TEXT)");
+        db.execute("INSERT INTO bookmarks (url) VALUES ('https://example.org/')");
+        db.setUserVersion(3);  // a version of its own, which our upgrades must not take for ours
+    }
+    QFile file(QString::fromStdString(path()));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+
+    {
+        Database db(path());
+        EXPECT_THROW(runOpenSequence(db), ForeignDatabaseError);
+    }
+    // The App's own first use of the file fails the same way.
+    std::shared_ptr<AppDatabase> library = openDb(QString::fromStdString(path()));
+    ASSERT_NE(library, nullptr);
+    EXPECT_THROW(await(library->run<void>([](Connection&) {})), ForeignDatabaseError);
+    await(AppDatabase::closeAllShared());
+    library.reset();
+
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), before);
+    Database inspect(path());
+    EXPECT_EQ(schemaNames(inspect, "table"), (std::set<std::string>{"bookmarks"}));
 }
