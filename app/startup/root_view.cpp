@@ -136,12 +136,17 @@ RootView::RootView(RootEnv env, QWidget* parent) : QWidget(parent), env_(std::mo
     rebuildContent();
     // A settings file found damaged at start-up: the learner reads what became of their settings.
     if (store && store->recoveryOnLoad() != SettingsRecovery::none)
-        QTimer::singleShot(0, this, [this, restored = store->recoveryOnLoad() == SettingsRecovery::restored] {
-            TvSnackBar::show(this,
-                             restored ? texts_->catalogue().settingsFileRestored()
-                                      : texts_->catalogue().settingsFileUnrecoverable(),
-                             12'000);
-        });
+        QTimer::singleShot(0, this,
+                           [this, restored = store->recoveryOnLoad() == SettingsRecovery::restored,
+                            unreadable = store->settingsFileUnreadable()] {
+                               const auto& t = texts_->catalogue();
+                               const QString told = unreadable
+                                                        ? (restored ? t.settingsFileUnreadableRestored()
+                                                                    : t.settingsFileUnreadableUnrecoverable())
+                                                        : (restored ? t.settingsFileRestored()
+                                                                    : t.settingsFileUnrecoverable());
+                               TvSnackBar::show(this, told, 12'000);
+                           });
 }
 
 void RootView::openSettingsShortcut() {

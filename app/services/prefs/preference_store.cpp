@@ -96,12 +96,19 @@ PreferenceStore::PreferenceStore(QString path, Diagnostics diagnostics)
     }
     QFile file(path_);
     if (!file.exists()) return;
-    if (!file.open(QIODevice::ReadOnly)) {
-        report(QStringLiteral("prefs.read.failed"), file.errorString());
+    QByteArray bytes;
+    if (file.open(QIODevice::ReadOnly)) bytes = file.readAll();
+    if (!file.isOpen() || file.error() != QFileDevice::NoError) {
+        // Another user's file, no permission, a folder in its place: what it holds may be whole,
+        // so it is never written over, and its settings come back from the database's copy.
+        openedDamaged_ = true;
+        openedUnreadable_ = true;
+        report(QStringLiteral("prefs.file.unreadable"),
+               file.errorString() + QStringLiteral(" (left in place; nothing is written over it)"));
         return;
     }
-    Decoded decoded = decode(file.readAll());
     file.close();
+    Decoded decoded = decode(bytes);
     values_ = std::move(decoded.values);
     // Bulky values still inside the settings file move to files of their own; a file of
     // its own that exists already is the newer copy.
@@ -372,7 +379,7 @@ void PreferenceStore::drain() {
             }
         }
         try {
-            writeFileAtomically(path_, encode(settings));
+            if (!openedUnreadable_) writeFileAtomically(path_, encode(settings));
         } catch (...) {
             if (!error) error = std::current_exception();
         }

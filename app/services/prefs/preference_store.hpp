@@ -46,7 +46,8 @@ class PreferenceStore {
 
     // Reads `path` (missing: empty store). A file that is not valid, or entries of a wrong
     // shape, read as absent; the damaged file is then kept beside it as `<path>.bad`
-    // before anything is written. Creates the folder (0700) when missing.
+    // before anything is written. A file that cannot be read is damaged too, and never
+    // replaced. Creates the folder (0700) when missing.
     explicit PreferenceStore(QString path, Diagnostics diagnostics = {});
     ~PreferenceStore();
     PreferenceStore(const PreferenceStore&) = delete;
@@ -56,6 +57,9 @@ class PreferenceStore {
     // The settings file was there but damaged when the store was opened (random bytes, cut
     // short, entries of a wrong shape): what it held may be restored from another copy.
     bool openedDamaged() const { return openedDamaged_; }
+    // Among those: the file could not be read at all. It stays as it is, and the settings live
+    // in memory (and in the database's copy) while the store is open.
+    bool openedUnreadable() const { return openedUnreadable_; }
 
     // Absent, or stored with another type: none (a mistyped read is reported once per key).
     // getDouble also reads an integer.
@@ -111,6 +115,7 @@ class PreferenceStore {
     QString path_;
     Diagnostics diagnostics_;
     bool openedDamaged_ = false;
+    bool openedUnreadable_ = false;             // set before the writer starts, read by it
     mutable QHash<QString, PrefValue> values_;  // bulky keys only once read
     mutable QSet<QString> reportedKeys_;
     QSet<QString> bulkyKeys_;            // every bulky key that has a file or a value

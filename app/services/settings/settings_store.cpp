@@ -381,6 +381,10 @@ QFuture<void> SettingsStore::runLoadSteps() {
         {"notifications.newsEnabled", J(newsEnabled.value())},
     };
     startupCopy.insert(startupCopy.end(), keys.begin(), keys.end());
+    // After a damaged file only what the learner has goes to the copy: a default would
+    // overwrite the copy's value that the restore could not bring back.
+    if (recovery_ != SettingsRecovery::none)
+        std::erase_if(startupCopy, [this](const auto& entry) { return !prefs_.containsKey(entry.first); });
     mirror(std::move(startupCopy), true);
 
     // Library rows from before workspaces: given the current pair's workspace. A failure is

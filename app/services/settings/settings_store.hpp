@@ -225,6 +225,11 @@ class SettingsStore : public QObject {
     SettingsRecovery recoveryOnLoad() const {
         return recovery_;
     }
+    // The damaged file could not be read at all (another user's, no permission), not only
+    // its contents were wrong.
+    bool settingsFileUnreadable() const {
+        return prefs_.store().openedUnreadable();
+    }
 
   private:
     SettingsStore(PreferenceStore& prefs, const QString& prefix, LibraryOpener openLibrary, CaptureLog& log);

@@ -287,6 +287,17 @@ struct Learner {
         prefs.setString(QStringLiteral("settings.l1Language"), QStringLiteral("de")).waitForFinished();
         prefs.setString(QStringLiteral("settings.l2Language"), QStringLiteral("en-US")).waitForFinished();
     }
+    // The database's copy of a German learner's settings, set-up done.
+    bool germanCopyInDatabase() {
+        return onDatabase([](AppDatabase& db) {
+            PrefsDao::PreferenceEntries rows{
+                {"settings.uiLanguage", "de"},    {"settings.l1Language", "de"},
+                {"settings.l2Language", "en-US"}, {"onboarding.complete", true},
+                {"onboarding.step", 13},          {"settings.hasChosenL2", true}};
+            e2e::settle(db.prefsDao().setAppPreferences(rows, false), 30'000);
+            return true;
+        });
+    }
     // Runs `body` on the guest's database, created when missing.
     template <typename F>
     bool onDatabase(F body) {
@@ -319,18 +330,20 @@ QString writeWav(const QString& path, qint64 ms) {
     return path;
 }
 
+// The launch ended on Home, not set-up, with `snack` the line the learner read.
+void expectHomeWithSnack(const Learner& l, const wholeapp::Launch& run, const QString& snack) {
+    ASSERT_EQ(run.exitCode, 0) << wholeapp::why(run);
+    ASSERT_EQ(run.result.value("failedAt").toString(), QString()) << wholeapp::why(run);
+    EXPECT_EQ(l.seen(run).value("snack").toString(), snack) << wholeapp::why(run);
+    EXPECT_FALSE(l.seen(run).value("onboarding").toBool()) << wholeapp::why(run);
+}
+
 // random bytes in place of preferences.json: the database's copy (the settings a German
 // interface, set-up done) comes back, the learner reads it in German, Home opens, not set-up.
 TEST(BadFiles, ADamagedPreferencesFileIsRestoredFromTheDatabaseCopyAndSaysSo) {
     Learner l;
     ASSERT_TRUE(l.ready) << "Xvfb or the local models are missing";
-    ASSERT_TRUE(l.onDatabase([](AppDatabase& db) {
-        PrefsDao::PreferenceEntries rows{{"settings.uiLanguage", "de"},    {"settings.l1Language", "de"},
-                                         {"settings.l2Language", "en-US"}, {"onboarding.complete", true},
-                                         {"onboarding.step", 13},          {"settings.hasChosenL2", true}};
-        e2e::settle(db.prefsDao().setAppPreferences(rows, false), 30'000);
-        return true;
-    }));
+    ASSERT_TRUE(l.germanCopyInDatabase());
     {
         QDir().mkpath(QFileInfo(l.prefsPath()).absolutePath());
         QFile damaged(l.prefsPath());
@@ -340,16 +353,42 @@ TEST(BadFiles, ADamagedPreferencesFileIsRestoredFromTheDatabaseCopyAndSaysSo) {
         damaged.write(noise);
     }
     const wholeapp::Launch run = l.launch("prefs");
-    ASSERT_EQ(run.exitCode, 0) << wholeapp::why(run);
-    ASSERT_EQ(run.result.value("failedAt").toString(), QString()) << wholeapp::why(run);
-    EXPECT_EQ(l.seen(run).value("snack").toString(),
-              "Deine Einstellungsdatei war beschädigt. Deine Einstellungen wurden aus der Kopie bei deinen "
-              "Takes wiederhergestellt.")
-        << wholeapp::why(run);
-    EXPECT_FALSE(l.seen(run).value("onboarding").toBool()) << wholeapp::why(run);
+    ASSERT_NO_FATAL_FAILURE(expectHomeWithSnack(l, run,
+                                                "Deine Einstellungsdatei war beschädigt. Deine Einstellungen "
+                                                "wurden aus der Kopie bei deinen Takes wiederhergestellt."));
     EXPECT_TRUE(QFileInfo::exists(l.prefsPath() + ".bad")) << "the damaged file is kept";
     EXPECT_TRUE(run.log.contains("prefs.file.damaged")) << "the damage is logged";
     EXPECT_TRUE(run.log.contains("settings.restore.done")) << wholeapp::why(run);
+}
+
+// preferences.json that cannot be read (as after a start under sudo: another user's, mode 000)
+// is handled as a damaged one. The tests run as root, who reads any mode-000 file, so a folder
+// stands in its place: no user can read it. The settings come back from the database's copy, the
+// learner reads in German that the file could not be read, Home opens, and the folder is left as
+// it was.
+TEST(BadFiles, AnUnreadablePreferencesFileIsRestoredFromTheDatabaseCopyAndLeftInPlace) {
+    Learner l;
+    ASSERT_TRUE(l.ready) << "Xvfb or the local models are missing";
+    ASSERT_TRUE(l.germanCopyInDatabase());
+    ASSERT_TRUE(QDir().mkpath(l.prefsPath() + "/held"));
+    const wholeapp::Launch run = l.launch("prefs");
+    ASSERT_NO_FATAL_FAILURE(
+        expectHomeWithSnack(l, run,
+                            "Tarvello kann deine Einstellungsdatei nicht lesen, daher wurden "
+                            "deine Einstellungen aus der Kopie bei deinen Takes "
+                            "wiederhergestellt."));
+    EXPECT_TRUE(QFileInfo(l.prefsPath()).isDir() && QFileInfo::exists(l.prefsPath() + "/held"))
+        << "the unreadable file is left in place";
+    EXPECT_TRUE(run.log.contains("prefs.file.unreadable")) << wholeapp::why(run);
+    EXPECT_TRUE(run.log.contains("settings.restore.done")) << wholeapp::why(run);
+    bool complete = false;
+    ASSERT_TRUE(l.onDatabase([&](AppDatabase& db) {
+        const std::optional<AppPreferenceRow> row =
+            e2e::settledResult(db.prefsDao().queryAppPreference("onboarding.complete"));
+        complete = row && row->value && *row->value == true;
+        return true;
+    }));
+    EXPECT_TRUE(complete) << "the database's copy keeps the finished set-up";
 }
 
 // A database written before the store kept one rule of what an error is: three sightings of "of"

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <sys/stat.h>
 
@@ -484,6 +486,62 @@ TEST_F(SettingsStoreTest, TakeViewHandlersWriteThroughTheStoreWithoutWaiting) {
     const TakeViewDisplay quiet = TakeViewDisplay::fromSettings(*store);
     EXPECT_NO_THROW(quiet.onStressAccentsChanged(false));  // no callback given
     EXPECT_FALSE(store->stressAccentsEnabled.value());
+}
+
+// A settings file the App cannot read (another user's, mode 000) is handled as a damaged one: the
+// settings come back from the database's copy, the learner is told, and the file stays as it
+// was. The tests run as root, which reads a mode-000 file, so a folder stands in its place: it
+// fails the read for every user.
+TEST_F(SettingsStoreTest, AnUnreadableFileIsRestoredFromTheDatabaseCopyAndLeftInPlace) {
+    stored("settings.l1Language", QStringLiteral("de"));
+    stored("settings.uiLanguage", QStringLiteral("de"));
+    stored("settings.l2Language", QStringLiteral("es-ES"));
+    stored("onboarding.complete", true);
+    stored("onboarding.step", std::int64_t{13});
+    load();
+    await(store->mirrorIdle());
+    store.reset();
+    await(prefs->flush());
+    const QString path = prefs->path();
+    prefs.reset();
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(QDir().mkpath(path + "/held"));
+
+    QStringList reported;
+    prefs = std::make_unique<PreferenceStore>(
+        path, [&](const QString& event, const QString&) { reported << event; });
+    EXPECT_EQ(reported, QStringList{"prefs.file.unreadable"});
+    EXPECT_TRUE(prefs->openedDamaged());
+    load();
+    EXPECT_EQ(store->recoveryOnLoad(), SettingsRecovery::restored);
+    EXPECT_TRUE(store->settingsFileUnreadable());
+    EXPECT_EQ(store->uiLanguage.value(), "de");
+    EXPECT_EQ(store->l1Language.value(), "de");
+    EXPECT_EQ(store->l2Language.value(), "es-ES");
+    EXPECT_TRUE(store->complete.value()) << "onboarding does not start again";
+    EXPECT_EQ(store->step.value(), 13);
+    // A change the learner makes now goes to the copy; the unreadable file is never replaced.
+    store->setDailyLoopTargetMinutes(25);
+    await(store->mirrorIdle());
+    await(prefs->flush());
+    EXPECT_TRUE(QFileInfo(path).isDir());
+    EXPECT_TRUE(QFileInfo::exists(path + "/held"));
+    EXPECT_EQ(row("onboarding.complete"), json(true));
+    EXPECT_EQ(row("settings.uiLanguage"), json("de"));
+    EXPECT_EQ(row("settings.dailyLoopTargetMinutes"), json(25));
+    store.reset();
+    prefs.reset();
+
+    // No copy to restore from: set-up starts over, and the copy gets none of the defaults.
+    await(AppDatabase::closeAllShared());
+    account.setKey("acct_unreadable_without_copy");
+    prefs = std::make_unique<PreferenceStore>(path);
+    load();
+    EXPECT_EQ(store->recoveryOnLoad(), SettingsRecovery::notRestored);
+    EXPECT_TRUE(store->settingsFileUnreadable());
+    await(store->mirrorIdle());
+    EXPECT_EQ(row("onboarding.complete"), json("<no row>"));
+    EXPECT_EQ(row("settings.uiLanguage"), json("<no row>"));
 }
 
 // A settings file damaged on disk (random bytes, cut in half) no longer costs the learner their
