@@ -1,5 +1,7 @@
 #include "services/health/dependency_health.hpp"
 
+#include <QRegularExpression>
+
 #include <array>
 
 namespace tarvello::app {
@@ -28,6 +30,26 @@ constexpr std::array kHardFailureMarkers{
     "cannot open shared object file",
     "undefined symbol",
 };
+
+// A path to a model file or folder names a model, not a component: the phoneme model's folder
+// "wav2vec2-lv-60-espeak-cv-ft.onnx.fp16" is named for eSpeak's phone set and is no eSpeak NG
+// data, and a model the App fetches is never cured by reinstalling. Such paths are not matched.
+QString withoutModelPaths(const QString& lower) {
+    static const QRegularExpression path(QStringLiteral(R"((?:~|/)[^\s"'`,;()\[\]]*)"));
+    QString out;
+    qsizetype from = 0;
+    for (auto it = path.globalMatch(lower); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        const QString p = m.captured();
+        const bool model = p.contains(QLatin1String(".onnx")) || p.contains(QLatin1String(".bin")) ||
+                           p.contains(QLatin1String(".gguf")) || p.contains(QLatin1String("models--")) ||
+                           p.contains(QLatin1String("/quindle/"));
+        if (!model) continue;
+        out += lower.mid(from, m.capturedStart() - from);
+        from = m.capturedEnd();
+    }
+    return out + lower.mid(from);
+}
 
 bool containsAny(const QString& lower, std::initializer_list<const char*> markers) {
     for (const char* marker : markers)
@@ -58,14 +80,14 @@ DependencyHealthCheck::DependencyHealthCheck(CurrentStatus current, ListenStatus
     : current_(std::move(current)), listen_(std::move(listen)) {}
 
 bool DependencyHealthCheck::isHardDependencyFailure(const QString& text) {
-    const QString lower = text.toLower();
+    const QString lower = withoutModelPaths(text.toLower());
     for (const char* marker : kHardFailureMarkers)
         if (lower.contains(QLatin1String(marker))) return true;
     return false;
 }
 
 DependencyComponent DependencyHealthCheck::componentForDetail(const QString& detail) {
-    const QString lower = detail.toLower();
+    const QString lower = withoutModelPaths(detail.toLower());
     if (containsAny(lower, {"engine_missing", "engined not found", "plugin is not registered"}))
         return DependencyComponent::engineBinary;
     if (containsAny(lower, {"espeak", "phontab"})) return DependencyComponent::mandatoryAsset;

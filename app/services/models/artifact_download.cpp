@@ -684,6 +684,17 @@ bool ArtifactModelDownloadService::verifyNow(const RuntimeModelArtifact& artifac
     return true;
 }
 
+QStringList ArtifactModelDownloadService::discardDamagedNow(const RuntimeModelArtifact& artifact,
+                                                            const QString& dir) {
+    QStringList discarded;
+    for (const auto& file : artifact.files) {
+        const QString path = fileIn(dir, file.path);
+        if (!file.hasDigest() || !QFileInfo(path).isFile() || digestsMatch(file, path)) continue;
+        if (QFile::remove(path)) discarded << file.path;
+    }
+    return discarded;
+}
+
 QFuture<bool> ArtifactModelDownloadService::verify(const RuntimeModelArtifact& artifact,
                                                    const QString& dir) const {
     return runOffUiThread([artifact, dir] { return verifyNow(artifact, dir); });

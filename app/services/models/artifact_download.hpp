@@ -88,6 +88,10 @@ class ArtifactModelDownloadService {
     // Every file present and matching its digest (files without one only need to exist).
     QFuture<bool> verify(const RuntimeModelArtifact& artifact, const QString& dir) const;
     static bool verifyNow(const RuntimeModelArtifact& artifact, const QString& dir);
+    // Deletes each installed file whose bytes do not match its digest, so that the artefact is
+    // no longer ready and the next download fetches those files (the sound ones are reused).
+    // Answers the deleted files' paths within the artefact.
+    static QStringList discardDamagedNow(const RuntimeModelArtifact& artifact, const QString& dir);
     // Deletes the staging folder and the artefact folder.
     QFuture<void> remove(const QString& dir) const;
 

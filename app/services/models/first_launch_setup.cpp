@@ -240,6 +240,27 @@ FirstLaunchStatus FirstLaunchSetup::sampleProgressWith(RuntimeSpeechModelDownloa
     return s;
 }
 
+QFuture<QStringList> FirstLaunchSetup::discardDamagedModelsWith(
+    RuntimeSpeechModelDownloadController& controller) {
+    RuntimeSpeechModelManager& manager = controller.manager();
+    QList<QFuture<QStringList>> checks;
+    for (RuntimeModelKind kind : kKinds)
+        if (auto a = manager.defaultArtifact(kind)) checks.append(manager.discardDamaged(*a));
+    Completer<QStringList> done;
+    auto left = std::make_shared<qsizetype>(checks.size());
+    auto files = std::make_shared<QStringList>();
+    if (checks.isEmpty()) done.complete(QStringList());
+    for (qsizetype i = 0; i < checks.size(); ++i) {
+        const QString id = manager.defaultArtifact(kKinds[i])->id;
+        whenDone<QStringList>(checks[i], processContext(), [done, left, files, id](QFuture<QStringList> f) {
+            if (!failureOf(f))
+                for (const QString& path : f.result()) files->append(id + QLatin1Char('/') + path);
+            if (--*left == 0) done.complete(*files);
+        });
+    }
+    return done.future();
+}
+
 FirstLaunchSetup::Collaborators FirstLaunchSetup::defaultCollaborators(SetupHistory* history) {
     Collaborators c;
     c.controller = []() -> RuntimeSpeechModelDownloadController& {
@@ -247,6 +268,9 @@ FirstLaunchSetup::Collaborators FirstLaunchSetup::defaultCollaborators(SetupHist
     };
     c.hasAllModels = [] { return hasAllModelsWith(RuntimeSpeechModelDownloadController::instance()); };
     c.warmupAtBoot = [] { return TransportCache::instance().warmupAtBoot(); };
+    c.discardDamagedModels = [] {
+        return discardDamagedModelsWith(RuntimeSpeechModelDownloadController::instance());
+    };
     c.sampleProgress = [] { return sampleProgressWith(RuntimeSpeechModelDownloadController::instance()); };
     c.downloadOne = [](RuntimeModelKind kind) {
         return downloadOneWith(RuntimeSpeechModelDownloadController::instance(), kind);
@@ -345,23 +369,31 @@ QFuture<void> FirstLaunchSetup::run() {
         done.complete();
     };
     try {
-        if (c_.hasAllModels()) {
-            whenDone<void>(warmPresentComposition(started), processContext(), finish);
-            return done.future();
-        }
-        QFuture<void> reset = doneFuture();
-        if (!c_.activeIsDefault()) {
-            log(QStringLiteral("first_launch.selection_reset_to_default"));
-            reset = c_.resetSelectionToDefault();
-        }
-        whenDone<void>(reset, processContext(), [this, alive, started, finish](QFuture<void> r) {
-            if (alive.expired()) return finish(r);
-            if (failureOf(r)) return finish(r);
-            whenDone<void>(runOverlappedPipeline(started), processContext(), finish);
-        });
+        const bool present = c_.hasAllModels();
+        whenDone<void>(present ? warmPresentComposition(started) : bringUpMissing(started), processContext(),
+                       finish);
     } catch (...) {
         finish(failedFuture<void>(std::current_exception()));
     }
+    return done.future();
+}
+
+QFuture<void> FirstLaunchSetup::bringUpMissing(qint64 startedMs) {
+    QFuture<void> reset = doneFuture();
+    if (!c_.activeIsDefault()) {
+        log(QStringLiteral("first_launch.selection_reset_to_default"));
+        reset = c_.resetSelectionToDefault();
+    }
+    Completer<void> done;
+    std::weak_ptr<bool> alive = alive_;
+    whenDone<void>(reset, processContext(), [this, alive, startedMs, done](QFuture<void> r) {
+        if (auto e = failureOf(r)) return done.fail(e);
+        if (alive.expired()) return done.complete();
+        whenDone<void>(runOverlappedPipeline(startedMs), processContext(), [done](QFuture<void> brought) {
+            if (auto e = failureOf(brought)) return done.fail(e);
+            done.complete();
+        });
+    });
     return done.future();
 }
 
@@ -394,7 +426,10 @@ QFuture<void> FirstLaunchSetup::warmPresentComposition(qint64 startedMs) {
     whenDone<void>(c_.warmupAtBoot(), processContext(),
                    [this, alive, listening, done, startedMs, warmStarted](QFuture<void> warmed) {
                        *listening = Subscription();
-                       if (auto e = failureOf(warmed)) return done.fail(BringUpFailure(e, true));
+                       if (auto e = failureOf(warmed)) {
+                           if (alive.expired()) return done.fail(BringUpFailure(e, true));
+                           return afterWarmFailure(e, startedMs, done);
+                       }
                        if (alive.expired()) return done.complete();
                        status.set(FirstLaunchStatus::readyStatus());
                        if (c_.markHistoryCompleted) c_.markHistoryCompleted();
@@ -402,6 +437,26 @@ QFuture<void> FirstLaunchSetup::warmPresentComposition(qint64 startedMs) {
                        done.complete();
                    });
     return done.future();
+}
+
+void FirstLaunchSetup::afterWarmFailure(std::exception_ptr error, qint64 startedMs, Completer<void> done) {
+    // Sizes alone found the models present; a file of the right size with the wrong bytes is
+    // fetched again as a missing one is, never reported as a broken installation.
+    QFuture<QStringList> discarded =
+        c_.discardDamagedModels ? c_.discardDamagedModels() : QtFuture::makeReadyFuture(QStringList());
+    std::weak_ptr<bool> alive = alive_;
+    whenDone<QStringList>(
+        discarded, processContext(), [this, alive, error, startedMs, done](QFuture<QStringList> found) {
+            const QStringList files = failureOf(found) ? QStringList() : found.result();
+            if (alive.expired() || files.isEmpty()) return done.fail(BringUpFailure(error, true));
+            log(QStringLiteral("first_launch.model_damaged"),
+                {{QStringLiteral("files"), files}, {QStringLiteral("warmup_error"), errorTextOf(error)}});
+            (void)c_.hasAllModels();  // the kinds found ready, without the discarded
+            whenDone<void>(bringUpMissing(startedMs), processContext(), [done](QFuture<void> brought) {
+                if (auto e = failureOf(brought)) return done.fail(e);
+                done.complete();
+            });
+        });
 }
 
 struct FirstLaunchSetup::Pipeline {

@@ -91,6 +91,9 @@ class FirstLaunchSetup {
     struct Collaborators {
         std::function<bool()> hasAllModels;
         std::function<QFuture<void>()> warmupAtBoot;
+        // After a failed warm-up of models on disk: deletes the active files whose digest does
+        // not match and answers their paths (none: the files are sound).
+        std::function<QFuture<QStringList>()> discardDamagedModels;
         std::function<RuntimeSpeechModelDownloadController&()> controller;
         std::function<FirstLaunchStatus()> sampleProgress;
         std::function<bool(std::exception_ptr)> isOffline = isOfflineDownloadFailure;
@@ -136,6 +139,7 @@ class FirstLaunchSetup {
     static QFuture<void> downloadOneWith(RuntimeSpeechModelDownloadController& controller,
                                          RuntimeModelKind kind);
     static FirstLaunchStatus sampleProgressWith(RuntimeSpeechModelDownloadController& controller);
+    static QFuture<QStringList> discardDamagedModelsWith(RuntimeSpeechModelDownloadController& controller);
     // The artefacts of the platform's default composition, phoneme first.
     static QList<RuntimeModelArtifact> defaultCompositionArtifacts();
 
@@ -143,6 +147,12 @@ class FirstLaunchSetup {
     struct Pipeline;
     QFuture<void> run();
     QFuture<void> warmPresentComposition(qint64 startedMs);
+    // Models missing or discarded: the default composition when another is active, then the
+    // downloads and warm-ups.
+    QFuture<void> bringUpMissing(qint64 startedMs);
+    // A warm-up of present models failed: damaged files are fetched again, else `error` is
+    // the run's failure.
+    void afterWarmFailure(std::exception_ptr error, qint64 startedMs, Completer<void> done);
     QFuture<void> runOverlappedPipeline(qint64 startedMs);
     void emitFailure(std::exception_ptr error);
     void reportReady(std::optional<qint64> downloadMs, bool fresh, qint64 totalMs, qint64 warmupMs);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/client/engine_errors.hpp"
+#include "util/core/then_on.hpp"
 
 namespace tarvello::app {
 
@@ -70,6 +71,12 @@ bool RuntimeSpeechModelManager::isReady(const RuntimeModelArtifact& artifact) co
 
 QFuture<bool> RuntimeSpeechModelManager::verify(const RuntimeModelArtifact& artifact) const {
     return service_->verify(artifact, artifactDir(artifact));
+}
+
+QFuture<QStringList> RuntimeSpeechModelManager::discardDamaged(const RuntimeModelArtifact& artifact) const {
+    return runOffUiThread([artifact, dir = artifactDir(artifact)] {
+        return ArtifactModelDownloadService::discardDamagedNow(artifact, dir);
+    });
 }
 
 bool RuntimeSpeechModelManager::canDownload(const RuntimeModelArtifact& artifact) const {

@@ -48,6 +48,9 @@ class RuntimeSpeechModelManager {
     QString artifactDir(const RuntimeModelArtifact& artifact) const;
     bool isReady(const RuntimeModelArtifact& artifact) const;
     QFuture<bool> verify(const RuntimeModelArtifact& artifact) const;
+    // Off the UI thread: deletes the installed files whose digest does not match (see
+    // ArtifactModelDownloadService::discardDamagedNow) and answers their paths.
+    QFuture<QStringList> discardDamaged(const RuntimeModelArtifact& artifact) const;
     bool canDownload(const RuntimeModelArtifact& artifact) const;
     bool runtimeDownloadsSupported() const;
     EnhancedVoiceCapability enhancedVoiceCapability() const { return EnhancedVoiceCapability::supported; }

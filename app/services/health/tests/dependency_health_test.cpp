@@ -24,6 +24,16 @@ TEST(DependencyHealth, MarkersGiveTheirComponent) {
         {"/lib/libfoo.so: undefined symbol: OrtSessionOptions", C::nativeRuntime},
         {"Library not loaded: @rpath/x.dylib", C::nativeRuntime},
         {"warm-up timed out after 90 s", std::nullopt},
+        // A model the App fetches, named by its path: the phoneme model's folder holds "espeak" (its
+        // phone set), which is no eSpeak NG data, and no reinstall cures a model file.
+        {"phonemed: Load model from /home/l/.cache/quindle/phoneme/wav2vec2-lv-60-espeak-cv-ft.onnx.fp16/"
+         "model.onnx failed:Protobuf parsing failed.",
+         std::nullopt},
+        {"asrd: failed to load "
+         "/h/hub/models--ggerganov--whisper.cpp/snapshots/x/ggml-large-v3-turbo-q5_0.bin",
+         std::nullopt},
+        // eSpeak NG's own data, named by a path, still is.
+        {"espeak-ng: cannot open /usr/lib/x86_64-linux-gnu/espeak-ng-data/phontab", C::mandatoryAsset},
         {"", std::nullopt},
     };
     for (const Case& c : cases) {

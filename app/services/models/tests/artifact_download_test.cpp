@@ -148,6 +148,31 @@ TEST_F(DownloadRig, InstallsEveryFileWithProgressAndNoStagingLeft) {
     EXPECT_TRUE(progress.isEmpty());
 }
 
+// An installed file of the right size with the wrong bytes reads as ready (sizes only); the digest
+// check deletes it alone, and the next download fetches only it.
+TEST_F(DownloadRig, AFileWithTheWrongBytesIsDiscardedAndFetchedAgainAlone) {
+    const auto a = artifact({{"model.onnx", content(300'000, 1)}, {"vocab.json", content(900, 2)}});
+    serveHub("model.onnx");
+    serveHub("vocab.json");
+    ASSERT_EQ(runToEnd(a), "");
+    QByteArray wrong = bodies["model.onnx"];
+    wrong[150'000] = static_cast<char>(wrong[150'000] ^ 0x5a);
+    writeFile(dir + "/model.onnx", wrong);
+    EXPECT_TRUE(ArtifactModelDownloadService::isReady(a, dir));
+    EXPECT_FALSE(ArtifactModelDownloadService::verifyNow(a, dir));
+
+    EXPECT_EQ(ArtifactModelDownloadService::discardDamagedNow(a, dir), QStringList{"model.onnx"});
+    EXPECT_FALSE(ArtifactModelDownloadService::isReady(a, dir));
+    EXPECT_EQ(readAll(dir + "/vocab.json"), bodies["vocab.json"]) << "the sound file stays";
+    EXPECT_TRUE(ArtifactModelDownloadService::discardDamagedNow(a, dir).isEmpty());
+
+    server.clearRequests();
+    ASSERT_EQ(runToEnd(a), "");
+    EXPECT_TRUE(ArtifactModelDownloadService::verifyNow(a, dir));
+    EXPECT_EQ(server.requestsFor(hubPath("model.onnx")).size(), 1);
+    EXPECT_TRUE(server.requestsFor(hubPath("vocab.json")).isEmpty());
+}
+
 TEST_F(DownloadRig, ResumesFromThePartFileOrRewritesIt) {
     const QByteArray body = content(200'000, 3);
     const auto a = artifact({{"model.onnx", body}});

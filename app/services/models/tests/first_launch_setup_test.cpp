@@ -16,6 +16,7 @@ struct SetupRig {
     QMap<Kind, Completer<void>> downloads;
     QMap<QString, Completer<void>> daemons;
     Completer<void> boot;
+    QStringList damaged;  // what the digest check after a failed warm-up finds and deletes
     QStringList calls;
     QList<QPair<QString, CaptureLogData>> events;
     Notifier<QMap<QString, WarmupModelStage>> stages;
@@ -40,6 +41,11 @@ struct SetupRig {
         c.warmupAtBoot = [this] {
             calls << "boot";
             return boot.future();
+        };
+        c.discardDamagedModels = [this] {
+            calls << "discard damaged";
+            if (!damaged.isEmpty()) present = false;
+            return QtFuture::makeReadyFuture(std::exchange(damaged, {}));
         };
         c.controller = [this]() -> RuntimeSpeechModelDownloadController& { return *controller; };
         c.sampleProgress = [] { return FirstLaunchStatus{}; };
@@ -229,6 +235,58 @@ TEST(FirstLaunchSetup, FailurePhases) {
         EXPECT_EQ(rig.published.front().phase, FirstLaunchPhase::idle);
         EXPECT_EQ(rig.now().phase, FirstLaunchPhase::ready);
     }
+}
+
+// A model file of the right size with the wrong bytes passes the presence check (sizes only) and
+// fails the warm-up, with an error that names the phoneme model's folder (it holds "espeak"). The
+// set-up checks the digests then, and fetches the damaged file again as a missing one, with the
+// set-up's own rows; it never reports a broken installation. Sound files fail as before.
+TEST(FirstLaunchSetup, AModelFileWithTheWrongBytesIsFetchedAgainAfterTheWarmUpFails) {
+    const auto unloadable = std::make_exception_ptr(
+        std::runtime_error("phonemed: Load model from "
+                           "/h/.cache/quindle/phoneme/wav2vec2-lv-60-espeak-cv-ft.onnx.fp16/model.onnx "
+                           "failed:Protobuf parsing failed."));
+    SetupRig rig;
+    rig.present = true;
+    rig.damaged = {"phoneme.wav2vec2-lv-60-espeak-cv-ft.onnx.fp16/model.onnx"};
+    const auto run = rig.setup->start();
+    rig.pump();
+    Completer<void> firstBoot = std::exchange(rig.boot, Completer<void>());
+    firstBoot.fail(unloadable);
+    rig.pump();
+    EXPECT_EQ(rig.now().phase, FirstLaunchPhase::downloading);
+    EXPECT_FALSE(rig.now().modelsPresent) << "the provisioning screen shows the download";
+    rig.downloads[Kind::phoneme].complete();
+    rig.downloads[Kind::asr].complete();
+    rig.pump();
+    rig.daemons["phoneme"].complete();
+    rig.daemons["asr"].complete();
+    rig.pump();
+    rig.boot.complete();
+    ASSERT_TRUE(testing::settle(run));
+    EXPECT_EQ(rig.now().phase, FirstLaunchPhase::ready);
+    EXPECT_EQ(rig.calls.mid(0, 4), (QStringList{"presence", "boot", "discard damaged", "presence"}));
+    EXPECT_TRUE(rig.calls.contains("download phoneme") && rig.calls.contains("download asr"));
+    for (const FirstLaunchStatus& s : rig.published)
+        EXPECT_NE(s.phase, FirstLaunchPhase::failed) << "no failure is ever shown";
+    bool logged = false;
+    for (const auto& [event, data] : rig.events)
+        if (event == "first_launch.model_damaged")
+            logged = data.contains(
+                {QStringLiteral("files"),
+                 QVariant(QStringList("phoneme.wav2vec2-lv-60-espeak-cv-ft.onnx.fp16/model.onnx"))});
+    EXPECT_TRUE(logged);
+
+    // Sound files: the warm-up's failure is the run's, with the models on disk.
+    SetupRig sound;
+    sound.present = true;
+    const auto failing = sound.setup->start();
+    sound.pump();
+    sound.boot.fail(unloadable);
+    ASSERT_TRUE(testing::settle(failing));
+    EXPECT_EQ(sound.now().phase, FirstLaunchPhase::failed);
+    EXPECT_TRUE(sound.now().modelsPresent);
+    EXPECT_EQ(sound.calls, (QStringList{"presence", "boot", "discard damaged"}));
 }
 
 TEST(FirstLaunchSetup, UnexpectedErrorFailsWithoutModels) {
