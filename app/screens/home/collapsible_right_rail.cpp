@@ -5,6 +5,7 @@
 #include "tv_design_tokens/theme_scope.hpp"
 
 #include <QPainter>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace tarvello::app {
@@ -48,6 +49,13 @@ void CollapsibleRightRail::setConfig(Config config) {
     rebuild();
 }
 
+void CollapsibleRightRail::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    // The content is built again in the new language on the next turn: the event is still on its
+    // way to the widgets a rebuild retires.
+    if (event->type() == QEvent::LanguageChange) QTimer::singleShot(0, this, [this] { rebuild(); });
+}
+
 void CollapsibleRightRail::setCollapsed(bool collapsed) {
     override_ = collapsed;
     rebuild();
@@ -55,7 +63,6 @@ void CollapsibleRightRail::setCollapsed(bool collapsed) {
 
 void CollapsibleRightRail::rebuild() {
     retireWidget(body_);
-    const AppLocalizations& texts = shellTexts(this);
     body_ = new QWidget(this);
     auto* column = new QVBoxLayout(body_);
     column->setSpacing(0);
@@ -63,33 +70,38 @@ void CollapsibleRightRail::rebuild() {
         body_->setObjectName(QStringLiteral("right-rail-collapsed"));
         setFixedWidth(44);
         column->setContentsMargins(1, 8, 0, 8);
-        column->addWidget(new ShellIconButton({.glyph = ShellGlyph::chevronLeft,
-                                               .size = 36,
-                                               .iconSize = 18,
-                                               .tooltip = texts.captureExpand(),
-                                               .key = QStringLiteral("right-rail-expand"),
-                                               .onTap = [this] { setCollapsed(false); }}),
-                          0, Qt::AlignHCenter);
+        column->addWidget(
+            new ShellIconButton({.glyph = ShellGlyph::chevronLeft,
+                                 .size = 36,
+                                 .iconSize = 18,
+                                 .tooltipText = [](const AppLocalizations& t) { return t.captureExpand(); },
+                                 .key = QStringLiteral("right-rail-expand"),
+                                 .onTap = [this] { setCollapsed(false); }}),
+            0, Qt::AlignHCenter);
         column->addSpacing(8);
+        const QString label =
+            config_.collapsedLabel.isEmpty() ? shellTexts(this).commonPreview() : config_.collapsedLabel;
         // The eye only marks what the rail holds; it is named by the rail's own label.
-        auto* preview = new ShellIconButton(
-            {.glyph = ShellGlyph::preview, .size = 24, .iconSize = 18, .tooltip = config_.collapsedLabel});
+        auto* preview =
+            new ShellIconButton({.glyph = ShellGlyph::preview, .size = 24, .iconSize = 18, .tooltip = label});
         preview->setEnabled(false);
         column->addWidget(preview, 0, Qt::AlignHCenter);
-        column->addWidget(new RotatedLabel(config_.collapsedLabel), 0, Qt::AlignHCenter);
+        column->addWidget(new RotatedLabel(label), 0, Qt::AlignHCenter);
         column->addStretch(1);
     } else {
         body_->setObjectName(QStringLiteral("right-rail-expanded"));
         setFixedWidth(config_.expandedWidth);
         column->setContentsMargins(0, 0, 0, 0);
         if (config_.showCollapseButton)
-            column->addWidget(new ShellIconButton({.glyph = ShellGlyph::chevronRight,
-                                                   .size = 36,
-                                                   .iconSize = 18,
-                                                   .tooltip = texts.captureCollapse(),
-                                                   .key = QStringLiteral("right-rail-collapse"),
-                                                   .onTap = [this] { setCollapsed(true); }}),
-                              0, Qt::AlignRight | Qt::AlignTop);
+            column->addWidget(
+                new ShellIconButton(
+                    {.glyph = ShellGlyph::chevronRight,
+                     .size = 36,
+                     .iconSize = 18,
+                     .tooltipText = [](const AppLocalizations& t) { return t.captureCollapse(); },
+                     .key = QStringLiteral("right-rail-collapse"),
+                     .onTap = [this] { setCollapsed(true); }}),
+                0, Qt::AlignRight | Qt::AlignTop);
         if (config_.builder) column->addWidget(config_.builder(body_, [this] { setCollapsed(true); }), 1);
         // Content that does not fill the height sits at the top, under the button.
         column->addStretch(0);

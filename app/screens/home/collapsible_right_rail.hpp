@@ -20,6 +20,7 @@ class CollapsibleRightRail final : public QWidget {
         std::function<QWidget*(QWidget* parent, std::function<void()> collapse)> builder;
         bool initiallyCollapsed = false;
         int expandedWidth = 280;
+        // None: the catalogue's "Preview", read where the rail is shown.
         QString collapsedLabel;
         bool showCollapseButton = false;
     };
@@ -32,6 +33,7 @@ class CollapsibleRightRail final : public QWidget {
 
   protected:
     void paintEvent(QPaintEvent*) override;
+    void changeEvent(QEvent*) override;
 
   private:
     void rebuild();

@@ -62,14 +62,14 @@ DesktopHeader::DesktopHeader(Config config, QWidget* parent) : QWidget(parent), 
     column->addWidget(title_);
     titleColumn_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     if (config_.back) {
-        backButton_ =
-            new ShellIconButton({.glyph = ShellGlyph::arrowBack,
-                                 .size = 44,
-                                 .iconSize = 22,
-                                 .tooltip = shellTexts(parent ? parent : this).engineRuntimeModelCancel(),
-                                 .key = QStringLiteral("desktop-header-back"),
-                                 .onTap = config_.back},
-                                this);
+        backButton_ = new ShellIconButton(
+            {.glyph = ShellGlyph::arrowBack,
+             .size = 44,
+             .iconSize = 22,
+             .tooltipText = [](const AppLocalizations& t) { return t.engineRuntimeModelCancel(); },
+             .key = QStringLiteral("desktop-header-back"),
+             .onTap = config_.back},
+            this);
     }
     for (QWidget* w : config_.actions) w->setParent(this);
     if (config_.compactActions)
@@ -170,11 +170,18 @@ void DesktopHeader::paintEvent(QPaintEvent*) {
 // --- TopBarLanguageChip
 
 namespace {
-// The pair by the languages' names in the interface language: "English → French",
-// "Английский → Французский".
+// The pair by the languages' names in the interface language, as a screen reader and the menu
+// say it: "English → French", "Английский → Французский".
 QString pairLabel(const AppLocalizations& texts, const SettingsStore& store) {
     return languagePillName(texts, store.l1Language.value()) + QStringLiteral(" → ") +
            languagePillName(texts, store.l2Language.value());
+}
+
+// The pair as the pill paints it, each language by its badge's short label: "EN → FR",
+// "Andere → EN".
+QString pairBadges(const AppLocalizations& texts, const SettingsStore& store) {
+    return languageShortLabel(texts, store.l1Language.value()) + QStringLiteral(" → ") +
+           languageShortLabel(texts, store.l2Language.value());
 }
 }  // namespace
 
@@ -206,10 +213,13 @@ void TopBarLanguageChip::changeEvent(QEvent* event) {
 
 TopBarLanguageChip::~TopBarLanguageChip() = default;
 
+QString TopBarLanguageChip::badges() const {
+    return pairBadges(shellTexts(this), store_);
+}
+
 QSize TopBarLanguageChip::sizeHint() const {
     const QFont font = tokens::tvMonoStyle().withSize(11).withWeight(600).font();
-    const QString text = pairLabel(shellTexts(this), store_);
-    return {QFontMetrics(font).horizontalAdvance(text) + 2 * 24 + 20, 26};
+    return {QFontMetrics(font).horizontalAdvance(badges()) + 2 * 24 + 20, 26};
 }
 
 void TopBarLanguageChip::paintEvent(QPaintEvent*) {
@@ -232,7 +242,7 @@ void TopBarLanguageChip::paintEvent(QPaintEvent*) {
         paintFlag(p, countryCodeForLanguageCode(tag), QSizeF(16, 12), scheme.outlineVariant);
         p.restore();
         x += 20;
-        const QString code = languagePillName(texts, tag);
+        const QString code = languageShortLabel(texts, tag);
         p.drawText(QRect(x, 0, fm.horizontalAdvance(code) + 2, height()), Qt::AlignVCenter, code);
         x += fm.horizontalAdvance(code) + 2;
     };

@@ -71,6 +71,8 @@ class TopBarLanguageChip final : public QWidget {
     // The menu of every pair with its summary; without one the pill's own menu holds the
     // current pair alone.
     void setMenuOpener(MenuOpener open) { openMenu_ = std::move(open); }
+    // The pair as the pill paints it, by the badges' short labels: "EN → FR", "Andere → EN".
+    QString badges() const;
     QSize sizeHint() const override;
     // The menu as it would open now (tests choose from it).
     QMenu* buildMenu();

@@ -69,7 +69,6 @@ void ExercisePlayerScaffold::fitRail(int width) {
     c.builder = [secondary](QWidget* parent, std::function<void()>) { return secondary(parent); };
     c.initiallyCollapsed = width < kWideBreakpoint;
     c.expandedWidth = railWidth;
-    c.collapsedLabel = AppLocalizations::of(this).commonPreview();
     c.showCollapseButton = true;
     rail_->setConfig(std::move(c));
 }

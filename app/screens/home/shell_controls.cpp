@@ -3,6 +3,7 @@
 #include "l10n/localization.hpp"
 #include "tv_design_tokens/theme_scope.hpp"
 
+#include <QEvent>
 #include <QPainter>
 
 namespace tarvello::app {
@@ -29,13 +30,25 @@ const AppLocalizations& shellTexts(const QWidget* widget) {
 ShellIconButton::ShellIconButton(Config config, QWidget* parent)
     : QAbstractButton(parent), config_(std::move(config)) {
     setObjectName(config_.key);
-    setAccessibleName(config_.tooltip);
-    setToolTip(config_.tooltip);
+    rename();
     setCursor(Qt::PointingHandCursor);
     setFixedSize(config_.size, config_.size);
     connect(this, &QAbstractButton::clicked, this, [this] {
         if (config_.onTap) config_.onTap();
     });
+}
+
+void ShellIconButton::rename() {
+    if (config_.tooltipText) config_.tooltip = config_.tooltipText(shellTexts(this));
+    setAccessibleName(config_.tooltip);
+    setToolTip(config_.tooltip);
+}
+
+bool ShellIconButton::event(QEvent* event) {
+    if (config_.tooltipText &&
+        (event->type() == QEvent::LanguageChange || event->type() == QEvent::ParentChange))
+        rename();
+    return QAbstractButton::event(event);
 }
 
 void ShellIconButton::paintEvent(QPaintEvent*) {

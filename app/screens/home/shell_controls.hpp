@@ -31,6 +31,9 @@ class ShellIconButton final : public QAbstractButton {
         int size = 40;
         int iconSize = 20;
         QString tooltip;
+        // The tooltip and name read from the catalogue where the button is shown, and again after
+        // each change of interface language; over `tooltip` when given.
+        std::function<QString(const AppLocalizations&)> tooltipText;
         QString key;
         std::function<void()> onTap;
         // Colour of the glyph; the muted on-surface colour when none.
@@ -41,11 +44,14 @@ class ShellIconButton final : public QAbstractButton {
     QSize sizeHint() const override { return {config_.size, config_.size}; }
 
   protected:
+    bool event(QEvent*) override;
     void paintEvent(QPaintEvent*) override;
     void enterEvent(QEnterEvent*) override;
     void leaveEvent(QEvent*) override;
 
   private:
+    void rename();
+
     Config config_;
     bool hovered_ = false;
 };

@@ -315,16 +315,17 @@ DesktopSidebar::DesktopSidebar(ShellEnvPtr env, NavItem item, ShellCallbacks cal
 
     auto* header = new QHBoxLayout;
     header->setContentsMargins(0, 0, 0, 0);
-    auto* mark = new BrandWordmark([this] { callbacks_.selectNav(NavItem::home); });
-    mark->setToolTip(shellTexts(parent ? parent : this).navHome());
-    header->addWidget(mark);
+    mark_ = new BrandWordmark([this] { callbacks_.selectNav(NavItem::home); });
+    mark_->setToolTip(shellTexts(parent ? parent : this).navHome());
+    header->addWidget(mark_);
     header->addStretch(1);
-    header->addWidget(new ShellIconButton({.glyph = ShellGlyph::chevronLeft,
-                                           .size = 32,
-                                           .iconSize = 18,
-                                           .tooltip = shellTexts(parent ? parent : this).sidebarCollapse(),
-                                           .key = QStringLiteral("sidebar-collapse"),
-                                           .onTap = std::move(collapse)}));
+    header->addWidget(
+        new ShellIconButton({.glyph = ShellGlyph::chevronLeft,
+                             .size = 32,
+                             .iconSize = 18,
+                             .tooltipText = [](const AppLocalizations& t) { return t.sidebarCollapse(); },
+                             .key = QStringLiteral("sidebar-collapse"),
+                             .onTap = std::move(collapse)}));
     layout->addLayout(header);
     layout->addSpacing(16);
 
@@ -436,7 +437,10 @@ void DesktopSidebar::refreshStatus() {
 }
 
 void DesktopSidebar::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::LanguageChange) refreshStatus();
+    if (event->type() == QEvent::LanguageChange) {
+        mark_->setToolTip(shellTexts(this).navHome());
+        refreshStatus();
+    }
     QWidget::changeEvent(event);
 }
 
@@ -458,12 +462,13 @@ MinimalSidebarStrip::MinimalSidebarStrip(ShellEnvPtr env, std::function<void(Nav
     layout->setContentsMargins(8, 12, 9, 8);
     layout->setSpacing(0);
     if (expand) {
-        auto* button = new ShellIconButton({.glyph = ShellGlyph::chevronRight,
-                                            .size = 40,
-                                            .iconSize = 18,
-                                            .tooltip = shellTexts(parent ? parent : this).sidebarExpand(),
-                                            .key = QStringLiteral("sidebar-expand"),
-                                            .onTap = std::move(expand)});
+        auto* button =
+            new ShellIconButton({.glyph = ShellGlyph::chevronRight,
+                                 .size = 40,
+                                 .iconSize = 18,
+                                 .tooltipText = [](const AppLocalizations& t) { return t.sidebarExpand(); },
+                                 .key = QStringLiteral("sidebar-expand"),
+                                 .onTap = std::move(expand)});
         layout->addWidget(button, 0, Qt::AlignHCenter);
     }
     layout->addSpacing(16);

@@ -145,6 +145,7 @@ class DesktopSidebar final : public QWidget {
     NavItem item_;
     ShellCallbacks callbacks_;
     QVBoxLayout* rows_ = nullptr;
+    BrandWordmark* mark_ = nullptr;
     SidebarStatusRow* engineCard_ = nullptr;
     SidebarStatusRow* coachCard_ = nullptr;
     std::vector<Subscription> subscriptions_;

@@ -121,8 +121,6 @@ CrystalWalletChip::CrystalWalletChip(RewardsEnvPtr env, bool rowStyle, QWidget* 
     : QWidget(parent), env_(std::move(env)), rowStyle_(rowStyle) {
     setObjectName(QStringLiteral("crystal-wallet-chip"));
     setCursor(Qt::PointingHandCursor);
-    const AppLocalizations& texts = AppLocalizations::of(parent ? parent : this);
-    setToolTip(texts.rewardsWalletTooltip());
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, rowStyle_ ? 8 : 4, 12, rowStyle_ ? 8 : 4);
     row->setSpacing(6);
@@ -132,7 +130,7 @@ CrystalWalletChip::CrystalWalletChip(RewardsEnvPtr env, bool rowStyle, QWidget* 
     text_->setObjectName(QStringLiteral("crystal-wallet-balance"));
     row->addWidget(text_, 0, Qt::AlignVCenter);
     setSizePolicy(QSizePolicy::Fixed, rowStyle_ ? QSizePolicy::Preferred : QSizePolicy::Fixed);
-    setAccessibleName(texts.rewardsWalletTooltip() + QStringLiteral(" · ") + kDash);
+    rename();
     revision_ = env_->economy().listen([this](std::int64_t) { refresh(); });
     refresh();
 }
@@ -156,7 +154,7 @@ void CrystalWalletChip::refresh() {
         loading_ = false;
         ++refreshes_;
         text_->setText(balanceText());
-        setAccessibleName(toolTip() + QStringLiteral(" · ") + balanceText());
+        rename();
     };
     whenDone(openRewardsLibrary(*env), [=](QFuture<std::shared_ptr<ErrorLibrary>> opened) {
         if (failureOf(opened) || !opened.result()) return done(std::nullopt);
@@ -166,6 +164,17 @@ void CrystalWalletChip::refresh() {
             done(failureOf(read) ? std::nullopt : std::optional<std::int64_t>(read.result()));
         });
     });
+}
+
+void CrystalWalletChip::rename() {
+    const QString wallet = AppLocalizations::of(this).rewardsWalletTooltip();
+    setToolTip(wallet);
+    setAccessibleName(wallet + QStringLiteral(" · ") + balanceText());
+}
+
+void CrystalWalletChip::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange) rename();
+    QWidget::changeEvent(event);
 }
 
 void CrystalWalletChip::paintEvent(QPaintEvent*) {

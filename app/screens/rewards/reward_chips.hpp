@@ -39,8 +39,10 @@ class CrystalWalletChip final : public QWidget {
   protected:
     void paintEvent(QPaintEvent*) override;
     void mouseReleaseEvent(QMouseEvent*) override;
+    void changeEvent(QEvent*) override;
 
   private:
+    void rename();
     void refresh();
 
     RewardsEnvPtr env_;

@@ -384,8 +384,7 @@ void CaptureScreen::rebuild(const Shape& shape) {
                  return content;
              },
              .initiallyCollapsed = width() < 980,
-             .expandedWidth = 280,
-             .collapsedLabel = AppLocalizations::of(this).commonPreview()},
+             .expandedWidth = 280},
             this);
         rail->setObjectName(QStringLiteral("capture-rail"));
         static_cast<QHBoxLayout*>(layout())->addWidget(rail);

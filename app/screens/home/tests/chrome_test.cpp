@@ -300,9 +300,9 @@ TEST_F(ShellTest, SheetOffersThePracticeLanguageToALearnerOfSeveralPairsAndTheAu
     EXPECT_EQ(micPickers, std::vector<QWidget*>{bar}) << "Audio opens the microphone picker";
 }
 
-// The pill names the pair as its badges do, in the interface language, and follows a change
-// of the pair and of the language.
-TEST_F(ShellTest, ThePillNamesThePairByTheBadgesShortLabels) {
+// The pill paints the pair's badges and names the pair by the languages' names, in the interface
+// language, and follows a change of the pair and of the language.
+TEST_F(ShellTest, ThePillShowsThePairsBadgesAndNamesItsLanguages) {
     StoreAccount account;
     env.settings = account.store.get();
     await(account.store->setL1Language("other"));
@@ -316,11 +316,15 @@ TEST_F(ShellTest, ThePillNamesThePairByTheBadgesShortLabels) {
         const char* l1;
         const char* l2;
         const char* name;
+        const char* badges;
     };
     const Case cases[] = {
-        {"en", "other", "en-US", "Other → English"},     {"de", "other", "en-US", "Andere → Englisch"},
-        {"ru", "other", "en-US", "Другой → Английский"}, {"de", "fr-FR", "de-DE", "Französisch → Deutsch"},
-        {"ja", "ru", "en-US", "ロシア語 → 英語"},
+        {"en", "other", "en-US", "Other → English", "Other → EN"},
+        {"de", "other", "en-US", "Andere → Englisch", "Andere → EN"},
+        {"ru", "other", "en-US", "Другой → Английский", "Другой → АН"},
+        {"de", "fr-FR", "de-DE", "Französisch → Deutsch", "FR → DE"},
+        {"en", "en-US", "fr-FR", "English → French", "EN → FR"},
+        {"ja", "ru", "en-US", "ロシア語 → 英語", "RU → EN"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.locale);
@@ -329,6 +333,7 @@ TEST_F(ShellTest, ThePillNamesThePairByTheBadgesShortLabels) {
         await(account.store->setL2Language(c.l2));
         settle();
         EXPECT_EQ(top->chip()->accessibleName(), QString::fromUtf8(c.name));
+        EXPECT_EQ(top->chip()->badges(), QString::fromUtf8(c.badges));
         QMenu* menu = top->chip()->buildMenu();
         EXPECT_EQ(menu->actions().value(0)->text(), QString::fromUtf8(c.name));
         delete menu;
