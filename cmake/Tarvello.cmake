@@ -1,9 +1,10 @@
 # Shared build helpers: every module of the tree is declared through these.
 
-# The interpreter that has Debian's python3-onnx; a pyenv shim on PATH lacks it.
+# Debian's interpreter, whose modules (python3-onnx, numpy) bootstrap installs: whichever python3
+# comes first on PATH (a pyenv shim, say) lacks them.
 find_program(TARVELLO_PYTHON NAMES python3 HINTS /usr/bin NO_DEFAULT_PATH)
 if(NOT TARVELLO_PYTHON)
-  find_program(TARVELLO_PYTHON NAMES python3)
+  message(FATAL_ERROR "/usr/bin/python3 is missing: run scripts/bootstrap")
 endif()
 
 # Our own code builds with warnings as errors; third-party code never goes through this.

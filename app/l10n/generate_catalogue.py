@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Compiles the per-locale message files of app/l10n/catalogue into typed C++ accessors.
 
 The English file is the base: it lists every key once with its parameters (and, for a

@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Prints, as a Markdown table, how many items an assets folder holds per target language and
 content need, read the way the App reads each bank (regional variants through their language
 where the App shares the bank).

@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Writes the authored curriculum, assets/curriculum/scenarios.json, from the shipped training
 manifest and the App's own sound inventory.
 

@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Whether a line is fit to be read aloud by a learner: no listed word (slurs and vulgarity,
 excluded/<language>.txt), none of the source lines read and refused whose fault no word carries
 (an insult or innuendo in plain words, excluded/<language>.lines.txt), and written in its bank's

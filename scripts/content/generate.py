@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Writes the App's practice content banks from field data in Debian packages.
 
 Every file it writes is made from installed packages (word lists, hunspell dictionaries,

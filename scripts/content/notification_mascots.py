@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Draws the five notification mascot pictures, one per reminder tone, into
 assets/notification_mascots/echo-<tone>.png: Echo, a round teal figure whose brows, eyes
 and mouth carry the tone. Standard library only (the PNGs are written with zlib).

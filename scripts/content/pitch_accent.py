@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """The Japanese pitch-accent bank: common nouns that share a reading and differ in where the pitch falls.
 
 The accent types come from UniDic's lexicon (Debian unidic-mecab, a 1 GB package), the words, their

@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """The read of every line a learner can be given, kept per language and bank in
 read/<locale>.<bank>.tsv: one row a line, "kept<TAB>line" or "refused<TAB>line<TAB>reason",
 sorted, UTF-8. A reader of the language read each row's line as a learner is given it (a phrase,

@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Which lines the content script takes for tongue twisters, and of which sounds: one line of
 stdin a line to measure, answered one a line as the sounds it plays against each other, blank
 where it is no twister.

@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """The catalogue generator refuses every malformed catalogue with the file and key named.
 
 Each case edits one line of a copy of the real catalogue, runs the generator and checks

@@ -11,6 +11,7 @@
 #include <QStandardPaths>
 #include <QUuid>
 
+#include <execinfo.h>
 #include <fcntl.h>
 #include <unistd.h>
 #include <chrono>
@@ -61,6 +62,11 @@ void onFatalSignal(int signal) {
         writeAll(fd, "\"}\n");
         ::close(fd);
     }
+    // Where it happened, on stderr: a crash seen once (in a test's log, a learner's terminal) can be
+    // found without a core. The first call of backtrace() loads what it needs, so install made it.
+    writeAll(STDERR_FILENO, "tarvello: fatal signal, the stack:\n");
+    void* frames[64];
+    ::backtrace_symbols_fd(frames, ::backtrace(frames, 64), STDERR_FILENO);
     std::signal(signal, SIG_DFL);
     std::raise(signal);
 }
@@ -235,6 +241,8 @@ void CrashReporter::installFatalSignalHandlers() {
         return;
     std::memcpy(gFatalMarkerPath, path.constData(), static_cast<std::size_t>(path.size()) + 1);
     std::memcpy(gFatalRelease, release.constData(), static_cast<std::size_t>(release.size()) + 1);
+    void* warm[1];
+    (void)::backtrace(warm, 1);
     struct sigaction action {};
     action.sa_handler = onFatalSignal;
     sigemptyset(&action.sa_mask);

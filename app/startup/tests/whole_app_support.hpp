@@ -331,7 +331,9 @@ inline Launch launchSelf(const QProcessEnvironment& env, const QString& resultFi
     }
     echo();
     l.exitCode = child.exitStatus() == QProcess::NormalExit ? child.exitCode() : -1;
-    const QString core = QDir(folder).filePath(QStringLiteral("core"));
+    // "core", or "core.<pid>" where the kernel adds the process id.
+    QString core = QDir(folder).filePath(QStringLiteral("core"));
+    if (!QFileInfo::exists(core)) core += QLatin1Char('.') + QString::number(pid);
     if (l.stacks.isEmpty() && child.exitStatus() == QProcess::CrashExit && QFileInfo::exists(core)) {
         l.crashed = true;
         l.stacks = threadStacksOfCore(QCoreApplication::applicationFilePath(), core);
@@ -360,7 +362,7 @@ inline QString mainThreadFirst(const QString& stacks) {
 inline std::string why(const Launch& l) {
     return (QStringLiteral("exit ") + QString::number(l.exitCode) + QStringLiteral("\nresult: ") +
             QString::fromUtf8(QJsonDocument(l.result).toJson()) + QStringLiteral("\nlog:\n") +
-            l.log.right(4000) + QStringLiteral("\nstderr:\n") + l.stderrText.right(6000) +
+            l.log.right(4000) + QStringLiteral("\nstderr:\n") + l.stderrText.right(12000) +
             (l.stacks.isEmpty()
                  ? QString()
                  : QStringLiteral("\n%1, its threads (all of them in %2):\n")

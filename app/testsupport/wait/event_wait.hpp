@@ -13,15 +13,28 @@
 #include <QThreadPool>
 #include <QTimer>
 
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
 
 namespace tarvello::app::test_wait {
 
-// Whether `done` held within `timeoutMs`, events delivered meanwhile; `afterEvents` runs
-// after each round of them.
+// A wait's deadline on this machine: `ms` times "TARVELLO_TEST_WAIT_SCALE" (at least 1; scripts/test
+// raises it on a machine of few cores). Only a failing wait ever lasts that long.
+inline int deadlineMs(int ms) {
+    static const double scale = [] {
+        const char* text = std::getenv("TARVELLO_TEST_WAIT_SCALE");
+        const double value = text ? std::atof(text) : 1.0;
+        return value >= 1.0 && value <= 100.0 ? value : 1.0;
+    }();
+    return static_cast<int>(std::min(ms * scale, 2'000'000'000.0));
+}
+
+// Whether `done` held within `timeoutMs` (scaled to the machine), events delivered meanwhile;
+// `afterEvents` runs after each round of them.
 inline bool waitUntil(const std::function<bool()>& done, int timeoutMs,
                       const std::function<void()>& afterEvents = {}) {
-    QDeadlineTimer deadline(timeoutMs);
+    QDeadlineTimer deadline(deadlineMs(timeoutMs));
     QTimer wake;
     wake.start(2);
     while (!done()) {

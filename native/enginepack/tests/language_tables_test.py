@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """The three language tables are written apart: the engine's, the App's registry and the
 recognition sidecar's. They may differ in what only one side needs (eSpeak voice variants,
 display names, extra aliases), but a language both know must mean the same thing to both.

@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Writes the compiled-in Mandarin readings and simplified forms from Unicode's Unihan data.
 
 Usage: generate_unihan_readings.py READINGS VARIANTS OUTPUT.cpp

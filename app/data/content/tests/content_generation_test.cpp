@@ -88,7 +88,7 @@ class ContentGeneration : public testsupport::RegistryTest {
 
     static void start(QProcess& p, const QString& out) {
         p.setStandardOutputFile(QProcess::nullDevice());  // only stderr is read, after the end
-        const QString python = qEnvironmentVariable("TARVELLO_PYTHON", QStringLiteral("python3"));
+        const QString python = qEnvironmentVariable("TARVELLO_PYTHON", QStringLiteral("/usr/bin/python3"));
         QStringList args{qEnvironmentVariable("TV_CONTENT_SCRIPT"),
                          QStringLiteral("--out"),
                          out,
@@ -333,7 +333,7 @@ std::vector<std::pair<int, QString>> runContentChecks(
         for (qsizetype i = first; i < std::min(roots.size(), first + kAtOnce); ++i) {
             runs.push_back(std::make_unique<QProcess>());
             runs.back()->setProcessEnvironment(environment);
-            runs.back()->start(qEnvironmentVariable("TARVELLO_PYTHON", QStringLiteral("python3")),
+            runs.back()->start(qEnvironmentVariable("TARVELLO_PYTHON", QStringLiteral("/usr/bin/python3")),
                                QStringList{script} + before + QStringList{roots[i]});
         }
         for (size_t k = 0; k < runs.size(); ++k) {
@@ -675,7 +675,8 @@ TEST(ContentTwisters, ATwisterPlaysTwoSoundsOfOneKindAgainstEachOther) {
     std::map<QString, std::unique_ptr<QProcess>> runs;
     for (auto it = lines.cbegin(); it != lines.cend(); ++it) {
         auto& p = runs[it.key()] = std::make_unique<QProcess>();
-        p->start(qEnvironmentVariable("TARVELLO_PYTHON", QStringLiteral("python3")), {script, it.key()});
+        p->start(qEnvironmentVariable("TARVELLO_PYTHON", QStringLiteral("/usr/bin/python3")),
+                 {script, it.key()});
         p->write((it.value().join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
         p->closeWriteChannel();
     }

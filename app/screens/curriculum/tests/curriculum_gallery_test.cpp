@@ -14,6 +14,7 @@
 #include "screens/curriculum/practice_level_switch.hpp"
 #include "services/curriculum/curriculum_progress.hpp"
 #include "services/curriculum/curriculum_scenarios.hpp"
+#include "testsupport/wait/rest_wait.hpp"
 
 namespace tarvello::app {
 namespace {
@@ -73,7 +74,7 @@ class CurriculumGallery : public ::testing::TestWithParam<std::tuple<bool, int>>
         return screen;
     }
     void shoot(const QString& name) {
-        settleUntil([] { return false; }, 250);
+        test_wait::waitForRest();
         EXPECT_TRUE(window->grab().save(file(name)));
     }
 
@@ -92,7 +93,7 @@ TEST_P(CurriculumGallery, Path) {
     const auto path = *screen->shownPath();
     const CurriculumStep current = *path.currentStep()->step;
     screen->pathView()->toggleStep(current);
-    settleUntil([] { return false; }, 400);
+    test_wait::waitForRest();
     shoot("path-bubble-current");
     const CurriculumStep* locked = nullptr;
     for (const auto& u : path.units)
@@ -100,7 +101,7 @@ TEST_P(CurriculumGallery, Path) {
             if (!locked && s.state == CurriculumStepState::locked) locked = &s;
     ASSERT_TRUE(locked);
     screen->pathView()->toggleStep(*locked);
-    settleUntil([] { return false; }, 400);
+    test_wait::waitForRest();
     shoot("path-bubble-locked");
     screen->selectSegment(CurriculumSegment::training);
     shoot("training");
@@ -125,7 +126,7 @@ TEST_P(CurriculumGallery, LevelDialog) {
             if (w->objectName() == "practice-level-switch-dialog") dialog = w;
     ASSERT_TRUE(dialog);
     dialog->resize(window->size());
-    settleUntil([] { return false; }, 250);
+    test_wait::waitForRest();
     EXPECT_TRUE(dialog->grab().save(file("level-dialog")));
     dialog->close();
 }

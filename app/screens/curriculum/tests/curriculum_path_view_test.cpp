@@ -6,6 +6,7 @@
 
 #include "curriculum_fixture.hpp"
 #include "screens/curriculum/curriculum_path_view.hpp"
+#include "testsupport/wait/rest_wait.hpp"
 #include "widgets/lobed_halo.hpp"
 #include "widgets/tv_button.hpp"
 
@@ -207,7 +208,7 @@ TEST_F(PathViewTest, ATallBubbleGrowsTheReserveAndIsScrolledIntoView) {
     ASSERT_TRUE(settleUntil([&] { return view->bubbleReserve() > 210; }));
     StepBubble* b = bubble();
     ASSERT_TRUE(b);
-    settleUntil([&] { return false; }, 300);
+    test_wait::waitForRest();
     EXPECT_DOUBLE_EQ(view->bubbleReserve(), b->heightForWidth(b->width()) + 8);
     EXPECT_GT(scroll->verticalScrollBar()->value(), 0);
     // The node stays at least 12 below the top of the viewport.

@@ -14,6 +14,7 @@
 #include "services/curriculum/curriculum_plan.hpp"
 #include "services/curriculum/curriculum_progress.hpp"
 #include "services/curriculum/curriculum_scenarios.hpp"
+#include "testsupport/wait/rest_wait.hpp"
 #include "widgets/exercises/exercise_catalog_section.hpp"
 #include "widgets/tv_text.hpp"
 
@@ -254,7 +255,7 @@ TEST_F(CurriculumScreenTest, AFailingFirstLoadShowsThePreviewAndALateLoadOfAClos
     revision.set(1);
     delete screen;
     screen = nullptr;
-    settleUntil([] { return false; }, 400);
+    test_wait::waitForRest();
     SUCCEED();
 }
 

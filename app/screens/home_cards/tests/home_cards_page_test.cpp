@@ -15,6 +15,7 @@
 #include "services/activity/activity_hub.hpp"
 #include "services/activity/learner_activity.hpp"
 #include "services/workout/workout_service.hpp"
+#include "testsupport/wait/rest_wait.hpp"
 #include "widgets/tv_button.hpp"
 #include "widgets/tv_text.hpp"
 
@@ -113,9 +114,9 @@ TEST(HomeDashboardCards, ShowTheDayOverTheDatabaseAndFollowPractice) {
     QFuture<void> step = cards->challengeStep();
     ASSERT_TRUE(waitFor([&] { return step.isFinished(); }, 15000));
     // Reads still on the database worker finish before the database closes.
-    waitFor([] { return false; }, 800);
+    test_wait::waitForRest();
     delete cards;
-    waitFor([] { return false; }, 300);
+    test_wait::waitForRest();
     rewards_testing::settleEvents();
 }
 
@@ -164,9 +165,9 @@ TEST(HomeDashboardCards, AfterTheWorkoutAnExpiredChallengeIsSettledAndADeclinedO
     ASSERT_TRUE(waitFor([&] { return cards->loadsFinished() > loads; }, 15000));
     EXPECT_FALSE(cards->data()->challenge.has_value());
     EXPECT_EQ(cards->challengeCard(), nullptr);
-    waitFor([] { return false; }, 800);
+    test_wait::waitForRest();
     delete cards;
-    waitFor([] { return false; }, 300);
+    test_wait::waitForRest();
     rewards_testing::settleEvents();
 }
 

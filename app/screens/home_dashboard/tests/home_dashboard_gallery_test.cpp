@@ -68,6 +68,8 @@ void shoot(const QString& name, const std::optional<HomeDashboard>& dashboard, b
                     d.dashboard.activityByDay.back() = practiceDay(now, 0, 3, 15 * 60 / 3);
                     screen->showRecord(d);
                     waitFor([&] { return screen->actionPlan() && screen->actionPlan()->celebrationOpen(); });
+                    // Asserts that nothing happens (the picture is of the burst mid-flight: the time is the
+                    // picture's): a fixed wait.
                     waitFor([] { return false; }, 500);  // the burst mid-flight
                 }
             }

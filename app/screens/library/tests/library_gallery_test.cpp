@@ -6,6 +6,7 @@
 #include "screens/library/generate_text_dialog.hpp"
 #include "screens/library/paste_text_screen.hpp"
 #include "screens/library/tests/shelf_fixture.hpp"
+#include "testsupport/wait/rest_wait.hpp"
 #include "widgets/tv_dialog.hpp"
 
 namespace tarvello::app {
@@ -61,7 +62,7 @@ TEST_P(LibraryGallery, ShelfAndDialogs) {
     g.errorWords = {"grenouille", "écureuil", "serrurerie", "beaucoup", "heureux", "rue"};
     g.probe = [] { return QtFuture::makeReadyFuture(LlmEligibility::available); };
     auto generating = openGenerateTextDialog(shelf, g);
-    spinUntil([] { return false; }, 200);
+    test_wait::waitForRest();
     for (QWidget* w : QApplication::topLevelWidgets())
         if (auto* host = dynamic_cast<TvDialogHost*>(w); host && host->isVisible()) {
             saveGallery(*host, "generate-text-" + suffix);

@@ -8,6 +8,7 @@
 #include "screens/library/pitch_editor_dialog.hpp"
 #include "screens/library/tests/my_pitch_fixture.hpp"
 #include "services/own_texts/paste_text_analyzer.hpp"
+#include "testsupport/wait/rest_wait.hpp"
 #include "widgets/tv_dialog.hpp"
 
 namespace tarvello::app {
@@ -16,7 +17,7 @@ namespace {
 using namespace my_pitch_test;
 
 void saveDialogs(const QString& name) {
-    spinUntil([] { return false; }, 150);
+    test_wait::waitForRest();
     for (QWidget* w : QApplication::topLevelWidgets())
         if (auto* host = dynamic_cast<TvDialogHost*>(w); host && host->isVisible()) {
             shelf_test::saveGallery(*host, name);

@@ -11,6 +11,7 @@
 #include "screens/pinyin_practice/pinyin_practice_launcher.hpp"
 #include "screens/practice_session/tests/session_fixture.hpp"
 #include "services/settings/settings_store.hpp"
+#include "testsupport/wait/rest_wait.hpp"
 #include "widgets/practice/tests/fake_take_recorder.hpp"
 #include "widgets/tv_text.hpp"
 
@@ -142,7 +143,7 @@ TEST(PinyinLauncher, GivesUpUnavailableAndClosesWhatItOpenedOnce) {
             };
         const OutcomeFuture run = PinyinPracticeLauncher(env).launch(window.root, {.soundBank = c.bank});
         EXPECT_EQ(settled(run), ExerciseOutcome::unavailable) << c.name;
-        spinUntil([] { return false; }, 30);
+        test_wait::waitForRest();
         EXPECT_EQ(opens, c.opens) << c.name;
         EXPECT_EQ(closes, c.closes) << c.name;
         EXPECT_EQ(window.shown("pinyin-practice-screen"), nullptr) << c.name;
@@ -193,7 +194,7 @@ TEST(PinyinLauncher, ASessionStoresItsAttemptsAndTheProgressTheScreenShows) {
     take.words.push_back(w);
     recorder->analysed(take);
     ASSERT_TRUE(screen->lastScore());
-    spinUntil([] { return false; }, 200);
+    test_wait::waitForRest();
 
     // The stored progress equals the screen's copy, unit by unit.
     auto library = settled(books.opener()());

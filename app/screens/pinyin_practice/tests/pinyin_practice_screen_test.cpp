@@ -11,6 +11,7 @@
 #include "screens/pinyin_practice/pinyin_practice_screen.hpp"
 #include "screens/practice_session/practice_session_scaffold.hpp"
 #include "screens/practice_session/tests/session_fixture.hpp"
+#include "testsupport/wait/rest_wait.hpp"
 #include "widgets/practice/tests/fake_take_recorder.hpp"
 #include "widgets/take_review/history_audio_player.hpp"
 #include "widgets/tv_button.hpp"
@@ -159,7 +160,7 @@ struct Harness {
         screen = new PinyinPracticeScreen(std::move(c));
         (void)window.nav->push(screen);
         spinUntil([&] { return shown("pinyin-intro-start") && shown("pinyin-intro-subhead"); }, 5000);
-        spinUntil([] { return false; }, 100);
+        test_wait::waitForRest();
     }
     QWidget* shown(const QString& name) const { return window.shown(name); }
     QString textOf(const QString& name) const {
@@ -174,14 +175,14 @@ struct Harness {
         QWidget* w = shown(name);
         ASSERT_NE(w, nullptr) << name.toStdString();
         QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
-        spinUntil([] { return false; }, 30);
+        test_wait::waitForRest();
     }
     void take(const SentenceAttemptAnalysis& analysis, const QString& button = "practice-record") {
         press(button);
         recorder->opened();
         screen->controller().stopAndHandle();
         recorder->analysed(analysis);
-        spinUntil([] { return false; }, 30);
+        test_wait::waitForRest();
     }
     const PracticeSessionScaffold::Config& frame() const { return screen->scaffold()->config(); }
 
@@ -254,7 +255,7 @@ TEST(PinyinScreen, AListeningRoundTakesOneAnswerAndTheLastOneFinishes) {
     EXPECT_EQ(h.progress->at("init_zh").stage, PinyinUnitStage::heard);
 
     h.frame().finishOnClose();
-    spinUntil([] { return false; }, 30);
+    test_wait::waitForRest();
     EXPECT_EQ(h.finished, QStringList{"1 of 2"});
     EXPECT_TRUE(h.screen->summaryShowing());
     EXPECT_EQ(h.textOf("practice-summary-headline"), "1 of 2 landed");
@@ -292,7 +293,7 @@ TEST(PinyinScreen, ASpeakingRoundIsScoredRetakenAndEndsOnSeeResults) {
     h.recorder->opened();
     h.screen->controller().stopAndHandle();
     h.recorder->analysed(takeOf("知", std::nullopt, nullptr));
-    spinUntil([] { return false; }, 30);
+    test_wait::waitForRest();
     EXPECT_EQ(h.reports.value(1), "init_zh-0-say unscored");
     EXPECT_EQ(h.textOf("pinyin-verdict"), "Not enough of that take was clear to score");
     EXPECT_FALSE(h.screen->results().at(0)) << "an unscored take does not pass";
@@ -324,7 +325,7 @@ TEST(PinyinScreen, LeavingCancelsTheTakeAndDropsItsResult) {
     h.press("practice-record");
     h.recorder->opened();
     h.frame().onLeave();
-    spinUntil([] { return false; }, 30);
+    test_wait::waitForRest();
     EXPECT_EQ(h.recorder->cancels, 1);
     h.recorder->analysed(takeOf("知", 90));
     EXPECT_TRUE(h.reports.isEmpty()) << "a cancelled take reports nothing";
@@ -378,7 +379,7 @@ TEST(PinyinScreen, TheCloseButtonAsksOnlyWhenWorkWouldBeLost) {
         if (c.finishes) {
             EXPECT_NE(h.shown("pinyin-summary-done"), nullptr) << c.point;
         }
-        spinUntil([] { return false; }, 50);
+        test_wait::waitForRest();
     }
 }
 
@@ -428,7 +429,7 @@ TEST(PinyinScreenGallery, IntroRoundsAndSummaryLightAndDarkWideAndNarrow) {
         for (const int width : {1040, 390}) {
             Harness h({listen("zh", "ch", 1, 0), say("zh", 1)}, false, {width, 860}, mode);
             const auto save = [&](const QString& name) {
-                spinUntil([] { return false; }, 120);
+                test_wait::waitForRest();
                 EXPECT_TRUE(h.window.grab().save(
                     QString("%1/pinyin_practice/%2-%3-%4.png").arg(dir, name, shade).arg(width)));
             };

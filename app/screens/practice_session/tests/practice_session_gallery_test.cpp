@@ -11,6 +11,7 @@
 #include "screens/practice_session/practice_session_summary.hpp"
 #include "screens/practice_session/session_debrief_flow.hpp"
 #include "screens/practice_session/tests/session_fixture.hpp"
+#include "testsupport/wait/rest_wait.hpp"
 #include "tv_design_tokens/gallery_stage.hpp"
 
 namespace tarvello::app {
@@ -102,7 +103,7 @@ TEST(PracticeSessionGallery, ARoughSessionInGermanAtPhoneWidth) {
         window.root->setLayout(new QVBoxLayout);
         window.root->layout()->addWidget(flow);
         for (int k = 0; k < i; ++k) flow->advance();
-        spinUntil([] { return false; }, 30);
+        test_wait::waitForRest();
         holdDebriefAt(&window, 1.0);
         saveSessionShot(window,
                         QStringLiteral("page-rough-%1-de")
@@ -127,7 +128,7 @@ TEST(PracticeSessionGallery, EveryDebriefPageWideAndNarrow) {
                         window.root->setLayout(new QVBoxLayout);
                         window.root->layout()->addWidget(flow);
                         for (int k = 0; k < i; ++k) flow->advance();
-                        spinUntil([] { return false; }, 30);
+                        test_wait::waitForRest();
                         holdDebriefAt(&window, t);
                         const QString name =
                             QStringLiteral("page-%1-%2-t%3")
@@ -150,7 +151,7 @@ TEST(PracticeSessionGallery, EveryGraphicHalfWayAndAtTheEnd) {
                 window.root->setLayout(new QVBoxLayout);
                 window.root->layout()->addWidget(graphic);
                 if (auto* view = dynamic_cast<DebriefGraphicView*>(graphic)) view->setProgress(t);
-                spinUntil([] { return false; }, 10);
+                test_wait::waitForRest();
                 saveSessionShot(window, name + (t == 1.0 ? QStringLiteral("-t100") : QStringLiteral("-t050")),
                                 mode);
             };
@@ -197,7 +198,7 @@ TEST(PracticeSessionGallery, TheSummaryWithAndWithoutRewards) {
             c.onDone = [] {};
             window.root->setLayout(new QVBoxLayout);
             window.root->layout()->addWidget(new PracticeSessionSummary(std::move(c), window.root));
-            spinUntil([] { return false; }, 20);
+            test_wait::waitForRest();
             saveSessionShot(
                 window, rewarded ? QStringLiteral("summary-rewards") : QStringLiteral("summary-plain"), mode);
         }

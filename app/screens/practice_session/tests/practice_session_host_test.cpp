@@ -12,6 +12,7 @@
 #include "screens/practice_session/session_debrief_flow.hpp"
 #include "screens/practice_session/tests/session_fixture.hpp"
 #include "services/activity/activity_hub.hpp"
+#include "testsupport/wait/rest_wait.hpp"
 
 namespace tarvello::app {
 namespace {
@@ -170,7 +171,7 @@ class SessionBooks : public PracticeSessions {
     // The hosts read the clock while they close: they go before it does.
     void TearDown() override {
         window.nav->popToRoot();
-        spinUntil([] { return false; }, 150);
+        test_wait::waitForRest();
     }
     FakeClock clock;
     // Keeps the database worker busy for `ms`: what is asked of it meanwhile waits.
@@ -232,7 +233,7 @@ TEST_F(SessionBooks, ASessionReportsItsActivityOnlyAfterASecondWithSomethingCred
             EXPECT_EQ(flow->currentPage()->screen().kind, DebriefScreenKind::verdict);
         }
         window.nav->popToRoot();
-        spinUntil([] { return false; }, 50);
+        test_wait::waitForRest();
     }
     const auto ledger = learner.ledger();
     EXPECT_EQ(std::count_if(ledger.begin(), ledger.end(),

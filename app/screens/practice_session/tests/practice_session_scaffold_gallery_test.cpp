@@ -10,6 +10,7 @@
 
 #include "screens/practice_session/practice_session_scaffold.hpp"
 #include "screens/practice_session/tests/session_fixture.hpp"
+#include "testsupport/wait/rest_wait.hpp"
 #include "tv_design_tokens/gallery_stage.hpp"
 #include "widgets/tv_text.hpp"
 
@@ -82,7 +83,7 @@ TEST(ScaffoldGallery, FramesWithAndWithoutDotsDockFooterAndTheToast) {
                 auto* scaffold = new PracticeSessionScaffold(std::move(c), window.root);
                 (void)window.nav->push(scaffold);
                 spinUntil([&] { return scaffold->isVisible(); });
-                spinUntil([] { return false; }, 300);  // the page's fade
+                test_wait::waitForRest();  // the page's fade
                 if (toast) clock.advance(static_cast<int>(InterjectionToast::kSlideMs * f.toastAt));
                 const QString path =
                     QDir(dir).filePath(QStringLiteral("%1-%2-%3.png")

@@ -14,6 +14,7 @@
 #include "screens/sound_drill/minimal_pair_screen.hpp"
 #include "screens/sound_drill/tests/drill_fixture.hpp"
 #include "screens/sound_drill/zoom_diff_screen.hpp"
+#include "testsupport/wait/rest_wait.hpp"
 #include "tv_design_tokens/theme_scope.hpp"
 #include "widgets/tv_text.hpp"
 
@@ -168,7 +169,7 @@ TEST_F(StoredDrill, ADrillLeftWithoutAScoreRecordsOneAbandonedSession) {
         }
         for (auto& shown : rig.pushed) delete shown.data();
         delete drill.data();
-        if (scored) session_testing::spinUntil([] { return false; }, 400);  // what it would store
+        if (scored) test_wait::waitForRest();  // what it would store
     }
     // The left drill's session is closed on the database thread: waited for, not timed.
     session_testing::spinUntil([&] {
@@ -262,7 +263,7 @@ TEST(ZoomDiff, FitsAPhonesWidthWithoutScrollingSideways) {
             auto* zoom = new ZoomDiffScreen({.result = r, .row = row(46, word)});
             window.nav->push(zoom);
             ASSERT_TRUE(session_testing::spinUntil([&] { return zoom->header() && zoom->isVisible(); }));
-            session_testing::spinUntil([] { return false; }, 100);
+            test_wait::waitForRest();
             auto* scroll = zoom->findChild<QScrollArea*>();
             ASSERT_TRUE(scroll);
             EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible()) << word.toStdString();
@@ -402,7 +403,7 @@ TEST(DrillGallery, EveryStateLightAndDarkWideAndNarrow) {
         for (const QSize size : {QSize(1200, 860), QSize(620, 900)}) {
             SessionWindow window(nullptr, size, mode);
             const auto save = [&](const QString& name) {
-                session_testing::spinUntil([] { return false; }, 250);
+                test_wait::waitForRest();
                 const QString file =
                     QDir(dir).filePath(QString("%1-%2-%3.png").arg(name, theme).arg(size.width()));
                 EXPECT_TRUE(window.grab().save(file)) << file.toStdString();

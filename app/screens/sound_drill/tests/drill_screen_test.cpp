@@ -20,6 +20,7 @@
 #include "services/prefs/preference_store.hpp"
 #include "services/settings/tests/settings_fixture.hpp"
 #include "testsupport/data_home/scoped_data_home.hpp"
+#include "testsupport/wait/rest_wait.hpp"
 #include "tv_viz/atoms/level_meter.hpp"
 #include "util/core/typed_children.hpp"
 #include "util/wav/wav_utils.hpp"
@@ -301,7 +302,7 @@ TEST_F(DrillScreenTest, TheHeaderFollowsTheTakeAndTheToggleKeyStopsOnce) {
     screen->handleToggle();
     screen->handleToggle();
     ASSERT_TRUE(spinUntil([&] { return screen->takeState() == YourTakeState::analyzing; }));
-    spinUntil([&] { return false; }, 100);
+    test_wait::waitForRest();
     EXPECT_EQ(rig.analyses.size(), 1u);
     EXPECT_EQ(headerTitle(), QStringLiteral("Compare the target to your take"));
     EXPECT_TRUE(window->shown(QStringLiteral("drill-skip")));
@@ -321,6 +322,7 @@ TEST_F(DrillScreenTest, SpaceStartsATakeHeldSpaceKeepsItAndAPressStopsIt) {
                              /*repeat=*/true);
     QTest::keyRelease(screen, Qt::Key_Space);
     rig.feed();
+    // Asserts that nothing happens (a released repeat must not end the take): a fixed wait.
     spinUntil([&] { return false; }, 100);
     EXPECT_EQ(screen->takeState(), YourTakeState::recording);
     QTest::keyClick(screen, Qt::Key_Space);
@@ -338,6 +340,8 @@ TEST_F(DrillScreenTest, TheTakesWindowRunsFromItsFirstAudio) {
     // The recorder runs without audio once its first-audio wait is over; the audio comes later,
     // then as much as the clock says it heard, 20 ms at a time, as a device delivers it.
     ASSERT_TRUE(spinUntil([&] { return screen->takeState() == YourTakeState::recording; }));
+    // Asserts that nothing happens (the audio comes late: the pause is the case, not a wait for a result): a
+    // fixed wait.
     spinUntil([] { return false; }, 300);
     QElapsedTimer heard;
     heard.start();
@@ -530,7 +534,7 @@ TEST_F(DrillScreenTest, APhonesWidthHoldsTheDrillBeforeAndDuringATake) {
     window->resize(390, 844);
     open();
     const auto overflow = [&] {
-        spinUntil([] { return false; }, 100);
+        test_wait::waitForRest();
         auto* scroll = screen->findChild<QScrollArea*>(QStringLiteral("exercise-player-scroll"));
         if (!scroll) return std::string("no page");
         std::string out;

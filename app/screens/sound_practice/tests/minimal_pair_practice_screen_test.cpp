@@ -5,6 +5,7 @@
 #include "data/language_registry.hpp"
 #include "screens/home/desktop_header.hpp"
 #include "screens/sound_practice/tests/sound_practice_fixture.hpp"
+#include "testsupport/wait/rest_wait.hpp"
 #include "widgets/practice/hear_it_buttons.hpp"
 #include "widgets/tv_text.hpp"
 
@@ -70,7 +71,7 @@ TEST_F(MinimalPairScreenTest, ShowsEveryPairWithItsButtonsTitleAndTargets) {
             auto* screen = new MinimalPairPracticeScreen(shipSheep(), "en-US", env(drills));
             (void)window.nav->push(screen);
             window.top();
-            spinUntil([&] { return false; }, 300);  // the reference waves render
+            test_wait::waitForRest();  // the reference waves render
             window.saveGallery(QString("minimal-pair-%1-%2")
                                    .arg(brightness == tokens::Brightness::dark ? "dark" : "light")
                                    .arg(size.width()));
@@ -133,8 +134,9 @@ TEST_F(MinimalPairScreenTest, OnlyTheNewestPlaybackShowsAsPlaying) {
     EXPECT_TRUE(button(screen, left)->config().playing);
     QTest::mouseClick(button(screen, right), Qt::LeftButton);
     ASSERT_TRUE(spinUntil([&] { return screen->showsPlaying(right); }));
-    // The left playback ends meanwhile (superseded); the right one keeps its mark.
-    spinUntil([&] { return false; }, 400);
+    // The left playback ends (superseded); the right one keeps its mark.
+    ASSERT_TRUE(
+        spinUntil([&] { return !screen->showsPlaying(left) && !button(screen, left)->config().playing; }));
     EXPECT_EQ(screen->playingKey(), right);
     EXPECT_TRUE(button(screen, right)->config().playing);
     EXPECT_FALSE(button(screen, left)->config().playing);

@@ -12,6 +12,7 @@
 #include "screens/practice_session/tests/session_fixture.hpp"
 #include "services/reference_audio/native_synthesizer.hpp"
 #include "services/reference_audio/tests/reference_fakes.hpp"
+#include "testsupport/wait/rest_wait.hpp"
 #include "tv_design_tokens/gallery_stage.hpp"
 #include "widgets/take_review/tests/fake_history_player.hpp"
 #include "widgets/take_review/tests/wav_fixtures.hpp"
@@ -72,7 +73,7 @@ class PracticeWindow final : public QWidget {
     void saveGallery(const QString& name) {
         const QString folder = tokens::galleryDirFor(QStringLiteral("sound_practice"));
         QDir().mkpath(folder);
-        spinUntil([] { return false; }, 150);
+        test_wait::waitForRest();
         grab().save(folder + "/" + name + ".png");
     }
 

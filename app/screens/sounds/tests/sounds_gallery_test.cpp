@@ -5,6 +5,7 @@
 #include "screens/sounds/sound_card_screen.hpp"
 #include "screens/sounds/sounds_catalogue_screen.hpp"
 #include "sounds_fixture.hpp"
+#include "testsupport/wait/rest_wait.hpp"
 #include "widgets/sound_charts/pitch_accent_chart_view.hpp"
 #include "widgets/tv_dialog.hpp"
 
@@ -49,7 +50,7 @@ TEST(SoundsGalleryTest, CataloguesCardsPreviewAndChartsInBothThemesWideAndNarrow
                 c.services = rig.services();
                 auto* screen = window.add(new SoundsCatalogueScreen(c, &window));
                 ASSERT_TRUE(spinUntil([&] { return screen->isLoaded(); }));
-                spinUntil([] { return false; }, 150);  // the slips, bank and progress reads
+                test_wait::waitForRest();  // the slips, bank and progress reads
                 screen->setLens(shot.lens);
                 window.save(QString::fromUtf8(shot.name) + suffix);
             }
@@ -69,7 +70,7 @@ TEST(SoundsGalleryTest, CataloguesCardsPreviewAndChartsInBothThemesWideAndNarrow
                 c.services = rig.services();
                 auto* card = window.add(new SoundCardScreen(c, &window));
                 ASSERT_TRUE(spinUntil([&] { return card->stats().has_value(); }));
-                spinUntil([] { return false; }, 150);
+                test_wait::waitForRest();
                 window.save(QString::fromUtf8(name) + suffix);
                 if (QString(name).startsWith(QStringLiteral("card-vowel")) && width == 1200) {
                     (void)card->previewChartSound(*card->vowelPoint());

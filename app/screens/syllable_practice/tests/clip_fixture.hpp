@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include "screens/practice_session/tests/session_fixture.hpp"
+#include "testsupport/wait/rest_wait.hpp"
 #include "widgets/practice/tests/fake_take_recorder.hpp"
 #include "widgets/take_review/history_audio_player.hpp"
 #include "widgets/tv_text.hpp"
@@ -108,7 +109,7 @@ struct ScreenDriver {
         QWidget* w = awaitShown(name);
         if (!w) return false;
         QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
-        session_testing::spinUntil([] { return false; }, 30);
+        test_wait::waitForRest();
         return true;
     }
     void take(TrainingTakeController& controller, const SentenceAttemptAnalysis& analysis,
@@ -117,7 +118,7 @@ struct ScreenDriver {
         recorder->opened();
         (void)controller.stopAndHandle();
         recorder->analysed(analysis);
-        session_testing::spinUntil([] { return false; }, 30);
+        test_wait::waitForRest();
     }
     QStringList clips;
     bool holdClips = false;

@@ -9,6 +9,7 @@
 #include "screens/syllable_practice/kana_practice_screen.hpp"
 #include "screens/syllable_practice/syllable_practice_launchers.hpp"
 #include "screens/syllable_practice/tests/clip_fixture.hpp"
+#include "testsupport/wait/rest_wait.hpp"
 #include "widgets/tv_button.hpp"
 #include "widgets/word_coach/practice_take_views.hpp"
 #include "widgets/word_coach/practice_word_header.hpp"
@@ -184,7 +185,7 @@ TEST(KanaScreen, ClosingAsksOnlyWhenWorkWouldBeLost) {
     h.press("kana-choice-1");
     ASSERT_TRUE(h.frame().finishOnClose);
     h.frame().finishOnClose();
-    spinUntil([] { return false; }, 30);
+    test_wait::waitForRest();
     EXPECT_TRUE(h.screen->summaryShowing());
     EXPECT_TRUE(h.frame().finished);
 }
@@ -200,7 +201,7 @@ TEST(KanaScreen, ARetakeDropsTheRoundsScoreAndLeavingCancelsTheTake) {
     EXPECT_TRUE(h.screen->scores().empty());
     h.recorder->opened();
     h.frame().onLeave();
-    spinUntil([] { return false; }, 30);
+    test_wait::waitForRest();
     EXPECT_EQ(h.recorder->cancels, 1);
 }
 

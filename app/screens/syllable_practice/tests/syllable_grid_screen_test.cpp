@@ -9,6 +9,7 @@
 #include "screens/syllable_practice/syllable_grid_screen.hpp"
 #include "screens/syllable_practice/syllable_practice_launchers.hpp"
 #include "screens/syllable_practice/tests/clip_fixture.hpp"
+#include "testsupport/wait/rest_wait.hpp"
 
 namespace tarvello::app {
 namespace syllable_grid_screen_test {
@@ -101,7 +102,7 @@ TEST(SyllableGridScreen, OnlyScoredSyllablesReachTheSummaryAndOneCanBeReviewed) 
     EXPECT_EQ(h.clips.last(), "clips/ni.wav");
     // The second syllable is passed by without a take (its score is not asked for again).
     h.screen->next();
-    spinUntil([] { return false; }, 30);
+    test_wait::waitForRest();
     EXPECT_EQ(h.textOf("syllable-prompt"), "고");
     SentenceAttemptAnalysis silent;
     silent.targetText = "고";
@@ -127,7 +128,7 @@ TEST(SyllableGridScreen, OnlyScoredSyllablesReachTheSummaryAndOneCanBeReviewed) 
     EXPECT_NE(h.shown("practice-record-again"), nullptr);
     ASSERT_TRUE(h.frame().finishOnClose);
     h.frame().finishOnClose();
-    spinUntil([] { return false; }, 30);
+    test_wait::waitForRest();
     EXPECT_TRUE(h.screen->summaryShowing());
     EXPECT_FALSE(h.screen->reviewing());
 }

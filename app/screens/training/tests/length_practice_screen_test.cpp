@@ -9,6 +9,7 @@
 #include "screens/training/length_practice_screen.hpp"
 #include "screens/training/perception_practice_screen.hpp"
 #include "screens/training/practice_round_views.hpp"
+#include "testsupport/wait/rest_wait.hpp"
 #include "widgets/practice/practice_progress_marks.hpp"
 #include "widgets/practice/tests/fake_take_recorder.hpp"
 #include "widgets/tv_text.hpp"
@@ -98,7 +99,7 @@ struct Harness {
         screen = new LengthPracticeScreen(std::move(c));
         (void)window.nav->push(screen);
         spinUntil([&] { return shown("length-prompt") != nullptr; }, 5000);
-        spinUntil([] { return false; }, 200);
+        test_wait::waitForRest();
     }
     QWidget* shown(const QString& name) const { return window.shown(name); }
     QString textOf(const QString& name) const {
@@ -109,14 +110,14 @@ struct Harness {
         QWidget* w = shown(name);
         ASSERT_NE(w, nullptr) << name.toStdString();
         QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
-        spinUntil([] { return false; }, 30);
+        test_wait::waitForRest();
     }
     void take(const SentenceAttemptAnalysis& analysis, const QString& button = "practice-record") {
         press(button);
         recorder->opened();
         screen->controller().stopAndHandle();
         recorder->analysed(analysis);
-        spinUntil([] { return false; }, 30);
+        test_wait::waitForRest();
     }
     QStringList barLabels() const {
         QStringList labels;
@@ -228,7 +229,7 @@ TEST(LengthScreen, LeavingCancelsTheRunningTake) {
     h.press("practice-record");
     h.recorder->opened();
     h.screen->scaffold()->config().onLeave();
-    spinUntil([] { return false; }, 30);
+    test_wait::waitForRest();
     EXPECT_EQ(h.recorder->cancels, 1);
     EXPECT_TRUE(h.reports.isEmpty());
 }

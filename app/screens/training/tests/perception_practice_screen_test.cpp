@@ -10,6 +10,7 @@
 #include "screens/practice_session/practice_session_scaffold.hpp"
 #include "screens/practice_session/tests/session_fixture.hpp"
 #include "screens/training/perception_practice_screen.hpp"
+#include "testsupport/wait/rest_wait.hpp"
 #include "tv_design_tokens/gallery_stage.hpp"
 #include "widgets/tv_button.hpp"
 #include "widgets/tv_text.hpp"
@@ -94,7 +95,7 @@ struct Harness {
         (void)window.nav->push(screen);
         // The page fades in; the first item plays once it is drawn.
         spinUntil([&] { return shown("perception-prompt") != nullptr && !audio->calls.isEmpty(); }, 5000);
-        spinUntil([] { return false; }, 200);
+        test_wait::waitForRest();
     }
     QWidget* shown(const QString& name) const { return window.shown(name); }
     QString textOf(const QString& name) const {
@@ -109,7 +110,7 @@ struct Harness {
     }
     void endPlayback(std::size_t i) {
         audio->pending.at(i)->finish();
-        spinUntil([] { return false; }, 30);
+        test_wait::waitForRest();
     }
     SessionWindow window;
     std::shared_ptr<FakeAudio::Log> audio = std::make_shared<FakeAudio::Log>();
@@ -257,7 +258,7 @@ TEST(PerceptionScreenGallery, EveryStateLightAndDarkWideAndNarrow) {
         const QString theme = mode == tokens::ThemeMode::light ? "light" : "dark";
         for (const QSize size : {QSize(1024, 760), QSize(390, 760)}) {
             const auto save = [&](Harness& h, const QString& name) {
-                spinUntil([] { return false; }, 300);
+                test_wait::waitForRest();
                 const QString file =
                     QDir(dir).filePath(QString("%1-%2-%3.png").arg(name, theme).arg(size.width()));
                 EXPECT_TRUE(h.window.grab().save(file)) << file.toStdString();

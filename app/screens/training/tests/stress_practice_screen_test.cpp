@@ -8,6 +8,7 @@
 #include "screens/training/perception_practice_screen.hpp"
 #include "screens/training/stress_practice_launcher.hpp"
 #include "screens/training/stress_practice_screen.hpp"
+#include "testsupport/wait/rest_wait.hpp"
 #include "widgets/practice/tests/fake_take_recorder.hpp"
 #include "widgets/tv_text.hpp"
 
@@ -89,7 +90,7 @@ struct Harness {
         screen = new StressPracticeScreen(std::move(c));
         (void)window.nav->push(screen);
         spinUntil([&] { return shown("stress-prompt") != nullptr; }, 5000);
-        spinUntil([] { return false; }, 200);
+        test_wait::waitForRest();
     }
     QWidget* shown(const QString& name) const { return window.shown(name); }
     QString textOf(const QString& name) const {
@@ -100,7 +101,7 @@ struct Harness {
         QWidget* w = shown(name);
         ASSERT_NE(w, nullptr) << name.toStdString();
         QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
-        spinUntil([] { return false; }, 30);
+        test_wait::waitForRest();
     }
     // Record, open the microphone, stop and hand in the analysis.
     void take(const SentenceAttemptAnalysis& analysis, const QString& button = "practice-record") {
@@ -108,7 +109,7 @@ struct Harness {
         recorder->opened();
         screen->controller().stopAndHandle();
         recorder->analysed(analysis);
-        spinUntil([] { return false; }, 30);
+        test_wait::waitForRest();
     }
     const SyllableChip* chip(int i) const {
         return dynamic_cast<const SyllableChip*>(shown(QString("stress-syllable-%1").arg(i)));
@@ -220,7 +221,7 @@ TEST(StressScreen, LeavingCancelsTheRunningTake) {
     h.press("practice-record");
     h.recorder->opened();
     h.screen->scaffold()->config().onLeave();
-    spinUntil([] { return false; }, 30);
+    test_wait::waitForRest();
     EXPECT_EQ(h.recorder->cancels, 1);
     h.recorder->analysed(takeOf("elephant", 0));
     EXPECT_TRUE(h.reports.isEmpty()) << "a cancelled take reports nothing";

@@ -12,6 +12,7 @@
 #include "../../../engine/coaching/tests/take_fixture.hpp"
 #include "screens/training_hub/tests/hub_test_support.hpp"
 #include "screens/training_hub/textbooks_block.hpp"
+#include "testsupport/wait/rest_wait.hpp"
 #include "widgets/notice/snack_bar.hpp"
 
 namespace tarvello::app::testing {
@@ -273,7 +274,7 @@ TEST(LibraryHome, WithoutPatternsTheSectionTakesNoSpace) {
     auto* hub = window.hold(new LibraryHomeScreen(world.env(), &window));
     auto* section = named<RecommendedNowSection>(hub, QStringLiteral("recommended-now-section"));
     ASSERT_NE(section, nullptr);
-    spinUntil([] { return false; }, 300);
+    test_wait::waitForRest();
     EXPECT_TRUE(section->shown().empty());
     EXPECT_FALSE(section->isVisible());
     EXPECT_TRUE(section->findChildren<QWidget*>().isEmpty());

@@ -9,6 +9,7 @@
 #include "screens/workout/tests/workout_screen_fixture.hpp"
 #include "screens/workout/workout_screen.hpp"
 #include "screens/workout/workout_summary_panel.hpp"
+#include "testsupport/wait/rest_wait.hpp"
 #include "tv_design_tokens/gallery_stage.hpp"
 
 namespace tarvello::app {
@@ -41,7 +42,7 @@ void shootScreen(const QString& name, const TodayWorkout& today, const DailyActi
             env.encoreInputs = [] { return QtFuture::makeReadyFuture(encoreInputs()); };
             auto* screen = new WorkoutScreen(std::move(env), &window);
             window.place(screen);
-            waitFor([] { return false; }, 150);
+            test_wait::waitForRest();
             save(window, name, mode, width);
         }
 }
@@ -74,7 +75,7 @@ void shootSummary(const QString& name, const WorkoutFinishResult& result) {
             column->addWidget(new WorkoutSummaryPanel({.outcomes = outcomes, .result = result}, stage));
             column->addStretch(1);
             window.place(stage);
-            waitFor([] { return false; }, 700);  // the mascot's pop-in
+            test_wait::waitForRest();  // the mascot's pop-in
             save(window, name, mode, width);
         }
 }

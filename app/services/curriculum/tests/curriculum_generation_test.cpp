@@ -23,7 +23,7 @@ TEST(CurriculumGeneration, TheScriptWritesTheCommittedCatalogue) {
     const QString assets = qEnvironmentVariable("TV_COMMITTED_ASSETS");
     QProcess p;
     p.start(
-        qEnvironmentVariable("TARVELLO_PYTHON", QStringLiteral("python3")),
+        qEnvironmentVariable("TARVELLO_PYTHON", QStringLiteral("/usr/bin/python3")),
         {qEnvironmentVariable("TV_CURRICULUM_SCRIPT"), QStringLiteral("--manifest"),
          QDir(assets).filePath(QStringLiteral("training_manifest.json")), QStringLiteral("--reference-tool"),
          qEnvironmentVariable("TV_CONTENT_REFERENCE"), QStringLiteral("--out"), out.path()});

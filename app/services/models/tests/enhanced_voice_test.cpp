@@ -261,6 +261,7 @@ TEST_F(VoiceRig, RetriesFiveMinutesApartThreeAttemptsInAll) {
     EXPECT_EQ(entry().nextRetryAt, clock.now().addSecs(300));
 
     clock.advance(299'000);
+    // Asserts that nothing happens (a retry before its time would download again): a fixed wait.
     testing::spinUntil([] { return false; }, 20);
     EXPECT_EQ(downloads, 1);
     clock.advance(1'000);
@@ -360,7 +361,7 @@ TEST_F(VoiceRig, AStoppedCoordinatorWritesNothing) {
     EXPECT_EQ(reconcile(), Outcome::noAction);
     ASSERT_TRUE(testing::settle(coordinator->resumeEligible()));
     clock.advance(600'000);
-    testing::spinUntil([] { return false; }, 20);
+    ASSERT_TRUE(testing::spinUntil([&] { return stored == "cleared"; }));
     EXPECT_EQ(stored, "cleared");
 }
 

@@ -3,6 +3,7 @@
 #include "engine/client/engine_errors.hpp"
 #include "services/models/first_launch_setup.hpp"
 #include "services/models/tests/await.hpp"
+#include "testsupport/wait/rest_wait.hpp"
 
 namespace tarvello::app {
 namespace {
@@ -71,9 +72,7 @@ struct SetupRig {
     ~SetupRig() { ModelDistributionConfig::reset(); }
 
     const FirstLaunchStatus& now() const { return setup->status.value(); }
-    void pump() {
-        testing::spinUntil([] { return false; }, 30);
-    }
+    void pump() { test_wait::waitForRest(); }
     QVariant reportField(const QString& key) const {
         for (const auto& [event, data] : events)
             if (event == "first_launch.report")

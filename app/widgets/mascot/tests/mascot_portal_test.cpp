@@ -34,6 +34,7 @@ TEST(ReducedMotionPortal, WithoutAPortalMotionIsNotReduced) {
     REQUIRE_MASCOT_BUS();
     PortalReducedMotion source(appBus());
     // The bus answers at once that nobody owns the portal's name.
+    // Asserts that nothing happens (nobody owns the portal, so no answer may come): a fixed wait.
     e2e::spinUntil([] { return false; }, 300);
     EXPECT_FALSE(source.answered());
     EXPECT_FALSE(source.reduced().value());
@@ -51,6 +52,7 @@ TEST(ReducedMotionPortal, ReadsTheSettingAtStartAndIgnoresOtherKeys) {
     // Another key of the namespace, or a value that is no boolean, changes nothing.
     portal.set("org.gnome.desktop.interface", "color-scheme", QStringLiteral("prefer-dark"));
     portal.set("org.gnome.desktop.interface", "enable-animations", QStringLiteral("yes"));
+    // Asserts that nothing happens (neither change may reach the source): a fixed wait.
     e2e::spinUntil([] { return false; }, 200);
     EXPECT_TRUE(source.reduced().value());
 }
@@ -86,7 +88,7 @@ TEST(ReducedMotionPortal, FlippingTheSwitchStopsAndRestartsAShownMascot) {
     EXPECT_TRUE(mascot->loopRunning());
     EXPECT_TRUE(mascot->speechRunning());
     const double phase = mascot->currentPainter().phase;
-    e2e::spinUntil([] { return false; }, 100);
+    ASSERT_TRUE(e2e::spinUntil([&] { return mascot->currentPainter().phase > phase; }, 5000));
     EXPECT_GT(mascot->currentPainter().phase, phase);
 }
 

@@ -86,6 +86,8 @@ TEST(PulsePlayback, ThePositionAdvancesAndASecondPlayerSilencesTheFirst) {
     EXPECT_FALSE(first->pending().value());
     const double stopped = first->position().value();
     ASSERT_TRUE(spinUntil([&] { return soundingStreams() == 1; }, 3000)) << "only the second sounds";
+    // Asserts that nothing happens: the stopped playback must not move, so a fixed wait, as no event says it
+    // did not.
     spinUntil([] { return false; }, 300);
     EXPECT_DOUBLE_EQ(first->position().value(), stopped);
     EXPECT_EQ(rig.failures(), 0);

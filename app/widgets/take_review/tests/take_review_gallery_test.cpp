@@ -4,6 +4,7 @@
 
 #include "l10n/localization.hpp"
 #include "services/reference_audio/tests/reference_fakes.hpp"
+#include "testsupport/wait/rest_wait.hpp"
 #include "tv_design_tokens/gallery_stage.hpp"
 #include "widgets/take_review/tests/fake_audio_backend.hpp"
 #include "widgets/take_review/tests/fake_history_player.hpp"
@@ -41,7 +42,7 @@ void render(const char* name, int width, const Builder& build) {
         stage.layout_->addWidget(w);
         stage.show();
         // Envelopes load off the UI thread.
-        testing::spinUntil([] { return false; }, 300);
+        test_wait::waitForRest();
         const int h = std::max(60, stage.layout_->totalHeightForWidth(width));
         stage.resize(width, h);
         QCoreApplication::processEvents();

@@ -209,6 +209,7 @@ TEST(FeedbackForm, SignedOutTheReportIsQueuedTheMessageShowsAndNothingIsPosted) 
     ASSERT_TRUE(TvSnackBar::shownIn(form));
     EXPECT_EQ(TvSnackBar::shownIn(form)->text(), "Feedback saved. We will send it soon.");
     EXPECT_TRUE(form->findChild<QPlainTextEdit*>("pronunciation-feedback-comment")->toPlainText().isEmpty());
+    // Asserts that nothing happens (a guest's saved report must not be sent): a fixed wait.
     signin_test::spinUntil([] { return false; }, 100);
     EXPECT_EQ(http.requests().size(), 0);
 }

@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Writes a whisper.cpp ggml model with random weights and tiny dimensions.
 
 The file follows whisper.cpp's loader: magic, hyper-parameters, mel filters,

@@ -1,6 +1,7 @@
 #include "services/account/signin/account_api.hpp"
 #include "services/account/signin/tests/signin_test_support.hpp"
 #include "testsupport/local_http_server.hpp"
+#include "testsupport/wait/rest_wait.hpp"
 
 #include <gtest/gtest.h>
 
@@ -276,7 +277,7 @@ TEST_F(AccountClient, HeadersHeldBackTwentySecondsTimeOut) {
     server.setRoute("/api/auth/me", slowBody);
     QFuture<std::optional<AuthUser>> streaming = client->me();
     ASSERT_TRUE(signin_test::spinUntil([&] { return server.requests().size() == 2; }));
-    signin_test::spinUntil([] { return false; }, 150);
+    test_wait::waitForRest();
     clock.advance(25'000);
     EXPECT_TRUE(await(streaming));
 }
