@@ -47,6 +47,7 @@ const std::map<std::string, WhisperVariant>& whisperVariants() {
         {"distil-large-v3", {"distil-whisper_distil-large-v3", ""}},
         {"small-en", {"openai_whisper-small.en", "ggml-small.en.bin"}},
         {"tiny-en", {"openai_whisper-tiny.en", "ggml-tiny.en.bin"}},
+        {"tiny", {"openai_whisper-tiny", "ggml-tiny.bin"}},
     };
     return table;
 }

@@ -2,6 +2,7 @@
 
 #include <whisper.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 
@@ -28,6 +29,7 @@ int alignmentHeadsPresetFor(std::string_view variant, const GgmlModelHeader& hea
         {"base", {WHISPER_AHEADS_BASE, 6, 8}},
         {"small-en", {WHISPER_AHEADS_SMALL_EN, 12, 12}},
         {"tiny-en", {WHISPER_AHEADS_TINY_EN, 4, 6}},
+        {"tiny", {WHISPER_AHEADS_TINY, 4, 6}},
     };
     const auto it = presets.find(variant);
     if (it == presets.end()) return WHISPER_AHEADS_NONE;
@@ -35,6 +37,26 @@ int alignmentHeadsPresetFor(std::string_view variant, const GgmlModelHeader& hea
         return WHISPER_AHEADS_NONE;
     }
     return it->second.preset;
+}
+
+std::vector<std::pair<int64_t, int64_t>> dtwTokenSpans(const std::vector<int64_t>& dtwTimes,
+                                                       const std::vector<int64_t>& plainEnds,
+                                                       int64_t segmentStart, int64_t previousEnd) {
+    std::vector<std::pair<int64_t, int64_t>> spans;
+    spans.reserve(dtwTimes.size());
+    int64_t start = std::max(segmentStart, previousEnd);
+    for (size_t i = 0; i < dtwTimes.size(); ++i) {
+        int64_t end = dtwTimes[i];
+        if (start < 0 || end < 0) {
+            spans.emplace_back(-1, -1);
+            start = end;
+            continue;
+        }
+        if (end <= start && i < plainEnds.size() && plainEnds[i] > start) end = plainEnds[i];
+        spans.emplace_back(std::min(start, end), end);
+        start = std::max(end, dtwTimes[i]);
+    }
+    return spans;
 }
 
 }  // namespace tarvello::asrd

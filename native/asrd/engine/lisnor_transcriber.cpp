@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <mutex>
 #include <thread>
+#include <tuple>
 
 namespace tarvello::asrd {
 namespace {
@@ -162,26 +163,28 @@ std::vector<RecognitionResult> LisnorTranscriber::collectResults() const {
     RecognitionResult result;
     const whisper_token eot = whisper_token_eot(ctx_);
     const int segments = whisper_full_n_segments_from_state(state_);
+    int64_t previousEnd = -1;
     for (int s = 0; s < segments; ++s) {
         result.text += whisper_full_get_segment_text_from_state(state_, s);
-        const int64_t segmentEnd = whisper_full_get_segment_t1_from_state(state_, s);
         struct Token {
             std::string text;
             int64_t t0, t1;
         };
         std::vector<Token> tokens;
+        std::vector<int64_t> dtwTimes, plainEnds;
         const int n = whisper_full_n_tokens_from_state(state_, s);
         for (int i = 0; i < n; ++i) {
             const whisper_token_data d = whisper_full_get_token_data_from_state(state_, s, i);
             if (d.id >= eot) continue;  // timestamps and special tokens
             tokens.push_back({whisper_full_get_token_text_from_state(ctx_, state_, s, i), d.t0, d.t1});
-            if (dtw_) tokens.back().t0 = d.t_dtw;
+            dtwTimes.push_back(d.t_dtw);
+            plainEnds.push_back(d.t1);
         }
         if (dtw_) {
-            // DTW gives each token the time it begins; it ends where the next begins.
-            for (size_t i = 0; i < tokens.size(); ++i) {
-                tokens[i].t1 = i + 1 < tokens.size() ? tokens[i + 1].t0 : segmentEnd;
-            }
+            const auto spans = dtwTokenSpans(dtwTimes, plainEnds,
+                                             whisper_full_get_segment_t0_from_state(state_, s), previousEnd);
+            for (size_t i = 0; i < tokens.size(); ++i) std::tie(tokens[i].t0, tokens[i].t1) = spans[i];
+            if (!dtwTimes.empty()) previousEnd = dtwTimes.back();
         }
         // Tokens that begin with a space start a word; the rest (pieces,
         // apostrophes, punctuation) continue the word before them.

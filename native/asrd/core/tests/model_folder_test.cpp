@@ -59,7 +59,7 @@ TEST_F(ModelFolder, UnknownVariantIsAFolderNameAndMissingGivesNothing) {
     const fs::path direct = addModel("s", "openai_whisper-small", fs::file_time_type::clock::now());
     EXPECT_EQ(resolveModelFolder("openai_whisper-small", {}, home), direct.string());
     EXPECT_EQ(resolveModelFolder("small-en", {}, home), std::nullopt);
-    EXPECT_EQ(whisperVariants().size(), 11u);
+    EXPECT_EQ(whisperVariants().size(), 12u);
 }
 
 // The app installs below HF_HUB_CACHE or HF_HOME when they are set; asrd looks there by

@@ -116,6 +116,38 @@ TEST(AlignmentHeads, PresetOnlyForMatchingSizes) {
     EXPECT_EQ(alignmentHeadsPresetFor("large-v3", turbo), WHISPER_AHEADS_NONE);
     EXPECT_EQ(alignmentHeadsPresetFor("distil-large-v3-turbo", turbo), WHISPER_AHEADS_NONE);
     EXPECT_EQ(alignmentHeadsPresetFor("openai_whisper-small", turbo), WHISPER_AHEADS_NONE);
+    GgmlModelHeader tiny;
+    tiny.n_text_layer = 4;
+    tiny.n_text_head = 6;
+    EXPECT_EQ(alignmentHeadsPresetFor("tiny", tiny), WHISPER_AHEADS_TINY);
+    EXPECT_EQ(alignmentHeadsPresetFor("tiny", turbo), WHISPER_AHEADS_NONE);
+}
+
+// whisper.cpp's DTW time of a token is where the next token's row begins, the token's end: read as
+// its start, every word of a real model's transcript came one word late ("quick" timed where "brown"
+// was said).
+TEST(DtwTokenSpans, EachTokenEndsAtItsTimeAndBeginsWhereTheOneBeforeEnded) {
+    using Spans = std::vector<std::pair<int64_t, int64_t>>;
+    struct Case {
+        std::vector<int64_t> dtw, plainEnds;
+        int64_t segmentStart, previousEnd;
+        Spans spans;
+    };
+    for (const auto& c : std::vector<Case>{
+             {{12, 42, 86}, {20, 50, 90}, 0, -1, {{0, 12}, {12, 42}, {42, 86}}},
+             // A later segment begins where the last one's last token ended, or at its own start.
+             {{150, 180}, {}, 120, 140, {{140, 150}, {150, 180}}},
+             {{150, 180}, {}, 145, 140, {{145, 150}, {150, 180}}},
+             // A token the path never reached has no time, nor has the token after it a start.
+             {{30, -1, 60}, {}, 0, -1, {{0, 30}, {-1, -1}, {-1, -1}}},
+             // The path leaves the first token's row at once ("I would" timed as "would"): the
+             // token ends where its plain timestamp does, and the next begins there.
+             {{0, 40, 68}, {12, 30, 70}, 0, -1, {{0, 12}, {12, 40}, {40, 68}}},
+             // Two tokens at one time and no later plain end: the second is empty, never reversed.
+             {{30, 30}, {25, 30}, 40, -1, {{30, 30}, {30, 30}}},
+             {{}, {}, 0, -1, {}},
+         })
+        EXPECT_EQ(dtwTokenSpans(c.dtw, c.plainEnds, c.segmentStart, c.previousEnd), c.spans) << c.dtw.size();
 }
 
 // Decoding is sized by the cores the process may use, not by the machine's: confined to one
