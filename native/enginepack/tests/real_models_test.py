@@ -39,16 +39,20 @@ models = None
 folder = None
 
 
-def fetch():
-    global models
+def run_fetch(*arguments, **extra_env):
     # The build cache of the user, not the test's own cache folder: a fresh build folder must
     # not fetch again.
     cache = os.environ.get("TARVELLO_BUILD_CACHE") or str(Path.home() / ".cache" / "tarvello-build")
-    env = dict(os.environ, TARVELLO_BUILD_CACHE=cache)
-    run = subprocess.run(
-        [str(SOURCE / "scripts" / "models" / "fetch-real-models")],
+    env = dict(os.environ, TARVELLO_BUILD_CACHE=cache, **extra_env)
+    return subprocess.run(
+        [str(SOURCE / "scripts" / "models" / "fetch-real-models"), *arguments],
         env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
     )
+
+
+def fetch():
+    global models
+    run = run_fetch()
     if run.returncode == 3:
         reason = run.stderr.strip().splitlines()[-1:] or ["no reason given"]
         print(f"real_models_test: SKIPPED: {reason[0].removeprefix('fetch-real-models: ')}", flush=True)
@@ -186,6 +190,21 @@ class Asrd(unittest.TestCase):
             with self.subTest(key):
                 self.assertEqual(self.replies[key]["detected_language"], language)
                 self.assertGreater(self.replies[key]["detected_language_prob"], 0.5)
+
+    def test_finds_the_model_installed_where_the_app_keeps_speech_models(self):
+        hub = folder / "hub"
+        run = run_fetch("--install-whisper", HF_HUB_CACHE=str(hub))
+        self.assertEqual(run.returncode, 0, run.stderr)
+        installed = Path(json.loads(run.stdout)["whisper"]["installed"])
+        self.assertEqual(
+            installed,
+            hub / "models--ggerganov--whisper.cpp/snapshots/runtime-download/openai_whisper-tiny/ggml-tiny.bin",
+        )
+        env = child_env(HF_HUB_CACHE=str(hub))
+        env.pop("QUINDLE_LISNOR_MODEL_DIR", None)
+        one_shot = subprocess.run([ASRD, str(speech("en")[0]), "tiny", "en"], env=env, stdout=subprocess.PIPE, text=True)
+        self.assertEqual(one_shot.returncode, 0)
+        self.assertEqual(json.loads(one_shot.stdout)["text"], self.replies["en"]["text"])
 
     def test_word_times_agree_with_where_the_letter_recogniser_hears_the_words(self):
         # Two models, two ways of timing: whisper.cpp's alignment heads and the CTC frames of
