@@ -21,6 +21,7 @@
 #include "engine/review/detail_transcript.hpp"
 #include "l10n/localization.hpp"
 #include "screens/history/history_screen.hpp"
+#include "testsupport/wait/rest_wait.hpp"
 #include "util/core/typed_children.hpp"
 #include "widgets/notice/snack_bar.hpp"
 #include "widgets/scopes/app_scopes.hpp"
@@ -121,7 +122,7 @@ TEST_F(HistoryScreenTest, PagesThroughTakesAndHidesThePagerForOnePage) {
     if (const QString gallery = qEnvironmentVariable("TARVELLO_GALLERY_DIR"); !gallery.isEmpty()) {
         QDir().mkpath(gallery + "/history");
         QTest::mouseClick(previous, Qt::LeftButton);
-        QTest::qWait(100);  // the page laid out as a learner sees it
+        test_wait::waitForRest();  // the page laid out as a learner sees it
         screen.grab().save(gallery + "/history/history-screen-light-1200.png");
     }
 
@@ -175,7 +176,7 @@ TEST_F(HistoryScreenTest, TheWeekChartCountsTheWeeksTakesOnEveryPage) {
         QDir().mkpath(gallery + "/history");
         for (const int width : {390, 1600}) {
             screen.resize(width, 900);
-            QTest::qWait(100);  // the page laid out as a learner sees it
+            test_wait::waitForRest();  // the page laid out as a learner sees it
             screen.grab().save(gallery +
                                QStringLiteral("/history/history-week-chart-page-3-%1.png").arg(width));
         }

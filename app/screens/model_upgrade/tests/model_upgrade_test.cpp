@@ -1,4 +1,5 @@
 #include "screens/model_upgrade/model_upgrade_recommendations.hpp"
+#include "testsupport/wait/rest_wait.hpp"
 
 #include "l10n/localization.hpp"
 #include "services/account/prefixed_prefs.hpp"
@@ -286,7 +287,7 @@ TEST_F(UpgradeRig, ABrokenDownloadOffersRetryAndADismissalOutlivesTheStoreForIts
     ASSERT_TRUE(testing::settle(prefs->flush()));
     openStore();
     ModelUpgradeRecommendations again(env());
-    QTest::qWait(50);
+    test_wait::waitForRest();
     EXPECT_TRUE(again.shown().isEmpty());
     account.setKey("acct_other");
     openStore();

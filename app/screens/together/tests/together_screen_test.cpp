@@ -26,6 +26,7 @@
 #include "services/prefs/preference_store.hpp"
 #include "testsupport/fake_account_server.hpp"
 #include "testsupport/wait/event_wait.hpp"
+#include "testsupport/wait/rest_wait.hpp"
 #include "tv_design_tokens/gallery_stage.hpp"
 #include "util/account/active_account.hpp"
 #include "widgets/notice/snack_bar.hpp"
@@ -80,7 +81,7 @@ class TogetherOnServer : public ::testing::Test {
         return test_wait::waitUntil(done, ms);
     }
     // Lets requests in flight come back.
-    void settleScreen() { test_wait::deliverEventsFor(250); }
+    void settleScreen() { test_wait::waitForRest(); }
 
     template <typename T = QWidget>
     T* shown(const QString& name) const {
@@ -585,10 +586,10 @@ TEST_F(TogetherGallery, RendersEveryStateLightAndDarkWideAndNarrow) {
                 layout->addWidget(screen);
                 window.resize(width, 1300);
                 window.show();
-                test_wait::deliverEventsFor(400);
+                test_wait::waitForRest();
                 if (shot.segment != TogetherSegment::circle) {
                     screen->selectSegment(shot.segment);
-                    test_wait::deliverEventsFor(200);
+                    test_wait::waitForRest();
                 }
                 const QString file =
                     QDir(dir).filePath(QStringLiteral("%1-%2-%3.png").arg(shot.name, modeName).arg(width));

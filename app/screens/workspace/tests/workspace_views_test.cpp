@@ -1,5 +1,6 @@
 #include "screens/workspace/workspace_views.hpp"
 #include "screens/workspace/workspace_home.hpp"
+#include "testsupport/wait/rest_wait.hpp"
 
 #include "data/language_registry.hpp"
 #include "data/phoneme_contrast.hpp"
@@ -194,7 +195,7 @@ TEST_F(WorkspaceHome, OnlyTheNewestOfTwoQuickRevisionsIsShown) {
     held.pending[1]->finish();
     held.pending[0]->addResult(WorkspaceSummaries{});
     held.pending[0]->finish();
-    QTest::qWait(30);
+    spinUntil([&] { return home.summaries().has_value(); });
     ASSERT_TRUE(home.summaries());
     EXPECT_EQ(home.summaries()->size(), 2u);
     EXPECT_TRUE(named<QWidget>(home, "cross-language-overview"));
@@ -224,7 +225,7 @@ TEST_F(WorkspaceHome, NoCapturesShowTheEmptyTextAndAFirstFailureOffersRetry) {
     spinUntil([&] { return held.pending.size() == 3; });
     held.pending[2]->setException(std::make_exception_ptr(std::runtime_error("locked")));
     held.pending[2]->finish();
-    QTest::qWait(30);
+    test_wait::waitForRest();
     EXPECT_FALSE(home.loadFailed());
     EXPECT_TRUE(named<QWidget>(home, "workspace-home-empty"));
 }

@@ -268,6 +268,7 @@ TEST(CaptureMicPillView, ReturningToTheForegroundChecksAndAnnounces) {
     QCoreApplication::processEvents();
     EXPECT_TRUE(s.notices.isEmpty());
     emit qApp->applicationStateChanged(Qt::ApplicationInactive);  // leaving is not a check
+    // Asserts that nothing happens (leaving is no check): a fixed wait.
     QTest::qWait(20);
     EXPECT_TRUE(s.notices.isEmpty());
     emit qApp->applicationStateChanged(Qt::ApplicationActive);

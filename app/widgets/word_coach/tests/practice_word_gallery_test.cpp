@@ -15,6 +15,7 @@
 #include "l10n/localization.hpp"
 #include "services/audio/mic_input_status.hpp"
 #include "testsupport/wait/event_wait.hpp"
+#include "testsupport/wait/rest_wait.hpp"
 #include "tv_design_tokens/gallery_stage.hpp"
 #include "widgets/practice/practice_progress_marks.hpp"
 #include "widgets/take_review/tests/wav_fixtures.hpp"
@@ -64,7 +65,7 @@ void save(PracticeGalleryStage& stage, const QString& name, Brightness b, int wi
     stage.resize(width, height);
     stage.show();
     // The characters finish their entrance first.
-    test_wait::deliverEventsFor(700);
+    test_wait::waitForRest();
     // Views that relaid out for the window's width may want more height now.
     stage.resize(
         width, std::max(stage.layout_->totalHeightForWidth(width), stage.layout_->totalSizeHint().height()));

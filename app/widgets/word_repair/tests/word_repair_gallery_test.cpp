@@ -4,6 +4,7 @@
 #include "engine/client/async.hpp"
 #include "l10n/localization.hpp"
 #include "testsupport/wait/event_wait.hpp"
+#include "testsupport/wait/rest_wait.hpp"
 #include "tv_design_tokens/gallery_stage.hpp"
 #include "widgets/word_coach/tests/word_clip_pad.hpp"
 #include "widgets/word_repair/tests/repair_test_support.hpp"
@@ -29,12 +30,12 @@ class RepairStage_ final : public tokens::GalleryStage {
     LocalizationScope texts_;
 };
 
-void spin(int ms) {
-    test_wait::deliverEventsFor(ms);
+void spin() {
+    test_wait::waitForRest();
 }
 
 void save(QWidget& stage, const QString& name, Brightness b, int width) {
-    spin(700);  // envelopes load and the characters finish their entrance
+    spin();  // envelopes load and the characters finish their entrance
     const QString path = QDir(tokens::galleryDirFor(QStringLiteral("word_repair")))
                              .filePath(QStringLiteral("repair-%1-%2-%3.png")
                                            .arg(name, b == Brightness::dark ? "dark" : "light")
@@ -79,11 +80,11 @@ void recordTake(SingleWordRepairPanel* panel, GalleryRig& rig, WordAttemptAnalys
     rig.recorder->takes.push_back(std::move(take));
     const std::size_t before = panel->attempts().size();
     panel->startRecording();
-    spin(30);
+    spin();
     panel->stopAndScore();
     // Scored once its last step has had its turn, however busy the machine.
     EXPECT_TRUE(test_wait::waitUntil([&] { return panel->attempts().size() > before; }, 10'000));
-    spin(30);
+    spin();
 }
 
 TEST(WordRepairGallery, ThePanelInEachStateLightAndDarkAt839And840) {
@@ -98,7 +99,7 @@ TEST(WordRepairGallery, ThePanelInEachStateLightAndDarkAt839And840) {
                 auto* panel = new SingleWordRepairPanel(rig.config(), &stage);
                 stage.layout_->addWidget(panel);
                 stage.show();
-                spin(50);
+                spin();
                 act(panel, rig);
                 save(stage, name, b, width);
             };
@@ -106,18 +107,18 @@ TEST(WordRepairGallery, ThePanelInEachStateLightAndDarkAt839And840) {
             shoot(QStringLiteral("inspect"), [](SingleWordRepairPanel*, GalleryRig&) {});
             shoot(QStringLiteral("recording"), [](SingleWordRepairPanel* p, GalleryRig&) {
                 p->startRecording();
-                spin(30);
+                spin();
             });
             shoot(QStringLiteral("analyzing"), [](SingleWordRepairPanel* p, GalleryRig& rig) {
                 rig.recorder->holdStop = true;
                 p->startRecording();
-                spin(30);
+                spin();
                 p->stopAndScore();
             });
             shoot(QStringLiteral("error"), [](SingleWordRepairPanel* p, GalleryRig& rig) {
                 rig.recorder->failStart = true;
                 p->startRecording();
-                spin(30);
+                spin();
             });
             shoot(QStringLiteral("compare-1"), [](SingleWordRepairPanel* p, GalleryRig& rig) {
                 recordTake(p, rig,

@@ -1,4 +1,5 @@
 #include "screens/capture/screen/capture_screen.hpp"
+#include "testsupport/wait/rest_wait.hpp"
 
 #include "../../logic/tests/take_fakes.hpp"
 #include "data/language_registry.hpp"
@@ -766,7 +767,7 @@ TEST_F(CaptureScreenTest, GalleryRecordingWithRailAndTranscript) {
         advance(clock, 300, 100);
         const LiveTakeSample sample;
         answerHeldChunks(engine, sample.text, 82, sample.markers, sample.grammar);
-        QTest::qWait(300);  // the grammar card's entrance
+        test_wait::waitForRest();  // the grammar card's entrance
         shoot(QString("recording-free-rail-%1-1280").arg(theme));
         window.reset();
         spin();
@@ -1026,6 +1027,7 @@ TEST_F(CaptureScreenTest, ACompactReadyScreenShowsTheMicrophonePillThatFollowsTh
     shoot("ready-free-mic-pill-light-500");
     // The first check only learns; a later one tells of the headset, and one after that finds
     // the chosen microphone gone and falls back to the system default.
+    // Asserts that nothing happens (the first check tells nothing): a fixed wait.
     QTest::qWait(200);
     EXPECT_FALSE(TvSnackBar::shownIn(screen));
     plugged->append(dev("hs", "Headset"));
