@@ -283,6 +283,33 @@ class Phonemed(unittest.TestCase):
                     letters = reply["ipa"].replace(" ", "").lower()
                     self.assertGreaterEqual(sum(w in letters for w in said) / len(said), 0.6, reply["ipa"])
 
+    def test_a_fixed_window_runs_the_real_graph_on_zeros_after_the_take(self):
+        # The fixed-window layout on the same graph: the take fills the start of a 5 s window, the
+        # rest is zeros, and the frames are cut back to those that hold the take.
+        bundle = folder / "fixed-fp16"
+        bundle.mkdir(exist_ok=True)
+        source = Path(models["phoneme"]["fp16"])
+        for name, target in (("model-5s.onnx", "model.onnx"), ("vocab.json", "vocab.json")):
+            if not (bundle / name).exists():
+                (bundle / name).symlink_to(source / target)
+        (bundle / "manifest.json").write_text(json.dumps({"mode": "fixed-fp16", "windows": [
+            {"label": "5s", "samples": 80000, "duration_s": 5.0, "mlmodelc": "model-5s.onnx", "mlpackage": "-"}]}))
+        daemon = Daemon([PHONEMED, "--daemon"], child_env(QUINDLE_PHONEME_COREML_DIR=str(bundle)))
+        try:
+            self.assertEqual(daemon.ready["layout"], "fixed-fp16")
+            samples = normalised_samples(speech("en")[1])
+            reply = daemon.ask({"req_id": "fixed", "input_values_b64": base64.b64encode(samples.tobytes()).decode()})
+            self.assertEqual((reply["window_label"], reply["padded_samples"]), ("5s", 80000))
+            self.assertEqual(reply["logits_shape"], [(len(samples) + 319) // 320, 32])
+            said = words_of(SPEECH["en"][2])
+            letters = reply["ipa"].replace(" ", "").lower()
+            self.assertGreaterEqual(sum(w in letters for w in said) / len(said), 0.6, reply["ipa"])
+            too_long = array.array("f", [0.0]) * 80001
+            refused = daemon.ask({"req_id": "long", "input_values_b64": base64.b64encode(too_long.tobytes()).decode()})
+            self.assertEqual(refused["error"]["code"], "INFERENCE")
+        finally:
+            self.assertEqual(daemon.close(), 0)
+
     def test_half_precision_picks_the_same_letters(self):
         _, full = self.bundle("fp32")
         _, half = self.bundle("fp16")
