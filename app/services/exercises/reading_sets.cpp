@@ -173,19 +173,31 @@ std::optional<SentenceDrillSet> buildCheckpointSet(int count, const QString& /*l
                                                    const std::optional<SentenceDrillSet>& phrases,
                                                    const QList<BundledScript>& scripts, qint64 seed) {
     const QList<SentenceDrillItem> phraseItems = phrases ? phrases->items : QList<SentenceDrillItem>{};
-    QList<SentenceDrillItem> lines;
-    QSet<QString> seen;
-    for (const BundledScript& s : scripts) {
-        if (s.type == QLatin1String("diagnostic") || s.type == QLatin1String("twister") || s.level != level)
-            continue;
-        const QStringList sentences = splitIntoSpeakableLines(s.script.text);
-        for (qsizetype i = 0; i < sentences.size(); ++i) {
-            const QString key = sentences[i].trimmed().toLower();
-            if (seen.contains(key)) continue;
-            seen.insert(key);
-            lines << sentenceItem(s.script.id + QStringLiteral("-cp-") + QString::number(i), sentences[i]);
+    // The sentences of the readable texts of one level, each once, with the id of its first text.
+    const auto linesOf = [&scripts](const std::optional<QString>& only) {
+        QList<SentenceDrillItem> lines;
+        QSet<QString> seen;
+        for (const BundledScript& s : scripts) {
+            if (s.type == QLatin1String("diagnostic") || s.type == QLatin1String("twister")) continue;
+            if (only && s.level != *only) continue;
+            const QStringList sentences = splitIntoSpeakableLines(s.script.text);
+            for (qsizetype i = 0; i < sentences.size(); ++i) {
+                const QString key = sentences[i].trimmed().toLower();
+                if (seen.contains(key)) continue;
+                seen.insert(key);
+                lines << sentenceItem(s.script.id + QStringLiteral("-cp-") + QString::number(i),
+                                      sentences[i]);
+            }
         }
+        return lines;
+    };
+    // The nearest level that has lines, as today's passage is chosen, else every level.
+    QList<SentenceDrillItem> lines;
+    for (const QString& step : levelLadder(level)) {
+        lines = linesOf(step);
+        if (!lines.isEmpty()) break;
     }
+    if (lines.isEmpty()) lines = linesOf(std::nullopt);
     if (phraseItems.isEmpty() || lines.isEmpty()) return std::nullopt;
     SentenceDrillSet set;
     set.items = interleave(phraseItems, lines, count, seed);

@@ -40,8 +40,9 @@ std::optional<SentenceDrillSet> buildTwisterSet(int count, const QStringList& ta
                                                 const QString& languageCode, const QString& level,
                                                 const QList<BundledScript>& scripts, qint64 seed);
 
-// Phrases interleaved with the sentences of passages of exactly `level` (each sentence once,
-// ids "<script>-cp-<line>"); nothing without both kinds or with fewer than 2 items.
+// Phrases interleaved with the sentences of the passages of the nearest level on the ladder that
+// has any, else of every level (each sentence once, ids "<script>-cp-<line>"); nothing without
+// both kinds or with fewer than 2 items.
 std::optional<SentenceDrillSet> buildCheckpointSet(int count, const QString& languageCode,
                                                    const QString& level,
                                                    const std::optional<SentenceDrillSet>& phrases,

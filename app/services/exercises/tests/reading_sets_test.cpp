@@ -45,7 +45,7 @@ QString kindsOf(const SentenceDrillSet& set) {
     return k;
 }
 
-TEST(CheckpointSet, InterleavesPhrasesWithLinesOfExactlyTheLevel) {
+TEST(CheckpointSet, InterleavesPhrasesWithLinesOfTheLevel) {
     const QList<BundledScript> scripts{passage("lines", "B1", linesText(20))};
     const struct {
         int phrases, count;
@@ -73,11 +73,34 @@ TEST(CheckpointSet, InterleavesPhrasesWithLinesOfExactlyTheLevel) {
 TEST(CheckpointSet, IsUnavailableWithoutEitherKindOrBelowTwoItems) {
     const QList<BundledScript> scripts{passage("a2", "A2", linesText(5)), passage("low", "b1", linesText(5)),
                                        twister("t", "Lignes lisses.", {{"l", 3}}, "B1")};
-    // Phrases exist, but no passage is written exactly "B1".
-    EXPECT_FALSE(buildCheckpointSet(12, "fr-FR", "B1", phrasesOf(6), scripts, 0));
     EXPECT_FALSE(buildCheckpointSet(12, "fr-FR", "A2", std::nullopt, scripts, 0));
+    EXPECT_FALSE(
+        buildCheckpointSet(12, "fr-FR", "B1", phrasesOf(6), {twister("t", "Lignes.", {{"l", 3}}, "B1")}, 0));
     EXPECT_FALSE(buildCheckpointSet(1, "fr-FR", "A2", phrasesOf(6), scripts, 0));
     EXPECT_TRUE(buildCheckpointSet(2, "fr-FR", "A2", phrasesOf(6), scripts, 0));
+}
+
+// A level without passages of its own takes the nearest level's, below first, as today's passage
+// does; no level at all on the ladder takes every passage.
+TEST(CheckpointSet, ALevelWithoutPassagesTakesTheNearestLevelsLines) {
+    const QList<BundledScript> scripts{passage("b2", "B2", linesText(3)), passage("a1", "A1", linesText(3)),
+                                       twister("t", "Lignes lisses.", {{"l", 3}}, "B1")};
+    const struct {
+        const char* level;
+        const char* source;
+    } cases[] = {{"A1", "a1"}, {"A2", "a1"}, {"B1", "b2"}, {"C1", "b2"}};
+    for (const auto& c : cases) {
+        const auto set = buildCheckpointSet(4, "pt-BR", c.level, phrasesOf(2), scripts, 0);
+        ASSERT_TRUE(set) << c.level;
+        for (const SentenceDrillItem& item : set->items)
+            if (!item.id.startsWith(QLatin1Char('p')))
+                EXPECT_TRUE(item.id.startsWith(QLatin1String(c.source)))
+                    << c.level << " " << item.id.toStdString();
+    }
+    const auto unlevelled =
+        buildCheckpointSet(4, "pt-BR", "B1", phrasesOf(2), {passage("x", "b1", linesText(3))}, 0);
+    ASSERT_TRUE(unlevelled);
+    EXPECT_EQ(kindsOf(*unlevelled), "PLPL");
 }
 
 TEST(CheckpointSet, ASentenceInTwoScriptsAppearsOnceWithItsFirstId) {
