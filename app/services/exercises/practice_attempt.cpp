@@ -61,16 +61,23 @@ void PracticeTally::add(const PracticeAttempt& attempt) {
     if (!outcomes_.contains(attempt.target)) order_.append(attempt.target);
     QHash<QString, PracticeItemOutcome>& trials = trials_[attempt.target];
     foldAttempt(trials[attempt.trial], attempt);
-    // The item is its trials together: passed only when each passed, at its best trial's score.
+    // The item is its trials together: passed only when each passed, scored as their mean, so
+    // that a question answered wrong weighs as much as a line said right.
     PracticeItemOutcome item;
     item.passed = true;
+    int sum = 0, scoredTrials = 0;
     for (const PracticeItemOutcome& t : std::as_const(trials)) {
         item.attempted |= t.attempted;
         item.scored |= t.scored;
         item.passed &= t.passed;
-        if (t.bestScore && (!item.bestScore || *t.bestScore > *item.bestScore)) item.bestScore = t.bestScore;
+        if (t.bestScore) {
+            sum += *t.bestScore;
+            ++scoredTrials;
+        }
         if (t.bestTarget) item.bestTarget = t.bestTarget;
     }
+    if (scoredTrials > 0)
+        item.bestScore = static_cast<int>(std::lround(static_cast<double>(sum) / scoredTrials));
     outcomes_[attempt.target] = item;
 }
 

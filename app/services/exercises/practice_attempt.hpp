@@ -73,8 +73,8 @@ struct PracticeBestItem {
 // A session's running count of its attempts: how many, the learner's spoken time, and per
 // item the best scored result. Once a trial of an item has a score its passed state is that of
 // its best-scoring attempt; before that, any passing attempt passes it. An item passes only
-// when every trial it was given passed: a choose trial answered wrong is not made good by a
-// say trial said right.
+// when every trial it was given passed, and scores the mean of its trials' best scores: a choose
+// trial answered wrong is not made good by a say trial said right.
 class PracticeTally {
   public:
     void add(const PracticeAttempt& attempt);

@@ -4,8 +4,9 @@
 // their reference through the real engined on a private PulseAudio null sink, and every say
 // trial is spoken through the microphone (espeak-ng's words of a linked reading) to the real
 // engined with the phone-exact recogniser stand-ins. The missed trial leads through the
-// correction round to the summary. A second run answers two choose trials wrong and wrong again in
-// the correction round, and reads every page of the session's debrief. The test side reads the
+// correction round to the summary. A second run answers the choose trials wrong (every one whose
+// words must link) and wrong again in the correction round, and reads every page of the session's
+// debrief. The test side reads the
 // session and its attempts from the learner's SQLite file. Screenshots go to
 // screenshots/boundary_practice.
 #include <gtest/gtest.h>
@@ -174,15 +175,15 @@ class BoundaryDriver : public wholeapp::StepDriver {
             }
             once(phase + "choose-before");
             // The unlinked reading until one trial is missed (most junctions must link), then the
-            // linked one, the answer everywhere but where the words must not join. Answering two
-            // wrong: the unlinked reading until two are missed, and in the correction round the
-            // reading that was wrong before.
+            // linked one, the answer everywhere but where the words must not join. Answering wrong
+            // throughout: the unlinked reading everywhere, and in the correction round the reading
+            // that was wrong before.
             QStringList readings{shownText(window_, "boundary-choice-ipa-0"),
                                  shownText(window_, "boundary-choice-ipa-1")};
             readings.sort();
             const QString prompt = readings.join(QLatin1Char('|'));
             const bool wantLinked = wrongTwice_ && inCorrection_ ? picked_.value(prompt)
-                                    : wrongTwice_                ? missed_ >= 2
+                                    : wrongTwice_                ? false
                                                   : verdicts_.contains(QStringLiteral("Not this time"));
             picked_.insert(prompt, wantLinked);
             for (int i = 0; i < 2; ++i)
@@ -376,8 +377,9 @@ TEST_P(LinkWordsTogether, ChooseAndSayTrialsAreStoredAndTheMissedOneIsPutRight) 
 
 INSTANTIATE_TEST_SUITE_P(Themes, LinkWordsTogether, ::testing::Values("light", "dark"));
 
-// Two choose trials answered wrong, and wrong again in the correction round: however well their
-// items were said, the debrief calls nothing impeccable and counts them not mastered.
+// The choose trials answered wrong, and wrong again in the correction round: however well their
+// items were said, the debrief calls nothing impeccable or almost perfect and counts them not
+// mastered.
 TEST(LinkWordsTogetherAnsweredWrong, TheDebriefCountsItemsChosenWrongAsNotMastered) {
     TV_REQUIRE_PULSE();
     const LinkWordsRun run = runLinkWords(QStringLiteral("light"), true);
@@ -422,9 +424,10 @@ TEST(LinkWordsTogetherAnsweredWrong, TheDebriefCountsItemsChosenWrongAsNotMaster
     const QStringList debrief = l.result.value("debrief").toVariant().toStringList();
     const std::string shown = debrief.join(" / ").toStdString();
     ASSERT_FALSE(debrief.isEmpty()) << wholeapp::why(l);
-    for (const char* flawless :
-         {"Impeccable.", "Not a single slip.", "Clean sweep.", "Flawless.", "Every take landed."})
-        for (const QString& text : debrief) EXPECT_FALSE(text.contains(QLatin1String(flawless))) << shown;
+    for (const char* praise : {"Impeccable.", "Not a single slip.", "Clean sweep.", "Flawless.",
+                               "Every take landed.", "Almost perfect.", "Sharp.", "Nearly spotless.",
+                               "That was strong.", "Strong take after strong take."})
+        for (const QString& text : debrief) EXPECT_FALSE(text.contains(QLatin1String(praise))) << shown;
     // "Mastery 1/6 17%": the items landed, those chosen wrong not among them.
     static const QRegularExpression mastery(QStringLiteral("^Mastery (\\d+)/(\\d+)"));
     QRegularExpressionMatch m;

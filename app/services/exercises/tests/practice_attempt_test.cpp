@@ -62,7 +62,7 @@ PracticeAttempt trialAttempt(const char* trial, std::optional<int> score, bool p
 
 // Each row: the attempts on one item, in order, and what the item ends as. Attempts at one trial
 // are its retries, the best of them deciding it; an item given several trials passes only when
-// each of them passed.
+// each of them passed, and scores their mean.
 TEST(PracticeAttempts, AnItemsOutcomeFollowsItsBestScoredAttempt) {
     struct Row {
         const char* what;
@@ -89,19 +89,19 @@ TEST(PracticeAttempts, AnItemsOutcomeFollowsItsBestScoredAttempt) {
         {"chosen wrong, said right",
          {trialAttempt("choose", 0, false), trialAttempt("say", 95, true)},
          false,
-         95},
+         48},
         {"chosen wrong, said right, chosen wrong again",
          {trialAttempt("choose", 0, false), trialAttempt("say", 95, true), trialAttempt("choose", 0, false)},
          false,
-         95},
+         48},
         {"chosen right, said wrong",
          {trialAttempt("choose", 100, true), trialAttempt("say", 40, false)},
          false,
-         100},
+         70},
         {"chosen wrong, said right, put right",
          {trialAttempt("choose", 0, false), trialAttempt("say", 95, true), trialAttempt("choose", 100, true)},
          true,
-         100},
+         98},
         {"said right, then unscored",
          {trialAttempt("say", 90, true), trialAttempt("say", std::nullopt, false)},
          true,
