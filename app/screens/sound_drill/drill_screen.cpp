@@ -62,6 +62,10 @@ QList<DrillPrompt> buildDrillQueue(const DrillCatalog& catalog, const QString& p
         for (const DrillSentence& s : catalog.drillSentencesFor(sound, std::max(0, perSound)))
             queue.append({sound, s});
     if (maxPrompts && queue.size() > *maxPrompts) queue.resize(std::max(0, *maxPrompts));
+    // The bound is the drill's length: sounds with fewer sentences are gone round again.
+    const qsizetype round = queue.size();
+    for (qsizetype i = 0; maxPrompts && round > 0 && queue.size() < *maxPrompts; ++i)
+        queue.append(queue[i % round]);
     return queue;
 }
 

@@ -43,7 +43,8 @@ struct DrillPrompt {
 };
 
 // The prompt queue: up to three distinct normalised sounds (only when a list was passed), the
-// catalogue's first sentences of each, cut to `maxPrompts`.
+// catalogue's first sentences of each, cut to `maxPrompts` and, where the sounds have fewer, gone
+// round again up to it.
 QList<DrillPrompt> buildDrillQueue(const DrillCatalog& catalog, const QString& phoneme,
                                    const std::optional<QStringList>& phonemes, std::optional<int> maxPrompts);
 // 0 for an empty queue, else the start index clamped into it.

@@ -60,6 +60,10 @@ TEST(DrillQueue, ArgumentsGiveTheirPrompts) {
          QStringList{"θ", "ð"},
          5,
          {"θ", "θ", "θ", "ð", "ð"}},
+        {"a bound past the content: round again to it",
+         QStringList{"θ", "z"},
+         9,
+         {"θ", "θ", "θ", "θ", "θ", "z", "θ", "θ", "θ"}},
         {"an empty list: the one sound, one sentence", QStringList{}, std::nullopt, {"θ"}},
         {"a sound without content", QStringList{"ŋ"}, std::nullopt, {}},
     };
