@@ -405,9 +405,10 @@ DrillScoreModel scoreDrillAttempt(const FeedbackDisplayProfile& policy, const An
     model.expectedSegs = segsFromSentence(sentence, target);
     model.userSegs = userSegs(model.expectedSegs, analysis.accentMarkers, target, languageCode);
     const QList<PhonemeAlignment> alignments = phonemeAlignmentsFromAnalyze(analysis);
+    const PronunciationScoreThresholds thresholds = drillSoundThresholds(policy.thresholds);
     model.rows = alignments.isEmpty()
-                     ? fallbackScoreRows(analysis, policy.thresholds, sentence, languageCode, target)
-                     : gopScoreRows(alignments, analysis, policy.thresholds, sentence, target);
+                     ? fallbackScoreRows(analysis, thresholds, sentence, languageCode, target)
+                     : gopScoreRows(alignments, analysis, thresholds, sentence, target);
     QList<DrillScoreRow> targetRows;
     for (const auto& r : model.rows)
         if (r.phoneme == target) targetRows.append(r);

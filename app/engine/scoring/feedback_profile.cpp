@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <algorithm>
+
 #include "engine/takes/word_occurrence_builder.hpp"
 #include "util/ipa/language_code.hpp"
 
@@ -21,6 +23,13 @@ PronunciationScoreThresholds pronunciationScoreThresholdsFor(const std::string& 
             break;
     }
     return PronunciationScoreThresholds{};
+}
+
+PronunciationScoreThresholds drillSoundThresholds(PronunciationScoreThresholds thresholds) {
+    static const int floor =
+        pronunciationScoreThresholdsFor(std::string(), FeedbackTolerance::relaxed).nearScore;
+    thresholds.nearScore = std::max(thresholds.nearScore, floor);
+    return thresholds;
 }
 
 FeedbackDisplayProfile FeedbackDisplayProfile::forLanguage(const std::string& languageTag,

@@ -15,6 +15,11 @@ namespace tarvello::app {
 PronunciationScoreThresholds pronunciationScoreThresholdsFor(const std::string& family,
                                                              FeedbackTolerance tolerance);
 
+// What a drill judges one drilled sound by: the given thresholds, with the near line no lower than
+// the most lenient one the shared sets draw. A language's lower line suits its words, whose scores
+// gather low; a drilled sound scored below it was said as another sound, in every language.
+PronunciationScoreThresholds drillSoundThresholds(PronunciationScoreThresholds thresholds);
+
 struct FeedbackDisplayProfile {
     std::string family;
     PronunciationScoreThresholds thresholds;

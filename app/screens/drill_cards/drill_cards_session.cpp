@@ -265,8 +265,10 @@ void DrillCardsPage::rebuild() {
     column->addWidget(takeCard_);
     results_ = nullptr;
     if (state_ == YourTakeState::scored && model_) {
-        const FeedbackDisplayPolicy policy =
+        // The banner and the results read the drilled sound by the lines its rows were judged by.
+        FeedbackDisplayPolicy policy =
             FeedbackDisplayPolicy::forLanguage(config_.language.toStdString(), toleranceOf(config_.settings));
+        policy.thresholds = drillSoundThresholds(policy.thresholds);
         column->addWidget(new ScoreBanner({.score = model_->overall,
                                            .phoneme = config_.phoneme,
                                            .hits = drillGoodHits(model_->rows, policy.thresholds),

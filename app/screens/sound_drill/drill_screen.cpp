@@ -90,8 +90,11 @@ QString drillTargetLanguage(const QString& catalogLanguage, const SettingsStore*
 }
 
 FeedbackDisplayPolicy drillFeedbackPolicy(const QString& language, const SettingsStore* settings) {
-    return FeedbackDisplayPolicy::forLanguage(
+    // The take card, the title and the rows read one drilled sound by the same lines.
+    FeedbackDisplayPolicy policy = FeedbackDisplayPolicy::forLanguage(
         language.toStdString(), settings ? settings->feedbackTolerance.value() : FeedbackTolerance::balanced);
+    policy.thresholds = drillSoundThresholds(policy.thresholds);
+    return policy;
 }
 
 DrillScreen::DrillScreen(Config config, QWidget* parent) : QWidget(parent), config_(std::move(config)) {

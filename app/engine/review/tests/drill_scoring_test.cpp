@@ -69,6 +69,42 @@ TEST(DrillAttempt, ARowsWindowIsItsWordsOwnStretchOfTheTake) {
     EXPECT_NEAR(rowsOf(analysis)[1].window->start, 2140.0 / 3930, 1e-9) << "the loudness contour's length";
 }
 
+// A drilled sound said as another scores low in every language, and reads as one to work on in
+// each, Russian's lower lines for its words notwithstanding; what a language counts as good stays.
+TEST(DrillAttempt, ASoundSaidAsAnotherReadsAsOneToWorkOnInEveryLanguage) {
+    const auto s = sentence("Щи", "ɕi", {"ɕ"});
+    struct Case {
+        const char* language;
+        FeedbackTolerance tolerance;
+        int score;
+        DrillNoteKind note;
+        PhoSegKind kind;
+    };
+    const Case cases[] = {
+        {"ru-RU", FeedbackTolerance::balanced, 28, DrillNoteKind::work, PhoSegKind::off},
+        {"ru-RU", FeedbackTolerance::relaxed, 36, DrillNoteKind::work, PhoSegKind::off},
+        {"ru-RU", FeedbackTolerance::balanced, 45, DrillNoteKind::close, PhoSegKind::near},
+        {"ru-RU", FeedbackTolerance::balanced, 66, DrillNoteKind::landed, PhoSegKind::ok},
+        {"de-DE", FeedbackTolerance::balanced, 28, DrillNoteKind::work, PhoSegKind::off},
+        {"de-DE", FeedbackTolerance::balanced, 45, DrillNoteKind::work, PhoSegKind::off},
+        {"fr-FR", FeedbackTolerance::relaxed, 40, DrillNoteKind::close, PhoSegKind::near},
+        {"en-US", FeedbackTolerance::strict, 69, DrillNoteKind::work, PhoSegKind::off},
+    };
+    for (const Case& c : cases) {
+        const AnalyzeResponse analysis = withGop(PlainJson::array(
+            {{{"word_index", 0}, {"phonemes", {gopPhone("ɕ", c.score), gopPhone("i", 90)}}}}));
+        const auto rows = scoreDrillAttempt(FeedbackDisplayProfile::forLanguage(c.language, c.tolerance),
+                                            analysis, s, c.language, "ɕ")
+                              .rows;
+        ASSERT_EQ(rows.size(), 1) << c.language << " " << c.score;
+        EXPECT_EQ(rows[0].note.kind, c.note) << c.language << " " << c.score;
+        EXPECT_EQ(rows[0].kind, c.kind) << c.language << " " << c.score;
+    }
+    EXPECT_EQ(
+        drillSoundThresholds(pronunciationScoreThresholdsFor("ru", FeedbackTolerance::balanced)).goodScore,
+        65);
+}
+
 TEST(SplitIpa, CutsPhonemesWithTheirMarks) {
     struct Case {
         QString ipa;
