@@ -322,8 +322,10 @@ bool WordCoachDialog::practicePageShown() const {
 }
 
 bool WordCoachDialog::canCoach() const {
+    // A sound heard but not expected has no target sound to coach: a word whose only slip is an
+    // added sound has nothing for the coach to say.
     for (const WordCoachPhoneme& p : current().phonemes)
-        if (p.kind != PhonemeKind::match) return true;
+        if (p.kind != PhonemeKind::match && !p.expected.trimmed().isEmpty()) return true;
     return false;
 }
 
@@ -1282,7 +1284,8 @@ QWidget* WordCoachDialog::buildCoachSection(QWidget* parent) {
     const WordCoachDataPtr item = queue_->current();
     const QString reader = AppLocalizations::of(this).localeName();
     if (launch->coachingContentAt && item)
-        if (const std::optional<CoachingContent> content = launch->coachingContentAt(*item, reader)) {
+        if (const std::optional<CoachingContent> content = launch->coachingContentAt(*item, reader);
+            content && CoachingCard::saysSomething(*content)) {
             CoachingCardConfig card;
             card.content = *content;
             if (launch->coachingUpgradeAt)

@@ -22,6 +22,8 @@
 #include <QSet>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace tarvello::app {
 
 namespace {
@@ -157,19 +159,24 @@ CoachView::CoachView(CoachViewConfig config, QWidget* parent) : QWidget(parent),
     for (std::size_t i = 0; i < sounds.size(); ++i)
         column->addWidget(soundBlock(static_cast<int>(i), sounds[i], this));
     if (config_.llmSlot) {
-        auto* divider = new QFrame(this);
-        divider->setFrameShape(QFrame::HLine);
-        divider->setFixedHeight(1);
-        divider->setStyleSheet(QStringLiteral("background: %1; border: none;")
-                                   .arg(QColor::fromRgba(theme.scheme.outlineVariant).name()));
-        column->addWidget(divider);
-        column->addWidget(coachSectionLabel(t.wordCoachCoachPutTogetherLabel(), this));
         auto* slot = new QWidget(this);
         slot->setObjectName(QStringLiteral("word-coach-coach-llm-slot"));
         auto* slotColumn = new QVBoxLayout(slot);
         slotColumn->setContentsMargins(0, 0, 0, 0);
-        if (QWidget* card = config_.llmSlot(slot)) slotColumn->addWidget(card);
-        column->addWidget(slot);
+        // No card, no heading over it.
+        if (QWidget* card = config_.llmSlot(slot)) {
+            slotColumn->addWidget(card);
+            auto* divider = new QFrame(this);
+            divider->setFrameShape(QFrame::HLine);
+            divider->setFixedHeight(1);
+            divider->setStyleSheet(QStringLiteral("background: %1; border: none;")
+                                       .arg(QColor::fromRgba(theme.scheme.outlineVariant).name()));
+            column->addWidget(divider);
+            column->addWidget(coachSectionLabel(t.wordCoachCoachPutTogetherLabel(), this));
+            column->addWidget(slot);
+        } else {
+            delete slot;
+        }
     }
 }
 
@@ -236,6 +243,11 @@ void CoachingCard::runUpgrade() {
     });
 }
 
+bool CoachingCard::saysSomething(const CoachingContent& content) {
+    return !QString::fromStdString(content.explanation).trimmed().isEmpty() ||
+           !content.minimalPairs.empty() || !content.drillWords.empty() || !content.drillSentences.empty();
+}
+
 QString CoachingCard::provenance(const QWidget* scope, const CoachingContent& content) {
     const AppLocalizations& t = AppLocalizations::of(scope);
     const QString model = QString::fromStdString(content.modelName.value_or(std::string())).trimmed();
@@ -262,10 +274,17 @@ void CoachingCard::rebuild() {
         row->addWidget(coachText(AppLocalizations::of(this).wordCoachPreparingCoaching(),
                                  theme.text.bodyMedium, theme.scheme.onSurfaceVariant, body_),
                        1);
-    } else {
+    } else if (saysSomething(shown())) {
         body_ = cardBody(shown());
     }
+    // A card with nothing to say is no empty box: it is not shown.
+    if (!body_) {
+        emptied_ = true;
+        hide();
+        return;
+    }
     column_->addWidget(body_);
+    if (std::exchange(emptied_, false)) show();
 }
 
 QWidget* CoachingCard::cardBody(const CoachingContent& content) {

@@ -79,6 +79,8 @@ class CoachingCard final : public QWidget {
 
     bool upgrading() const { return upgrading_; }
     const std::optional<CoachingContent>& upgraded() const { return upgraded_; }
+    // Whether the content has anything to show: an explanation, pairs, words or sentences.
+    static bool saysSomething(const CoachingContent& content);
     // The content shown: the upgraded one, else the templated one.
     const CoachingContent& shown() const { return upgraded_ ? *upgraded_ : config_.content; }
     // The provenance text of the footer.
@@ -100,6 +102,7 @@ class CoachingCard final : public QWidget {
     Subscription wait_;
     QVBoxLayout* column_;
     QWidget* body_ = nullptr;
+    bool emptied_ = false;  // hidden for having nothing to say
 };
 
 }  // namespace tarvello::app

@@ -24,6 +24,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 namespace tarvello::app {
 namespace {
 
@@ -249,6 +251,43 @@ TEST(WordCoachDialogLayout, TheCoachShowsTheLaunchsCoachingCardForTheWordsItCoac
     QCoreApplication::processEvents();
     EXPECT_TRUE(named(&d, "word-coach-coach-view"));
     EXPECT_FALSE(named(&d, "coaching-card-view"));
+}
+
+// A word whose only slip is an added sound ("Cats" said /k æ t ə s/) has nothing for the coach to
+// say: no coach section, never an empty box. Coaching with nothing in it makes no card either.
+TEST(WordCoachDialogLayout, TheCoachIsOfferedOnlyWithSomethingToSay) {
+    Host host;
+    auto cats = std::make_shared<WordCoachData>(*word("Cats", 0));
+    cats->phonemes.clear();
+    for (const auto& [expected, heard, kind] :
+         {std::tuple{"k", "k", PhonemeKind::match}, std::tuple{"æ", "æ", PhonemeKind::match},
+          std::tuple{"t", "t", PhonemeKind::match}, std::tuple{"", "ə", PhonemeKind::extra},
+          std::tuple{"s", "s", PhonemeKind::match}}) {
+        WordCoachPhoneme p;
+        p.expected = QString::fromUtf8(expected);
+        p.heard = QString::fromUtf8(heard);
+        p.kind = kind;
+        cats->phonemes.push_back(p);
+    }
+    auto launch = std::make_shared<WordCoachLaunch>();
+    launch->coachingContentAt = [](const WordCoachData&, const QString&) -> std::optional<CoachingContent> {
+        return CoachingContent{};
+    };
+    WordCoachDialogInputs in;
+    in.data = cats;
+    in.history = std::vector<WordOccurrenceRow>{};
+    in.launch = launch;
+    for (int w : {390, 1600}) {
+        WordCoachDialog& d = host.open(in, w, 800);
+        EXPECT_FALSE(named(&d, "word-coach-coach-section")) << w;
+        EXPECT_FALSE(named(&d, "word-coach-coach-view")) << w;
+    }
+    // A slipped sound is coached, the empty coaching left out.
+    in.data = word("red", 0);
+    WordCoachDialog& red = host.open(in, 1600, 800);
+    EXPECT_TRUE(named(&red, "word-coach-coach-view"));
+    EXPECT_FALSE(named(&red, "coaching-card-view"));
+    EXPECT_FALSE(named(&red, "word-coach-coach-llm-slot"));
 }
 
 TEST(WordCoachDialogLayout, TheCompactInputHidesFooterRailReportSoundCardAndCoach) {
