@@ -391,6 +391,12 @@ def cut_short(text, language):
 # Spellings a reform replaced, by language: old → new, tried where the dictionary lacks a word.
 # The German reform of 1996 writes "ss" for "ß" after a short vowel ("daß" → "dass").
 OLD_SPELLINGS = {"de": (("ß", "ss"),)}
+# Words whose accent the norm of today dropped, by language: old → new, respelt in every line and
+# never a word of its own. The Spanish academies' spelling of 2010 writes "solo" and the
+# demonstrative pronouns ("este", "esos") without the accent they once had.
+OUTDATED_WORDS = {"es": {"sólo": "solo", "éste": "este", "ésta": "esta", "éstos": "estos", "éstas": "estas",
+                         "ése": "ese", "ésa": "esa", "ésos": "esos", "ésas": "esas", "aquél": "aquel",
+                         "aquélla": "aquella", "aquéllos": "aquellos", "aquéllas": "aquellas"}}
 # Since 1996 German capitalises an adjective used as a noun after a word of quantity ("nichts
 # Besseres", "etwas Neues"); "anderes" may stay in lower case.
 NOMINALISED = {"de": re.compile(r"(?<!\w)((?:[Nn]ichts|[Ee]twas|[Vv]iel|[Ww]enig|[Aa]llerlei|[Gg]enug)\s+)"
@@ -464,7 +470,9 @@ def diacritic_variants(word, language, added=False):
     variants = [""]
     for o in options:
         variants = [v + c for v in variants for c in o]
-    return [with_case(v, word) for v in variants if v != lower]
+    # A spelling the norm dropped ("sólo") is no word the line stands for.
+    outdated = OUTDATED_WORDS.get(subtag(language), {})
+    return [with_case(v, word) for v in variants if v != lower and v not in outdated]
 
 
 def slips(word, language):
@@ -491,6 +499,22 @@ def old_spelling(word, language):
         if old in word:
             return word.replace(old, new)
     return None
+
+
+def outdated_word(text, language):
+    """The first word of the text written as the norm of today no longer writes it, or None."""
+    outdated = OUTDATED_WORDS.get(subtag(language), {})
+    return next((w for w in LETTERS.findall(unicodedata.normalize("NFC", text)) if w.lower() in outdated), None)
+
+
+def respell_outdated(line, language):
+    """The line with each word the norm of today writes otherwise so written (sampled before it
+    is respelt: the respelt line takes the place the line had among the candidates)."""
+    outdated = OUTDATED_WORDS.get(subtag(language))
+    if not outdated or outdated_word(line, language) is None:
+        return line
+    return LETTERS.sub(lambda m: with_case(outdated[m.group(0).lower()], m.group(0))
+                       if m.group(0).lower() in outdated else m.group(0), unicodedata.normalize("NFC", line))
 
 
 def spelling(language, lines, contexts=None):
@@ -738,6 +762,9 @@ def check_files(root, relatives, check_language=True):
             why = refused(text, language)
             if why:
                 problems.append("%s: %s in \"%s\"" % (relative, why, text))
+            outdated = outdated_word(text, language)
+            if outdated:
+                problems.append("%s: not today's spelling: \"%s\" in \"%s\"" % (relative, outdated, text))
         for script in bank.get("scripts", []) if isinstance(bank, dict) else []:
             if isinstance(script, dict) and script.get("type") == "twister" and \
                     no_twister(script.get("body", ""), language):

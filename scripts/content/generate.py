@@ -1004,6 +1004,10 @@ CONSONANT_KINDS = {
 AFFRICATES = ("ts", "dz", "tʃ", "dʒ", "tʂ", "dʐ", "tɕ", "dʑ", "pf", "ʦ", "ʧ", "ʤ")
 PASSAGES_PER_LEVEL = 2
 PASSAGE_WORDS = (25, 70)
+# Where the fortunes' passages of that length leave a level without one (the Brazilian ones hold
+# a dozen, most of them jokes no learner reads aloud), the language's passages start shorter:
+# two or three sentences of this many words and more.
+PASSAGE_SHORT_WORDS = 12
 READING_WORDS_PER_MINUTE = 165
 # A twister repeats a consonant: a line whose most frequent sound is a vowel is no twister.
 VOWEL_MARKS = set("aeiouyæɑɒɔəɛɜɪʊʌɐɚᵻøœɯɤɨʉ")
@@ -1095,8 +1099,8 @@ def twister_scores(rows, mix=None):
     return scores
 
 
-def passage_texts(texts, language):
-    """Whole fortunes of plain sentences, of a passage's length."""
+def passage_texts(texts, language, least=PASSAGE_WORDS[0]):
+    """Whole fortunes of plain sentences, of a passage's length (`least` words or more)."""
     seen = set()
     for text in texts:
         flat = " ".join(text.split())
@@ -1106,7 +1110,7 @@ def passage_texts(texts, language):
         if not all(PHRASE_SHAPE.match(s) and s[0].isupper() and not s.isupper() for s in sentences):
             continue
         words = WORD_RE.findall(flat)
-        if PASSAGE_WORDS[0] <= len(words) <= PASSAGE_WORDS[1] and flat.lower() not in seen:
+        if least <= len(words) <= PASSAGE_WORDS[1] and flat.lower() not in seen:
             seen.add(flat.lower())
             yield flat
 
@@ -1188,19 +1192,28 @@ def build_scripts(language, source):
     have = {s.get("level", "B2") for s in scripts if s.get("type", "reading") == "reading"}
     # Levels by difficulty rank: longer words and rarer words read as harder; each fifth one level.
     # The ranks are of every passage in the language, so a refused one leaves the others' levels.
-    found = list(passage_texts(texts, language))
-    spelt = fitness.spelling(language, found, found)
-    fault = {line: why for line, why in spelt}
-    cut_from = {line: text for (line, _), text in zip(spelt, found)}
-    passages = sorted(fitness.in_language(language, [line for line, _ in spelt]),
-                      key=lambda p: (passage_difficulty(p, frequency), p))
-    levelled = [(PHRASE_LEVELS[i * len(PHRASE_LEVELS) // len(passages)], p) for i, p in enumerate(passages)
+    def levelled_passages(least):
+        found = list(passage_texts(texts, language, least))
+        spelt = fitness.spelling(language, found, found)
+        fault = {line: why for line, why in spelt}
+        cut_from = {line: text for (line, _), text in zip(spelt, found)}
+        passages = sorted(fitness.in_language(language, [line for line, _ in spelt]),
+                          key=lambda p: (passage_difficulty(p, frequency), p))
+        # Each sentence is read in its own words too, as the check of the written bank reads it.
+        said = [(p, s) for p in passages for s in fitness.sentences(p, language)]
+        for (p, _), (_, why) in zip(said, fitness.spelling(language, [s for _, s in said], [cut_from[p] for p, _ in said])):
+            fault[p] = fault[p] or why
+        return [(PHRASE_LEVELS[i * len(PHRASE_LEVELS) // len(passages)], p) for i, p in enumerate(passages)
                 if fault[p] is None and fitness.sentence_fault(p, language, cut_from[p]) is None and
                 reading.refused(language, "scripts", p) is None]
+    levelled = levelled_passages(PASSAGE_WORDS[0])
+    if any(level not in have and level not in {l for l, _ in levelled} for level in PHRASE_LEVELS):
+        levelled = levelled_passages(PASSAGE_SHORT_WORDS)
     chosen = []
     for level in PHRASE_LEVELS:
         if level not in have:
-            chosen += [(level, p) for l, p in levelled if l == level][:PASSAGES_PER_LEVEL]
+            chosen += [(level, fitness.respell_outdated(p, language)) for l, p in levelled
+                       if l == level][:PASSAGES_PER_LEVEL]
     passage_rows = phone_rows(source["voice"], [p for _, p in chosen])
     # Numbered within their level: a level the sources fill with one passage leaves the next one's numbers.
     numbers = Counter()
@@ -1263,10 +1276,13 @@ def sample_fit(language, candidates, limit, bank=None):
     for (line, why), (_, text) in zip(spelt, candidates):
         fault[line] = fault.get(line) or why
         context.setdefault(line, text)
-    return sample_kept(fitness.in_language(language, list(fault)), limit,
-                       lambda line: fault[line] is None and
-                       fitness.sentence_fault(line, language, context[line]) is None and
-                       (bank is None or reading.refused(language, bank, line) is None))
+    picked = sample_kept(fitness.in_language(language, list(fault)), limit,
+                         lambda line: fault[line] is None and
+                         fitness.sentence_fault(line, language, context[line]) is None and
+                         (bank is None or reading.refused(language, bank, line) is None))
+    respelt = [fitness.respell_outdated(line, language) for line in picked]
+    return [spelt for line, spelt in zip(picked, respelt)
+            if line == spelt or bank is None or reading.refused(language, bank, spelt) is None]
 
 
 # Of a thesaurus, the words it offers most often as another word's synonym: a word with many
@@ -1326,6 +1342,7 @@ def drill_words(language, source):
     # Sampled over the listed words too, so that listing one more changes one word of the drills. A
     # word a reader refused in the drill lines (read/<locale>.drill_words.tsv) goes as a listed one.
     return sample_kept(words, CANDIDATE_WORDS, lambda w: fitness.listed_word(w, language) is None and
+                       fitness.outdated_word(w, language) is None and
                        reading.refused(language, "drill_words", w) is None)
 
 
@@ -1372,11 +1389,159 @@ class Phonemised:
         self.phones = [bare(p, STRESS) for p in self.tokens]
         mnemonics = [bare(p, "',%=") for p in phones_of(mnemonic_line)]
         self.mnemonics = mnemonics if len(mnemonics) == len(self.phones) else None
+        self.uncertain = None  # the sound its standard reading leaves open (standard_readings)
 
 
 def phonemise(voice, words):
     ipa, mnemonics = parallel_map(lambda mode: espeak(voice, words, mode), ("--ipa", "-x"))
     return [Phonemised(w, i, m) for w, i, m in zip(words, ipa, mnemonics)]
+
+
+# --------------------------------------------------------------------------------------
+# Drill words as the language's standard pronunciation reads them
+#
+# Where the spelling leaves a sound open, eSpeak NG's rules guess, and a drill word must hold its
+# sound as a teacher of the language says it. German keeps a stem's vowel length through its
+# inflections ("hört" of "hören" is long, "könnt" of "können" short) where eSpeak NG reads a
+# vowel before two consonants short, and today's spelling writes "ß" after a long vowel alone
+# ("stößt"); the few forms whose vowel is short where their stem's is long are listed.
+GERMAN_LONG = {"ɪ": "iː", "ʏ": "yː", "ʊ": "uː", "ɛ": "eː", "œ": "øː", "ɔ": "oː", "a": "aː"}
+GERMAN_BEFORE_SHARP_S = re.compile(r"(?:^|[^aeiouäöüy])[aeiouäöü]ß")
+GERMAN_SHORT_FORMS = {"hast", "hat"}
+# Only an inflected form takes its stem's length: "denn" is no form of "den".
+GERMAN_INFLECTED = re.compile(r"(?:t|st|te|ten|tet|test|e|est|et)$")
+# Italian writes neither the open nor the close stressed e and o: eSpeak NG reads one it does not
+# know as close ("voglio", "esce" are open), so a word whose stressed vowel is one of those is no
+# example of /e/ or /o/ (the unstressed ones are close in every word).
+ITALIAN_UNMARKED_MID = {"e": "eé", "o": "oó"}
+# eSpeak NG's Brazilian voice writes the unstressed final "e" as "y" ("dele" /ˈdelɪ/, no glide)
+# and "lh" as "lj" (the palatal /ʎ/ of the standard).
+BRAZILIAN_FINAL_E = "y"
+
+
+def stressed_index(tokens):
+    """The place of the vowel the word's primary stress falls on, or None."""
+    at = next((i for i, t in enumerate(tokens) if "ˈ" in t), None)
+    if at is None:
+        return None
+    return next((i for i in range(at, len(tokens)) if not is_consonant(bare(tokens[i], STRESS))), None)
+
+
+def hunspell_stems(dictionary, words):
+    """Word → the stems hunspell's dictionary derives it from."""
+    if not words:
+        return {}
+    try:
+        run = subprocess.run(["hunspell", "-d", dictionary, "-i", "UTF-8", "-s"], input="\n".join(words) + "\n",
+                             capture_output=True, text=True, check=True, env=dict(os.environ, LC_ALL="C.UTF-8"))
+    except (OSError, subprocess.CalledProcessError) as e:
+        fail("hunspell failed: %s" % e)
+    stems = {}
+    for line in run.stdout.splitlines():
+        parts = line.split()
+        if len(parts) == 2:
+            stems.setdefault(parts[0], []).append(parts[1])
+    return stems
+
+
+def standard_readings(language, voice, entries):
+    """Mends, in place, eSpeak NG's readings of the entries where the language's standard
+    pronunciation differs (their tokens and phones, still eSpeak's own symbols)."""
+    for e in entries:
+        e.uncertain = None
+    if language == "de-DE":
+        stems = hunspell_stems(fitness.dictionary_for(language), sorted({e.word for e in entries}))
+        asked = sorted({s.lower() for e in entries for s in stems.get(e.word, []) if s.lower() != e.word})
+        stem_reading = dict(zip(asked, phonemise(voice, asked)))
+        for e in entries:
+            i = stressed_index(e.tokens)
+            if i is None or e.word in GERMAN_SHORT_FORMS or not GERMAN_INFLECTED.search(e.word):
+                continue
+            short = e.phones[i]
+            long_vowel = GERMAN_LONG.get(short)
+            if not long_vowel:
+                continue
+            readings = [stem_reading[s.lower()] for s in stems.get(e.word, [])
+                        if s.lower() in stem_reading and s.endswith("n")]
+            stem_vowels = [r.phones[j] for r in readings for j in [stressed_index(r.tokens)] if j is not None]
+            if long_vowel in stem_vowels or GERMAN_BEFORE_SHARP_S.search(e.word):
+                e.tokens[i] = e.tokens[i].replace(short, long_vowel)
+                e.phones[i] = long_vowel
+                e.ipa = "".join(e.tokens)
+                e.mnemonics = None
+    elif language == "it-IT":
+        for e in entries:
+            i = stressed_index(e.tokens)
+            if i is not None and e.phones[i] in ITALIAN_UNMARKED_MID and \
+                    not re.search("[àèéìòóù]", e.word):
+                e.uncertain = e.phones[i]
+    elif language == "pt-BR":
+        for e in entries:
+            tokens = [t.replace(BRAZILIAN_FINAL_E, "ɪ") if bare(t, STRESS) == BRAZILIAN_FINAL_E else t
+                      for t in e.tokens]
+            for _ in range(e.word.count("lh")):
+                at = next((i for i in range(len(tokens) - 1)
+                           if bare(tokens[i], STRESS) == "l" and bare(tokens[i + 1], STRESS) == "j"), None)
+                if at is None:
+                    break
+                marks = "".join(c for c in tokens[at] + tokens[at + 1] if c in STRESS)
+                tokens[at:at + 2] = [marks + "ʎ"]
+            if tokens != e.tokens:
+                e.tokens = tokens
+                e.phones = [bare(t, STRESS) for t in tokens]
+                e.ipa = "".join(tokens)
+                e.mnemonics = None
+
+
+def drill_count(entry, symbol):
+    """How often a drill word says the sound, as its standard pronunciation has it: none where
+    the sound stressed is one the spelling does not tell."""
+    return 0 if entry.uncertain == symbol else entry.phones.count(symbol)
+
+
+def read_drill_words(language, source, words, tool, reference):
+    """The words as drill entries: standard readings in the App's notation, the phones the
+    inventory's sounds; a word the App's check cannot write, or eSpeak NG misreads, is left out."""
+    allowed = set(reference["allowed"])
+    inventory = {s["symbol"] for s in reference["sounds"]}
+    candidates = phonemise(source["voice"], words)
+    standard_readings(language, source["voice"], candidates)
+    canonical = canonical_phones(tool, language, [p for e in candidates for p in e.phones])
+    entries = []
+    misread = source.get("misread")
+    for e in candidates:
+        ipa = in_app_notation(e, canonical, allowed)
+        if ipa and not (misread and misread.search(ipa)):
+            e.ipa = ipa
+            e.phones = [drill_symbol(p, canonical, inventory) for p in e.phones]
+            entries.append(e)
+    return entries
+
+
+# A drill line holds its sound in most of its words.
+DRILL_LINE_SHARE = 0.5
+
+
+def drill_line_faults(root, tool, reference, languages=None):
+    """Every line of the drill banks in `root` whose sound most of its words do not hold, read
+    again word by word as build_drills reads them: "<file>: /<sound>/ <line>: <words without it>"."""
+    faults = []
+    for language in sorted(DRILL_SOURCES):
+        relative = "drill_content.%s.json" % language
+        path = os.path.join(root, relative)
+        if (languages is not None and language not in languages) or not os.path.exists(path):
+            continue
+        with open(path, encoding="utf-8") as f:
+            bank = json.load(f)
+        lines = [(p["symbol"], s["text"]) for p in bank.get("phonemes", []) for s in p.get("sentences", [])]
+        words = sorted({w.lower() for _, text in lines for w in text.split()})
+        read = {e.word: e for e in read_drill_words(language, DRILL_SOURCES[language], words, tool,
+                                                    reference["languages"][language])}
+        for symbol, text in lines:
+            lacking = [w for w in text.split() if w.lower() not in read or not drill_count(read[w.lower()], symbol)]
+            if len(lacking) >= (1.0 - DRILL_LINE_SHARE) * len(text.split()):
+                faults.append("%s: /%s/ %s: %s" % (relative, symbol, text, " ".join(lacking)))
+    return faults
 
 
 def in_app_notation(entry, canonical, allowed):
@@ -1419,25 +1584,14 @@ def drill_training_items(language, catalog, provenance, licence):
 
 
 def build_drills(language, source, reference, tool):
-    allowed = set(reference["allowed"])
-    inventory = {s["symbol"] for s in reference["sounds"]}
-    candidates = phonemise(source["voice"], drill_words(language, source))
-    canonical = canonical_phones(tool, language, [p for e in candidates for p in e.phones])
-    entries = []
-    misread = source.get("misread")
-    for e in candidates:
-        ipa = in_app_notation(e, canonical, allowed)
-        if ipa and not (misread and misread.search(ipa)):
-            e.ipa = ipa
-            e.phones = [drill_symbol(p, canonical, inventory) for p in e.phones]
-            entries.append(e)
+    entries = read_drill_words(language, source, drill_words(language, source), tool, reference)
     provenance, licence = drill_provenance(source)
     phonemes, mnemonic_votes = [], {}
     for sound in reference["sounds"]:
         symbol = sound["symbol"]
         scored = []
         for e in entries:
-            count = e.phones.count(symbol)
+            count = drill_count(e, symbol)
             if count:
                 scored.append((-count / len(e.phones), -count, len(e.word), e.word, e))
         scored.sort(key=lambda s: s[:4])
@@ -1637,8 +1791,12 @@ PAIR_SOURCES = {
               "letters": "a-zčšž"},
     "sv-SE": {"package": "hunspell-sv", "path": "/usr/share/hunspell/sv_SE.dic", "voice": "sv",
               "letters": "a-zåäö"},
+    # hunspell-tr's dictionary holds many words no Turkish reader knows ("kakaç", "başsı"): its
+    # pairs are of the words the English–Turkish dictionary's Turkish definitions use most.
     "tr-TR": {"package": "hunspell-tr", "path": "/usr/share/hunspell/tr_TR.dic", "voice": "tr",
-              "letters": "a-zçğıöşü"},
+              "letters": "a-zçğıöşü",
+              "common": {"package": "dict-freedict-eng-tur", "path": "/usr/share/dictd/freedict-eng-tur.dict.dz",
+                         "upstream": "eng-tur/eng-tur.tei"}},
     "uk-UA": {"package": "hunspell-uk", "path": "/usr/share/hunspell/uk_UA.dic", "voice": "uk",
               "letters": "а-щьюяєіїґ"},
 }
@@ -1651,6 +1809,24 @@ def list_words(path):
         # "00database…" rows describe the dictionary.
         return [line.split("\t")[0] for line in read_lines(path) if line and not line.startswith("00database")]
     return hunspell_words(path) if path.endswith(".dic") else read_lines(path)
+
+
+# Of a dictionary into the language, the words its definitions use most: the common ones.
+DEFINITION_COMMON_WORDS = 4000
+
+
+def definition_common_words(path, letters, limit=DEFINITION_COMMON_WORDS):
+    """The `limit` words a dictd dictionary's definitions use most (its numbered lines), in lower
+    case, the labels in brackets ("(bot.)", "(argo)") left out (ties alphabetical)."""
+    import gzip
+    with gzip.open(path, "rt", encoding="utf-8") as f:
+        text = f.read()
+    used = Counter()
+    word = re.compile(r"[%s]+" % letters)
+    for line in text.split("\n"):
+        if re.match(r"^\d+\. ", line):
+            used.update(word.findall(re.sub(r"\([^()]*\)", " ", line[line.index(" "):].lower())))
+    return set(sorted(used, key=lambda w: (-used[w], w))[:limit])
 
 
 def allowed_characters(tool, language):
@@ -1666,18 +1842,33 @@ def build_word_pairs(language, source, tool):
     App's check allows; they differ in exactly one of eSpeak's own phones."""
     # Short words: the most of them have a partner one sound away.
     shape = re.compile(r"^[%s]{3,6}$" % source["letters"])
-    words = [w for w in sample([w for w in list_words(source["path"]) if shape.match(w)], PAIR_CANDIDATES)
+    listed = [w for w in list_words(source["path"]) if shape.match(w)]
+    if "common" in source:
+        common = definition_common_words(source["common"]["path"], source["letters"])
+        listed = [w for w in listed if w in common]
+    words = [w for w in sample(listed, PAIR_CANDIDATES)
              if (vowel_nuclei(w) >= 1 or any(c in GREEK_VOWELS for c in w)) and
-             fitness.listed_word(w, language) is None]
+             fitness.listed_word(w, language) is None and fitness.outdated_word(w, language) is None]
     allowed = allowed_characters(tool, language)
     entries = []
     for word, line in zip(words, espeak(source["voice"], words, "--ipa")):
         e = Phonemised(word, line, "")
         if e.phones and not any(c in e.ipa for c in "( -") and allowed_ipa(e.ipa, allowed):
             entries.append(e)
-    provenance = source_label(source["package"]) + "; " + source_label("espeak-ng-data")
-    licence = package_licence(source["package"], source.get("upstream")) + "; " + package_licence("espeak-ng-data")
-    return build_minimal_pairs(language, entries, provenance, licence)
+    labels = [source_label(source["package"])]
+    licences = [package_licence(source["package"], source.get("upstream"))]
+    if "common" in source:
+        labels.append(source_label(source["common"]["package"]))
+        licences.append(package_licence(source["common"]["package"], source["common"].get("upstream")))
+    provenance = "; ".join(labels + [source_label("espeak-ng-data")])
+    licence = "; ".join(licences + [package_licence("espeak-ng-data")])
+    pairs = build_minimal_pairs(language, entries, provenance, licence)
+    # A pair is of two words of the language's list, each a reader knows.
+    known = set(words)
+    strangers = sorted({w for s in pairs["sets"] for p in s["pairs"] for w in (p["left"], p["right"])} - known)
+    if strangers:
+        fail("%s pairs hold words not in the word list: %s" % (language, ", ".join(strangers)))
+    return pairs
 
 
 def render_example(voice, word, target, work):
@@ -1846,11 +2037,32 @@ def owned_files(out):
     return sorted(owned)
 
 
+def reference_tables(tool):
+    try:
+        return json.loads(subprocess.run([tool], check=True, capture_output=True).stdout)
+    except (OSError, subprocess.CalledProcessError, ValueError) as e:
+        fail("the reference tool failed: %s" % e)
+
+
+def check_drills(root, tool):
+    if not os.path.isdir(root):
+        sys.stderr.write("generate.py: no folder %s\n" % root)
+        sys.exit(2)
+    os.environ["LC_ALL"] = "C.UTF-8"
+    faults = drill_line_faults(root, tool, reference_tables(tool))
+    for fault in faults:
+        print(fault)
+    sys.exit(1 if faults else 0)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--out", required=True, help="the assets folder to write into")
+    parser.add_argument("--out", help="the assets folder to write into")
     parser.add_argument("--reference-tool", required=True, help="tv_content_reference from the build")
-    parser.add_argument("--catalogue-tool", required=True, help="tv_content_catalogue from the build")
+    parser.add_argument("--catalogue-tool", help="tv_content_catalogue from the build")
+    parser.add_argument("--check-drills", metavar="FOLDER",
+                        help="write nothing: name every line of FOLDER's drill banks whose sound most of its "
+                             "words do not hold (exit 1 when there is one)")
     parser.add_argument("--only", metavar="LANG,...",
                         help="write only the banks of these languages, into an empty folder: a sample whose "
                              "files equal a whole run's (the lists over every language are left out)")
@@ -1858,6 +2070,11 @@ def main():
                         help="where unidic-mecab is installed or unpacked (default /): when its lexicon is there, "
                              "the pitch-accent extract is derived again and must equal the committed one")
     args = parser.parse_args()
+    if args.check_drills is not None:
+        check_drills(args.check_drills, args.reference_tool)
+        return
+    if not args.out or not args.catalogue_tool:
+        parser.error("--out and --catalogue-tool are needed to write the banks")
     only = set(filter(None, (args.only or "").split(","))) if args.only is not None else None
     if only is not None and not only:
         fail("--only names no language")
@@ -1874,10 +2091,7 @@ def main():
     for tool in ("espeak-ng", "sox", "dpkg-query"):
         if shutil.which(tool) is None:
             fail("%s is not installed" % tool)
-    try:
-        reference = json.loads(subprocess.run([args.reference_tool], check=True, capture_output=True).stdout)
-    except (OSError, subprocess.CalledProcessError, ValueError) as e:
-        fail("the reference tool failed: %s" % e)
+    reference = reference_tables(args.reference_tool)
 
     out = os.path.abspath(args.out)
     if not whole and os.path.isdir(out) and os.listdir(out):
@@ -1901,6 +2115,14 @@ def main():
             lang_ref = reference["languages"][language]
             catalog, mnemonics, provenance, licence, entries = drilled
             write(out, "drill_content.%s.json" % language, dump(catalog), written)
+        # Read again as written: every line holds its sound in most of its words.
+        faults = drill_line_faults(out, args.reference_tool, reference, set(drill_languages))
+        if faults:
+            fail("drill lines that do not hold their sound were written:\n  " + "\n  ".join(faults))
+        for language, drilled in zip(drill_languages, drills):
+            source = DRILL_SOURCES[language]
+            lang_ref = reference["languages"][language]
+            catalog, mnemonics, provenance, licence, entries = drilled
             if source.get("sentences_only"):
                 training += drill_training_items(language, catalog, provenance, licence)
                 continue

@@ -351,6 +351,13 @@ std::vector<std::pair<int, QString>> runFitnessChecks(const QStringList& roots) 
     return runContentChecks(QStringLiteral("fitness.py"), {}, roots);
 }
 
+// Each folder's check exited 0; what it printed otherwise.
+void expectEveryRootPasses(const QStringList& roots, const std::vector<std::pair<int, QString>>& answers) {
+    for (qsizetype i = 0; i < roots.size(); ++i)
+        EXPECT_EQ(answers[size_t(i)].first, 0) << roots[i].toStdString() << ":\n"
+                                               << answers[size_t(i)].second.toStdString();
+}
+
 // One assets folder per case, holding the bank file a case names with its JSON.
 struct BankFixture {
     const char* file;
@@ -386,9 +393,7 @@ QStringList writeBankFixtures(const Case* cases, size_t count,
 TEST_F(ContentGeneration, EveryBankIsFitToReadAloud) {
     const QStringList roots{qEnvironmentVariable("TV_COMMITTED_ASSETS"), first_->path()};
     const auto answers = runFitnessChecks(roots);
-    for (qsizetype i = 0; i < roots.size(); ++i)
-        EXPECT_EQ(answers[size_t(i)].first, 0) << roots[i].toStdString() << ":\n"
-                                               << answers[size_t(i)].second.toStdString();
+    expectEveryRootPasses(roots, answers);
 }
 
 // The check itself: each unfit line shown once to it, in a bank of its own, is named; a fit
@@ -426,6 +431,18 @@ TEST(ContentFitness, NamesAListedWordALineInAnotherLanguageACutLineAndAMisspeltO
         {"phrases/phrases.de-DE.json",
          R"({"phrases":[{"text":"Dabei könnte ihnen gar nichts besseres passieren."}]})", 1,
          "not today's spelling"},
+        // The accents the Spanish norm dropped, in a line, a drill line and a pair; "solo" passes.
+        {"phrases/phrases.es-ES.json",
+         R"({"phrases":[{"text":"La suerte favorece sólo a la mente preparada."}]})", 1,
+         "not today's spelling: \"sólo\""},
+        {"drill_content.es-ES.json", R"({"phonemes":[{"sentences":[{"text":"Seré éste huele"}]}]})", 1,
+         "\"éste\""},
+        {"minimal_pairs.es-ES.json", R"({"sets":[{"pairs":[{"left":"esa","right":"ése"}]}]})", 1, "\"ése\""},
+        {"phrases/phrases.es-ES.json",
+         R"({"phrases":[{"text":"La suerte favorece solo a la mente preparada."}]})", 0, ""},
+        // A Turkish word no learner is given.
+        {"minimal_pairs.tr-TR.json", R"({"sets":[{"pairs":[{"left":"usan","right":"ulan"}]}]})", 1,
+         "listed word \"ulan\""},
         {"phrases/phrases.pl-PL.json",
          R"({"phrases":[{"text":"Racjonalnie rzecz ujmując Win jest LEPSZY."}]})", 1, "a line about \"Win\""},
         {"phrases/phrases.pl-PL.json", R"({"phrases":[{"text":"Proszę jeszcze raz wpisać INSTALL."}]})", 1,
@@ -525,9 +542,61 @@ TEST(ContentFitness, NamesAListedWordALineInAnotherLanguageACutLineAndAMisspeltO
 TEST_F(ContentGeneration, EveryBankLineWasReadAndKept) {
     const QStringList roots{qEnvironmentVariable("TV_COMMITTED_ASSETS"), first_->path()};
     const auto answers = runContentChecks(QStringLiteral("reading.py"), {QStringLiteral("check")}, roots);
-    for (qsizetype i = 0; i < roots.size(); ++i)
-        EXPECT_EQ(answers[size_t(i)].first, 0) << roots[i].toStdString() << ":\n"
-                                               << answers[size_t(i)].second.toStdString();
+    expectEveryRootPasses(roots, answers);
+}
+
+// The content script's check of its drill banks (generate.py --check-drills), run over several assets
+// folders.
+std::vector<std::pair<int, QString>> runDrillChecks(const QStringList& roots) {
+    return runContentChecks(QStringLiteral("generate.py"),
+                            {QStringLiteral("--reference-tool"), qEnvironmentVariable("TV_CONTENT_REFERENCE"),
+                             QStringLiteral("--check-drills")},
+                            roots);
+}
+
+// Every drill line holds its sound in most of its words, each read again as the language's standard
+// pronunciation has it: neither the committed banks nor what this run wrote holds one that does not.
+TEST_F(ContentGeneration, EveryDrillLineHoldsItsSound) {
+    const QStringList roots{qEnvironmentVariable("TV_COMMITTED_ASSETS"), first_->path()};
+    expectEveryRootPasses(roots, runDrillChecks(roots));
+}
+
+// Drill lines once shipped whose words eSpeak NG read with the sound and a teacher does not: German
+// inflections keep their stem's long vowel ("hört" of "hören", "ruft" of "rufen") and a vowel before
+// "ß" is long, a Brazilian final "e" is a vowel and no glide, an Italian stressed e or o the spelling
+// leaves open may be open ("voglio", "esce"). Each, in a bank of its own, is named with the words that
+// lack the sound; the lines that replaced them pass.
+TEST(ContentDrills, ALineMostOfWhoseWordsLackItsSoundIsNamed) {
+    using Case = CheckedBank;
+    const Case cases[] = {
+        {"drill_content.de-DE.json",
+         R"({"phonemes":[{"symbol":"œ","sentences":[{"text":"Hört löst könne"}]}]})", 1, "Hört löst"},
+        {"drill_content.de-DE.json",
+         R"({"phonemes":[{"symbol":"œ","sentences":[{"text":"Stört stößt zwölf"}]}]})", 1, "Stört stößt"},
+        {"drill_content.de-DE.json",
+         R"({"phonemes":[{"symbol":"ʊ","sentences":[{"text":"Ruft rund tust"}]}]})", 1, "Ruft tust"},
+        {"drill_content.de-DE.json",
+         R"({"phonemes":[{"symbol":"œ","sentences":[{"text":"Könne könnt öfter"}]}]})", 0, ""},
+        {"drill_content.pt-BR.json",
+         R"({"phonemes":[{"symbol":"j","sentences":[{"text":"Dele doce este"}]}]})", 1, "Dele doce este"},
+        {"drill_content.pt-BR.json",
+         R"({"phonemes":[{"symbol":"j","sentences":[{"text":"Sábio sério sócio"}]}]})", 0, ""},
+        {"drill_content.it-IT.json",
+         R"({"phonemes":[{"symbol":"o","sentences":[{"text":"Rotto sotto voglio"}]}]})", 1,
+         "Rotto sotto voglio"},
+        {"drill_content.it-IT.json",
+         R"({"phonemes":[{"symbol":"e","sentences":[{"text":"Esce emette emettere"}]}]})", 1, "Esce"},
+        {"drill_content.it-IT.json",
+         R"({"phonemes":[{"symbol":"o","sentences":[{"text":"Producono angolo aprono"}]}]})", 0, ""},
+    };
+    std::vector<std::unique_ptr<QTemporaryDir>> roots;
+    const auto answers = runDrillChecks(writeBankFixtures(cases, std::size(cases), roots));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(answers[i].first, cases[i].exit)
+            << cases[i].json << ": " << answers[i].second.toStdString();
+        EXPECT_TRUE(answers[i].second.contains(QString::fromUtf8(cases[i].named)))
+            << cases[i].json << ": " << answers[i].second.toStdString();
+    }
 }
 
 // Lines learners were once given that no one should read aloud (a joke on a regime, sex,
