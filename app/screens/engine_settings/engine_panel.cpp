@@ -24,6 +24,7 @@
 #include "services/settings/settings_store.hpp"
 #include "services/update/desktop_update.hpp"
 #include "tv_design_tokens/theme_scope.hpp"
+#include "util/capture_log/capture_log.hpp"
 #include "util/core/typed_children.hpp"
 #include "widgets/notice/snack_bar.hpp"
 #include "widgets/settings/set_card.hpp"
@@ -102,6 +103,22 @@ bool isCancellation(const std::exception_ptr& error) {
     } catch (...) {
         return false;
     }
+}
+
+// The notice of a failed download: why, in one sentence of the interface language; what the
+// download itself said (an address, a status, a digest) goes to the log.
+QString downloadFailedText(const AppLocalizations& t, const std::exception_ptr& error) {
+    QString why = t.engineRuntimeModelDownloadNotSaved();
+    try {
+        std::rethrow_exception(error);
+    } catch (const ArtifactDownloadException& e) {
+        why = e.isInterrupted()      ? t.engineRuntimeModelDownloadInterrupted()
+              : e.isNetworkFailure() ? t.engineRuntimeModelDownloadOffline()
+                                     : t.engineRuntimeModelDownloadRefused();
+    } catch (...) {
+    }
+    CaptureLog::instance().log(QStringLiteral("model.download.failed"), {{"error", errorText(error)}});
+    return t.engineRuntimeModelDownloadFailed(why);
 }
 
 // A small dot, coloured by state.
@@ -574,8 +591,7 @@ void RuntimeModelDropdown::downloadPreview() {
     whenDone<void>(downloads_.download(*o->artifact), processContext(), [self](QFuture<void> f) {
         const auto error = failureOf(f);
         if (!error || isCancellation(error) || !self) return;
-        TvSnackBar::show(self, AppLocalizations::of(self).engineRuntimeModelDownloadFailed(errorText(error)),
-                         4000);
+        TvSnackBar::show(self, downloadFailedText(AppLocalizations::of(self), error), 4000);
     });
 }
 
@@ -713,8 +729,7 @@ void RuntimeModelFileRow::download() {
             self->downloads_.clear(id);
             self->refresh();
         } else if (!isCancellation(error)) {
-            TvSnackBar::show(
-                self, AppLocalizations::of(self).engineRuntimeModelDownloadFailed(errorText(error)), 4000);
+            TvSnackBar::show(self, downloadFailedText(AppLocalizations::of(self), error), 4000);
         }
     });
 }

@@ -4,6 +4,7 @@
 #include "screens/home/shell_controls.hpp"
 #include "services/prefs/preference_store.hpp"
 #include "tv_design_tokens/theme_scope.hpp"
+#include "util/capture_log/capture_log.hpp"
 #include "util/core/then_on.hpp"
 #include "widgets/flow_layout.hpp"
 #include "widgets/library/library_look.hpp"
@@ -46,6 +47,11 @@ class FillingScrollArea : public QScrollArea {
     using QScrollArea::QScrollArea;
     QSize sizeHint() const override { return {QScrollArea::sizeHint().width(), QWIDGETSIZE_MAX / 4}; }
 };
+
+void logImportFailure(const char* what) {
+    CaptureLog::instance().log(QStringLiteral("find_text.import.failed"),
+                               {{"error", QString::fromUtf8(what)}});
+}
 
 }  // namespace
 
@@ -337,12 +343,18 @@ void FindTextDialog::importProposal(const TextFinderProposal& proposal) {
             body = t.findTextNotPlainText();
         } catch (const TextFinderDownloadException&) {
             body = t.findTextSearchFailed();
+        } catch (const TextFinderExtractionException& e) {
+            // What the cutting said, in English, is for the log; the learner reads why in a sentence.
+            self->failed_.insert(key);
+            logImportFailure(e.what());
+            body = t.findTextImportFailedBody(t.findTextNoPassage());
         } catch (const std::exception& e) {
             self->failed_.insert(key);
-            body = t.findTextImportFailedBody(QString::fromUtf8(e.what()));
+            logImportFailure(e.what());
+            body = t.findTextImportFailedBody(QString()).trimmed();
         } catch (...) {
             self->failed_.insert(key);
-            body = t.findTextImportFailedBody(QString());
+            body = t.findTextImportFailedBody(QString()).trimmed();
         }
         self->rebuildResults();
         showShelfAlert(self, QStringLiteral("find-text-alert"), t.findTextImportFailedTitle(), body,

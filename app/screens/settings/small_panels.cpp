@@ -4,6 +4,7 @@
 #include "screens/settings/settings_panels.hpp"
 #include "services/settings/settings_store.hpp"
 #include "tv_design_tokens/theme_scope.hpp"
+#include "util/capture_log/capture_log.hpp"
 #include "util/core/then_on.hpp"
 #include "widgets/notice/snack_bar.hpp"
 #include "widgets/review/intonation_preferences.hpp"
@@ -324,12 +325,8 @@ QString UpdatesPanel::statusLine() const {
     if (offered()) return t.updatesAvailable(result_->latestLabel());
     if (!checked_) return {};
     if (result_ && result_->status == DesktopUpdateStatus::current) return t.updatesUpToDate();
-    QString line = t.updatesCheckFailed();
-    if (result_) {
-        const std::optional<QString> summary = errorSummary(*result_);
-        if (summary && !summary->isEmpty()) line += QStringLiteral(" — ") + *summary;
-    }
-    return line;
+    // What the network or the release server said is in the log, not in the learner's sentence.
+    return t.updatesCheckFailed();
 }
 
 void UpdatesPanel::check() {
@@ -350,6 +347,8 @@ void UpdatesPanel::check() {
         } catch (...) {
             result_.reset();
         }
+        if (const std::optional<QString> summary = result_ ? errorSummary(*result_) : std::nullopt)
+            CaptureLog::instance().log(QStringLiteral("updates.check.failed"), {{"error", *summary}});
         rebuild();
     });
 }

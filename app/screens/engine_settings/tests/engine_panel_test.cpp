@@ -220,6 +220,8 @@ TEST_F(EnginePanelTest, ACancelledDownloadIsSilentAndOffersDownloadAgain) {
     EXPECT_EQ(store_->asrVariant.value(), QString());
 }
 
+// A file refused by its size or digest: the notice says why in one sentence, the refusal's own
+// words (the file, the digests) go to the log.
 TEST_F(EnginePanelTest, AFailedDownloadSaysSoAndOffersRetry) {
     serve("asr-turbo", testsupport::HttpRoute::answer(200, QByteArray(60'000, '!')));
     panel();
@@ -228,6 +230,12 @@ TEST_F(EnginePanelTest, AFailedDownloadSaysSoAndOffersRetry) {
     settle();
     ASSERT_TRUE(click("engine-asr-select-preview-download"));
     ASSERT_TRUE(waitFor([&] { return TvSnackBar::shownIn(window_) != nullptr; }));
+    EXPECT_EQ(TvSnackBar::shownIn(window_)->text(),
+              "Model download failed: the server did not send the file that was expected.");
+    const CaptureLogEntry logged = CaptureLog::instance().snapshot().front();
+    EXPECT_EQ(logged.event, "model.download.failed");
+    EXPECT_TRUE(logged.data.value(0).second.toString().contains("mismatch"))
+        << logged.toIdeLine().toStdString();
     ASSERT_TRUE(waitFor([&] { return textOf("engine-asr-select-preview-detail").endsWith("Retry"); }));
     EXPECT_FALSE(onDisk("asr-turbo"));
 }

@@ -2,9 +2,12 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include <algorithm>
+
 #include "screens/library/find_text_dialog.hpp"
 #include "screens/library/tests/shelf_fixture.hpp"
 #include "testsupport/local_http_server.hpp"
+#include "util/capture_log/capture_log.hpp"
 #include "util/core/typed_children.hpp"
 #include "widgets/notice/snack_bar.hpp"
 #include "widgets/tv_dialog.hpp"
@@ -210,9 +213,9 @@ TEST(FindTextDialogTest, SearchImportOpenAndTheImportJoinsTheShelf) {
 }
 
 // A text that arrives whole but cannot be practised is not a network failure: a book in another
-// encoding says so by name, an empty file and a web page say theirs, and each leaves the list, so
-// Import does not fetch it again. The import goes through the library's real sources against the
-// local server.
+// encoding says so by name, an empty file and a web page say theirs, each in the interface
+// language (what the cutting said goes to the log), and each leaves the list, so Import does not
+// fetch it again. The import goes through the library's real sources against the local server.
 TEST(FindTextDialogTest, ATextThatCameButCannotBeReadLeavesTheListWithItsReason) {
     FinderWorld world;
     world.serveBooks({84, 85, 86});
@@ -241,7 +244,9 @@ TEST(FindTextDialogTest, ATextThatCameButCannotBeReadLeavesTheListWithItsReason)
         {84,
          "\"Book 84\" is not written in UTF-8, the text encoding Tarvello reads, so it cannot be imported. "
          "Choose another text."},
-        {85, ""},  // the excerpt's own reason
+        {85,
+         "The source file did not download or did not contain a readable practice excerpt. That result has "
+         "been removed from this list.\n\nThis text has no passage of prose long enough to practise with."},
         {86,
          "This source sent a web page instead of a plain text: perhaps an error page, or a network asking "
          "you to sign in. Try again later or choose another text."},
@@ -254,13 +259,17 @@ TEST(FindTextDialogTest, ATextThatCameButCannotBeReadLeavesTheListWithItsReason)
         TvDialogHost* alert = nullptr;
         ASSERT_TRUE(spinUntil([&] { return (alert = findShownDialog("find-text-alert")) != nullptr; }));
         const QString body = alert->findChild<QLabel*>("find-text-alert-body")->text();
-        if (!c.reason.isEmpty()) EXPECT_EQ(body, c.reason);
-        EXPECT_NE(body, "Source search failed. Check connection and try again.");
+        EXPECT_EQ(body, c.reason);
         EXPECT_EQ(int(world.server.requests().size()), fetchesBefore + 1);
         QTest::mouseClick(namedButton(alert, "find-text-alert-ok"), Qt::LeftButton);
         testing::settle();
         EXPECT_EQ(namedButton(host, action), nullptr) << "the proposal left the list";
     }
+    const QList<CaptureLogEntry> log = CaptureLog::instance().snapshot();
+    EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const CaptureLogEntry& e) {
+        return e.event == u"find_text.import.failed" &&
+               e.data.value(0).second.toString().contains("no prose");
+    })) << "the cutting's own words are logged";
     saveGallery(*host, "find-text-refused-light-1280");
     host->reject();
 }

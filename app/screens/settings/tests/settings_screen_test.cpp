@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "screens/settings/tests/settings_test_support.hpp"
+#include "util/capture_log/capture_log.hpp"
 
 #include "engine/dao/error_library.hpp"
 #include "engine/db/app_database.hpp"
@@ -398,10 +399,13 @@ TEST_F(SettingsTest, UpdateChecksOneAtATimeAndTheirStatusLines) {
     pending->setException(std::make_exception_ptr(std::runtime_error("boom")));
     pending->finish();
     ASSERT_TRUE(waitFor([&] { return !panel->checking(); }));
-    // The service's failure comes back with its error and the address it asked.
-    EXPECT_TRUE(panel->statusLine().startsWith(QStringLiteral(
-        "Couldn't check for updates — you may be offline. Try again later. — boom at https://")))
-        << panel->statusLine().toStdString();
+    // The learner reads one sentence; the service's failure, with the address it asked, goes to the log.
+    EXPECT_EQ(panel->statusLine(),
+              QStringLiteral("Couldn't check for updates — you may be offline. Try again later."));
+    const CaptureLogEntry logged = CaptureLog::instance().snapshot().front();
+    EXPECT_EQ(logged.event, QStringLiteral("updates.check.failed"));
+    EXPECT_TRUE(logged.data.value(0).second.toString().startsWith(QStringLiteral("boom at https://")))
+        << logged.toIdeLine().toStdString();
 
     // Answers of the release server: the status line, and whether "Update" is offered.
     struct Case {
