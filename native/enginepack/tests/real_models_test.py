@@ -322,8 +322,8 @@ class Phonemed(unittest.TestCase):
 
 
 class EnginedAnalyze(unittest.TestCase):
-    def analyze(self, key, *options):
-        _, tag, _ = SPEECH[key]
+    def analyze(self, key, *options, tag=None):
+        tag = tag or SPEECH[key][1]
         env = child_env(
             QUINDLE_LISNOR_BINARY=ASRD,
             QUINDLE_PHONEMED_BINARY=PHONEMED,
@@ -352,6 +352,13 @@ class EnginedAnalyze(unittest.TestCase):
                 self.assertAlmostEqual(result["phoneme_frame_rate_hz"], 50.0, delta=0.5)
                 # The phoneme frames span the take.
                 self.assertLessEqual(abs(trace["phoneme"]["inferred_duration_ms"] - trace["audio"]["prepared_duration_ms"]), 30)
+
+    def test_a_take_in_another_language_than_the_learners_is_told_by_its_guess(self):
+        # Spanish said where English was expected: heard as English, guessed as Spanish.
+        result = self.analyze("es", "--detect-language", tag="en-US")
+        debug = result["phoneme_debug"]
+        self.assertEqual((debug["language_code"], debug["detected_language"]), ("en-US", "es"))
+        self.assertGreater(debug["detected_language_prob"], 0.5)
 
     def test_a_scripted_take_reads_the_letters_of_the_script(self):
         result = self.analyze("en", "--target-text", SPEECH["en"][2])
