@@ -8,6 +8,7 @@
 #include "screens/sound_practice/practice_wiring.hpp"
 #include "screens/word_practice/word_practice_selection.hpp"
 #include "services/curriculum/curriculum_path.hpp"
+#include "services/curriculum/curriculum_progress.hpp"
 #include "services/exercises/exercise_availability.hpp"
 #include "services/exercises/exercise_dispatch.hpp"
 #include "services/exercises/exercise_kind.hpp"
@@ -84,7 +85,7 @@ PathStepPractice pathStepPractice(CurriculumStepKind kind) {
 
 // Runs the step's next session above `context` through the exercise kinds' launchers; when the
 // learner finished it, the lesson is measured from what it stored and, when it shows real work,
-// the step is marked completed. True only then.
+// the step is marked completed. True then, and when a step that cannot run was passed over.
 QFuture<bool> runCurriculumStep(SharedServices& s, SettingsStore* store, QWidget* context,
                                 const CurriculumPath& path, const CurriculumStep& step) {
     const QList<ExerciseSpec> sessions = step.pendingSessions();
@@ -130,24 +131,47 @@ QFuture<bool> runCurriculumStep(SharedServices& s, SettingsStore* store, QWidget
         });
     };
     QPointer<QWidget> where(context);
-    // A step that cannot run says why and hands on to the path's next step that is not
-    // completed, in its unit or the next ones, rather than leaving the learner where they were;
-    // the answer is that step's. It stays open itself: only real work completes a step.
+    // A step that cannot run says why, is passed over (marked done, with no lesson and no reward,
+    // so that the path and Home's "Up next" move on rather than offer it again and again) and
+    // hands on to the path's next step that is not completed, in its unit or the next ones. The
+    // answer is whether the path moved on.
     const auto handOn = [&s, store, where, path, step, workspace, answer] {
         if (!where) return answer(false);
         sayWhyStepCannotRun(where, step, workspace.targetLanguage);
-        const std::optional<CurriculumStepPosition> next = path.openStepAfter(step.id);
-        if (!next) return answer(false);
-        CaptureLog::instance().log(QStringLiteral("curriculum.step.skipped"),
-                                   {{"step", step.id}, {"next", next->step->id}});
-        thenOn(runCurriculumStep(s, store, where, path, *next->step), QCoreApplication::instance(),
-               [answer](QFuture<bool> done) {
-                   bool yes = false;
+        auto passed = std::make_shared<bool>(false);
+        const QString language = workspace.targetLanguage;
+        const QString id = step.id;
+        QFuture<void> passing =
+            s.messenger ? withLibrary(s,
+                                      [language, id, passed](const std::shared_ptr<ErrorLibrary>& library) {
+                                          return CurriculumProgressStore(*library)
+                                              .markStepCompleted(language, id)
+                                              .then([passed](bool added) { *passed = added; });
+                                      })
+                        : QtFuture::makeReadyFuture();
+        thenOn(passing, QCoreApplication::instance(),
+               [&s, store, where, path, step, answer, passed](QFuture<void> f) {
                    try {
-                       yes = !done.isCanceled() && done.result();
-                   } catch (...) {
+                       f.waitForFinished();
+                   } catch (const std::exception& e) {
+                       CaptureLog::instance().log(
+                           QStringLiteral("curriculum.step.pass_over_failed"),
+                           {{"step", step.id}, {"error", QString::fromUtf8(e.what())}});
                    }
-                   answer(yes);
+                   const std::optional<CurriculumStepPosition> next = path.openStepAfter(step.id);
+                   if (!next || !where) return answer(*passed);
+                   CaptureLog::instance().log(
+                       QStringLiteral("curriculum.step.skipped"),
+                       {{"step", step.id}, {"next", next->step->id}, {"passed_over", *passed}});
+                   thenOn(runCurriculumStep(s, store, where, path, *next->step), QCoreApplication::instance(),
+                          [answer, passed](QFuture<bool> done) {
+                              bool yes = false;
+                              try {
+                                  yes = !done.isCanceled() && done.result();
+                              } catch (...) {
+                              }
+                              answer(yes || *passed);
+                          });
                });
     };
     thenOn(

@@ -22,6 +22,7 @@
 #include "services/curriculum/curriculum_progress.hpp"
 #include "services/curriculum/curriculum_scenarios.hpp"
 #include "services/prefs/preference_store.hpp"
+#include "services/settings/settings_store.hpp"
 #include "startup/tests/whole_app_host.hpp"
 #include "startup/tests/whole_app_main.hpp"
 #include "startup/tests/whole_app_support.hpp"
@@ -103,9 +104,15 @@ TEST_P(CurriculumInTheApp, TheCurrentStepStartsFromItsBubbleAndThePathComesBackW
 
 INSTANTIATE_TEST_SUITE_P(Themes, CurriculumInTheApp, ::testing::Values("light", "dark"));
 
-// A learner of `language` past onboarding, in the light theme and an English interface.
-void setNewLearnerOf(const QString& root, const QString& language) {
+// A learner of `language` past onboarding, in the light theme and an English interface, at
+// `level` when one is given.
+void setNewLearnerOf(const QString& root, const QString& language, const QString& level = {}) {
     PreferenceStore prefs(QDir(root).filePath("data/tarvello/preferences.json"));
+    if (!level.isEmpty()) {
+        (void)e2e::settledResult(LanguageRegistry::ensureLoaded().then([] { return true; }));
+        prefs.setString(SettingsStore::targetProficiencyLevelKeyFor(language), level).waitForFinished();
+        prefs.setString(QStringLiteral("settings.targetProficiencyLevel"), level).waitForFinished();
+    }
     prefs.setBool(QStringLiteral("onboarding.complete"), true).waitForFinished();
     prefs.setString(QStringLiteral("settings.themeMode"), QStringLiteral("light")).waitForFinished();
     prefs.setString(QStringLiteral("settings.uiLanguage"), QStringLiteral("en")).waitForFinished();
@@ -132,11 +139,14 @@ TEST_P(PathWalkInTheApp, EachOfTheFirstTwentyStepsOpensItsExerciseOrHandsOverWit
         root.path(), display.display(), qEnvironmentVariable("TV_ENGINED_PROGRAM"), QString());
     ASSERT_TRUE(wholeapp::seedLocalModels(
         root.path(), tarvello::app::e2e::sourcePath(QStringLiteral("/assets/model_distribution.json"))));
-    const QString language = QString::fromLatin1(GetParam());
-    setNewLearnerOf(root.path(), language);
+    // "<language>" or "<language>@<level>".
+    const QStringList learner = QString::fromLatin1(GetParam()).split(QLatin1Char('@'));
+    const QString language = learner.first();
+    setNewLearnerOf(root.path(), language, learner.value(1));
     const QString shots = qEnvironmentVariable("TARVELLO_E2E_SHOTS_DIR");
     env.insert("E2E_PREFIX", root.filePath("prefix"));
-    env.insert("E2E_SHOTS", (shots.isEmpty() ? root.filePath("shots") : shots) + QLatin1Char('/') + language);
+    env.insert("E2E_SHOTS", (shots.isEmpty() ? root.filePath("shots") : shots) + QLatin1Char('/') +
+                                learner.join(QLatin1Char('-')));
     QDir().mkpath(env.value("E2E_SHOTS"));
     env.insert("E2E_RESULT", root.filePath("walk.json"));
     env.insert("E2E_THEME", QStringLiteral("light"));
@@ -170,7 +180,7 @@ TEST_P(PathWalkInTheApp, EachOfTheFirstTwentyStepsOpensItsExerciseOrHandsOverWit
 }
 
 INSTANTIATE_TEST_SUITE_P(Learners, PathWalkInTheApp,
-                         ::testing::Values("en-US", "fr-FR", "de-DE", "es-ES", "ru-RU", "ja-JP"));
+                         ::testing::Values("en-US", "fr-FR", "de-DE", "es-ES", "ru-RU", "ja-JP", "pt-BR@A1"));
 
 // A learner of Spanish who did every step of the path up to the end of the first unit that holds
 // "Practice your words" but that step, which cannot run before a take has recorded words: it is
@@ -245,9 +255,12 @@ TEST(PathHandOnInTheApp, AStepThatCannotRunAtTheEndOfWhatIsOpenOfItsUnitHandsOnT
     EXPECT_EQ(l.result.value("next").toString(), seeded.nextUnitFirst) << wholeapp::why(l);
     EXPECT_FALSE(l.result.value("handedTo").toString().isEmpty())
         << "the next unit's step opened no page: " << wholeapp::why(l);
-    // The step that cannot run stays open; the one handed on to was left unfinished.
-    EXPECT_EQ(readStoredPath(root.filePath("data"), QStringLiteral("es-ES")).completed.size(),
-              static_cast<size_t>(seeded.completed));
+    // The step that cannot run is passed over, so the path does not offer it again; the one handed
+    // on to was left unfinished.
+    const StoredPath stored = readStoredPath(root.filePath("data"), QStringLiteral("es-ES"));
+    EXPECT_EQ(stored.completed.size(), static_cast<size_t>(seeded.completed + 1));
+    EXPECT_TRUE(stored.completed.contains(seeded.wordsStep));
+    EXPECT_FALSE(stored.completed.contains(seeded.nextUnitFirst));
 }
 
 }  // namespace
