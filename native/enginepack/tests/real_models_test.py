@@ -321,18 +321,21 @@ class Phonemed(unittest.TestCase):
                 self.assertGreaterEqual(sum(x == y for x, y in zip(a, b)) / len(a), 0.97)
 
 
+def engined_env():
+    return child_env(
+        QUINDLE_LISNOR_BINARY=ASRD,
+        QUINDLE_PHONEMED_BINARY=PHONEMED,
+        QUINDLE_LISNOR_MODEL_DIR=str(Path(models["whisper"]["model"]).parent),
+        QUINDLE_PHONEME_COREML_DIR=models["phoneme"]["fp16"],
+    )
+
+
 class EnginedAnalyze(unittest.TestCase):
     def analyze(self, key, *options, tag=None):
         tag = tag or SPEECH[key][1]
-        env = child_env(
-            QUINDLE_LISNOR_BINARY=ASRD,
-            QUINDLE_PHONEMED_BINARY=PHONEMED,
-            QUINDLE_LISNOR_MODEL_DIR=str(Path(models["whisper"]["model"]).parent),
-            QUINDLE_PHONEME_COREML_DIR=models["phoneme"]["fp16"],
-        )
         run = subprocess.run(
             [ENGINED, "--analyze", str(speech(key)[0]), "--no-grammar", "--asr-variant", "tiny", "--language-code", tag, *options],
-            env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, timeout=240,
+            env=engined_env(), stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, timeout=240,
         )
         self.assertEqual(run.returncode, 0, run.stderr)
         return json.loads(run.stdout)
@@ -367,6 +370,35 @@ class EnginedAnalyze(unittest.TestCase):
         letters = result["actual_ipa"].replace(" ", "").lower()
         said = words_of(SPEECH["en"][2])
         self.assertGreaterEqual(sum(w in letters for w in said) / len(said), 0.7, result["actual_ipa"])
+
+
+class EnginedStream(unittest.TestCase):
+    def test_two_chunks_of_a_take_are_heard_and_the_scripted_one_kept_to_its_text(self):
+        chunks = []
+        for key, offset in (("en", 0), ("en2", 3000)):
+            line = {"chunk_id": key, "audio_offset_ms": offset, "language_code": "en-US",
+                    "audio_b64": base64.b64encode(speech(key)[0].read_bytes()).decode()}
+            if key == "en2":
+                line.update(target_text=SPEECH[key][2], is_final=True)
+            chunks.append(json.dumps(line))
+        run = subprocess.run(
+            [ENGINED, "--stream", "--no-grammar", "--asr-variant", "tiny"], input="\n".join(chunks) + "\n",
+            env=engined_env(), stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, timeout=240,
+        )
+        self.assertEqual(run.returncode, 0, run.stderr)
+        lines = [json.loads(line) for line in run.stdout.splitlines()]
+        self.assertEqual([line for line in lines if "error" in line], [])
+        results = {line["chunk_id"]: line for line in lines if "result" in line}
+        self.assertEqual(sorted(results), ["en", "en2"])
+        for key, line in results.items():
+            with self.subTest(key):
+                heard = line["result"]["recognized_transcript"]
+                self.assertEqual(line["stable_word_count"], len(heard.split()))
+                said = words_of(SPEECH[key][2])
+                matched = sum(b.size for b in difflib.SequenceMatcher(None, said, words_of(heard)).get_matching_blocks())
+                self.assertGreaterEqual(matched / len(said), 0.7, heard)
+        self.assertEqual(results["en2"]["result"]["transcript"], SPEECH["en2"][2])
+        self.assertEqual(lines[-1]["engine_state"]["phase"], "stopping")
 
 
 def main():
