@@ -165,7 +165,9 @@ std::vector<RecognitionResult> LisnorTranscriber::collectResults() const {
     const int segments = whisper_full_n_segments_from_state(state_);
     int64_t previousEnd = -1;
     for (int s = 0; s < segments; ++s) {
-        result.text += whisper_full_get_segment_text_from_state(state_, s);
+        const char* text = whisper_full_get_segment_text_from_state(state_, s);
+        if (isNonSpeechSegment(text)) continue;
+        result.text += text;
         struct Token {
             std::string text;
             int64_t t0, t1;
@@ -231,6 +233,17 @@ std::optional<std::pair<std::string, double>> LisnorTranscriber::detectLanguage(
     if (code == nullptr) return fail("whisper.cpp gave an unknown language id " + std::to_string(id));
     const double prob = static_cast<size_t>(id) < probs.size() ? static_cast<double>(probs[id]) : 0.0;
     return std::make_pair(std::string(code), prob);
+}
+
+bool isNonSpeechSegment(std::string_view text) {
+    const auto first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string_view::npos) return false;
+    text = text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+    if (text.size() < 2) return false;
+    const char open = text.front(), close = text.back();
+    if (!((open == '[' && close == ']') || (open == '(' && close == ')'))) return false;
+    // One caption: no bracket closes before the end ("(a) and (b)" is two).
+    return text.substr(1, text.size() - 2).find_first_of(")]") == std::string_view::npos;
 }
 
 unsigned usableCores() {

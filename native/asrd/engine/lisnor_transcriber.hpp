@@ -23,6 +23,11 @@ unsigned usableCores();
 // Decoder threads for a process that may run on `cores` cores.
 int decodingThreadsFor(unsigned cores);
 
+// True for the text of a segment that holds no speech: whisper.cpp's "[BLANK_AUDIO]" on silence,
+// or one caption wholly in brackets or parentheses ("(upbeat music)" on a hum), as the model
+// writes what it hears that is not words. Such a segment is no part of the transcript.
+bool isNonSpeechSegment(std::string_view text);
+
 class LisnorTranscriber final : public Transcribing {
   public:
     using StageCallback = std::function<void(std::string_view stage)>;

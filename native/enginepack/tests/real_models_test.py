@@ -80,6 +80,14 @@ def speech(key, rate=None):
     return wav, folder / f"{key}.16k.wav"
 
 
+def silence():
+    """Three seconds of a quiet room: no words to hear."""
+    wav = folder / "silence.wav"
+    if not wav.exists():
+        subprocess.run(["sox", "-n", "-r", "16000", "-c", "1", "-b", "16", str(wav), "synth", "3", "whitenoise", "vol", "0.01"], check=True)
+    return wav
+
+
 def normalised_samples(path):
     """16 kHz mono samples at zero mean and unit variance, as engined sends them to phonemed."""
     with wave.open(str(path)) as w:
@@ -205,6 +213,11 @@ class Asrd(unittest.TestCase):
         one_shot = subprocess.run([ASRD, str(speech("en")[0]), "tiny", "en"], env=env, stdout=subprocess.PIPE, text=True)
         self.assertEqual(one_shot.returncode, 0)
         self.assertEqual(json.loads(one_shot.stdout)["text"], self.replies["en"]["text"])
+
+    def test_hears_no_words_in_a_quiet_room(self):
+        # whisper.cpp writes "[BLANK_AUDIO]" there, which is no word of the learner's.
+        reply = self.daemon.ask({"req_id": "quiet", "audio_path": str(silence()), "language_code": "en-US"})
+        self.assertEqual((reply["text"], reply["words"]), ("", []))
 
     def test_word_times_agree_with_where_the_letter_recogniser_hears_the_words(self):
         # Two models, two ways of timing: whisper.cpp's alignment heads and the CTC frames of
@@ -362,6 +375,15 @@ class EnginedAnalyze(unittest.TestCase):
         debug = result["phoneme_debug"]
         self.assertEqual((debug["language_code"], debug["detected_language"]), ("en-US", "es"))
         self.assertGreater(debug["detected_language_prob"], 0.5)
+
+    def test_a_take_of_silence_has_no_words_to_score(self):
+        run = subprocess.run(
+            [ENGINED, "--analyze", str(silence()), "--no-grammar", "--asr-variant", "tiny"],
+            env=engined_env(), stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, timeout=240,
+        )
+        self.assertEqual(run.returncode, 0, run.stderr)
+        result = json.loads(run.stdout)
+        self.assertEqual((result["transcript"], result["expected_word_ipas"]), ("", []))
 
     def test_a_scripted_take_reads_the_letters_of_the_script(self):
         result = self.analyze("en", "--target-text", SPEECH["en"][2])

@@ -150,6 +150,25 @@ TEST(DtwTokenSpans, EachTokenEndsAtItsTimeAndBeginsWhereTheOneBeforeEnded) {
         EXPECT_EQ(dtwTokenSpans(c.dtw, c.plainEnds, c.segmentStart, c.previousEnd), c.spans) << c.dtw.size();
 }
 
+// On silence whisper.cpp writes "[BLANK_AUDIO]", on a hum "(upbeat music)": the engine phonemised
+// them as the learner's words ("blank audio") and scored them.
+TEST(NonSpeechSegments, AreCaptionsWhollyInBracketsOrParentheses) {
+    for (const auto& [text, nonSpeech] : std::vector<std::pair<std::string, bool>>{
+             {" [BLANK_AUDIO]", true},
+             {"(upbeat music)", true},
+             {" [MUSIC] ", true},
+             {"", false},
+             {" ", false},
+             {"()", true},
+             {" Hello there.", false},
+             {" (laughs) Hello", false},
+             {" Hello (laughs)", false},
+             {"(a) and (b)", false},
+             {"[", false},
+         })
+        EXPECT_EQ(isNonSpeechSegment(text), nonSpeech) << "[" << text << "]";
+}
+
 // Decoding is sized by the cores the process may use, not by the machine's: confined to one
 // core, it decodes on one thread.
 TEST(DecodingThreads, FollowTheCoresTheProcessMayUse) {
