@@ -697,9 +697,8 @@ QWidget* BoundaryPracticeScreen::buildSayPrompt(const BoundaryTrial& trial) {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(16);
     if (const auto error = take_->error())
-        layout->addWidget(text(*error == PhraseTakeError::recorder ? t.phrasePracticeMicUnavailable()
-                                                                   : t.phrasePracticeAnalyzeFailed(),
-                               15, 600, column, QStringLiteral("boundary-say-error"), fixedColor(kFailed)));
+        layout->addWidget(text(phraseTakeErrorText(*error, t), 15, 600, column,
+                               QStringLiteral("boundary-say-error"), fixedColor(kFailed)));
     const auto links = boundaryLinksFor(config_.session, boundaryDrillItem(trial.item), std::nullopt);
     auto* block = sentenceBlock(trial.item, links.value(trial.item.point.afterWord), 28,
                                 config_.nativeLanguage, config_.language, column);

@@ -418,9 +418,8 @@ QWidget* PhrasePracticeScreen::buildPrompt() {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(16);
     if (const auto error = controller_->error())
-        layout->addWidget(centredText(*error == PhraseTakeError::recorder ? t.phrasePracticeMicUnavailable()
-                                                                          : t.phrasePracticeAnalyzeFailed(),
-                                      15, column, QStringLiteral("phrase-error")));
+        layout->addWidget(
+            centredText(phraseTakeErrorText(*error, t), 15, column, QStringLiteral("phrase-error")));
     if (countReadingUnits(item.text) > 1) {
         // The karaoke line at the largest size that fits the prompt's box, as a spoken prompt.
         const auto styleAt = [](double size) {

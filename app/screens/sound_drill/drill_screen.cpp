@@ -330,9 +330,17 @@ void DrillScreen::recordInto(const QString& folder, const std::optional<AudioInp
         self->firstAudio_ = self->now();
         if (self->state_ == YourTakeState::recording) self->armAutoStop();
     };
+    micLost_ = false;
+    // The take ends at once; its stop refuses it with the reason.
+    auto onMicLost = [self, generation] {
+        if (!self || generation != self->takeGeneration_) return;
+        self->micLost_ = true;
+        if (self->state_ == YourTakeState::recording) self->stopAndAnalyze();
+    };
     QFuture<void> starting;
     try {
-        starting = recorder().startFile(path, rc, onLevel, std::chrono::milliseconds(80), onFirstAudio);
+        starting =
+            recorder().startFile(path, rc, onLevel, std::chrono::milliseconds(80), onFirstAudio, onMicLost);
     } catch (...) {
         starting = failedFuture<void>(std::current_exception());
     }
@@ -351,6 +359,7 @@ void DrillScreen::recordInto(const QString& folder, const std::optional<AudioInp
         tick_.start();
         armAutoStop();
         rebuild();
+        if (micLost_) stopAndAnalyze();
     });
 }
 
@@ -381,7 +390,8 @@ void DrillScreen::stopAndAnalyze() {
             if (!file) file = takePath_;
             if (!file) {
                 stopping_ = false;
-                return fail(AppLocalizations::of(this).drillNoAudioFile());
+                const AppLocalizations& t = AppLocalizations::of(this);
+                return fail(std::exchange(micLost_, false) ? t.micLostDuringTake() : t.drillNoAudioFile());
             }
             if (generation != takeGeneration_) {
                 stopping_ = false;
@@ -394,6 +404,12 @@ void DrillScreen::stopAndAnalyze() {
                     {{QStringLiteral("audio_ms"),
                       qint64(std::max<qint64>(0, QFileInfo(*file).size() - 44) / 32)},
                      {QStringLiteral("source_ms"), qint64(recorder().lastFileSourceRan().count())}});
+            // A take the microphone left half way holds part of the sentence only: it is not
+            // scored as the whole of it.
+            if (std::exchange(micLost_, false)) {
+                stopping_ = false;
+                return refuseTake(*file, AppLocalizations::of(this).micLostDuringTake());
+            }
             // A take without a sound in it, or clipped at full scale, is not analysed, scored or
             // stored: the learner reads why, as in phrase practice.
             const RecordingQuality quality = readRecordingQuality(*file);

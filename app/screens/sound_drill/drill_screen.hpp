@@ -173,7 +173,8 @@ class DrillScreen final : public QWidget {
     QList<double> amplitudes_;
     std::chrono::milliseconds elapsed_{0};
     bool stopping_ = false;
-    bool stored_ = false;  // the current score's take was stored by its result screen
+    bool micLost_ = false;  // the microphone went away during the running take
+    bool stored_ = false;   // the current score's take was stored by its result screen
     std::optional<QString> speakingMode_;
     int takeGeneration_ = 0;
     std::unique_ptr<AudioRecorder> recorder_;

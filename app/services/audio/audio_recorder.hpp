@@ -107,10 +107,12 @@ class AudioRecorder {
     // the file cannot be created or the stream cannot start; nothing is left behind then.
     // `onFirstAudio` is called once, as the first chunk of audio reaches the file, also when
     // that comes after the completion: a take timed by the clock counts from there.
+    // `onMicLost` is called once when the microphone goes away during the take; the file keeps
+    // what came before, and the take still ends with stopFile.
     QFuture<void> startFile(const QString& path, const RecordConfig& config,
                             std::function<void(double dbfs)> onLevel,
                             std::chrono::milliseconds levelInterval = std::chrono::milliseconds(80),
-                            std::function<void()> onFirstAudio = {});
+                            std::function<void()> onFirstAudio = {}, std::function<void()> onMicLost = {});
     bool isRecordingFile() const;
     // Ends a file recording: the path of the finished WAV, none when none was recording. The
     // source is stopped once the file holds the audio it heard until now (or kTailWait later),

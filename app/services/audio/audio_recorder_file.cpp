@@ -112,6 +112,7 @@ struct AudioRecorder::FileTake {
     std::function<void()> stopSource;         // stops the source once its tail is in
     std::shared_ptr<QPromise<std::optional<QString>>> done;
     std::function<void()> firstAudio;  // until the first chunk of audio
+    std::function<void()> micLost;     // until the microphone goes away
 
     // The source delivers audio (or has been given its time to): the take runs from here.
     void heard() {
@@ -157,7 +158,7 @@ bool AudioRecorder::isRecordingFile() const {
 QFuture<void> AudioRecorder::startFile(const QString& path, const RecordConfig& config,
                                        std::function<void(double dbfs)> onLevel,
                                        std::chrono::milliseconds levelInterval,
-                                       std::function<void()> onFirstAudio) {
+                                       std::function<void()> onFirstAudio, std::function<void()> onMicLost) {
     if (file_ && !file_->stopping && file_->sink) file_->sink->discard();
     file_.reset();
     // A take still waiting for its tail ends now: its source is about to serve this one.
@@ -167,6 +168,7 @@ QFuture<void> AudioRecorder::startFile(const QString& path, const RecordConfig& 
                                                std::move(onLevel));
     take->bytesPerMs = config.sampleRate * config.channels * 2 / 1000.0;
     take->firstAudio = std::move(onFirstAudio);
+    take->micLost = std::move(onMicLost);
     if (!take->sink->isOpen())
         return QtFuture::makeExceptionalFuture(std::make_exception_ptr(std::runtime_error(
             "The take file could not be created: " + take->sink->errorString().toStdString())));
@@ -190,15 +192,21 @@ QFuture<void> AudioRecorder::startFile(const QString& path, const RecordConfig& 
                 // The take starts once the device delivers: a device takes a moment to open, and
                 // a learner who starts speaking at "recording" must not lose a word to it.
                 take->started = shared;
-                take->chunks = stream.listen({.onChunk =
-                                                  [weak](const QByteArray& bytes) {
-                                                      if (const auto t = weak.lock()) t->chunk(bytes);
-                                                  },
-                                              .onError = {},
-                                              .onDone =
-                                                  [weak] {
-                                                      if (const auto t = weak.lock()) t->sourceEnd();
-                                                  }});
+                take->chunks =
+                    stream.listen({.onChunk =
+                                       [weak](const QByteArray& bytes) {
+                                           if (const auto t = weak.lock()) t->chunk(bytes);
+                                       },
+                                   .onError =
+                                       [weak](const QString& error) {
+                                           const auto t = weak.lock();
+                                           if (!t || !isMicLost(error)) return;
+                                           if (const auto lost = std::exchange(t->micLost, nullptr)) lost();
+                                       },
+                                   .onDone =
+                                       [weak] {
+                                           if (const auto t = weak.lock()) t->sourceEnd();
+                                       }});
                 QTimer::singleShot(kFirstAudioWait, [weak] {
                     if (const auto t = weak.lock(); t && t->started) t->heard();
                 });

@@ -10,11 +10,35 @@
 #include <QByteArray>
 #include <QString>
 
+#include <exception>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 namespace tarvello::app {
+
+// The error a stream reports when its microphone or sound server went away; the stream ends after it.
+inline constexpr const char* kMicLostError = "AUDIO_STREAM_DEVICE_LOST";
+inline bool isMicLost(const QString& streamError) {
+    return streamError.startsWith(QLatin1String(kMicLostError));
+}
+
+// A take that ended because its microphone went away.
+class MicLostError : public std::runtime_error {
+  public:
+    MicLostError() : std::runtime_error("The microphone went away during the take.") {}
+};
+inline bool isMicLostFailure(const std::exception_ptr& failure) {
+    if (!failure) return false;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const MicLostError&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
 
 class ChunkStream {
   public:

@@ -74,7 +74,10 @@ void StreamingWordRepairRecordingBackend::resetTake(bool keepError) {
     state_->subscription.reset();
     state_->chunks.clear();
     state_->levelDbfs = kIdleDbfs;
-    if (!keepError) state_->streamError.reset();
+    if (!keepError) {
+        state_->streamError.reset();
+        state_->micLost = false;
+    }
 }
 
 QFuture<void> StreamingWordRepairRecordingBackend::start(const std::optional<AudioInputDevice>& device,
@@ -95,6 +98,7 @@ QFuture<void> StreamingWordRepairRecordingBackend::start(const std::optional<Aud
         state->outputPath = path;
         state->chunks.clear();
         state->streamError.reset();
+        state->micLost = false;
         state->levelDbfs = kIdleDbfs;
         whenDone<AudioStreamHandle>(AudioStreamSource::start(env_.host, device, host), &context_,
                                     [this, out, state](QFuture<AudioStreamHandle> opened) {
@@ -120,7 +124,15 @@ QFuture<void> StreamingWordRepairRecordingBackend::start(const std::optional<Aud
                                                      rms && *rms > 0 ? 20.0 * std::log10(*rms) : kIdleDbfs;
                                              },
                                              [weak](const QString& message) {
-                                                 if (const auto s = weak.lock()) s->streamError = message;
+                                                 const auto s = weak.lock();
+                                                 if (!s) return;
+                                                 if (!isMicLost(message)) {
+                                                     s->streamError = message;
+                                                     return;
+                                                 }
+                                                 // Silence from here: the take's auto-stop ends it.
+                                                 s->micLost = true;
+                                                 s->levelDbfs = kIdleDbfs;
                                              }});
                                         out.complete();
                                     });
@@ -164,6 +176,7 @@ QFuture<std::optional<QString>> StreamingWordRepairRecordingBackend::stop() {
         state->subscription.reset();
         try {
             if (auto error = failureOf(stopped)) std::rethrow_exception(error);
+            if (std::exchange(state->micLost, false)) throw MicLostError();
             if (auto streamError = std::exchange(state->streamError, std::nullopt))
                 throw std::runtime_error(streamError->toStdString());
             writeWav(path, state->chunks);

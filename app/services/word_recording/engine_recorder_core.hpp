@@ -87,7 +87,8 @@ class StreamingWordRepairRecordingBackend {
     // Opens the device's stream (none: the system default) for a take into `path`.
     QFuture<void> start(const std::optional<AudioInputDevice>& device, const QString& path);
     // Ends the stream and writes the WAV; the path, or none when nothing was streaming.
-    // A failure the stream reported during the take is raised here and nothing is written.
+    // A failure the stream reported during the take is raised here and nothing is written; a
+    // microphone that went away raises MicLostError.
     QFuture<std::optional<QString>> stop();
     // Ends the stream without writing anything.
     QFuture<void> cancel();
@@ -115,6 +116,7 @@ class StreamingWordRepairRecordingBackend {
         std::vector<QByteArray> chunks;
         std::optional<QString> outputPath;
         std::optional<QString> streamError;
+        bool micLost = false;  // the microphone went away during the take
         double levelDbfs = kIdleDbfs;
         bool closed = false;
     };

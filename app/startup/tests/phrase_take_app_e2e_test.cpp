@@ -27,36 +27,52 @@ using tarvello::host::testing::PrivatePulse;
 
 class PhraseTakeInTheApp : public ::testing::TestWithParam<const char*> {};
 
+// A run of the stand-in phrase screen in `theme`: espeak-ng's seven-word phrase is what the
+// private microphone hears once the take records; `prefs` and `env` add to what every run gets.
+std::optional<wholeapp::Launch> launchPhrase(const QTemporaryDir& root,
+                                             const wholeapp::PrivateDisplay& display, const QString& theme,
+                                             const QList<std::pair<QString, QString>>& prefs = {},
+                                             const QList<std::pair<QString, QString>>& extraEnv = {}) {
+    const QString engined = qEnvironmentVariable("TV_ENGINED_PROGRAM");
+    if (!QDir().mkpath(root.filePath("speech"))) return std::nullopt;
+    const e2e::PhoneExactTake spoken = e2e::buildPhoneExactTake(
+        engined, root.filePath("speech"), QStringLiteral("The grey dog runs to the park"), 150, 3'000);
+    PrivatePulse& pulse = *tarvello::host::testing::privatePulse();
+    if (spoken.pcm.isEmpty() || !pulse.addSinkMicrophone(QStringLiteral("tv_phrase_app"))) {
+        ADD_FAILURE() << "no speech or no microphone";
+        return std::nullopt;
+    }
+    QProcessEnvironment env = wholeapp::launchEnvironment(root.path(), display.display(), engined, QString());
+    if (!wholeapp::seedLocalModels(
+            root.path(), tarvello::app::e2e::sourcePath(QStringLiteral("/assets/model_distribution.json")))) {
+        ADD_FAILURE() << "the models were not seeded";
+        return std::nullopt;
+    }
+    {
+        tarvello::app::PreferenceStore store(root.filePath("data/tarvello/preferences.json"));
+        store.setBool(QStringLiteral("onboarding.complete"), true).waitForFinished();
+        store.setString(QStringLiteral("settings.themeMode"), theme).waitForFinished();
+        for (const auto& [k, v] : prefs) store.setString(k, v).waitForFinished();
+    }
+    env.insert("E2E_PREFIX", root.filePath("prefix"));
+    wholeapp::hearThroughPrivateMicrophone(env, spoken.planPath, root.path(), QStringLiteral("phrase.json"),
+                                           theme);
+    env.insert("E2E_SPEECH_WAV", spoken.wavPath);
+    for (const auto& [k, v] : extraEnv) env.insert(k, v);
+    return wholeapp::launchSelf(env, root.filePath("phrase.json"), root.filePath("data"), 240'000);
+}
+
 TEST_P(PhraseTakeInTheApp, TheCursorFollowsTheSpokenPhraseAndTheScoredResultShows) {
     TV_REQUIRE_PULSE();
     wholeapp::PrivateDisplay display;
     ASSERT_FALSE(display.display().isEmpty()) << "Xvfb did not start";
     QTemporaryDir root(QDir::tempPath() + QStringLiteral("/tarvello-phrase-XXXXXX"));
     ASSERT_TRUE(root.isValid());
-    const QString engined = qEnvironmentVariable("TV_ENGINED_PROGRAM");
-    ASSERT_TRUE(QDir().mkpath(root.filePath("speech")));
-    const e2e::PhoneExactTake spoken = e2e::buildPhoneExactTake(
-        engined, root.filePath("speech"), QStringLiteral("The grey dog runs to the park"), 150, 3'000);
-    ASSERT_FALSE(spoken.pcm.isEmpty());
-    PrivatePulse& pulse = *tarvello::host::testing::privatePulse();
-    ASSERT_TRUE(pulse.addSinkMicrophone(QStringLiteral("tv_phrase_app")));
-
-    QProcessEnvironment env = wholeapp::launchEnvironment(root.path(), display.display(), engined, QString());
-    ASSERT_TRUE(wholeapp::seedLocalModels(
-        root.path(), tarvello::app::e2e::sourcePath(QStringLiteral("/assets/model_distribution.json"))));
-    {
-        tarvello::app::PreferenceStore prefs(root.filePath("data/tarvello/preferences.json"));
-        prefs.setBool(QStringLiteral("onboarding.complete"), true).waitForFinished();
-        prefs.setString(QStringLiteral("settings.themeMode"), QString::fromLatin1(GetParam()))
-            .waitForFinished();
-    }
-    env.insert("E2E_PREFIX", root.filePath("prefix"));
-    wholeapp::hearThroughPrivateMicrophone(env, spoken.planPath, root.path(), QStringLiteral("phrase.json"),
-                                           QString::fromLatin1(GetParam()));
-    env.insert("E2E_SPEECH_WAV", spoken.wavPath);
-    const wholeapp::Launch l =
-        wholeapp::launchSelf(env, root.filePath("phrase.json"), root.filePath("data"), 240'000);
-    (void)pulse.pactl({"unload-module", "module-remap-source"});
+    const std::optional<wholeapp::Launch> launched =
+        launchPhrase(root, display, QString::fromLatin1(GetParam()));
+    (void)tarvello::host::testing::privatePulse()->pactl({"unload-module", "module-remap-source"});
+    ASSERT_TRUE(launched);
+    const wholeapp::Launch& l = *launched;
     ASSERT_EQ(l.exitCode, 0) << wholeapp::why(l);
     ASSERT_EQ(l.result.value("failedAt").toString(), QString()) << wholeapp::why(l);
 
@@ -78,6 +94,29 @@ TEST_P(PhraseTakeInTheApp, TheCursorFollowsTheSpokenPhraseAndTheScoredResultShow
 }
 
 INSTANTIATE_TEST_SUITE_P(Themes, PhraseTakeInTheApp, ::testing::Values("light", "dark"));
+
+// The sound server ends half way through a phrase take (a headset switched off, PulseAudio
+// restarted): the App lives, the take is refused with the sentence that says the microphone went
+// away, in the learner's language. Last, as the server is started again after it.
+TEST(PhraseTakeServerGone, TheTakeEndsWithTheSentenceAndTheAppLives) {
+    TV_REQUIRE_PULSE();
+    wholeapp::PrivateDisplay display;
+    ASSERT_FALSE(display.display().isEmpty()) << "Xvfb did not start";
+    QTemporaryDir root(QDir::tempPath() + QStringLiteral("/tarvello-phrase-gone-XXXXXX"));
+    ASSERT_TRUE(root.isValid());
+    const std::optional<wholeapp::Launch> launched = launchPhrase(
+        root, display, QStringLiteral("light"), {{"settings.uiLanguage", "nl"}}, {{"E2E_END_PULSE", "1"}});
+    tarvello::host::testing::restartPrivatePulse();
+    ASSERT_TRUE(launched);
+    const wholeapp::Launch& l = *launched;
+    ASSERT_EQ(l.exitCode, 0) << wholeapp::why(l);
+    ASSERT_EQ(l.result.value("failedAt").toString(), QString()) << wholeapp::why(l);
+    EXPECT_EQ(l.result.value("phase").toString(), "error");
+    EXPECT_EQ(l.result.value("failure").toString(),
+              QStringLiteral("De microfoon viel weg tijdens de opname."))
+        << wholeapp::why(l);
+    EXPECT_FALSE(l.log.contains(QLatin1String("fatal_signal"))) << wholeapp::why(l);
+}
 
 }  // namespace
 

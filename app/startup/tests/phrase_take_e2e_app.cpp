@@ -14,6 +14,8 @@
 #include "services/settings/settings_store.hpp"
 #include "startup/app_boot.hpp"
 #include "startup/tests/whole_app_steps.hpp"
+#include "tv_design_tokens/tv_text.hpp"
+#include "util/core/typed_children.hpp"
 #include "widgets/phrase_take/phrase_take_result.hpp"
 #include "widgets/practice/measured_sentence_scorer.hpp"
 #include "widgets/practice/phrase_take_controller.hpp"
@@ -142,6 +144,25 @@ class PhraseTakeDriver final : public wholeapp::StepDriver {
         steps_.append(Step{"live-cursor",
                            [this] { return screen_ && screen_->controller().liveWordIndex() >= 2; },
                            [this] { shoot("live-cursor-1280"); }, 60'000, 0});
+        if (qEnvironmentVariableIsSet("E2E_END_PULSE")) {
+            // The sound server goes away half way through the phrase: the take ends, refused with
+            // the one sentence that says why, and the App goes on.
+            steps_.append(Step{"server-gone", [] { return true; },
+                               [this] { QProcess::execute("pactl", {"exit"}); }, 10'000, 0});
+            steps_.append(Step{
+                "mic-lost",
+                [this] { return screen_ && screen_->controller().phase() == PracticeRecordPhase::error; },
+                [this] {
+                    // What the record row shows.
+                    for (TvText* text : childrenOfType<TvText>(screen_))
+                        if (text->isVisible() && text->objectName().endsWith("-take-failure"))
+                            failure_ = text->shownText();
+                    shoot("mic-lost-1280");
+                    finish({});
+                },
+                60'000, 0});
+            return;
+        }
         steps_.append(Step{"result",
                            [this] { return screen_ && screen_->result() && screen_->result()->isVisible(); },
                            [this] {
@@ -179,7 +200,8 @@ class PhraseTakeDriver final : public wholeapp::StepDriver {
             {"overall", overall_},
             {"strictOverall", strictOverall_},
             {"words", words_},
-            {"openedWord", screen_ ? screen_->openedWord() : QString()}};
+            {"openedWord", screen_ ? screen_->openedWord() : QString()},
+            {"failure", failure_}};
     }
     ShellNavigator* navigator() const { return window_ ? window_->findChild<ShellNavigator*>() : nullptr; }
     QWidget* shown(const char* name) const {
@@ -202,6 +224,7 @@ class PhraseTakeDriver final : public wholeapp::StepDriver {
     QPointer<StandInPhraseScreen> screen_;
     QProcess speaker_;
     int overall_ = -1, strictOverall_ = -1, words_ = 0;
+    QString failure_;
 };
 
 }  // namespace

@@ -1031,6 +1031,97 @@ TEST(SoundDrillInTheApp, ACaughtErrorOpensTheDrillWhoseTakeIsScoredAndStored) {
     EXPECT_EQ(storedCaptures(root.path()), 2);
 }
 
+// The sound server ends during the drill's take (E2E_END_PULSE): the take ends at once, refused
+// with the sentence that says the microphone went away, and the App goes on.
+class ServerGoneDrillDriver : public SoundDrillDriver {
+  public:
+    explicit ServerGoneDrillDriver(QWidget* window) : SoundDrillDriver(window) {
+        const auto drill =
+            std::find_if(steps_.begin(), steps_.end(), [](const Step& s) { return s.name == "drill"; });
+        steps_.erase(drill + 1, steps_.end());
+        steps_ += QList<Step>{
+            {"gone-recording", [this] { return visibleNamed(window_, "drill-stop") != nullptr; },
+             [this] {
+                 voice_.start("paplay", {"--device", qEnvironmentVariable("E2E_SINK"),
+                                         qEnvironmentVariable("E2E_SPEECH_WAV")});
+                 voice_.waitForStarted(5000);
+             },
+             30'000, 0},
+            {"server-gone", [this] { return visibleNamed(window_, "drill-stop") != nullptr; },
+             [] { QProcess::execute("pactl", {"exit"}); }, 10'000, 1000},
+            {"mic-lost", [this] { return visibleNamed(window_, "drill-error-banner") != nullptr; },
+             [this] {
+                 for (QLabel* label : visibleNamed(window_, "drill-error-banner")->findChildren<QLabel*>())
+                     texts_ << label->text();
+                 resultShown_ = visibleNamed(window_, "drill-result-screen") != nullptr;
+                 recordAgain_ = enabledButton(window_, "drill-try-again") != nullptr;
+                 shoot("mic-lost-1280");
+                 voice_.kill();
+                 voice_.waitForFinished(3000);
+                 finish({});
+             },
+             60'000, 0},
+        };
+    }
+
+  private:
+    QJsonObject result() const override {
+        return {{"lostTexts", QJsonArray::fromStringList(texts_)},
+                {"lostResult", resultShown_},
+                {"recordAgain", recordAgain_}};
+    }
+    QProcess voice_;
+    QStringList texts_;
+    bool resultShown_ = false, recordAgain_ = false;
+};
+
+using Pairs = QList<std::pair<QString, QString>>;
+
+// A run that reaches the drill as above and ends on what the driver of `env` checks: the learner
+// speaks German, practises American English on the drill's microphone; `result` names the run's
+// result file, `prefs` and `env` add to what every such run is given. `spoken` is the
+// free-speech sentence said with θ as s.
+std::optional<wholeapp::Launch> launchShortDrill(const QTemporaryDir& root,
+                                                 const wholeapp::PrivateDisplay& display,
+                                                 const e2e::PhoneExactTake& spoken, const QString& result,
+                                                 const Pairs& prefs, const Pairs& extraEnv) {
+    const QString engined = qEnvironmentVariable("TV_ENGINED_PROGRAM");
+    PrivatePulse& pulse = *tarvello::host::testing::privatePulse();
+    if (!pulse.addSinkMicrophone(QStringLiteral("tv_sound_drill"))) {
+        ADD_FAILURE() << "no microphone on the private server";
+        return std::nullopt;
+    }
+    QProcessEnvironment env = wholeapp::launchEnvironment(root.path(), display.display(), engined, QString());
+    if (!wholeapp::seedLocalModels(
+            root.path(), tarvello::app::e2e::sourcePath(QStringLiteral("/assets/model_distribution.json")))) {
+        ADD_FAILURE() << "the models were not seeded";
+        return std::nullopt;
+    }
+    {
+        tarvello::app::PreferenceStore store(root.filePath("data/tarvello/preferences.json"));
+        store.setBool(QStringLiteral("onboarding.complete"), true).waitForFinished();
+        for (const auto& [k, v] : Pairs{{"settings.l1Language", "de"},
+                                        {"settings.l2Language", "en-US"},
+                                        {"settings.micDeviceId", "tv_sound_drill"}} +
+                                      prefs)
+            store.setString(k, v).waitForFinished();
+    }
+    const QString shots = qEnvironmentVariable("TARVELLO_E2E_SHOTS_DIR");
+    const QHash<QString, QString> standIns = e2e::phoneExactEnvironment(spoken.planPath);
+    for (auto it = standIns.begin(); it != standIns.end(); ++it) env.insert(it.key(), it.value());
+    for (const auto& [k, v] : Pairs{{"PULSE_SERVER", qEnvironmentVariable("PULSE_SERVER")},
+                                    {"PULSE_CLIENTCONFIG", qEnvironmentVariable("PULSE_CLIENTCONFIG")},
+                                    {"E2E_PREFIX", root.filePath("prefix")},
+                                    {"E2E_SHOTS", shots.isEmpty() ? root.filePath("shots") : shots},
+                                    {"E2E_RESULT", root.filePath(result)},
+                                    {"E2E_THEME", QStringLiteral("light")},
+                                    {"E2E_SPEECH_WAV", spoken.wavPath},
+                                    {"E2E_SINK", PrivatePulse::kSink}} +
+                                  extraEnv)
+        env.insert(k, v);
+    return wholeapp::launchSelf(env, root.filePath(result), root.filePath("data"), 240'000);
+}
+
 // A drill take clipped at full scale is refused as phrase practice refuses one, and stored nowhere.
 TEST(SoundDrillInTheApp, AClippedDrillTakeIsRefusedWithTheTooLoudNoticeAndStoresNothing) {
     TV_REQUIRE_PULSE();
@@ -1056,36 +1147,11 @@ TEST(SoundDrillInTheApp, AClippedDrillTakeIsRefusedWithTheTooLoudNoticeAndStores
         ASSERT_TRUE(out.open(QIODevice::WriteOnly));
         out.write(tarvello::app::wrapPcmAsWav(square));
     }
-    PrivatePulse& pulse = *tarvello::host::testing::privatePulse();
-    ASSERT_TRUE(pulse.addSinkMicrophone(QStringLiteral("tv_sound_drill")));
-    QProcessEnvironment env = wholeapp::launchEnvironment(root.path(), display.display(), engined, QString());
-    ASSERT_TRUE(wholeapp::seedLocalModels(
-        root.path(), tarvello::app::e2e::sourcePath(QStringLiteral("/assets/model_distribution.json"))));
-    {
-        tarvello::app::PreferenceStore prefs(root.filePath("data/tarvello/preferences.json"));
-        prefs.setBool(QStringLiteral("onboarding.complete"), true).waitForFinished();
-        prefs.setString(QStringLiteral("settings.l1Language"), QStringLiteral("de")).waitForFinished();
-        prefs.setString(QStringLiteral("settings.l2Language"), QStringLiteral("en-US")).waitForFinished();
-        prefs.setString(QStringLiteral("settings.micDeviceId"), QStringLiteral("tv_sound_drill"))
-            .waitForFinished();
-    }
-    const QString shots = qEnvironmentVariable("TARVELLO_E2E_SHOTS_DIR");
-    const QHash<QString, QString> standIns = e2e::phoneExactEnvironment(spoken.planPath);
-    for (auto it = standIns.begin(); it != standIns.end(); ++it) env.insert(it.key(), it.value());
-    for (const auto& [k, v] : QList<std::pair<QString, QString>>{
-             {"PULSE_SERVER", qEnvironmentVariable("PULSE_SERVER")},
-             {"PULSE_CLIENTCONFIG", qEnvironmentVariable("PULSE_CLIENTCONFIG")},
-             {"E2E_PREFIX", root.filePath("prefix")},
-             {"E2E_SHOTS", shots.isEmpty() ? root.filePath("shots") : shots},
-             {"E2E_RESULT", root.filePath("clipped.json")},
-             {"E2E_THEME", QStringLiteral("light")},
-             {"E2E_SPEECH_WAV", spoken.wavPath},
-             {"E2E_CLIPPED_WAV", clipped},
-             {"E2E_SINK", PrivatePulse::kSink}})
-        env.insert(k, v);
-    const wholeapp::Launch l =
-        wholeapp::launchSelf(env, root.filePath("clipped.json"), root.filePath("data"), 240'000);
-    (void)pulse.pactl({"unload-module", "module-remap-source"});
+    const std::optional<wholeapp::Launch> launched =
+        launchShortDrill(root, display, spoken, "clipped.json", {}, {{"E2E_CLIPPED_WAV", clipped}});
+    (void)tarvello::host::testing::privatePulse()->pactl({"unload-module", "module-remap-source"});
+    ASSERT_TRUE(launched);
+    const wholeapp::Launch& l = *launched;
     ASSERT_EQ(l.exitCode, 0) << wholeapp::why(l);
     ASSERT_EQ(l.result.value("failedAt").toString(), QString()) << wholeapp::why(l);
     EXPECT_TRUE(l.result.value("clippedTexts")
@@ -1098,10 +1164,43 @@ TEST(SoundDrillInTheApp, AClippedDrillTakeIsRefusedWithTheTooLoudNoticeAndStores
     EXPECT_TRUE(storedDrills(root.path()).isEmpty()) << "a clipped take was stored";
     EXPECT_TRUE(storedDrillScores(root.path()).isEmpty());
 }
+
+// The sound server ends during a drill take (a headset switched off, PulseAudio restarted): the App
+// lives and the take is refused with the sentence saying the microphone went away, in the
+// interface language. Last, as the server is started again after it.
+TEST(SoundDrillInTheApp, ADrillTakeWhoseSoundServerEndsIsRefusedWithTheSentenceAndTheAppLives) {
+    TV_REQUIRE_PULSE();
+    wholeapp::PrivateDisplay display;
+    ASSERT_FALSE(display.display().isEmpty()) << "Xvfb did not start";
+    QTemporaryDir root(QDir::tempPath() + QStringLiteral("/tarvello-gone-drill-XXXXXX"));
+    ASSERT_TRUE(root.isValid());
+    ASSERT_TRUE(QDir().mkpath(root.filePath("speech")));
+    const e2e::PhoneExactTake spoken =
+        e2e::buildPhoneExactTake(qEnvironmentVariable("TV_ENGINED_PROGRAM"), root.filePath("speech"),
+                                 QString::fromUtf8(kSentence), 90, 1'500);
+    ASSERT_FALSE(spoken.pcm.isEmpty());
+    ASSERT_TRUE(sayTheThetaAsS(spoken.planPath));
+    const std::optional<wholeapp::Launch> launched = launchShortDrill(
+        root, display, spoken, "gone.json", {{"settings.uiLanguage", "de"}}, {{"E2E_END_PULSE", "1"}});
+    tarvello::host::testing::restartPrivatePulse();
+    ASSERT_TRUE(launched);
+    const wholeapp::Launch& l = *launched;
+    ASSERT_EQ(l.exitCode, 0) << wholeapp::why(l);
+    ASSERT_EQ(l.result.value("failedAt").toString(), QString()) << wholeapp::why(l);
+    EXPECT_TRUE(l.result.value("lostTexts")
+                    .toArray()
+                    .contains(QStringLiteral("Das Mikrofon ist während des Takes weggefallen.")))
+        << wholeapp::why(l);
+    EXPECT_FALSE(l.result.value("lostResult").toBool()) << "a take the microphone left was scored";
+    EXPECT_TRUE(l.result.value("recordAgain").toBool());
+    EXPECT_FALSE(l.log.contains(QLatin1String("fatal_signal"))) << wholeapp::why(l);
+}
 }  // namespace
 
 int main(int argc, char** argv) {
     return wholeapp::wholeAppTestMain(argc, argv, tarvello::app::e2e::buildRoot(), [](QWidget* window) {
+        if (qEnvironmentVariableIsSet("E2E_END_PULSE"))
+            return std::shared_ptr<SoundDrillDriver>(std::make_shared<ServerGoneDrillDriver>(window));
         if (qEnvironmentVariableIsSet("E2E_CLIPPED_WAV"))
             return std::shared_ptr<SoundDrillDriver>(std::make_shared<ClippedDrillDriver>(window));
         return std::make_shared<SoundDrillDriver>(window);

@@ -130,6 +130,11 @@ void startPrivateServers(bool withBus) {
     gPulse = PrivatePulse::start(&gPulseProblem);
 }
 
+void restartPrivatePulse() {
+    gPulse.reset();
+    gPulse = PrivatePulse::start(&gPulseProblem);
+}
+
 void stopPrivateServers() {
     gPulse.reset();
     gBus.reset();

@@ -52,6 +52,8 @@ class PrivatePulse {
 // before it returns.
 void startPrivateServers(bool withBus);
 void stopPrivateServers();
+// A new private PulseAudio in place of one a test ended.
+void restartPrivatePulse();
 PrivateSessionBus* privateBus();
 PrivatePulse* privatePulse();
 QString privateBusProblem();

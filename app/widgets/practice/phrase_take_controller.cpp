@@ -1,6 +1,8 @@
 #include "widgets/practice/phrase_take_controller.hpp"
 
 #include "data/prosody/scripts/script.hpp"
+#include "l10n/localization.hpp"
+#include "services/audio/chunk_stream.hpp"
 #include "services/word_recording/silence_auto_stop.hpp"
 #include "widgets/practice/training_take_controller.hpp"
 
@@ -8,6 +10,18 @@
 #include <set>
 
 namespace tarvello::app {
+
+QString phraseTakeErrorText(PhraseTakeError error, const AppLocalizations& texts) {
+    switch (error) {
+        case PhraseTakeError::recorder:
+            return texts.phrasePracticeMicUnavailable();
+        case PhraseTakeError::micLost:
+            return texts.micLostDuringTake();
+        case PhraseTakeError::analyze:
+            break;
+    }
+    return texts.phrasePracticeAnalyzeFailed();
+}
 
 PhraseTakeController::PhraseTakeController(QString languageCode, std::optional<QString> micDeviceId,
                                            std::optional<QString> micDeviceLabel, ScorerFactory scorerFactory,
@@ -140,7 +154,13 @@ QFuture<std::optional<SentenceScore>> PhraseTakeController::stopAndScore() {
     whenDone<SentenceAttemptAnalysis>(
         stopped, &context_, [this, g, out, fail, scorer, item](QFuture<SentenceAttemptAnalysis> done) {
             if (!current(g)) return out.complete(Result());
-            if (failureOf(done)) return fail();
+            if (const std::exception_ptr failure = failureOf(done)) {
+                if (!isMicLostFailure(failure)) return fail();
+                phase_ = PracticeRecordPhase::error;
+                error_ = PhraseTakeError::micLost;
+                notify();
+                return out.complete(Result());
+            }
             SentenceScore scored;
             try {
                 std::set<std::string> focus;

@@ -19,7 +19,10 @@
 
 namespace tarvello::app {
 
-enum class PhraseTakeError { recorder, analyze };
+enum class PhraseTakeError { recorder, analyze, micLost };
+class AppLocalizations;
+// The sentence a take's error shows.
+QString phraseTakeErrorText(PhraseTakeError error, const AppLocalizations& texts);
 
 struct PhraseTakeOptions {
     std::function<QFuture<void>()> onBeforeStart;  // started with the recorder; its failure is ignored

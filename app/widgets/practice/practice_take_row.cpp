@@ -42,9 +42,7 @@ PracticeTakeRow::PracticeTakeRow(PhraseTakeController& controller, PracticeTakeR
     controls_->setConfig(std::move(c));
     const auto refresh = [this, &controller] {
         const AppLocalizations& t = AppLocalizations::of(this);
-        QString failure;
-        if (controller.error() == PhraseTakeError::recorder) failure = t.phrasePracticeMicUnavailable();
-        if (controller.error() == PhraseTakeError::analyze) failure = t.phrasePracticeAnalyzeFailed();
+        const QString failure = controller.error() ? phraseTakeErrorText(*controller.error(), t) : QString();
         present(controller.phase(), failure);
     };
     listening_ = controller.listen(refresh);

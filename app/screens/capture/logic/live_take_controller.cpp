@@ -115,7 +115,8 @@ LiveTakeCopy LiveTakeCopy::of(const AppLocalizations& l10n) {
             l10n.captureEngineNotBuiltBanner(),
             l10n.captureEngineFailedBanner(),
             l10n.captureWavTooLong(kMaxUploadSeconds / 60),
-            l10n.captureWavUnreadable()};
+            l10n.captureWavUnreadable(),
+            l10n.micLostDuringTake()};
 }
 
 LiveTakeCopy LiveTakeCopy::published() {
@@ -441,13 +442,15 @@ void LiveTakeController::recordAfterOpen(int run, bool resuming, Completer<void>
                                          const AudioStreamHandle& handle) {
     mic_ = handle;
     std::weak_ptr<bool> alive = alive_;
-    micSubscription_ =
-        handle.stream.listen({[this, alive](const QByteArray& bytes) {
-                                  if (alive.lock()) onBytes(bytes);
-                              },
-                              [this, alive, run](const QString& error) {
-                                  if (alive.lock()) failActiveStream(copy_.audioStreamFailed.arg(error), run);
-                              }});
+    micSubscription_ = handle.stream.listen(
+        {[this, alive](const QByteArray& bytes) {
+             if (alive.lock()) onBytes(bytes);
+         },
+         [this, alive, run](const QString& error) {
+             if (!alive.lock()) return;
+             // The audio until then is kept for Retry; the learner reads why it ended.
+             failActiveStream(isMicLost(error) ? copy_.micLost : copy_.audioStreamFailed.arg(error), run);
+         }});
     if (!startedAt_) startedAt_ = clock_.now();
     runStartedMonoMs_ = clock_.monotonicMs();
     armTimers();

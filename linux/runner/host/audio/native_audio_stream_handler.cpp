@@ -7,10 +7,19 @@
 #include <QAudioSource>
 #include <QIODevice>
 #include <QMetaObject>
+#include <QPointer>
+#include <QTimer>
+#include <algorithm>
+#include <chrono>
 
 namespace tarvello::host {
 
 using channels::MethodResponse;
+
+namespace {
+// A running device reads about every 20 ms; this long with nothing read, it may be gone.
+constexpr std::chrono::milliseconds kStallCheck{400};
+}  // namespace
 
 QString NativeAudioStreamError::message() const {
     switch (kind) {
@@ -51,17 +60,32 @@ ResolvedInputDevice resolveDevice(const InputDeviceSnapshot& devices, const QStr
 class NativeAudioStreamHandler::Capture {
   public:
     std::unique_ptr<QAudioSource> source;
-    QIODevice* io = nullptr;
+    // The source deletes its device when the sound server or the device goes away.
+    QPointer<QIODevice> io;
+    QString uid, name;
+    // PulseAudio kills the stream of a source that goes away without Qt telling: a device that
+    // has delivered nothing for a while is looked for on the server.
+    std::unique_ptr<QTimer> watchdog;
+    bool delivered = false;
     std::optional<MonoDownmixer> downmixer;
     std::unique_ptr<PcmResampler> resampler;
     int channels = 1;
 
     ~Capture() {
+        watchdog.reset();
         if (source) source->stop();
     }
 
+    bool deviceIsGone() const {
+        const std::optional<PulseServerState> server = readPulseServerState(1000);
+        return !server || std::none_of(server->sources.begin(), server->sources.end(),
+                                       [this](const PulseSource& s) { return s.name == uid; });
+    }
+
     QByteArray read() {
+        if (!io) return {};
         const QByteArray raw = io->readAll();
+        if (!raw.isEmpty()) delivered = true;
         const auto frames =
             static_cast<std::size_t>(raw.size()) / (sizeof(float) * static_cast<std::size_t>(channels));
         if (frames == 0) return {};
@@ -147,6 +171,8 @@ MethodResponse NativeAudioStreamHandler::start(const QString& deviceUid, double 
             throw NativeAudioStreamError{E::deviceFormatUnavailable, name};
 
         auto capture = std::make_unique<Capture>();
+        capture->uid = info.uid;
+        capture->name = name;
         capture->channels = info.channels;
         capture->downmixer = MonoDownmixer::make(info.channels);
         capture->resampler = PcmResampler::create(info.sampleRate, sampleRate);
@@ -169,6 +195,22 @@ MethodResponse NativeAudioStreamHandler::start(const QString& deviceUid, double 
             const QByteArray pcm = raw->read();
             if (!pcm.isEmpty()) deliver(pcm);
         });
+        // A source that stops on its own with an error has lost its device or its server.
+        QObject::connect(capture->source.get(), &QAudioSource::stateChanged, worker_,
+                         [this, raw](QAudio::State state) {
+                             if (capture_.get() != raw || state != QAudio::StoppedState ||
+                                 raw->source->error() == QAudio::NoError)
+                                 return;
+                             lost();
+                         });
+        capture->watchdog = std::make_unique<QTimer>();
+        capture->watchdog->setInterval(kStallCheck);
+        QObject::connect(capture->watchdog.get(), &QTimer::timeout, worker_, [this, raw] {
+            if (capture_.get() != raw) return;
+            if (std::exchange(raw->delivered, false)) return;
+            if (raw->deviceIsGone()) lost();
+        });
+        capture->watchdog->start();
         capture_ = std::move(capture);
 
         QVariantMap answer{
@@ -185,6 +227,21 @@ MethodResponse NativeAudioStreamHandler::start(const QString& deviceUid, double 
     } catch (const NativeAudioStreamError& e) {
         return MethodResponse::failure(QStringLiteral("AUDIO_STREAM_START_FAILED"), e.message());
     }
+}
+
+void NativeAudioStreamHandler::lost() {
+    channels::EventSink sink;
+    {
+        std::lock_guard lock(sinkLock_);
+        sink = sink_;
+    }
+    // What was read before is the take's: it goes out first, then why the stream ends, then its end.
+    const QByteArray rest = capture_->drain();
+    if (!rest.isEmpty()) sink.success(rest);
+    const QString name = capture_->name;
+    stopCapture();
+    sink.error(QString::fromLatin1(kDeviceLostCode), "The microphone went away: " + name + ".");
+    sink.endOfStream();
 }
 
 void NativeAudioStreamHandler::deliver(const QByteArray& pcm) {

@@ -2,7 +2,9 @@
 // The App's live microphone: "com.orvandel.quindle.audio_stream/control"
 // (start, stop) and ".../events" (one typed byte array of 16-bit little-endian
 // mono PCM at the requested rate per device read). Starts, stops and device
-// reads all run on one audio thread of the handler's own, in call order.
+// reads all run on one audio thread of the handler's own, in call order. A device
+// or sound server that goes away ends the stream: its last audio, the error
+// kDeviceLostCode, then the end of the stream.
 #include "channels/event_channel.hpp"
 #include "channels/method_channel.hpp"
 #include "host/audio/audio_input_devices.hpp"
@@ -42,6 +44,8 @@ class NativeAudioStreamHandler final : public channels::StreamHandler {
   public:
     static constexpr const char* kControlChannel = "com.orvandel.quindle.audio_stream/control";
     static constexpr const char* kEventsChannel = "com.orvandel.quindle.audio_stream/events";
+    // The error event of a capture whose device or sound server went away; the stream ends after it.
+    static constexpr const char* kDeviceLostCode = "AUDIO_STREAM_DEVICE_LOST";
 
     NativeAudioStreamHandler();
     ~NativeAudioStreamHandler() override;
@@ -55,6 +59,7 @@ class NativeAudioStreamHandler final : public channels::StreamHandler {
     class Capture;
     channels::MethodResponse start(const QString& deviceUid, double sampleRate);
     void stopCapture();
+    void lost();
     void deliver(const QByteArray& pcm);
 
     QThread thread_;                    // "quindle.native-audio": starts, stops and reads

@@ -173,13 +173,18 @@ struct AudioFixture : AppSide {
 struct Chunks {
     QByteArray pcm;
     int count = 0;
+    QStringList errors;
+    bool ended = false;
     channels::EventSubscription subscription;
     void listen(channels::BinaryMessenger& m) {
-        subscription = channels::EventChannel(m, NativeAudioStreamHandler::kEventsChannel)
-                           .listen({[this](const QVariant& v) {
-                               pcm += v.toByteArray();
-                               ++count;
-                           }});
+        subscription =
+            channels::EventChannel(m, NativeAudioStreamHandler::kEventsChannel)
+                .listen({[this](const QVariant& v) {
+                             pcm += v.toByteArray();
+                             ++count;
+                         },
+                         [this](const channels::ChannelError& e) { errors << e.code + ' ' + e.message; },
+                         [this] { ended = true; }});
     }
 };
 
@@ -294,6 +299,39 @@ TEST(NativeAudioStream, StartErrorsAndArgumentDefaults) {
     EXPECT_EQ(blank.value.toMap()["device_uid"], QVariant(PrivatePulse::kSine));
     EXPECT_TRUE(f.control("stop").isSuccess());
     EXPECT_TRUE(f.control("pause").kind == channels::MethodResponse::Kind::NotImplemented);
+}
+
+// A device that goes away mid-capture (a headset switched off): what was read is delivered, the
+// stream ends with the device-lost error, and the stop that follows finds nothing to read.
+TEST(NativeAudioStream, ADeviceThatGoesAwayEndsTheStreamWithItsAudioKept) {
+    TV_REQUIRE_PULSE();
+    AudioFixture f;
+    bool ok = false;
+    const QString module =
+        privatePulse()->pactl({"load-module", "module-sine-source", "source_name=tv_headset"}, &ok).trimmed();
+    ASSERT_TRUE(ok);
+    Chunks chunks;
+    chunks.listen(f.pair.app());
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            return f.control("start", QVariantMap{{"device_id", "tv_headset"}}).isSuccess();
+        },
+        8000));
+    ASSERT_TRUE(spinUntil([&] { return chunks.pcm.size() >= 8000 * 2; }, 8000)) << chunks.pcm.size();
+    privatePulse()->pactl({"unload-module", module}, &ok);
+    ASSERT_TRUE(ok);
+    ASSERT_TRUE(spinUntil([&] { return chunks.ended; }, 8000)) << "the stream did not end";
+    ASSERT_EQ(chunks.errors.size(), 1);
+    EXPECT_TRUE(chunks.errors[0].startsWith(NativeAudioStreamHandler::kDeviceLostCode))
+        << chunks.errors[0].toStdString();
+    EXPECT_GE(chunks.pcm.size(), 8000 * 2) << "the audio read before was kept";
+    EXPECT_TRUE(f.control("stop").isSuccess());
+    // The next capture opens as usual.
+    Chunks next;
+    next.listen(f.pair.app());
+    ASSERT_TRUE(f.control("start").isSuccess());
+    EXPECT_TRUE(spinUntil([&] { return next.count > 0; }, 8000));
+    EXPECT_TRUE(f.control("stop").isSuccess());
 }
 
 TEST(NativeAudioStream, TwoChannelSourceFoldsLiveChannelsToMono) {
