@@ -359,19 +359,88 @@ int TvDialogHeader::bottomGap() const {
 
 // ---- TvDialogActions
 
-TvDialogActions::TvDialogActions(const std::vector<QWidget*>& children, QWidget* parent) : QWidget(parent) {
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 26, 0, 0);
-    row->setSpacing(14);
+namespace {
+constexpr int kActionsTop = 26, kActionsGap = 14;
+}  // namespace
+
+TvDialogActions::TvDialogActions(const std::vector<QWidget*>& children, QWidget* parent)
+    : QWidget(parent),
+      body_(new QWidget(this)),
+      row_(new QBoxLayout(QBoxLayout::LeftToRight, body_)),
+      children_(children) {
+    row_->setContentsMargins(0, kActionsTop, 0, 0);
+    row_->setSpacing(kActionsGap);
+    // The row's width is what its buttons need side by side; the box may be narrower and stack them.
+    row_->setSizeConstraint(QLayout::SetNoConstraint);
     bool anyExpands = false;
     for (QWidget* child : children) {
         if (auto* b = dynamic_cast<TvDialogButton*>(child); b && b->config().expand) anyExpands = true;
     }
-    if (!anyExpands) row->addStretch(1);
+    if (!anyExpands) row_->addStretch(1);
     for (QWidget* child : children) {
         const auto* b = dynamic_cast<TvDialogButton*>(child);
-        row->addWidget(child, b && b->config().expand ? 1 : 0);
+        row_->addWidget(child, b && b->config().expand ? 1 : 0);
+        rowPolicies_.push_back(child->sizePolicy().horizontalPolicy());
     }
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+}
+
+int TvDialogActions::rowWidth() const {
+    int needed = 0, shown = 0;
+    for (const QWidget* child : children_) {
+        if (!child->isVisibleTo(this)) continue;
+        needed += child->sizeHint().width();
+        ++shown;
+    }
+    return needed + kActionsGap * std::max(0, shown - 1);
+}
+
+bool TvDialogActions::fitsInRow(int width) const {
+    return rowWidth() <= width;
+}
+
+QSize TvDialogActions::sizeHint() const {
+    return {rowWidth(), heightForWidth(rowWidth())};
+}
+
+bool TvDialogActions::stacked() const {
+    return row_->direction() == QBoxLayout::TopToBottom;
+}
+
+int TvDialogActions::heightForWidth(int width) const {
+    const bool row = fitsInRow(width);
+    int height = 0, shown = 0;
+    for (const QWidget* child : children_) {
+        if (!child->isVisibleTo(this)) continue;
+        const int h = child->sizeHint().height();
+        height = row ? std::max(height, h) : height + h;
+        ++shown;
+    }
+    if (!row) height += kActionsGap * std::max(0, shown - 1);
+    return kActionsTop + height;
+}
+
+QSize TvDialogActions::minimumSizeHint() const {
+    int widest = 0;
+    for (const QWidget* child : children_)
+        if (child->isVisibleTo(this)) widest = std::max(widest, child->sizeHint().width());
+    return {widest, heightForWidth(widest)};
+}
+
+void TvDialogActions::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    const auto direction = fitsInRow(width()) ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+    if (row_->direction() != direction) {
+        row_->setDirection(direction);
+        // Stacked, each button spans the width; in the row it is as wide as its label again.
+        for (std::size_t i = 0; i < children_.size(); ++i) {
+            QSizePolicy policy = children_[i]->sizePolicy();
+            policy.setHorizontalPolicy(direction == QBoxLayout::TopToBottom ? QSizePolicy::Expanding
+                                                                            : rowPolicies_[i]);
+            children_[i]->setSizePolicy(policy);
+        }
+    }
+    body_->setGeometry(rect());
 }
 
 // ---- TvDialogButton

@@ -131,9 +131,29 @@ class TvDialogHeader final : public QWidget {
     QAbstractButton* close_ = nullptr;
 };
 
+// The dialog's buttons in a row at the end, or one under another across the width when the row
+// would not hold them whole (a long label in another language): a label is never cut.
 class TvDialogActions final : public QWidget {
   public:
     explicit TvDialogActions(const std::vector<QWidget*>& children, QWidget* parent = nullptr);
+    bool stacked() const;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+  protected:
+    void resizeEvent(QResizeEvent*) override;
+
+  private:
+    bool fitsInRow(int width) const;
+    int rowWidth() const;
+    // The buttons' box, filling this one: with no layout of its own, this widget's height for a
+    // width is its own answer, row or stack.
+    QWidget* body_;
+    class QBoxLayout* row_;
+    std::vector<QWidget*> children_;
+    std::vector<QSizePolicy::Policy> rowPolicies_;
 };
 
 enum class TvDialogButtonKind { text, primary, accent, danger, soft };

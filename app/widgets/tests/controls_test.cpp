@@ -262,6 +262,47 @@ TEST(DialogButton, SoftPillStaysReadableInDarkMode) {
     EXPECT_EQ(soft->contentColor(), 0xFF14130Fu);  // not the dark scheme's near-white
 }
 
+// The buttons stand in a row where it holds them whole, and one under another across the width
+// where a label is too long for the row: no label is cut ("Switch to English (United States)"
+// beside two others in a 432-wide card).
+TEST(DialogActions, StackWhereTheRowWouldCutALabel) {
+    struct Case {
+        int width;
+        bool stacked;
+    };
+    for (const Case c : {Case{900, false}, Case{432, true}, Case{300, true}}) {
+        SCOPED_TRACE(c.width);
+        QWidget card;
+        auto* column = new QVBoxLayout(&card);
+        column->setContentsMargins(0, 0, 0, 0);
+        std::vector<QWidget*> buttons{
+            new TvDialogButton(
+                {.label = QStringLiteral("Edit"), .onPressed = [] {}, .kind = TvDialogButtonKind::text}),
+            new TvDialogButton({.label = QStringLiteral("Switch to English (United States)"),
+                                .onPressed = [] {},
+                                .kind = TvDialogButtonKind::soft}),
+            new TvDialogButton({.label = QStringLiteral("Continue with French"), .onPressed = [] {}})};
+        auto* actions = new TvDialogActions(buttons);
+        column->addWidget(actions);
+        column->addStretch(1);
+        card.setFixedWidth(c.width);
+        card.resize(c.width, 400);
+        card.show();
+        QCoreApplication::processEvents();
+        column->activate();
+        EXPECT_EQ(actions->stacked(), c.stacked);
+        for (QWidget* b : buttons) {
+            EXPECT_GE(b->width(), b->sizeHint().width())
+                << static_cast<TvDialogButton*>(b)->config().label.toStdString();
+            EXPECT_TRUE(actions->rect().contains(b->geometry())) << "inside the actions' own box";
+        }
+        if (c.stacked) {
+            EXPECT_LT(buttons[0]->geometry().bottom(), buttons[1]->geometry().top()) << "one under another";
+            EXPECT_EQ(buttons[1]->width(), c.width) << "across the width";
+        }
+    }
+}
+
 TEST(DialogHeader, GapsBadgeAndCloseButton) {
     int closed = 0;
     TvDialogHeader plain({.title = QStringLiteral("Delete take?")});

@@ -193,6 +193,14 @@ TEST_F(PitchLanguageTest, WarnsWhileTypingAndAsksOnSavingWithEditSwitchAndContin
     auto* header = named<TvDialogHeader>(ask, QString());
     ASSERT_NE(header, nullptr);
     EXPECT_EQ(header->title()->shownText(), "Check practice language");
+    // "Switch to English (United States)" beside two others: each button holds its whole label.
+    for (const char* key :
+         {"my-pitch-language-edit", "my-pitch-language-switch", "my-pitch-language-continue"}) {
+        QWidget* button = named(ask, key);
+        ASSERT_NE(button, nullptr) << key;
+        EXPECT_GE(button->width(), button->sizeHint().width()) << key;
+    }
+    saveGallery(*ask, "my-pitch-language-light-1280");
     // Edit: back in the editor with everything kept.
     click(ask, "my-pitch-language-edit");
     ASSERT_TRUE(spinUntil([] { return openDialog("my-pitch-language-dialog") == nullptr; }));
