@@ -1405,7 +1405,8 @@ def phonemise(voice, words):
 # inflections ("hört" of "hören" is long, "könnt" of "können" short) where eSpeak NG reads a
 # vowel before two consonants short, and today's spelling writes "ß" after a long vowel alone
 # ("stößt"); the few forms whose vowel is short where their stem's is long are listed.
-GERMAN_LONG = {"ɪ": "iː", "ʏ": "yː", "ʊ": "uː", "ɛ": "eː", "œ": "øː", "ɔ": "oː", "a": "aː"}
+GERMAN_LONG = {"ɪ": ("iː",), "ʏ": ("yː",), "ʊ": ("uː",), "ɛ": ("eː", "ɛː"), "œ": ("øː",), "ɔ": ("oː",),
+               "a": ("aː",)}
 GERMAN_BEFORE_SHARP_S = re.compile(r"(?:^|[^aeiouäöüy])[aeiouäöü]ß")
 GERMAN_SHORT_FORMS = {"hast", "hat"}
 # Only an inflected form takes its stem's length: "denn" is no form of "den".
@@ -1419,12 +1420,20 @@ ITALIAN_UNMARKED_MID = {"e": "eé", "o": "oó"}
 BRAZILIAN_FINAL_E = "y"
 
 
+def stressed_vowel(tokens, at):
+    return next((i for i in range(at, len(tokens)) if not is_consonant(bare(tokens[i], STRESS))), None)
+
+
 def stressed_index(tokens):
     """The place of the vowel the word's primary stress falls on, or None."""
     at = next((i for i, t in enumerate(tokens) if "ˈ" in t), None)
-    if at is None:
-        return None
-    return next((i for i in range(at, len(tokens)) if not is_consonant(bare(tokens[i], STRESS))), None)
+    return None if at is None else stressed_vowel(tokens, at)
+
+
+def stressed_indices(tokens):
+    """The places of the vowels a stress, primary or secondary, falls on, in order."""
+    return [j for j in (stressed_vowel(tokens, i) for i, t in enumerate(tokens) if any(c in t for c in STRESS))
+            if j is not None]
 
 
 def hunspell_stems(dictionary, words):
@@ -1454,21 +1463,25 @@ def standard_readings(language, voice, entries):
         asked = sorted({s.lower() for e in entries for s in stems.get(e.word, []) if s.lower() != e.word})
         stem_reading = dict(zip(asked, phonemise(voice, asked)))
         for e in entries:
-            i = stressed_index(e.tokens)
-            if i is None or e.word in GERMAN_SHORT_FORMS or not GERMAN_INFLECTED.search(e.word):
-                continue
-            short = e.phones[i]
-            long_vowel = GERMAN_LONG.get(short)
-            if not long_vowel:
+            if e.word in GERMAN_SHORT_FORMS or not GERMAN_INFLECTED.search(e.word):
                 continue
             readings = [stem_reading[s.lower()] for s in stems.get(e.word, [])
                         if s.lower() in stem_reading and s.endswith("n")]
-            stem_vowels = [r.phones[j] for r in readings for j in [stressed_index(r.tokens)] if j is not None]
-            if long_vowel in stem_vowels or GERMAN_BEFORE_SHARP_S.search(e.word):
-                e.tokens[i] = e.tokens[i].replace(short, long_vowel)
-                e.phones[i] = long_vowel
-                e.ipa = "".join(e.tokens)
-                e.mnemonics = None
+            places = stressed_indices(e.tokens)
+            # The stem's stressed vowels, place by place ("auslöst" of "auslösen": both of them).
+            stem_vowels = [[r.phones[j] for j in stressed_indices(r.tokens)] for r in readings]
+            for k, i in enumerate(places):
+                short = e.phones[i]
+                longs = GERMAN_LONG.get(short, ())
+                long_vowel = next((v[k] for v in stem_vowels if len(v) == len(places) and v[k] in longs), None)
+                if long_vowel is None and longs and i == stressed_index(e.tokens) and \
+                        GERMAN_BEFORE_SHARP_S.search(e.word):
+                    long_vowel = longs[-1] if "ä" in e.word else longs[0]
+                if long_vowel:
+                    e.tokens[i] = e.tokens[i].replace(short, long_vowel)
+                    e.phones[i] = long_vowel
+                    e.ipa = "".join(e.tokens)
+                    e.mnemonics = None
     elif language == "it-IT":
         for e in entries:
             i = stressed_index(e.tokens)

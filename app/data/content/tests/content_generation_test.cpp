@@ -562,7 +562,7 @@ TEST_F(ContentGeneration, EveryDrillLineHoldsItsSound) {
 }
 
 // Drill lines once shipped whose words eSpeak NG read with the sound and a teacher does not: German
-// inflections keep their stem's long vowel ("hört" of "hören", "ruft" of "rufen") and a vowel before
+// inflections keep their stem's long vowels ("hört" of "hören", "ruft" of "rufen") and a vowel before
 // "ß" is long, a Brazilian final "e" is a vowel and no glide, an Italian stressed e or o the spelling
 // leaves open may be open ("voglio", "esce"). Each, in a bank of its own, is named with the words that
 // lack the sound; the lines that replaced them pass.
@@ -575,6 +575,9 @@ TEST(ContentDrills, ALineMostOfWhoseWordsLackItsSoundIsNamed) {
          R"({"phonemes":[{"symbol":"œ","sentences":[{"text":"Stört stößt zwölf"}]}]})", 1, "Stört stößt"},
         {"drill_content.de-DE.json",
          R"({"phonemes":[{"symbol":"ʊ","sentences":[{"text":"Ruft rund tust"}]}]})", 1, "Ruft tust"},
+        // The stem's length holds at every stressed place: "auslöst" of "auslösen".
+        {"drill_content.de-DE.json",
+         R"({"phonemes":[{"symbol":"œ","sentences":[{"text":"Auslöst stößt öfter"}]}]})", 1, "Auslöst stößt"},
         {"drill_content.de-DE.json",
          R"({"phonemes":[{"symbol":"œ","sentences":[{"text":"Könne könnt öfter"}]}]})", 0, ""},
         {"drill_content.pt-BR.json",
