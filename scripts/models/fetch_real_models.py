@@ -6,6 +6,7 @@ made from: a folder that has one is complete, and a run that finds it contacts n
 """
 
 import argparse
+import errno
 import json
 import os
 import shutil
@@ -36,7 +37,11 @@ def download(repo, patterns):
 
     try:
         return Path(snapshot_download(repo, allow_patterns=patterns))
-    except Exception as error:  # the hub's errors and the network's alike: no model from here
+    except Exception as error:
+        # A full or unwritable disk is this machine's failure, not the hub's absence.
+        if isinstance(error, OSError) and error.errno in (errno.ENOSPC, errno.EDQUOT, errno.EACCES, errno.EROFS):
+            raise
+        # The hub's errors and the network's alike: no model from here, said on one line.
         first = str(error).strip().splitlines()
         raise HubUnavailable(f"{repo}: {type(error).__name__}: {first[0] if first else ''}") from error
 
