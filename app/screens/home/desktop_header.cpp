@@ -44,6 +44,12 @@ DesktopHeader::DesktopHeader(Config config, QWidget* parent) : QWidget(parent), 
     setObjectName(QStringLiteral("desktop-header"));
     // As high as its content: a header never takes the height meant for the page below.
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    // A wrapped title is as high as its lines at the width given: no height cap below that.
+    if (config_.wrapTitle) {
+        QSizePolicy wrapped(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        wrapped.setHeightForWidth(true);
+        setSizePolicy(wrapped);
+    }
     titleColumn_ = new QWidget(this);
     auto* column = new QVBoxLayout(titleColumn_);
     column->setContentsMargins(0, 0, 0, 0);
@@ -55,7 +61,8 @@ DesktopHeader::DesktopHeader(Config config, QWidget* parent) : QWidget(parent), 
                            .upperCase = true});
     title_ = new TvText({.text = config_.title,
                          .style = tokens::TvTextStyle{tokens::kFamilyGeist, 32, 800, -0.6, 1.15, {}},
-                         .elide = true});
+                         .wrap = config_.wrapTitle,
+                         .elide = !config_.wrapTitle});
     title_->setObjectName(QStringLiteral("desktop-header-title"));
     eyebrow_->setObjectName(QStringLiteral("desktop-header-eyebrow"));
     column->addWidget(eyebrow_);

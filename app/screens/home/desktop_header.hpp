@@ -29,6 +29,8 @@ class DesktopHeader final : public QWidget {
         bool stretchActions = false;
         int stackedBelowWidth = 880;
         std::function<void()> back;
+        // The title wraps where it does not fit, rather than being cut short.
+        bool wrapTitle = false;
     };
     explicit DesktopHeader(Config config, QWidget* parent = nullptr);
 

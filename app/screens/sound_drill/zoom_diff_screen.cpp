@@ -107,6 +107,23 @@ QString zoomHeadlineEyebrow(const AppLocalizations& t, int score) {
     return t.drillZoomWordEyebrow(QString::number(std::max(score, 0)).rightJustified(2, u'0'));
 }
 
+std::optional<QString> zoomSoundSaid(const DrillScoreModel& score, const DrillScoreRow& row) {
+    const auto another = [&row](const QString& sound) {
+        return sound.isEmpty() || sound == row.phoneme ? std::nullopt : std::optional(sound);
+    };
+    if (row.note.kind == DrillNoteKind::heardFor) {
+        const QStringList heard = splitIpa(row.note.heard);
+        if (heard.size() == 1) return another(heard.first());
+        const QStringList expected = splitIpa(row.note.expected);
+        for (qsizetype i = 0; i < std::min(heard.size(), expected.size()); ++i)
+            if (heard[i] != expected[i]) return another(heard[i]);
+    }
+    for (const viz::PhoSeg& s : score.userSegs)
+        if (ofWord(s, row.word) && s.expected == row.phoneme)
+            if (const auto said = another(s.label)) return said;
+    return std::nullopt;
+}
+
 ZoomDiffScreen::ZoomDiffScreen(Config config, QWidget* parent) : QWidget(parent), config_(std::move(config)) {
     setObjectName(QStringLiteral("drill-zoom-screen"));
     window_ = zoomWindowForRow(config_.result.score.userSegs, config_.row);
@@ -155,7 +172,8 @@ void ZoomDiffScreen::build() {
         {.eyebrow = t.drillZoomEyebrow(r.phoneme),
          .title = row.leftOut() ? t.drillZoomTitleLeftOut(row.word) : t.drillZoomTitle(row.word),
          .actions = actions,
-         .back = back},
+         .back = back,
+         .wrapTitle = true},
         this);
     layout->addWidget(header_);
 
@@ -167,7 +185,7 @@ void ZoomDiffScreen::build() {
     column->setContentsMargins(32, 16, 32, 32);
     column->setSpacing(18);
 
-    // The headline: the word, its score and the first word of its note struck through.
+    // The headline: the sound said, the word it was said in and its score.
     auto* headline = new QWidget(content);
     headline->setObjectName(QStringLiteral("drill-zoom-headline"));
     headline->setAttribute(Qt::WA_StyledBackground);
@@ -180,24 +198,47 @@ void ZoomDiffScreen::build() {
         zoomHeadlineEyebrow(t, row.score),
         QStringLiteral("font-family:monospace;font-size:11px;font-weight:700;color:%1;").arg(accent_.name()),
         headline));
+    // The sound: what was said in its place struck through, then the sound itself; struck alone
+    // where nothing was heard there. A word left out is the word struck through.
+    const QString dim = drill_parts::cssAlpha(scheme.onSurface, 0.45);
+    const auto struck = [&dim](const QString& text) {
+        return QStringLiteral("<span style='text-decoration:line-through;color:%1'>%2</span>")
+            .arg(dim, text.toHtmlEscaped());
+    };
     const QString note = drillNoteText(t, row);
-    const QString first = note.section(QLatin1Char(' '), 0, 0);
-    // A word left out is the word struck through: nothing stood in its place.
-    wordLine_ =
-        text(row.leftOut() ? QStringLiteral("<span style='text-decoration:line-through;color:%1'>%2</span>")
-                                 .arg(drill_parts::cssAlpha(scheme.onSurface, 0.45), row.word.toHtmlEscaped())
-                           : QStringLiteral("<span style='text-decoration:line-through;color:%1'>%2</span>"
-                                            "<span style='font-size:28px;color:%1'>  →  </span>%3")
-                                 .arg(drill_parts::cssAlpha(scheme.onSurface, 0.45), first.toHtmlEscaped(),
-                                      row.word.toHtmlEscaped()),
-             {}, headline);
+    const QString target = QLatin1Char('/') + row.phoneme + QLatin1Char('/');
+    const std::optional<QString> said = zoomSoundSaid(r.score, row);
+    QString line;
+    if (row.leftOut()) {
+        line = struck(row.word);
+        wordLineTokens_ = {row.word};
+    } else if (said) {
+        const QString heard = QLatin1Char('/') + *said + QLatin1Char('/');
+        line = struck(heard) + QStringLiteral("<span style='font-size:28px;color:%1'>  →  </span>").arg(dim) +
+               target.toHtmlEscaped();
+        wordLineTokens_ = {heard, target};
+    } else {
+        line = row.note.kind == DrillNoteKind::missed ? struck(target) : target.toHtmlEscaped();
+        wordLineTokens_ = {target};
+    }
+    wordLine_ = text(line, {}, headline);
     wordLine_->setObjectName(QStringLiteral("drill-zoom-word"));
-    wordLineTokens_ = row.leftOut() ? QStringList{row.word} : QStringList{first, row.word};
+    wordLine_->setAccessibleName(said ? QStringLiteral("/%1/ → %2").arg(*said, target) : target);
     left->addWidget(wordLine_);
+    if (!row.leftOut()) {
+        auto* word = text(row.word,
+                          QStringLiteral("font-size:20px;font-weight:700;color:%1;")
+                              .arg(drill_parts::css(scheme.onSurface)),
+                          headline);
+        word->setObjectName(QStringLiteral("drill-zoom-word-said"));
+        left->addWidget(word);
+    }
     hl->addLayout(left, 1);
     auto* scoreBox = new QVBoxLayout;
-    scoreBox->addWidget(
-        text(t.drillZoomScore(), QStringLiteral("font-family:monospace;font-size:10px;"), headline));
+    scoreBox->addWidget(text(t.drillZoomScore(),
+                             QStringLiteral("font-family:monospace;font-size:10px;color:%1;")
+                                 .arg(drill_parts::css(scheme.onSurfaceVariant)),
+                             headline));
     auto* score =
         text(QString::number(row.score),
              QStringLiteral("font-size:36px;font-weight:800;color:%1;").arg(accent_.name()), headline);

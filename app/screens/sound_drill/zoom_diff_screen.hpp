@@ -41,6 +41,10 @@ inline bool zoomRowIsBad(int score) {
 }
 // "WORD · 0.42S": the occurrence's score, written like a time.
 QString zoomHeadlineEyebrow(const AppLocalizations& t, int score);
+// The sound heard in the row's place where the take says and it is another: the row's heard sound,
+// else the first heard sound that differs from what the word expected there, else the learner
+// segment of the word that stood for the target.
+std::optional<QString> zoomSoundSaid(const DrillScoreModel& score, const DrillScoreRow& row);
 
 class ZoomDiffScreen final : public QWidget {
   public:

@@ -231,6 +231,51 @@ TEST(ZoomDiff, TheWordWindowItsIpaAndTheHeadline) {
     EXPECT_EQ(zoomHeadlineEyebrow(*english, 100), QStringLiteral("WORD · 0.100S"));
 }
 
+// The headline names the sound said in the target's place, never a word of the row's note: a
+// substitution's heard sound, the first sound of a heard word that differs from the one expected,
+// or the learner's segment that stood for the target; nothing where none is known.
+TEST(ZoomDiff, TheHeadlineNamesTheSoundSaid) {
+    const auto noted = [](DrillNote note) {
+        return DrillScoreRow{
+            QStringLiteral("θ"), QStringLiteral("think"), note, 40, viz::PhoSegKind::off, false};
+    };
+    DrillScoreModel plain;
+    DrillScoreModel heardT;
+    heardT.userSegs = thinkSegments();
+    heardT.userSegs[1].label = QStringLiteral("t");
+    heardT.userSegs[1].expected = QStringLiteral("θ");
+    const struct {
+        const char* what;
+        DrillScoreModel score;
+        DrillScoreRow row;
+        std::optional<QString> said;
+    } cases[] = {
+        {"a heard sound", plain, noted({DrillNoteKind::heardFor, "s", "/θ/"}), QStringLiteral("s")},
+        {"a heard word", plain, noted({DrillNoteKind::heardFor, "fɪŋk", "θɪŋk"}), QStringLiteral("f")},
+        {"the segment that stood for it", heardT, noted({DrillNoteKind::work}), QStringLiteral("t")},
+        {"said as itself", plain, noted({DrillNoteKind::heardFor, "θ", "/θ/"}), std::nullopt},
+        {"nothing heard in its place", plain, noted({DrillNoteKind::work}), std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(zoomSoundSaid(c.score, c.row), c.said) << c.what;
+
+    SessionWindow window(nullptr, QSize(390, 844));
+    DrillRunResult r = result();
+    r.audioPath.reset();
+    r.score = heardT;
+    auto* zoom = new ZoomDiffScreen({.result = r, .row = noted({DrillNoteKind::work})});
+    window.nav->push(zoom);
+    ASSERT_TRUE(session_testing::spinUntil([&] { return zoom->header() && zoom->isVisible(); }));
+    auto* line = zoom->findChild<QLabel*>(QStringLiteral("drill-zoom-word"));
+    ASSERT_TRUE(line);
+    EXPECT_EQ(line->accessibleName(), QStringLiteral("/t/ → /θ/"));
+    EXPECT_FALSE(line->text().contains(QStringLiteral("work")));
+    test_wait::waitForRest();
+    EXPECT_GE(zoom->header()->height(), zoom->header()->heightForWidth(zoom->header()->width()))
+        << "the wrapped title is not cut";
+    // At a phone's width the title wraps rather than being cut.
+    EXPECT_EQ(zoom->header()->titleText()->shownText(), QStringLiteral("What went wrong on \"think\""));
+}
+
 TEST(ZoomDiff, A54TakesTheErrorColourAnd55TheTertiary) {
     SessionWindow window(nullptr);
     const tokens::TvColorScheme& scheme = tokens::schemeOf(&window);
@@ -460,6 +505,26 @@ TEST(DrillGallery, EveryStateLightAndDarkWideAndNarrow) {
             save("zoom-left-out");
         }
     }
+}
+
+// The zoom on a sound said as another, at a phone's width and a wide window's.
+TEST(DrillGallery, TheZoomOnASoundSaidAsAnotherAt390And1600) {
+    const QString dir = tokens::galleryDirFor(QStringLiteral("drill"));
+    QDir().mkpath(dir);
+    for (const auto mode : {tokens::ThemeMode::light, tokens::ThemeMode::dark})
+        for (const int width : {390, 1600}) {
+            SessionWindow window(nullptr, QSize(width, 900), mode);
+            QTemporaryDir takes;
+            DrillScoreRow said = row(38);
+            said.note = {DrillNoteKind::heardFor, QStringLiteral("s"), QStringLiteral("/θ/")};
+            zoomOnTake(window, takes, said);
+            test_wait::waitForRest();
+            const QString file =
+                QDir(dir).filePath(QString("zoom-said-%1-%2.png")
+                                       .arg(mode == tokens::ThemeMode::light ? "light" : "dark")
+                                       .arg(width));
+            EXPECT_TRUE(window.grab().save(file)) << file.toStdString();
+        }
 }
 
 }  // namespace
