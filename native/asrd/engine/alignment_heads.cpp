@@ -56,6 +56,22 @@ std::vector<std::pair<int64_t, int64_t>> dtwTokenSpans(const std::vector<int64_t
         spans.emplace_back(std::min(start, end), end);
         start = std::max(end, dtwTimes[i]);
     }
+    // Tokens the path passed in no time share the span of the token before them evenly.
+    for (size_t p = 0; p < spans.size(); ++p) {
+        const auto [from, to] = spans[p];
+        if (from < 0 || !(from < to)) continue;
+        size_t k = p + 1;
+        while (k < spans.size() && spans[k].first >= 0 && spans[k].first == spans[k].second &&
+               spans[k].second <= to)
+            ++k;
+        const auto parts = static_cast<int64_t>(k - p);
+        if (parts < 2 || to - from < parts) continue;
+        for (size_t j = p; j < k; ++j) {
+            const auto n = static_cast<int64_t>(j - p);
+            spans[j] = {from + (to - from) * n / parts, from + (to - from) * (n + 1) / parts};
+        }
+        p = k - 1;
+    }
     return spans;
 }
 

@@ -143,6 +143,8 @@ TEST(DtwTokenSpans, EachTokenEndsAtItsTimeAndBeginsWhereTheOneBeforeEnded) {
              // The path leaves the first token's row at once ("I would" timed as "would"): the
              // token ends where its plain timestamp does, and the next begins there.
              {{0, 40, 68}, {12, 30, 70}, 0, -1, {{0, 12}, {12, 40}, {40, 68}}},
+             // "is Anna" timed as "is" alone: the two share its span.
+             {{50, 114, 114, 140}, {}, 0, -1, {{0, 50}, {50, 82}, {82, 114}, {114, 140}}},
              // Two tokens at one time and no later plain end: the second is empty, never reversed.
              {{30, 30}, {25, 30}, 40, -1, {{30, 30}, {30, 30}}},
              {{}, {}, 0, -1, {}},
