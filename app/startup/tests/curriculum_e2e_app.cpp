@@ -480,17 +480,31 @@ class HandOnDriver final : public wholeapp::StepDriver {
                      if (top) navigator()->pop();
                  },
                  kHandOnMs + 60'000});
-        steps_.append(Step{"end", [this] { return screen() && navigator()->pageCount() == pages_; },
-                           [this] { finish({}); }, 30'000});
+        steps_.append(Step{"back", [this] { return screen() && navigator()->pageCount() == pages_; },
+                           [this] {
+                               if (auto* shell = window_->findChild<HomeShell*>())
+                                   shell->selectNav(NavItem::home, QStringLiteral("sidebar"));
+                           },
+                           30'000});
+        // Home's "Up next" once the path has been read again.
+        steps_.append(Step{"home-after",
+                           [this] {
+                               auto* line = dynamic_cast<TvText*>(shown("curriculum-continue-step-line"));
+                               return line && !line->shownText().isEmpty();
+                           },
+                           [this] {
+                               homeLine_ =
+                                   dynamic_cast<TvText*>(shown("curriculum-continue-step-line"))->shownText();
+                               shoot("home-after-hand-on-1280");
+                               finish({});
+                           },
+                           30'000, 1500});
     }
 
   private:
     QJsonObject result() const override {
-        return {{"step", stepId_},
-                {"kind", kind_},
-                {"notice", notices_.join(QStringLiteral(" | "))},
-                {"handedTo", handedTo_},
-                {"next", next_}};
+        return {{"step", stepId_},       {"kind", kind_}, {"notice", notices_.join(QStringLiteral(" | "))},
+                {"handedTo", handedTo_}, {"next", next_}, {"homeLine", homeLine_}};
     }
     ShellNavigator* navigator() const { return window_ ? window_->findChild<ShellNavigator*>() : nullptr; }
     QWidget* shown(const QString& name) const { return shownNamed(window_, name); }
@@ -503,7 +517,7 @@ class HandOnDriver final : public wholeapp::StepDriver {
         if (target) QTest::mouseClick(target, Qt::LeftButton, {}, target->rect().center());
     }
 
-    QString stepId_, kind_, handedTo_, next_;
+    QString stepId_, kind_, handedTo_, next_, homeLine_;
     QStringList notices_;
     qint64 noticeAt_ = 0;
     int pages_ = 0;

@@ -261,6 +261,12 @@ TEST(PathHandOnInTheApp, AStepThatCannotRunAtTheEndOfWhatIsOpenOfItsUnitHandsOnT
     EXPECT_EQ(stored.completed.size(), static_cast<size_t>(seeded.completed + 1));
     EXPECT_TRUE(stored.completed.contains(seeded.wordsStep));
     EXPECT_FALSE(stored.completed.contains(seeded.nextUnitFirst));
+    // Home's "Up next" has moved on to the next unit's first step, the one after the word step's
+    // unit, every step before it done.
+    EXPECT_TRUE(l.result.value("homeLine")
+                    .toString()
+                    .startsWith(QStringLiteral("Step %1 of ").arg(seeded.completed + 2)))
+        << l.result.value("homeLine").toString().toStdString() << " after " << seeded.completed << " done";
 }
 
 }  // namespace
