@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 
 #include <QAbstractButton>
@@ -424,6 +425,7 @@ TEST(LinkWordsTogetherAnsweredWrong, TheDebriefCountsItemsChosenWrongAsNotMaster
     const QStringList debrief = l.result.value("debrief").toVariant().toStringList();
     const std::string shown = debrief.join(" / ").toStdString();
     ASSERT_FALSE(debrief.isEmpty()) << wholeapp::why(l);
+    std::printf("debrief of the run answered wrong: %s\n", shown.c_str());
     for (const char* praise : {"Impeccable.", "Not a single slip.", "Clean sweep.", "Flawless.",
                                "Every take landed.", "Almost perfect.", "Sharp.", "Nearly spotless.",
                                "That was strong.", "Strong take after strong take."})
