@@ -2,6 +2,12 @@
 
 #include <QHash>
 
+#include <unicode/locdspnm.h>
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+
+#include <memory>
+
 #include "data/keyed_rows.hpp"
 
 #include "data/language_display_rows.hpp"
@@ -99,12 +105,33 @@ QString localizedLanguageName(const InterfaceTexts& texts, const QString& code) 
     QString name;
     if (auto key = localized.constFind(family); key != localized.cend()) {
         name = texts.text(*key);
-    } else if (auto entry = registryEntry(code)) {
-        name = entry->displayName;
     } else {
-        name = family.toUpper();
+        // Every other language by ICU in the interface language: a Korean learner of Czech reads
+        // "체코어", not the registry's English "Czech".
+        name = languageDisplayName(texts.localeName, family, true);
+        // A code ICU has no name for comes back as itself: shown as a code.
+        if (name == family) name = family.toUpper();
     }
     return name;
+}
+
+QString languageDisplayName(const QString& localeName, const QString& languageTag, bool standalone) {
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Locale shown = icu::Locale::forLanguageTag(languageTag.toStdString(), status);
+    if (U_FAILURE(status) || languageTag.isEmpty()) return languageTag;
+    const icu::Locale in(localeName.toUtf8().constData());
+    icu::UnicodeString name;
+    if (standalone) {
+        UDisplayContext context = UDISPCTX_CAPITALIZATION_FOR_UI_LIST_OR_MENU;
+        std::unique_ptr<icu::LocaleDisplayNames> names(
+            icu::LocaleDisplayNames::createInstance(in, &context, 1));
+        if (names) names->localeDisplayName(shown, name);
+    } else {
+        shown.getDisplayName(in, name);
+    }
+    // ICU answers a code it has no name for with the code itself.
+    if (name.isEmpty()) return languageTag;
+    return QString(reinterpret_cast<const QChar*>(name.getBuffer()), name.length());
 }
 
 std::optional<QString> flagRegion(const QString& code) {

@@ -12,6 +12,7 @@
 #include <initializer_list>
 #include <optional>
 
+#include "data/language_display.hpp"
 #include "data/text_keys.hpp"
 
 class QWidget;
@@ -53,15 +54,17 @@ QString byteAmount(const QString& localeName, double amount, ByteUnit unit, int 
 // An amount of time in one unit with exactly `fractionDigits` decimals, as the locale writes it
 // in its short or narrow form: 7 days are "7 days" in English and "7 дн." in Russian, 2 months
 // "2 mths" and "2 мес."; 5 seconds narrow are "5s" in English, "5 s" in German, "5秒" in Japanese.
-enum class TimeUnit { second, day, week, month, year };
+enum class TimeUnit { second, minute, hour, day, week, month, year };
 enum class UnitWidth { shortForm, narrow };
 QString timeAmount(const QString& localeName, double amount, TimeUnit unit, int fractionDigits,
                    UnitWidth width);
 
-// A language, with its region where the tag names one, as the locale `localeName` writes it:
-// "fr-FR" is "French (France)" in English, "Französisch (Frankreich)" in German; "de" is
-// "Deutsch" in German.
-QString languageDisplayName(const QString& localeName, const QString& languageTag);
+// Counted amounts side by side, as the locale lists measures (ICU's list patterns for units):
+// "4 landed, 6 building" in English, "4 成功 6 練習中" in Japanese, never a Latin comma there.
+QString amountList(const QString& localeName, const QStringList& amounts);
+
+// A language's name in the interface language, by ICU (data/language_display.hpp).
+using ::tarvello::app::languageDisplayName;
 
 class CatalogueBase {
   public:

@@ -1,5 +1,6 @@
 #include "l10n/app_localizations_base.hpp"
 
+#include <unicode/listformatter.h>
 #include <unicode/locid.h>
 #include <unicode/measunit.h>
 #include <unicode/numberformatter.h>
@@ -211,23 +212,30 @@ QString byteAmount(const QString& localeName, double amount, ByteUnit unit, int 
 
 QString timeAmount(const QString& localeName, double amount, TimeUnit unit, int fractionDigits,
                    UnitWidth width) {
-    const icu::MeasureUnit measure = unit == TimeUnit::second  ? icu::MeasureUnit::getSecond()
-                                     : unit == TimeUnit::day   ? icu::MeasureUnit::getDay()
-                                     : unit == TimeUnit::week  ? icu::MeasureUnit::getWeek()
-                                     : unit == TimeUnit::month ? icu::MeasureUnit::getMonth()
-                                                               : icu::MeasureUnit::getYear();
+    const icu::MeasureUnit measure = unit == TimeUnit::second   ? icu::MeasureUnit::getSecond()
+                                     : unit == TimeUnit::minute ? icu::MeasureUnit::getMinute()
+                                     : unit == TimeUnit::hour   ? icu::MeasureUnit::getHour()
+                                     : unit == TimeUnit::day    ? icu::MeasureUnit::getDay()
+                                     : unit == TimeUnit::week   ? icu::MeasureUnit::getWeek()
+                                     : unit == TimeUnit::month  ? icu::MeasureUnit::getMonth()
+                                                                : icu::MeasureUnit::getYear();
     return measureAmount(localeName, amount, measure,
                          width == UnitWidth::narrow ? UNUM_UNIT_WIDTH_NARROW : UNUM_UNIT_WIDTH_SHORT,
                          fractionDigits);
 }
 
-QString languageDisplayName(const QString& localeName, const QString& languageTag) {
+QString amountList(const QString& localeName, const QStringList& amounts) {
     UErrorCode status = U_ZERO_ERROR;
-    const icu::Locale shown = icu::Locale::forLanguageTag(languageTag.toStdString(), status);
-    if (U_FAILURE(status)) return languageTag;
-    icu::UnicodeString name;
-    shown.getDisplayName(icu::Locale(localeName.toUtf8().constData()), name);
-    return name.isEmpty() ? languageTag : fromIcu(name);
+    std::unique_ptr<icu::ListFormatter> format(icu::ListFormatter::createInstance(
+        icu::Locale(localeName.toUtf8().constData()), ULISTFMT_TYPE_UNITS, ULISTFMT_WIDTH_WIDE, status));
+    if (U_FAILURE(status) || !format) return amounts.join(QLatin1Char(' '));
+    std::vector<icu::UnicodeString> items;
+    items.reserve(amounts.size());
+    for (const QString& a : amounts)
+        items.emplace_back(reinterpret_cast<const UChar*>(a.utf16()), int32_t(a.size()));
+    icu::UnicodeString out;
+    format->format(items.data(), int32_t(items.size()), out, status);
+    return U_FAILURE(status) ? amounts.join(QLatin1Char(' ')) : fromIcu(out);
 }
 
 CatalogueBase::CatalogueBase(int localeIndex)

@@ -4,6 +4,7 @@
 #include <QTimeZone>
 
 #include <unicode/datefmt.h>
+#include <unicode/dtfmtsym.h>
 #include <unicode/locid.h>
 #include <unicode/timezone.h>
 #include <unicode/unistr.h>
@@ -14,21 +15,37 @@ namespace tarvello::app::l10n {
 
 namespace {
 
-// The local day of `time` through the locale's pattern for `skeleton`, formatted as that day at
-// noon by a UTC formatter, so the formatter's own zone cannot move it.
-QString localDay(const QString& localeName, const QDateTime& time, const char* skeleton,
-                 const QString& fallback) {
-    const QDate day = time.toLocalTime().date();
+QString dateText(const icu::UnicodeString& text) {
+    return QString(reinterpret_cast<const QChar*>(text.getBuffer()), text.length());
+}
+
+// `day` through the locale's pattern for `skeleton`, its names in the capitals of `context`,
+// formatted as that day at noon by a UTC formatter, so the formatter's own zone cannot move it.
+QString formatDay(const QString& localeName, const QDate& day, const char* skeleton, const QString& fallback,
+                  UDisplayContext context = UDISPCTX_CAPITALIZATION_NONE) {
     UErrorCode status = U_ZERO_ERROR;
     const icu::Locale locale(localeName.toUtf8().constData());
     std::unique_ptr<icu::DateFormat> format(
         icu::DateFormat::createInstanceForSkeleton(icu::UnicodeString::fromUTF8(skeleton), locale, status));
     if (U_FAILURE(status) || !format) return QLocale(localeName).toString(day, fallback);
+    format->setContext(context, status);
     format->adoptTimeZone(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8("UTC")));
     const double noon = double(QDateTime(day, QTime(12, 0), QTimeZone::utc()).toMSecsSinceEpoch());
     icu::UnicodeString out;
     format->format(noon, out);
-    return QString(reinterpret_cast<const QChar*>(out.getBuffer()), out.length());
+    return dateText(out);
+}
+
+// The local day of `time` through the locale's pattern for `skeleton`.
+QString localDay(const QString& localeName, const QDateTime& time, const char* skeleton,
+                 const QString& fallback) {
+    return formatDay(localeName, time.toLocalTime().date(), skeleton, fallback);
+}
+
+const char* weekdayMonthDaySkeleton(const QString& localeName) {
+    // Lithuanian's abbreviated month is its number ("01-01, penktadienis"); its date line names
+    // the month in full ("sausio 1 d., penktadienis").
+    return localeName.startsWith(u"lt") ? "EEEEMMMMd" : "EEEEMMMd";
 }
 
 }  // namespace
@@ -42,16 +59,37 @@ QString localDate(const QString& localeName, const QDateTime& time) {
 }
 
 QString localWeekdayMonthDay(const QString& localeName, const QDateTime& time) {
-    // Lithuanian's abbreviated month is its number ("01-01, penktadienis"); its date line names
-    // the month in full ("sausio 1 d., penktadienis").
-    const char* skeleton = localeName.startsWith(u"lt") ? "EEEEMMMMd" : "EEEEMMMd";
-    return localDay(localeName, time, skeleton, QStringLiteral("dddd, MMM d"));
+    return localDay(localeName, time, weekdayMonthDaySkeleton(localeName), QStringLiteral("dddd, MMM d"));
 }
 
-QString localeUpperCase(const QString& localeName, const QString& text) {
-    icu::UnicodeString s(reinterpret_cast<const UChar*>(text.utf16()), int32_t(text.size()));
-    s.toUpper(icu::Locale(localeName.toUtf8().constData()));
-    return QString(reinterpret_cast<const QChar*>(s.getBuffer()), s.length());
+QString dayHeading(const QString& localeName, const QDate& day) {
+    return formatDay(localeName, day, weekdayMonthDaySkeleton(localeName), QStringLiteral("dddd, MMM d"),
+                     UDISPCTX_CAPITALIZATION_FOR_BEGINNING_OF_SENTENCE);
+}
+
+QString dayInSentence(const QString& localeName, const QDate& day, const QDate& today) {
+    const bool thisYear = day.year() == today.year();
+    return formatDay(localeName, day, thisYear ? "MMMMd" : "yMMMMd",
+                     thisYear ? QStringLiteral("MMMM d") : QStringLiteral("MMMM d, yyyy"),
+                     UDISPCTX_CAPITALIZATION_FOR_MIDDLE_OF_SENTENCE);
+}
+
+QString fullDate(const QString& localeName, const QDate& day) {
+    return formatDay(localeName, day, "yMMMMEEEEd", QStringLiteral("dddd, MMMM d, yyyy"),
+                     UDISPCTX_CAPITALIZATION_FOR_BEGINNING_OF_SENTENCE);
+}
+
+QString weekdayShort(const QString& localeName, const QDate& day) {
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::DateFormatSymbols symbols(icu::Locale(localeName.toUtf8().constData()), status);
+    int32_t count = 0;
+    const icu::UnicodeString* names =
+        symbols.getWeekdays(count, icu::DateFormatSymbols::STANDALONE, icu::DateFormatSymbols::SHORT);
+    // ICU counts from Sunday = 1, Qt from Monday = 1.
+    const int at = day.dayOfWeek() % 7 + 1;
+    if (U_FAILURE(status) || !names || at >= count)
+        return QLocale(localeName).standaloneDayName(day.dayOfWeek());
+    return dateText(names[at]);
 }
 
 QString localDateTime(const QString& localeName, const QDateTime& time) {

@@ -20,8 +20,20 @@ QString localDate(const QString& localeName, const QDateTime& time);
 // "Donnerstag, 1. Jan." in German, "1月1日木曜日" in Japanese.
 QString localWeekdayMonthDay(const QString& localeName, const QDateTime& time);
 
-// `text` in capitals by the locale's rules (Turkish "i" becomes "İ").
-QString localeUpperCase(const QString& localeName, const QString& text);
+// A day's heading in a list of days, as a line opens: its weekday, day and month in the locale's
+// order ("Monday, Mar 2", "Понедельник, 2 мар.", "3月2日月曜日"). `day` is a calendar day as is.
+QString dayHeading(const QString& localeName, const QDate& day);
+
+// A day named inside a sentence: the day and the month, with the year when it is not `today`'s
+// ("March 2", "2 марта", "2. März 2025").
+QString dayInSentence(const QString& localeName, const QDate& day, const QDate& today);
+
+// A day in full, weekday and year included, as a line opens: "Wednesday, March 4, 2026".
+QString fullDate(const QString& localeName, const QDate& day);
+
+// The weekday's short standalone name, as a chart of days labels its columns: "We" in English,
+// "Mi" in German, "水" in Japanese.
+QString weekdayShort(const QString& localeName, const QDate& day);
 
 // The day and the clock time of `time`, as a take's heading shows when it was made:
 // "Mar 4, 2026 · 9:05 AM" in English, "4. März 2026 · 09:05" in German.

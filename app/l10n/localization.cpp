@@ -377,6 +377,7 @@ std::shared_ptr<const AppLocalizations> LocalizationScope::published() {
 LocalizationScope::LocalizationScope(QWidget* root, const AppLocale& locale)
     : QObject(root), root_(root), locale_(locale), catalogue_(delegate_.load(locale)) {
     setObjectName(QStringLiteral("tarvello-localization-scope"));
+    applyTextLocale_();
 }
 
 void LocalizationScope::followInterfaceLanguage(Notifier<QString>& uiLanguage) {
@@ -394,7 +395,13 @@ void LocalizationScope::setLocale(const AppLocale& locale) {
     locale_ = locale;
     catalogue_ = std::move(catalogue);
     if (published_) publish();
+    applyTextLocale_();
     retranslate_();
+}
+
+void LocalizationScope::applyTextLocale_() {
+    // The design kit's capitals and Qt's own controls read the language from the widget tree.
+    if (root_) root_->setLocale(QLocale(catalogue_->localeName()));
 }
 
 void LocalizationScope::retranslate_() {

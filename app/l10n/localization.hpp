@@ -97,6 +97,7 @@ class LocalizationScope : public QObject {
 
   private:
     void retranslate_();
+    void applyTextLocale_();
 
     QPointer<QWidget> root_;
     AppLocale locale_;

@@ -83,13 +83,20 @@ TEST_F(PracticeLanguages, DisplayLabelsAndFlags) {
     EXPECT_EQ(localizedPracticeLanguageDisplayName(en, QStringLiteral("lt")),
               QStringLiteral("<uiLanguageLithuanian> (LT)"));
     // The interface languages are named from the catalogue too; a language the catalogue has no name
-    // for keeps the registry's.
+    // for is named by ICU in the interface language, as a label begins ("Tchèque", "체코어").
     EXPECT_EQ(localizedPracticeLanguageDisplayName(en, QStringLiteral("ja-JP")),
               QStringLiteral("<uiLanguageJapanese>"));
     EXPECT_EQ(localizedPracticeLanguageDisplayName(en, QStringLiteral("pt-BR")),
               QStringLiteral("<uiLanguagePortuguese>"));
     EXPECT_EQ(localizedPracticeLanguageDisplayName(en, QStringLiteral("hu-HU")), QStringLiteral("Hungarian"));
     EXPECT_EQ(localizedPracticeLanguageDisplayName(en, QStringLiteral("xx-YY")), QStringLiteral("XX"));
+    const std::pair<const char*, const char*> others[] = {
+        {"ko", "체코어"}, {"fr", "Tchèque"}, {"de", "Tschechisch"}, {"ru", "Чешский"}, {"ja", "チェコ語"}};
+    for (const auto& [locale, name] : others)
+        EXPECT_EQ(
+            localizedLanguageName(testsupport::fakeTexts(QString::fromLatin1(locale)), QStringLiteral("cs")),
+            QString::fromUtf8(name))
+            << locale;
 
     EXPECT_EQ(localizedLanguageShortLabel(ru, QStringLiteral("hu")), QStringLiteral("ВГ"));
     EXPECT_EQ(localizedLanguageShortLabel(en, QStringLiteral("hu")), QStringLiteral("HU"));

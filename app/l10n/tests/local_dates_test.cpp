@@ -1,5 +1,6 @@
 #include "l10n/local_dates.hpp"
 #include "l10n/app_localizations_base.hpp"
+#include "util/core/sentence_case.hpp"
 
 #include <gtest/gtest.h>
 #include <QDateTime>

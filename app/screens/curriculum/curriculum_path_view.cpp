@@ -16,6 +16,7 @@
 #include "l10n/app_localizations.hpp"
 #include "screens/curriculum/curriculum_bits.hpp"
 #include "tv_design_tokens/theme_scope.hpp"
+#include "util/core/sentence_case.hpp"
 #include "util/core/then_on.hpp"
 #include "widgets/flow_layout.hpp"
 #include "widgets/lobed_halo.hpp"
@@ -625,7 +626,8 @@ UnitHeader::UnitHeader(int number, QString title, int completed, int total, QWid
 }
 
 QString UnitHeader::unitLabel() const {
-    return AppLocalizations::of(this).curriculumUnitLabel(number_).toUpper();
+    const AppLocalizations& t = AppLocalizations::of(this);
+    return localeUpperCase(t.localeName(), t.curriculumUnitLabel(number_));
 }
 
 QSize UnitHeader::sizeHint() const {

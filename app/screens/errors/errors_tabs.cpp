@@ -11,6 +11,7 @@
 #include "data/phoneme_inventory.hpp"
 #include "l10n/app_localizations.hpp"
 #include "tv_design_tokens/theme_scope.hpp"
+#include "util/core/sentence_case.hpp"
 #include "widgets/error_formatters.hpp"
 #include "widgets/flow_layout.hpp"
 #include "widgets/practice/practice_progress_marks.hpp"
@@ -355,7 +356,7 @@ QWidget* WordsTab::buildHeader(QWidget* parent) {
         row->addWidget(t, stretch);
     };
     label(texts.errorsTableWord(), 16);
-    label(texts.wordPracticeModeCustom().toUpper(), 10);
+    label(localeUpperCase(texts.localeName(), texts.wordPracticeModeCustom()), 10);
     label(texts.errorsTableTarget(), 14);
     label(texts.errorsTableLast5Takes(), 9);
     label(QStringLiteral("×"), 6, Qt::AlignRight);

@@ -118,7 +118,7 @@ std::vector<std::optional<double>> semitonePitch(const std::vector<double>& f0) 
 }
 
 QLabel* caption(const QString& text, QWidget* parent, const char* name = nullptr) {
-    auto* label = new QLabel(upperCaseKeepingIpa(text), parent);
+    auto* label = new QLabel(upperCaseKeepingIpa(text, AppLocalizations::of(parent).localeName()), parent);
     if (name) label->setObjectName(name);
     QFont f = label->font();
     f.setPointSizeF(f.pointSizeF() * 0.85);
@@ -658,7 +658,7 @@ void HistoryDetailScreen::retranslate() {
     const AppLocalizations& t = texts();
     static_cast<QLabel*>(ribbon_)->setText(
         QStringLiteral("<b>%1</b>  %2")
-            .arg(upperCaseKeepingIpa(t.reviewRefiningLabel()).toHtmlEscaped(),
+            .arg(upperCaseKeepingIpa(t.reviewRefiningLabel(), t.localeName()).toHtmlEscaped(),
                  t.reviewRefiningTooltip().toHtmlEscaped()));
 }
 

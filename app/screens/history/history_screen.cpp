@@ -701,7 +701,7 @@ void HistoryScreen::deleteCapture(const Capture& capture) {
 void HistoryScreen::deleteDay(const QDateTime& day, const std::vector<Capture>& takes) {
     const qint64 n = static_cast<qint64>(takes.size());
     const AppLocalizations& t = *texts();
-    const QString dayLabel = localizedHistoryDayLabel(t, day, QDateTime::currentDateTimeUtc());
+    const QString dayLabel = localizedHistoryDayInSentence(t, day, QDateTime::currentDateTimeUtc());
     const QString title = t.historyDeleteDayTitle(dayLabel);
     const QString body = t.historyDeleteDayBody(n);
     QPointer<HistoryScreen> self(this);

@@ -3,6 +3,8 @@
 #include "l10n/app_localizations.hpp"
 #include "screens/home/shell_controls.hpp"
 #include "tv_design_tokens/theme_scope.hpp"
+#include "util/core/sentence_case.hpp"
+#include "widgets/tv_text.hpp"
 
 #include <QPainter>
 #include <QTimer>
@@ -27,7 +29,8 @@ class RotatedLabel final : public QWidget {
         p.setPen(color(tokens::schemeOf(this).onSurfaceVariant));
         p.translate(width() / 2.0, height() / 2.0);
         p.rotate(-90);
-        p.drawText(QRectF(-60, -10, 120, 20), Qt::AlignCenter, text_.toUpper());
+        p.drawText(QRectF(-60, -10, 120, 20), Qt::AlignCenter,
+                   localeUpperCase(textLocaleOf(this).bcp47Name(), text_));
     }
 
   private:

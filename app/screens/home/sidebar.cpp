@@ -4,6 +4,7 @@
 #include "screens/home/routed_shell.hpp"
 #include "services/settings/settings_store.hpp"
 #include "tv_design_tokens/theme_scope.hpp"
+#include "util/core/sentence_case.hpp"
 #include "widgets/tv_text.hpp"
 
 #include <QEvent>
@@ -105,32 +106,35 @@ constexpr int kStatusLabelX = kStatusPad + 14;
 constexpr int kStatusLine = 18;
 
 // Whether the value needs a line of its own under the label at `width`.
-bool valueStacked(const SidebarStatusRow::Config& c, int width) {
+bool valueStacked(const SidebarStatusRow::Config& c, const QString& upperLabel, int width) {
     if (c.value.isEmpty()) return false;
     const int room = std::max(0, width - kStatusPad - kStatusLabelX);
-    const int labelW =
-        std::min(QFontMetrics(statusLabelFont()).horizontalAdvance(c.label.toUpper()) + 2, room);
+    const int labelW = std::min(QFontMetrics(statusLabelFont()).horizontalAdvance(upperLabel) + 2, room);
     const int beside = width - kStatusPad - c.trailingReserve - (kStatusLabelX + labelW + 8);
     return QFontMetrics(statusValueFont()).horizontalAdvance(c.value) > beside;
 }
 }  // namespace
+
+QString SidebarStatusRow::upperLabel() const {
+    return localeUpperCase(textLocaleOf(this).bcp47Name(), config_.label);
+}
 
 QSize SidebarStatusRow::sizeHint() const {
     return {200, heightForWidth(width() > 0 ? width() : 200)};
 }
 
 int SidebarStatusRow::heightForWidth(int width) const {
-    return (config_.detail.isEmpty() ? 44 : 62) + (valueStacked(config_, width) ? kStatusLine + 2 : 0);
+    return (config_.detail.isEmpty() ? 44 : 62) +
+           (valueStacked(config_, upperLabel(), width) ? kStatusLine + 2 : 0);
 }
 
 SidebarStatusRow::Boxes SidebarStatusRow::boxesAt(int width) const {
-    const bool stacked = valueStacked(config_, width);
+    const bool stacked = valueStacked(config_, upperLabel(), width);
     const int top = config_.detail.isEmpty() && !stacked ? (height() - kStatusLine) / 2 : 10;
     // The label names the card and stays whole; the value goes under it when it cannot stand
     // whole beside it.
     const int room = std::max(0, width - kStatusPad - kStatusLabelX);
-    const int labelW =
-        std::min(QFontMetrics(statusLabelFont()).horizontalAdvance(config_.label.toUpper()) + 2, room);
+    const int labelW = std::min(QFontMetrics(statusLabelFont()).horizontalAdvance(upperLabel()) + 2, room);
     const QRect label(kStatusLabelX, top, labelW, kStatusLine);
     if (stacked)
         return {label, QRect(kStatusLabelX, top + kStatusLine + 2,
@@ -161,7 +165,7 @@ void SidebarStatusRow::paintEvent(QPaintEvent*) {
     p.setFont(label);
     p.setPen(color(scheme.onSurfaceVariant));
     p.drawText(at.label, Qt::AlignLeft | Qt::AlignVCenter,
-               TvText::elidedAtWord(QFontMetrics(label), config_.label.toUpper(), at.label.width()));
+               TvText::elidedAtWord(QFontMetrics(label), upperLabel(), at.label.width()));
     const QFont value = statusValueFont();
     p.setFont(value);
     p.setPen(color(scheme.onSurface));

@@ -78,6 +78,8 @@ class SidebarStatusRow final : public QWidget {
     };
     Boxes boxes() const { return boxesAt(width()); }
     Boxes boxesAt(int width) const;
+    // The label in capitals by the language it is shown in.
+    QString upperLabel() const;
 
   protected:
     void paintEvent(QPaintEvent*) override;

@@ -4,6 +4,7 @@
 
 #include "tv_design_tokens/theme_scope.hpp"
 #include "util/core/sentence_case.hpp"
+#include "widgets/tv_text.hpp"
 
 namespace tarvello::app {
 
@@ -50,7 +51,8 @@ void HomePill::setText(const QString& text) {
 }
 
 QString HomePill::shownText() const {
-    return config_.upperCase ? upperCaseKeepingIpa(config_.text) : config_.text;
+    return config_.upperCase ? upperCaseKeepingIpa(config_.text, textLocaleOf(this).bcp47Name())
+                             : config_.text;
 }
 
 QFont HomePill::font() const {

@@ -10,6 +10,7 @@
 
 #include "l10n/app_localizations.hpp"
 #include "l10n/local_dates.hpp"
+#include "util/core/sentence_case.hpp"
 
 namespace tarvello::app {
 
@@ -215,7 +216,7 @@ QString companionStateName(CompanionState state) {
 }
 
 QString localizedMorningEyebrow(const AppLocalizations& t, const QDateTime& localTime) {
-    return l10n::localeUpperCase(t.localeName(), l10n::localWeekdayMonthDay(t.localeName(), localTime));
+    return localeUpperCase(t.localeName(), l10n::localWeekdayMonthDay(t.localeName(), localTime));
 }
 
 std::int64_t topErrorTotal(const HomeDashboard& d) {
@@ -258,17 +259,20 @@ int activityLevel(int sessions) {
     return std::clamp(sessions, 0, 4);
 }
 
-QString formatPracticeDuration(double seconds) {
+QString formatPracticeDuration(const QString& localeName, double seconds) {
+    using l10n::TimeUnit;
+    const auto amount = [&](double value, TimeUnit unit, int decimals) {
+        return l10n::timeAmount(localeName, value, unit, decimals, l10n::UnitWidth::shortForm);
+    };
     const double s = std::clamp(std::round(seconds), 0.0, 2'147'483'648.0);
-    if (s < 60) return QString::number(static_cast<long long>(s)) + QLatin1Char('s');
-    if (s < 3600) return QString::number(std::llround(s / 60)) + QLatin1Char('m');
+    if (s < 60) return amount(s, TimeUnit::second, 0);
+    if (s < 3600) return amount(double(std::llround(s / 60)), TimeUnit::minute, 0);
     const double h = s / 3600;
     if (h < 2) {
-        QString one = QString::number(std::round(h * 10) / 10, 'f', 1);
-        if (one.endsWith(QStringLiteral(".0"))) one.chop(2);
-        return one + QLatin1Char('h');
+        const double tenths = std::round(h * 10) / 10;
+        return amount(tenths, TimeUnit::hour, tenths == std::floor(tenths) ? 0 : 1);
     }
-    return QString::number(std::llround(h)) + QLatin1Char('h');
+    return amount(double(std::llround(h)), TimeUnit::hour, 0);
 }
 
 CalendarGridMetrics calendarGridMetrics(double w) {
@@ -286,17 +290,16 @@ QString activityTooltip(const AppLocalizations& texts, const QDateTime& day,
 
 QString activityTooltip(const AppLocalizations& texts, const QDateTime& day,
                         const PracticeActivityDay& activity, std::vector<PracticeActivityEntry> entries) {
-    const QLocale locale(texts.localeName());
     QStringList lines;
-    lines << locale.toString(day.toUTC().date(), QLocale::LongFormat);
+    lines << l10n::fullDate(texts.localeName(), day.toUTC().date());
     const int sessions = activity.sessions();
-    lines << formatPracticeDuration(activity.durationS()) + QStringLiteral(" - ") +
+    lines << formatPracticeDuration(texts.localeName(), activity.durationS()) + QStringLiteral(" - ") +
                  texts.activitySessions(sessions);
     std::stable_sort(entries.begin(), entries.end(),
                      [](const auto& a, const auto& b) { return a.at < b.at; });
     for (std::size_t i = 0; i < entries.size() && i < 4; ++i)
-        lines << locale.toString(entries[i].at.toLocalTime().time(), QLocale::ShortFormat) +
-                     QStringLiteral(" - ") + formatPracticeDuration(entries[i].durationS) +
+        lines << l10n::localClockTime(texts.localeName(), entries[i].at) + QStringLiteral(" - ") +
+                     formatPracticeDuration(texts.localeName(), entries[i].durationS) +
                      QStringLiteral(" - ") + QString::fromStdString(entries[i].title);
     if (entries.size() > 4) lines << texts.activityMoreEntries(qint64(entries.size() - 4));
     return lines.join(QLatin1Char('\n'));

@@ -76,7 +76,9 @@ bool isPracticed(const PracticeActivityDay* day);
 bool hasPracticeToday(const std::vector<PracticeActivityDay>& activity,
                       const QDateTime& now = QDateTime::currentDateTime());
 int activityLevel(int sessions);  // 0 … 4
-QString formatPracticeDuration(double seconds);
+// A day's practice time in the language's short units: "21 sec", "5 min", "1.5 hr" in English,
+// "21 秒" in Japanese.
+QString formatPracticeDuration(const QString& localeName, double seconds);
 struct CalendarGridMetrics {
     int gap = 4;
     int cellWidth = 20;

@@ -19,6 +19,7 @@
 #include <cmath>
 
 #include "l10n/app_localizations.hpp"
+#include "l10n/local_dates.hpp"
 #include "screens/training_hub/textbooks_block.hpp"
 #include "tv_design_tokens/theme_scope.hpp"
 #include "util/core/then_on.hpp"
@@ -176,7 +177,6 @@ StreakCalendarGrid::StreakCalendarGrid(const std::vector<PracticeActivityDay>& a
     setMouseTracking(true);
     const AppLocalizations& texts = textsOf(parent ? parent : this);
     const QString protectedLabel = texts.streakProtectedLabel();
-    const QLocale locale(texts.localeName());
     for (const QDateTime& day : lastDays(84, now)) {
         Cell c;
         c.day = day;
@@ -186,9 +186,9 @@ StreakCalendarGrid::StreakCalendarGrid(const std::vector<PracticeActivityDay>& a
         c.isProtected = c.sessions == 0 && protectedDays.count(isoDay(day).toStdString());
         if (c.isProtected)
             c.tooltip =
-                locale.toString(day.toUTC().date(), QLocale::LongFormat) + QLatin1Char('\n') + protectedLabel;
+                l10n::fullDate(texts.localeName(), day.toUTC().date()) + QLatin1Char('\n') + protectedLabel;
         else if (c.sessions != 0 && a) {
-            c.label = formatPracticeDuration(a->durationS());
+            c.label = formatPracticeDuration(texts.localeName(), a->durationS());
             c.tooltip = activityTooltip(texts, day, *a);
             c.activity = *a;
         }

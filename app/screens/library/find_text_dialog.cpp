@@ -5,6 +5,7 @@
 #include "services/prefs/preference_store.hpp"
 #include "tv_design_tokens/theme_scope.hpp"
 #include "util/capture_log/capture_log.hpp"
+#include "util/core/sentence_case.hpp"
 #include "util/core/then_on.hpp"
 #include "widgets/flow_layout.hpp"
 #include "widgets/library/library_look.hpp"
@@ -419,7 +420,8 @@ void FindTextDialog::rebuildResults() {
         row->setContentsMargins(16, 12, 16, 12);
         auto* text = new QVBoxLayout;
         text->setSpacing(4);
-        auto* badge = findLabel(p.sourceLabel.toUpper(), scheme.primary, 11, 700, card);
+        auto* badge =
+            findLabel(localeUpperCase(t.localeName(), p.sourceLabel), scheme.primary, 11, 700, card);
         text->addWidget(badge);
         text->addWidget(findLabel(p.title, scheme.onSurface, 17, 700, card, 2));
         if (p.authors && !p.authors->isEmpty())

@@ -332,7 +332,7 @@ DebriefTally::DebriefTally(Config config, QWidget* parent)
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     QStringList names;
     for (const auto& s : counts().legend()) names.append(s.label);
-    setAccessibleName(names.join(QStringLiteral(", ")));
+    setAccessibleName(l10n::amountList(AppLocalizations::of(parent ? parent : this).localeName(), names));
 }
 
 DebriefTallyCounts DebriefTally::counts() const {

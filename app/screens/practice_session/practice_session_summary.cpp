@@ -95,7 +95,7 @@ PracticeRewardStrip::PracticeRewardStrip(std::vector<PracticeReward> rewards, QW
     columns->addStretch(1);
     QStringList names;
     for (const PracticeReward& r : rewards) names.append(r.value + QStringLiteral(" ") + r.label);
-    setAccessibleName(names.join(QStringLiteral(", ")));
+    setAccessibleName(l10n::amountList(AppLocalizations::of(parent ? parent : this).localeName(), names));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(new TvCard({}, row, this));

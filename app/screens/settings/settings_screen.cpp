@@ -4,6 +4,7 @@
 #include "screens/home/desktop_header.hpp"
 #include "screens/settings/settings_panels.hpp"
 #include "tv_design_tokens/theme_scope.hpp"
+#include "util/core/sentence_case.hpp"
 #include "widgets/tv_icons.hpp"
 #include "widgets/tv_search_field.hpp"
 #include "widgets/tv_text.hpp"
@@ -537,7 +538,7 @@ void SettingsScreen::rebuild(bool /*force*/) {
     const QString label = SettingsPanelMeta::localizedLabel(active_, t);
     QPointer<SettingsScreen> self(this);
     DesktopHeader::Config hc;
-    hc.eyebrow = t.settingsEyebrow(label.toUpper());
+    hc.eyebrow = t.settingsEyebrow(localeUpperCase(t.localeName(), label));
     hc.title = mode == Mode::compactPanel ? label : t.navSettings();
     hc.stackedBelowWidth = 880;
     if (mode == Mode::compactPanel)

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "l10n/app_localizations.hpp"
+#include "util/core/sentence_case.hpp"
 #include "util/core/then_on.hpp"
 #include "widgets/drill/target_card.hpp"
 #include "widgets/library/library_look.hpp"
@@ -289,7 +290,9 @@ SoundFamilyPairCard::SoundFamilyPairCard(const PhonemeFamilyInfo& info, const QS
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(20, 18, 20, 18);
     col->setSpacing(12);
-    col->addWidget(mono(this, texts.soundCardFamilyLabel(soundFamilyDisplay(texts, info.familyId).toUpper()),
+    col->addWidget(mono(this,
+                        texts.soundCardFamilyLabel(
+                            localeUpperCase(texts.localeName(), soundFamilyDisplay(texts, info.familyId))),
                         palette.inkMuted));
     auto* cells = new QHBoxLayout;
     cells->setSpacing(12);

@@ -1,5 +1,6 @@
 // The Invites segment (create, follow, withdraw and redeem invitations, how to earn more)
 // and the This week segment (the learner and their partners by minutes this week).
+#include "l10n/local_dates.hpp"
 #include "l10n/localization.hpp"
 #include "screens/together/together_parts.hpp"
 #include "screens/together/together_screen.hpp"
@@ -183,7 +184,6 @@ void InvitesSegment::follow(const SocialOverview& o) {
     if (o.invites.isEmpty()) return;
     TvCard* card = newCard(this, QStringLiteral("together-sent-invites"));
     QVBoxLayout* c = cardColumn(card);
-    const QLocale locale(t.localeName());
     for (const SocialInvite& invite : o.invites) {
         auto* row = new QWidget(card);
         row->setObjectName(QStringLiteral("together-invite-") + invite.code);
@@ -196,9 +196,8 @@ void InvitesSegment::follow(const SocialOverview& o) {
         words->addWidget(
             new TvText({.text = title, .style = {tokens::kFamilyInter, 15, 600}, .elide = true}, row));
         if (invite.status == InviteStatus::live && invite.expiresAt) {
-            TvText* expires = bodyText(t.togetherInviteExpires(locale.toString(
-                                           invite.expiresAt->toLocalTime().date(), QLocale::ShortFormat)),
-                                       row);
+            TvText* expires =
+                bodyText(t.togetherInviteExpires(l10n::localDate(t.localeName(), *invite.expiresAt)), row);
             expires->setObjectName(QStringLiteral("together-invite-expires-") + invite.code);
             words->addWidget(expires);
         }

@@ -7,6 +7,7 @@
 #include "services/settings/settings_store.hpp"
 #include "services/workspace/active_workspace.hpp"
 #include "tv_design_tokens/theme_scope.hpp"
+#include "util/core/sentence_case.hpp"
 #include "util/core/then_on.hpp"
 #include "widgets/flow_layout.hpp"
 #include "widgets/tv_button.hpp"
@@ -212,7 +213,7 @@ void WorkspaceHomeScreen::rebuild() {
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(4);
     const QString name = localizedPracticeLanguageDisplayName(l10n.interfaceTexts(), l2());
-    auto* eyebrow = new TvText({.text = l10n.workspaceHomeEyebrow(name).toUpper(),
+    auto* eyebrow = new TvText({.text = localeUpperCase(l10n.localeName(), l10n.workspaceHomeEyebrow(name)),
                                 .style = tokens::tvMonoStyle().withSize(11).withLetterSpacing(1.2),
                                 .color = [](const tokens::TvTheme& t) { return t.scheme.onSurfaceVariant; }},
                                top_);

@@ -5,6 +5,7 @@
 #include "data/phoneme_definition.hpp"
 #include "l10n/localization.hpp"
 #include "tv_design_tokens/theme_scope.hpp"
+#include "util/core/sentence_case.hpp"
 #include "widgets/flow_layout.hpp"
 #include "widgets/language/ipa_vowel_chart_view.hpp"
 #include "widgets/tv_button.hpp"
@@ -264,9 +265,9 @@ PhonemeMapScreen::PhonemeMapScreen(PairViewConfig config, QWidget* parent)
     heading(l10n.phonemeMapConsonants());
     for (const auto& [title, entries] : consonantSections(inventory)) {
         sections_ << title;
-        column->addWidget(text(localizedSectionTitle(l10n.interfaceTexts(), title).toUpper(),
-                               tokens::tvMonoStyle().withSize(11).withLetterSpacing(1.2), content,
-                               secondaryText()));
+        column->addWidget(
+            text(localeUpperCase(l10n.localeName(), localizedSectionTitle(l10n.interfaceTexts(), title)),
+                 tokens::tvMonoStyle().withSize(11).withLetterSpacing(1.2), content, secondaryText()));
         auto* cells = new QWidget(content);
         cells->setObjectName(QStringLiteral("phoneme-map-section-") + title);
         auto* flow = new FlowLayout(cells, 8, 8, false);

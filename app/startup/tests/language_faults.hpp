@@ -21,9 +21,14 @@
 #include <QTabBar>
 #include <QTextLayout>
 
+#include "l10n/local_dates.hpp"
 #include "startup/tests/layout_faults.hpp"
 #include "testsupport/e2e/build_tree.hpp"
+#include "util/core/sentence_case.hpp"
 #include "widgets/tv_text.hpp"
+
+#include <unicode/dtfmtsym.h>
+#include <unicode/locid.h>
 
 namespace tarvello::app::wholeapp {
 
@@ -270,9 +275,14 @@ inline QStringList brokenWords(QWidget* main) {
         const TvText::Config& c = t->config();
         if (!c.wrap) {
             if (!c.elide || fm.horizontalAdvance(text) <= t->width() + 1) continue;
-            const QString shown = TvText::elidedAtWord(fm, text, t->width());
+            const QString language = textLocaleOf(t).bcp47Name();
+            const QString shown = TvText::elidedAtWord(fm, text, t->width(), language);
             const qsizetype kept = shown.endsWith(QChar(0x2026)) ? shown.size() - 1 : shown.size();
-            if (inWord(text, kept) || kept == 0)
+            // Where the text has no space, a cut falls where the language may break a line.
+            const bool noBreak = !text.contains(u' ') && kept < text.size() &&
+                                 TvText::lineBreakAtOrBefore(text, kept, language) != kept &&
+                                 TvText::lineBreakAtOrBefore(text, kept, language) > 0;
+            if (inWord(text, kept) || kept == 0 || noBreak)
                 out << QStringLiteral("word cut by an ellipsis: ") + describe(t, shown);
             continue;
         }
@@ -303,6 +313,85 @@ inline QStringList brokenWords(QWidget* main) {
             const qsizetype kept = shown.endsWith(QChar(0x2026)) ? shown.size() - 1 : shown.size();
             if (inWord(rest, kept)) out << QStringLiteral("word cut by an ellipsis: ") + describe(t, shown);
         }
+    }
+    return out;
+}
+
+// What a widget paints: a painted text as it is drawn (in capitals where it writes them), else the
+// text a test can read.
+inline QString paintedText(const QWidget* w) {
+    if (auto* t = dynamic_cast<const TvText*>(w)) return t->shownText();
+    return shownText(w);
+}
+
+// Capitals not by the language's rules: a painted text in capitals that is not ICU's upper case of
+// its catalogue text in `locale` ("BILDIRIMLER" in Turkish, where ICU writes "BİLDİRİMLER"), and a
+// word of the catalogue upper-cased by rules that are not the language's, wherever it shows.
+inline QStringList miscasedCapitals(QWidget* main, const QString& locale) {
+    static const QRegularExpression letters(QStringLiteral("\\p{L}+"));
+    QHash<QString, QString> wrong;  // a catalogue word upper-cased without the language → as ICU writes it
+    const QJsonObject written = catalogue(locale);
+    for (auto it = written.begin(); it != written.end(); ++it)
+        for (const QString& text : StrayTexts::textsOf(it.value()))
+            for (auto m = letters.globalMatch(text); m.hasNext();) {
+                const QString word = m.next().captured();
+                const QString icu = localeUpperCase(locale, word);
+                if (word.toUpper() != icu) wrong.insert(word.toUpper(), icu);
+            }
+    QStringList out;
+    for (QWidget* w : main->findChildren<QWidget*>()) {
+        if (!w->isVisible()) continue;
+        if (auto* t = dynamic_cast<TvText*>(w);
+            t && t->config().upperCase && t->shownText() != localeUpperCase(locale, t->config().text)) {
+            out << QStringLiteral("capitals not by ICU's rules: ") + describe(w, t->shownText());
+            continue;
+        }
+        const QString painted = paintedText(w);
+        for (auto m = letters.globalMatch(painted); m.hasNext();) {
+            const QString word = m.next().captured();
+            if (auto at = wrong.constFind(word); at != wrong.cend()) {
+                out << QStringLiteral("capitals not by the language's rules (%1 for %2): ").arg(word, *at) +
+                           describe(w, painted);
+                break;
+            }
+        }
+    }
+    return out;
+}
+
+// A day named outside ICU's patterns for `locale`: a shown text that names a weekday in full but
+// holds none of the dates ICU writes with it for a day from a year back to tomorrow (History's
+// headings, Home's date line, a day in full), as written or in capitals.
+inline QStringList datesNotByIcu(QWidget* main, const QString& locale) {
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::DateFormatSymbols symbols(icu::Locale(locale.toUtf8().constData()), status);
+    QStringList weekdays;
+    for (const auto context : {icu::DateFormatSymbols::FORMAT, icu::DateFormatSymbols::STANDALONE}) {
+        int32_t count = 0;
+        const icu::UnicodeString* names = symbols.getWeekdays(count, context, icu::DateFormatSymbols::WIDE);
+        for (int32_t i = 1; i < count; ++i)
+            weekdays
+                << QString(reinterpret_cast<const QChar*>(names[i].getBuffer()), names[i].length()).toLower();
+    }
+    weekdays.removeDuplicates();
+    QStringList dates;
+    const QDate today = QDate::currentDate();
+    for (QDate day = today.addDays(-400); day <= today.addDays(1); day = day.addDays(1)) {
+        const QDateTime noon(day, QTime(12, 0));
+        for (const QString& d : {l10n::dayHeading(locale, day), l10n::fullDate(locale, day),
+                                 l10n::localWeekdayMonthDay(locale, noon)})
+            dates << d << localeUpperCase(locale, d);
+    }
+    QStringList out;
+    for (QWidget* w : main->findChildren<QWidget*>()) {
+        if (!w->isVisible()) continue;
+        const QString painted = paintedText(w);
+        const QString lower = painted.toLower();
+        if (std::none_of(weekdays.cbegin(), weekdays.cend(),
+                         [&](const QString& d) { return lower.contains(d); }))
+            continue;
+        if (std::none_of(dates.cbegin(), dates.cend(), [&](const QString& d) { return painted.contains(d); }))
+            out << QStringLiteral("a day not by ICU's pattern: ") + describe(w, painted);
     }
     return out;
 }

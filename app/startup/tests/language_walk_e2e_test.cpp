@@ -6,9 +6,11 @@
 // first language of its group and reaches the next ones through Settings → Language in place, so every screen
 // also shows that its texts followed the change. A screen fails on English (or a raw key) outside
 // the English catalogue, a language's code where its name belongs, a control a screen reader
-// cannot name, and a word broken inside itself (wrapped between two of its letters or cut by an
-// ellipsis). The thirteen languages are walked in four groups, each a CTest program of its own,
-// so they run side by side. Each screen at each width goes into <build>/gallery/languages.
+// cannot name, a word broken inside itself (wrapped between two of its letters or cut by an
+// ellipsis where the language breaks no line), capitals not by ICU's rules for the language, and
+// a day named outside ICU's date patterns. The thirteen languages are walked in four groups, each a CTest
+// program of its own, so they run side by side. Each screen at each width goes into
+// <build>/gallery/languages.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -388,7 +390,8 @@ class LanguageWalk : public wholeapp::StepDriver {
         for (QWidget* root : roots) {
             if (locale != u"en") found << strays(locale).under(root, true);
             found << wholeapp::namelessControls(root) << wholeapp::brokenWords(root)
-                  << wholeapp::languageCodes(root);
+                  << wholeapp::languageCodes(root) << wholeapp::miscasedCapitals(root, locale)
+                  << wholeapp::datesNotByIcu(root, locale);
         }
         found.removeDuplicates();
         for (const QString& f : found) faults_ << where + f;

@@ -4,6 +4,7 @@
 #include "tv_design_tokens/tv_theme.hpp"
 #include "util/core/sentence_case.hpp"
 #include "widgets/library/library_look.hpp"
+#include "widgets/tv_text.hpp"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -38,8 +39,9 @@ void ExerciseCard::paintEvent(QPaintEvent*) {
 }
 
 ExerciseEyebrow::ExerciseEyebrow(const QString& caption, QWidget* parent, bool upperCase)
-    : QLabel(upperCase ? upperCaseKeepingIpa(caption) : caption, parent) {
+    : QLabel(parent), caption_(caption), upperCase_(upperCase) {
     setObjectName(QStringLiteral("exercise-eyebrow"));
+    recase();
     QFont f(tokens::kFamilyMono);
     f.setStyleHint(QFont::Monospace);
     f.setPointSizeF(10);
@@ -54,7 +56,12 @@ bool ExerciseEyebrow::event(QEvent* event) {
     if (event->type() == QEvent::Polish || event->type() == QEvent::Show ||
         event->type() == QEvent::ParentChange)
         restyle();
+    if (event->type() == QEvent::ParentChange || event->type() == QEvent::LocaleChange) recase();
     return QLabel::event(event);
+}
+
+void ExerciseEyebrow::recase() {
+    setText(upperCase_ ? upperCaseKeepingIpa(caption_, textLocaleOf(this).bcp47Name()) : caption_);
 }
 
 void ExerciseEyebrow::restyle() {

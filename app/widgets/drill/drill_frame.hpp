@@ -34,6 +34,10 @@ class ExerciseEyebrow final : public QLabel {
 
   private:
     void restyle();
+    // The caption in capitals by the language of the tree it sits in, again on a new parent.
+    void recase();
+    QString caption_;
+    bool upperCase_;
 };
 
 // The box standing in for a lane that has nothing to play: the label, " · " and "Target unavailable".

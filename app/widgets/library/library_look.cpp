@@ -124,7 +124,8 @@ LibraryChrome::LibraryChrome(Config config, QWidget* body, QWidget* parent)
     auto* titleColumn = new QVBoxLayout(titleBlock);
     titleColumn->setContentsMargins(0, 0, 0, 0);
     titleColumn->setSpacing(6);
-    eyebrow_ = new QLabel(upperCaseKeepingIpa(config_.eyebrow), titleBlock);
+    eyebrow_ =
+        new QLabel(upperCaseKeepingIpa(config_.eyebrow, AppLocalizations::of(this).localeName()), titleBlock);
     eyebrow_->setObjectName(QStringLiteral("library-chrome-eyebrow"));
     // A long eyebrow (a sound's family and name) wraps in a narrow window rather than losing letters.
     eyebrow_->setWordWrap(true);

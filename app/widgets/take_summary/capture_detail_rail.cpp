@@ -39,8 +39,9 @@ QString hesitationPercentText(double ratio) {
     return QString::number(std::llround(ratio * 100));
 }
 
-QString railDurationText(double seconds) {
-    return QString::number(std::llround(std::isfinite(seconds) ? seconds : 0)) + QLatin1Char('s');
+QString railDurationText(const QString& localeName, double seconds) {
+    const double whole = double(std::llround(std::isfinite(seconds) ? std::max(seconds, 0.0) : 0));
+    return l10n::timeAmount(localeName, whole, l10n::TimeUnit::second, 0, l10n::UnitWidth::shortForm);
 }
 
 namespace {
@@ -190,7 +191,7 @@ CaptureDetailRail::CaptureDetailRail(Config config, QWidget* parent)
     viz::ScoreChipConfig chip{score, 48, profile.thresholds.goodScore, profile.thresholds.nearScore,
                               scoreChipTooltip(scoreTooltipTexts(*t), score)};
     scoreRow->addWidget(new viz::ScoreChip(chip));
-    auto* length = mono(railDurationText(take.durationS), 14, 600);
+    auto* length = mono(railDurationText(t->localeName(), take.durationS), 14, 600);
     length->setObjectName(QStringLiteral("history-detail-length"));
     scoreRow->addWidget(length, 1);
     col->addLayout(scoreRow);

@@ -24,7 +24,7 @@ ScoreTooltipTexts scoreTooltipTexts(const AppLocalizations& t);
 // "13% hesitation"-style percent: the ratio × 100 with no decimals.
 QString hesitationPercentText(double ratio);
 // "42s": the length with no decimals.
-QString railDurationText(double seconds);
+QString railDurationText(const QString& localeName, double seconds);
 
 // "ERRORS CAUGHT (n)" and one card per caught error of a stored take; a tap on a card reports its
 // marker. Named apart from the capture rail's live panel: two classes of one name in one program

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "l10n/local_dates.hpp"
 #include "l10n/localization.hpp"
 #include "tv_design_tokens/theme_scope.hpp"
 #include "util/core/typed_children.hpp"
@@ -60,37 +61,6 @@ std::vector<Capture> capturesOfDay(const CapturesByDay& byDay, const QDateTime& 
     return out;
 }
 
-namespace {
-
-QString weekdayName(const AppLocalizations& t, int dayOfWeek) {
-    switch (dayOfWeek) {
-        case 1:
-            return t.historyWeekdayMon();
-        case 2:
-            return t.historyWeekdayTue();
-        case 3:
-            return t.historyWeekdayWed();
-        case 4:
-            return t.historyWeekdayThu();
-        case 5:
-            return t.historyWeekdayFri();
-        case 6:
-            return t.historyWeekdaySat();
-        default:
-            return t.historyWeekdaySun();
-    }
-}
-
-QString monthShort(const AppLocalizations& t, int month) {
-    const QString names[] = {t.historyMonthJan(), t.historyMonthFeb(), t.historyMonthMar(),
-                             t.historyMonthApr(), t.historyMonthMay(), t.historyMonthJun(),
-                             t.historyMonthJul(), t.historyMonthAug(), t.historyMonthSep(),
-                             t.historyMonthOct(), t.historyMonthNov(), t.historyMonthDec()};
-    return names[std::clamp(month, 1, 12) - 1];
-}
-
-}  // namespace
-
 QString localizedHistoryDayLabel(const AppLocalizations& t, const QDateTime& day, const QDateTime& now) {
     const QDateTime today = historyDayKey(now);
     const QDateTime d = day.toUTC();
@@ -98,27 +68,15 @@ QString localizedHistoryDayLabel(const AppLocalizations& t, const QDateTime& day
     const qint64 days = micros / 86'400'000'000LL;  // truncated toward zero, as the rule says
     if (days == 0) return t.historyToday();
     if (days == 1) return t.historyYesterday();
-    return weekdayName(t, d.date().dayOfWeek()) + QStringLiteral(" · ") + QString::number(d.date().day()) +
-           QLatin1Char(' ') + monthShort(t, d.date().month());
+    return l10n::dayHeading(t.localeName(), d.date());
+}
+
+QString localizedHistoryDayInSentence(const AppLocalizations& t, const QDateTime& day, const QDateTime& now) {
+    return l10n::dayInSentence(t.localeName(), day.toUTC().date(), historyDayKey(now).date());
 }
 
 QString localizedHistoryWeekdayShort(const AppLocalizations& t, const QDateTime& day) {
-    switch (day.toUTC().date().dayOfWeek()) {
-        case 1:
-            return t.historyWeekdayShortMon();
-        case 2:
-            return t.historyWeekdayShortTue();
-        case 3:
-            return t.historyWeekdayShortWed();
-        case 4:
-            return t.historyWeekdayShortThu();
-        case 5:
-            return t.historyWeekdayShortFri();
-        case 6:
-            return t.historyWeekdayShortSat();
-        default:
-            return t.historyWeekdayShortSun();
-    }
+    return l10n::weekdayShort(t.localeName(), day.toUTC().date());
 }
 
 std::vector<WeekChartBar> weekChartBars(const CapturesByDay& byDay, const QDateTime& now) {

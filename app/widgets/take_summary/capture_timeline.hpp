@@ -39,8 +39,12 @@ std::vector<QDateTime> timelineDays(const CapturesByDay& byDay);
 // The takes of a day, looked up under its normalised key (all lists of that day joined).
 std::vector<Capture> capturesOfDay(const CapturesByDay& byDay, const QDateTime& day);
 
-// "Today", "Yesterday", else "Monday · 3 Mar" (never a year); `now` decides today (UTC).
+// "Today", "Yesterday", else the weekday, day and month by the interface language's pattern
+// ("Monday, Mar 2"; never a year); `now` decides today (UTC).
 QString localizedHistoryDayLabel(const AppLocalizations& texts, const QDateTime& day, const QDateTime& now);
+// The day as a question names it inside a sentence ("Delete March 2?", "Удалить 2 марта?").
+QString localizedHistoryDayInSentence(const AppLocalizations& texts, const QDateTime& day,
+                                      const QDateTime& now);
 QString localizedHistoryWeekdayShort(const AppLocalizations& texts, const QDateTime& day);
 
 struct WeekChartBar {

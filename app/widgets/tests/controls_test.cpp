@@ -55,6 +55,37 @@ TEST(TextElision, AtTheLastWholeWord) {
     }
 }
 
+// Where a language allows a line break, by ICU's rules in that language: a number stays whole in a
+// text without spaces, Japanese keeps its phrases, and a text with spaces keeps its words.
+TEST(TextElision, WhereTheLanguageBreaksALine) {
+    const QFontMetrics fm(tokens::tvTheme().text.bodyMedium.font());
+    const struct {
+        const char* locale;
+        QString text;
+        QString cutAt;  // about what Qt's own elision keeps
+        QString expected;
+    } rows[] = {
+        {"ja", QStringLiteral("山場は越えました。あと15分です"), QStringLiteral("山場は越えました。あと1…"),
+         QStringLiteral("山場は越えました。あと…")},
+        {"zh", QStringLiteral("还差15分钟"), QStringLiteral("还差1…"), QStringLiteral("还差…")},
+        {"it", QStringLiteral("Cerca nelle impostazioni"), QStringLiteral("Cerca nelle im…"),
+         QStringLiteral("Cerca nelle…")},
+        {"en", QStringLiteral("Practise for 15 minutes"), QStringLiteral("Practise for 1…"),
+         QStringLiteral("Practise for…")},
+        {"de", QStringLiteral("Aufwärmen, dann üben"), QStringLiteral("Aufwärmen, d…"),
+         QStringLiteral("Aufwärmen,…")},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.locale);
+        const int width = fm.horizontalAdvance(r.cutAt) + 2;
+        // Qt alone cuts inside the number or the word.
+        ASSERT_NE(fm.elidedText(r.text, Qt::ElideRight, width), r.expected);
+        const QString shown = TvText::elidedAtWord(fm, r.text, width, QString::fromLatin1(r.locale));
+        EXPECT_EQ(shown, r.expected);
+        EXPECT_LE(fm.horizontalAdvance(shown), width);
+    }
+}
+
 TEST(DialogLimits, SideMarginsAtTheWidthEdge) {
     struct Row {
         int screenWidth;

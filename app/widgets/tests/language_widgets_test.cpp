@@ -266,7 +266,7 @@ TEST(SearchableLanguagePicker, FilterMatchesCodeAndStageWord) {
     ASSERT_EQ(withStage.size(), 3u);
     EXPECT_EQ(withStage[0].value, "fr-FR");
     EXPECT_EQ(withStage[0].label, "French (FR) · fr-FR fr-FR French (France) · fr-FR Full support");
-    EXPECT_EQ(withStage[2].label, "EO · eo eo Esperanto · eo");  // no stage word for an unknown stage
+    EXPECT_EQ(withStage[2].label, "Esperanto · eo eo");  // no stage word for an unknown stage
     std::vector<QString> limited;
     for (const auto& e : withStage) {
         if (typeAheadMatchesPrefix(e.label, "limited")) limited.push_back(e.value);

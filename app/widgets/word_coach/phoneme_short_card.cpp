@@ -16,6 +16,7 @@
 #include "l10n/localization.hpp"
 #include "tone/pinyin_annotation.hpp"
 #include "tv_design_tokens/theme_scope.hpp"
+#include "util/core/sentence_case.hpp"
 #include "util/ipa/ipa_display.hpp"
 #include "widgets/practice/hear_it_buttons.hpp"
 #include "widgets/tv_text.hpp"
@@ -323,7 +324,8 @@ QWidget* PhonemeShortCard::buildContent(bool wide) {
             16, wide ? QMargins(12, 8, 12, 8) : QMargins(8, 6, 8, 6), sections);
         pill->setObjectName(QStringLiteral("phoneme-sounds-like"));
         pill->column->addWidget(
-            cardLabel(pill, t.wordCoachSoundsLike(_localizedL1Label(*card).toUpper()), fixedColor(good)));
+            cardLabel(pill, t.wordCoachSoundsLike(localeUpperCase(t.localeName(), _localizedL1Label(*card))),
+                      fixedColor(good)));
         pill->column->addWidget(cardText(pill, *card->transliteration, 14, 700));
         sc->addWidget(pill);
         sc->addSpacing(gapAfter);

@@ -9,8 +9,12 @@
 #include "l10n/localization.hpp"
 #include "tv_design_tokens/brand.hpp"
 #include "tv_design_tokens/theme_scope.hpp"
+#include "util/core/sentence_case.hpp"
 #include "util/ipa/ipa_display.hpp"
 #include "widgets/tv_text.hpp"
+
+#include <algorithm>
+#include <vector>
 
 namespace tarvello::app {
 
@@ -44,16 +48,24 @@ PracticeLabeledIpaRow::PracticeLabeledIpaRow(const QString& label, const QString
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
-    auto* text = new TvText({.text = label,
-                             .style = tokens::TvTextStyle{tokens::kFamilyMono, 9, 700, 0.6},
-                             .color = onSurfaceVariant(),
-                             .alignment = Qt::AlignRight | Qt::AlignVCenter},
-                            this);
-    text->setFixedWidth(42);
-    row->addWidget(text, 0, Qt::AlignTop);
+    // Sized to its text: "OBJETIVO" and "ZIEL" are not one width.
+    label_ = new TvText({.text = label,
+                         .style = tokens::TvTextStyle{tokens::kFamilyMono, 9, 700, 0.6},
+                         .color = onSurfaceVariant(),
+                         .alignment = Qt::AlignRight | Qt::AlignVCenter},
+                        this);
+    row->addWidget(label_, 0, Qt::AlignTop);
     line_ = new PhoneticDiffLine(std::move(line), this);
     line_->setObjectName(key);
     row->addWidget(line_);
+}
+
+void PracticeLabeledIpaRow::alignLabel(int width) {
+    label_->setMinimumWidth(width);
+}
+
+int PracticeLabeledIpaRow::labelWidth() const {
+    return label_->sizeHint().width();
 }
 
 void PracticeLabeledIpaRow::mousePressEvent(QMouseEvent* event) {
@@ -100,7 +112,7 @@ void PracticeIpaLines::build() {
         const PhonemeDiff diff = diffPhonemes(heard, expected, locale);
         const bool stressDiffers = stressPlacementDiffers(diff.heard, diff.expected);
         auto* first = new PracticeLabeledIpaRow(
-            target.toUpper(), target,
+            localeUpperCase(t.localeName(), target), target,
             practiceIpaLine(diff.expected, config_.languageCode, expectedTones, palette.target),
             QStringLiteral("practice-expected-ipa"), this);
         const PhoneticColorRow heardTones = palette.heardRowTones(std::nullopt);
@@ -109,6 +121,9 @@ void PracticeIpaLines::build() {
                                       practiceIpaLine(diff.heard, config_.languageCode, heardTones,
                                                       stressDiffers ? heardTones.changed : heardTones.base),
                                       QStringLiteral("practice-heard-ipa"), this);
+        const int labelWidth = std::max(first->labelWidth(), second->labelWidth());
+        first->alignLabel(labelWidth);
+        second->alignLabel(labelWidth);
         expected_ = first->line();
         heard_ = second->line();
         column->addWidget(first, 0, Qt::AlignHCenter);
@@ -120,7 +135,7 @@ void PracticeIpaLines::build() {
     if (!expected.empty()) tokens = diffPhonemes("", expected, locale).expected;
     const QRgb muted = tokens::schemeOf(this).onSurfaceVariant;
     auto* only = new PracticeLabeledIpaRow(
-        target.toUpper(), target,
+        localeUpperCase(t.localeName(), target), target,
         practiceIpaLine(std::move(tokens), config_.languageCode, {muted, muted, muted}, palette.target),
         QStringLiteral("practice-expected-ipa"), this);
     expected_ = only->line();
@@ -142,14 +157,15 @@ PracticeIpaCompare::PracticeIpaCompare(Config config, QWidget* parent) : QWidget
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
+    std::vector<TvText*> labels;
     const auto line = [&](const QString& label, const QString& text, ColorRole color, const QString& key) {
         auto* row = new QHBoxLayout;
-        row->setSpacing(0);
-        auto* l = new TvText({.text = label.toUpper(),
+        row->setSpacing(8);
+        auto* l = new TvText({.text = localeUpperCase(t.localeName(), label),
                               .style = tokens::TvTextStyle{tokens::kFamilyMono, 10, 400, 0.6},
                               .color = onSurfaceVariant()},
                              this);
-        l->setFixedWidth(56);
+        labels.push_back(l);
         row->addWidget(l);
         auto* ipa = new TvText(
             {.text = text,
@@ -164,6 +180,10 @@ PracticeIpaCompare::PracticeIpaCompare(Config config, QWidget* parent) : QWidget
     line(t.practiceTargetLabel(), expected_, onSurface(), QStringLiteral("practice-compare-target"));
     line(t.practiceYoursLabel(), heard_, fixedColor(tokens::kTvBrand.danger),
          QStringLiteral("practice-compare-yours"));
+    // Each label as wide as its text, both as wide as the wider, so the two IPA lines start together.
+    int labelWidth = 0;
+    for (const TvText* l : labels) labelWidth = std::max(labelWidth, l->sizeHint().width());
+    for (TvText* l : labels) l->setMinimumWidth(labelWidth);
 }
 
 QString PracticeIpaCompare::expectedText() const {

@@ -10,22 +10,28 @@
 
 namespace tarvello::app {
 
+class TvText;
+
 // A practice IPA line: monospace 16, extra-bold, tokens between "/" (or "/—/" without tokens),
 // centred lines that break between phonemes to fit, in the display rules of `languageCode`.
 PhoneticDiffLineConfig practiceIpaLine(std::vector<PhonemeToken> tokens, const QString& languageCode,
                                        const PhoneticColorRow& tones, QRgb stressMark);
 
-// A label in a box 42 wide, then the line; the row carries the tooltip, which a tap dismisses.
+// A label as wide as its text, then the line; the row carries the tooltip, which a tap dismisses.
 class PracticeLabeledIpaRow final : public QWidget {
   public:
     PracticeLabeledIpaRow(const QString& label, const QString& tooltip, PhoneticDiffLineConfig line,
                           const QString& key, QWidget* parent = nullptr);
     PhoneticDiffLine* line() const { return line_; }
+    // The label's column at least `width` wide, so rows stacked together start their lines at one x.
+    void alignLabel(int width);
+    int labelWidth() const;
 
   protected:
     void mousePressEvent(QMouseEvent* event) override;
 
   private:
+    TvText* label_;
     PhoneticDiffLine* line_;
 };
 

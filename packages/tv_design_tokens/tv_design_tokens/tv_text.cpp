@@ -2,11 +2,17 @@
 #include "tv_design_tokens/ui_thread.hpp"
 #include "tv_kit_base/sentence_case.hpp"
 
+#include <QEvent>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QTextLayout>
 
 #include <cmath>
+#include <memory>
+
+#include <unicode/brkiter.h>
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
 
 namespace tarvello::app {
 
@@ -18,6 +24,12 @@ ColorRole onSurfaceVariant() {
 }
 ColorRole fixedColor(QRgb argb) {
     return [argb](const tokens::TvTheme&) { return argb; };
+}
+
+QLocale textLocaleOf(const QWidget* widget) {
+    for (const QWidget* w = widget; w; w = w->parentWidget())
+        if (w->testAttribute(Qt::WA_SetLocale)) return w->locale();
+    return QLocale();
 }
 
 TvText::TvText(Config config, QWidget* parent) : QWidget(parent) {
@@ -55,7 +67,19 @@ void TvText::setText(const QString& text) {
 }
 
 QString TvText::shownText() const {
-    return config_.upperCase ? upperCaseKeepingIpa(config_.text) : config_.text;
+    return config_.upperCase ? upperCaseKeepingIpa(config_.text, textLocaleOf(this).bcp47Name())
+                             : config_.text;
+}
+
+void TvText::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    const auto type = event->type();
+    if (!config_.upperCase ||
+        (type != QEvent::LocaleChange && type != QEvent::LanguageChange && type != QEvent::ParentChange))
+        return;
+    measured_ = {};
+    updateGeometry();
+    update();
 }
 
 QColor TvText::currentColor() const {
@@ -123,7 +147,9 @@ void TvText::paintEvent(QPaintEvent*) {
     const QString text = shownText();
     const int lh = lineHeight();
     if (!config_.wrap) {
-        const QString shown = config_.elide ? elidedAtWord(QFontMetrics(font_), text, width()) : text;
+        const QString shown =
+            config_.elide ? elidedAtWord(QFontMetrics(font_), text, width(), textLocaleOf(this).bcp47Name())
+                          : text;
         p.drawText(rect(), static_cast<int>(config_.alignment) | Qt::TextSingleLine, shown);
         return;
     }
@@ -145,29 +171,44 @@ void TvText::paintEvent(QPaintEvent*) {
     for (int i = 0; i < count; ++i) {
         QString part = text.mid(ranges[i].first, ranges[i].second);
         const bool last = i == count - 1 && count < static_cast<int>(ranges.size());
-        if (last) part = elidedAtWord(fm, text.mid(ranges[i].first), width());
+        if (last) part = elidedAtWord(fm, text.mid(ranges[i].first), width(), textLocaleOf(this).bcp47Name());
         const QRect r(0, i * lh, width(), lh);
         p.drawText(r, static_cast<int>(config_.alignment & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter,
                    part.trimmed());
     }
 }
 
-QString TvText::elidedAtWord(const QFontMetrics& metrics, const QString& text, int width) {
+qsizetype TvText::lineBreakAtOrBefore(const QString& text, qsizetype at, const QString& localeName) {
+    if (at <= 0 || at >= text.size()) return at;
+    // Japanese breaks between its phrases ("単語を|つかむ"), not between any two characters.
+    QByteArray name = localeName.toUtf8();
+    if (localeName.startsWith(u"ja")) name += "@lw=phrase";
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::BreakIterator> lines(
+        icu::BreakIterator::createLineInstance(icu::Locale(name.constData()), status));
+    if (U_FAILURE(status) || !lines) return text.lastIndexOf(u' ', at - 1) + 1;
+    const icu::UnicodeString whole(reinterpret_cast<const UChar*>(text.utf16()), int32_t(text.size()));
+    lines->setText(whole);
+    if (lines->isBoundary(int32_t(at))) return at;
+    const int32_t before = lines->preceding(int32_t(at));
+    return before == icu::BreakIterator::DONE ? 0 : before;
+}
+
+QString TvText::elidedAtWord(const QFontMetrics& metrics, const QString& text, int width,
+                             const QString& localeName) {
     const QString cut = metrics.elidedText(text, Qt::ElideRight, width);
     const QChar ellipsis(0x2026);
     if (cut == text || !cut.endsWith(ellipsis)) return cut;
-    const qsizetype kept = cut.size() - 1;
-    if (kept > 0 && kept < text.size() && !text[kept - 1].isLetterOrNumber()) {
-        // Cut after a space or a separator: the ellipsis follows the word before it.
-        QString whole = text.left(kept);
-        while (!whole.isEmpty() && (whole.back().isSpace() || whole.back() == u'·')) whole.chop(1);
-        return whole.isEmpty() ? cut : whole + ellipsis;
-    }
-    if (kept <= 0 || kept >= text.size() || !text[kept].isLetterOrNumber()) return cut;
-    const qsizetype space = text.left(kept).lastIndexOf(u' ');
-    if (space <= 0) return cut;
-    QString whole = text.left(space);
+    qsizetype kept = cut.size() - 1;
+    if (kept <= 0 || kept >= text.size()) return cut;
+    // A word that ends where the cut falls stays whole before a mark that cannot open a line ("word…"
+    // for "word, more").
+    const bool wordEnds = text[kept - 1].isLetterOrNumber() && !text[kept].isLetterOrNumber() &&
+                          !text[kept].isMark() && !text[kept].isSpace();
+    if (!wordEnds) kept = lineBreakAtOrBefore(text, kept, localeName);
+    QString whole = text.left(kept);
     while (!whole.isEmpty() && (whole.back().isSpace() || whole.back() == u'·')) whole.chop(1);
+    // Inside a word only where not one word fits whole.
     return whole.isEmpty() ? cut : whole + ellipsis;
 }
 

@@ -6,6 +6,7 @@
 
 #include "tv_design_tokens/theme_scope.hpp"
 
+#include <QLocale>
 #include <QWidget>
 
 #include <array>
@@ -22,6 +23,11 @@ using ColorRole = std::function<QRgb(const tokens::TvTheme&)>;
 ColorRole onSurface();
 ColorRole onSurfaceVariant();
 ColorRole fixedColor(QRgb argb);
+
+// The language `widget`'s texts are written in: the nearest locale set on it or a widget it sits in
+// (the interface language on the window's root, a practised language on a prompt), windows
+// included; the process's where none is.
+QLocale textLocaleOf(const QWidget* widget);
 
 class TvText final : public QWidget {
   public:
@@ -51,10 +57,14 @@ class TvText final : public QWidget {
     const Config& config() const { return config_; }
     QString shownText() const;
     QColor currentColor() const;
-    // `text` cut to `width` with an ellipsis after its last whole word that fits ("Today's…", not
-    // "Today's trai…"); inside a word only where no word fits whole, or in a script that breaks
-    // anywhere.
-    static QString elidedAtWord(const QFontMetrics& metrics, const QString& text, int width);
+    // `text` cut to `width` with an ellipsis where the language of `localeName` may break a line
+    // (ICU's line breaking): after its last whole word that fits ("Today's…", not "Today's trai…"),
+    // between CJK characters, never inside a number ("あと…", not "あと1…"); inside a word only
+    // where no word fits whole.
+    static QString elidedAtWord(const QFontMetrics& metrics, const QString& text, int width,
+                                const QString& localeName = {});
+    // The last place at or before `at` where `text` may break a line in `localeName`'s rules.
+    static qsizetype lineBreakAtOrBefore(const QString& text, qsizetype at, const QString& localeName);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -63,6 +73,8 @@ class TvText final : public QWidget {
 
   protected:
     void paintEvent(QPaintEvent*) override;
+    // Capitals follow the language the text sits in: a new parent or language measures again.
+    void changeEvent(QEvent* event) override;
 
   private:
     int lineHeight() const;

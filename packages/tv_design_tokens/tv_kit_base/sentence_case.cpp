@@ -2,6 +2,9 @@
 
 #include <QRegularExpression>
 
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+
 namespace tarvello::app {
 namespace {
 
@@ -56,7 +59,13 @@ QStringList sentenceCaseWords(const QStringList& words) {
     return out;
 }
 
-QString upperCaseKeepingIpa(const QString& label) {
+QString localeUpperCase(const QString& localeName, const QString& text) {
+    icu::UnicodeString s(reinterpret_cast<const UChar*>(text.utf16()), int32_t(text.size()));
+    s.toUpper(icu::Locale(localeName.toUtf8().constData()));
+    return QString(reinterpret_cast<const QChar*>(s.getBuffer()), s.length());
+}
+
+QString upperCaseKeepingIpa(const QString& label, const QString& localeName) {
     QString out;
     qsizetype done = 0;
     for (qsizetype at = 0; at < label.size(); ++at) {
@@ -64,12 +73,12 @@ QString upperCaseKeepingIpa(const QString& label) {
         if (open != u'/' && open != u'[') continue;
         const qsizetype close = label.indexOf(open == u'/' ? u'/' : u']', at + 1);
         if (close < 0) break;
-        out += label.mid(done, at - done).toUpper();
+        out += localeUpperCase(localeName, label.mid(done, at - done));
         out += label.mid(at, close + 1 - at);
         done = close + 1;
         at = close;
     }
-    return out + label.mid(done).toUpper();
+    return out + localeUpperCase(localeName, label.mid(done));
 }
 
 }  // namespace tarvello::app

@@ -18,9 +18,13 @@ QString upperFirstLetter(const QString& word);
 // letters passes the pending capital on unless it ends a sentence itself.
 QStringList sentenceCaseWords(const QStringList& words);
 
-// `label` upper-cased except its IPA: a span from "/" to the next "/", or from "[" to "]",
-// keeps its symbols as written (/eː/ and /Eː/ are different sounds). An unclosed span is
-// upper-cased with the rest.
-QString upperCaseKeepingIpa(const QString& label);
+// `text` in capitals by the rules of the language of `localeName` (ICU's case mapping): Turkish
+// "dil" is "DİL", German "ß" is "SS".
+QString localeUpperCase(const QString& localeName, const QString& text);
+
+// `label` upper-cased by `localeName`'s rules except its IPA: a span from "/" to the next "/",
+// or from "[" to "]", keeps its symbols as written (/eː/ and /Eː/ are different sounds). An
+// unclosed span is upper-cased with the rest.
+QString upperCaseKeepingIpa(const QString& label, const QString& localeName);
 
 }  // namespace tarvello::app

@@ -396,15 +396,16 @@ TEST_F(HistoryScreenTest, InAGermanWindowTheListSpeaksGermanAsksWithCancelOrDele
     EXPECT_EQ(TvSnackBar::shownIn(screen)->text(), "Aufnahme gelöscht.");
     EXPECT_GT(LibraryEvents::instance().libraryRevision.value(), revision);
 
-    // A day is asked about by its label, not its date.
+    // A day is asked about as a sentence names it by the language's pattern, not by its ISO date.
     ASSERT_TRUE(
         spin([&] { return screen->list() && screen->list()->page({.filterKey = "all"}).total == 1; }));
     const auto [day, takes] = screen->list()->days().front();
     screen->deleteDay(day, takes);
     ASSERT_TRUE(spin([] { return deleteDialog() != nullptr; }));
-    EXPECT_EQ(dialogTitle(deleteDialog()).toStdString(),
-              de.historyDeleteDayTitle(localizedHistoryDayLabel(de, day, QDateTime::currentDateTimeUtc()))
-                  .toStdString());
+    EXPECT_EQ(
+        dialogTitle(deleteDialog()).toStdString(),
+        de.historyDeleteDayTitle(localizedHistoryDayInSentence(de, day, QDateTime::currentDateTimeUtc()))
+            .toStdString());
     EXPECT_FALSE(dialogTitle(deleteDialog()).contains(day.toString("yyyy-MM-dd")));
     QTest::mouseClick(deleteDialog()->findChild<QWidget*>("history-delete-cancel"), Qt::LeftButton);
     ASSERT_TRUE(spin([] { return deleteDialog() == nullptr; }));

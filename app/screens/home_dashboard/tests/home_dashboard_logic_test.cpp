@@ -210,12 +210,17 @@ TEST(HomeTopErrors, CountsReadAsTheInterfaceLanguageCountsThem) {
 
 TEST(StreakCalendar, DurationsInShortForm) {
     struct Case {
+        const char* locale;
         double seconds;
         const char* text;
-    } cases[] = {{59, "59s"},  {90, "2m"},     {3599, "60m"},  {3600, "1h"}, {5400, "1.5h"},
-                 {7200, "2h"}, {34560, "10h"}, {36000, "10h"}, {-4, "0s"},   {0.4, "0s"}};
+    } cases[] = {{"en", 59, "59 sec"},   {"en", 90, "2 min"},      {"en", 3599, "60 min"},
+                 {"en", 3600, "1 hr"},   {"en", 5400, "1.5 hr"},   {"en", 7200, "2 hr"},
+                 {"en", 34560, "10 hr"}, {"en", 36000, "10 hr"},   {"en", -4, "0 sec"},
+                 {"en", 0.4, "0 sec"},   {"de", 5400, "1,5 Std."}, {"ru", 300, "5 мин"},
+                 {"ja", 21, "21 秒"},    {"fr", 3600, "1\u202Fh"}};
     for (const Case& c : cases)
-        EXPECT_EQ(formatPracticeDuration(c.seconds), QString::fromLatin1(c.text)) << c.seconds;
+        EXPECT_EQ(formatPracticeDuration(QString::fromLatin1(c.locale), c.seconds), QString::fromUtf8(c.text))
+            << c.locale << " " << c.seconds;
 }
 
 TEST(StreakCalendar, GridMetricsByWidth) {
@@ -262,12 +267,12 @@ TEST(StreakCalendar, TooltipListsFourEntriesAndNamesTheRest) {
     const QStringList lines = activityTooltip(en(), day.day, day).split(QLatin1Char('\n'));
     ASSERT_EQ(lines.size(), 7);
     EXPECT_TRUE(lines[0].contains(QStringLiteral("2026")) || lines[0].contains(QStringLiteral("14")));
-    EXPECT_EQ(lines[1], u"9m - 6 sessions");
-    EXPECT_TRUE(lines[2].endsWith(QStringLiteral(" - 2m - Take 6")))
+    EXPECT_EQ(lines[1], u"9 min - 6 sessions");
+    EXPECT_TRUE(lines[2].endsWith(QStringLiteral(" - 2 min - Take 6")))
         << lines[2].toStdString();  // earliest first
     EXPECT_EQ(lines[6], u"+2 more");
     const PracticeActivityDay one = practiceDay(now, 0, 1, 40);
-    EXPECT_EQ(activityTooltip(en(), one.day, one).split(QLatin1Char('\n'))[1], u"40s - 1 session");
+    EXPECT_EQ(activityTooltip(en(), one.day, one).split(QLatin1Char('\n'))[1], u"40 sec - 1 session");
 }
 
 // The date, the times and the counts are the interface language's, whatever the system's locale.
@@ -278,8 +283,8 @@ TEST(StreakCalendar, TooltipWritesDatesTimesAndCountsInTheInterfaceLanguage) {
     const struct {
         const AppLocalizations& texts;
         const char16_t *date, *sessions, *firstTime, *rest;
-    } cases[] = {{en(), u"December 14, 2026", u"9m - 6 sessions", u"5:00 PM - ", u"+2 more"},
-                 {*de, u"14. Dezember 2026", u"9m - 6 Einheiten", u"17:00 - ", u"+2 weitere"}};
+    } cases[] = {{en(), u"December 14, 2026", u"9 min - 6 sessions", u"5:00 PM - ", u"+2 more"},
+                 {*de, u"14. Dezember 2026", u"9 Min. - 6 Einheiten", u"17:00 - ", u"+2 weitere"}};
     for (const auto& c : cases) {
         const QStringList lines = activityTooltip(c.texts, day.day, day).split(QLatin1Char('\n'));
         ASSERT_EQ(lines.size(), 7) << c.texts.localeName().toStdString();

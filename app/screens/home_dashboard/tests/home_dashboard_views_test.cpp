@@ -60,14 +60,14 @@ TEST(StreakCalendarView, CellsAndDotsByPracticeAndShields) {
     const auto& cells = panel->grid()->cells();
     const auto& today = cells[83];
     EXPECT_EQ(today.level, 2);
-    EXPECT_EQ(today.label, u"0s");
+    EXPECT_EQ(today.label, u"0 sec");
     const auto& yesterday = cells[82];
     EXPECT_TRUE(yesterday.isProtected);
     EXPECT_TRUE(yesterday.tooltip.endsWith(QStringLiteral("\nProtected")));
     const auto& active = cells[81];
     EXPECT_FALSE(active.isProtected) << "a shielded day with sessions is an ordinary active day";
     EXPECT_EQ(active.level, 3);
-    EXPECT_TRUE(active.tooltip.contains(QStringLiteral("6m - 3 sessions")));
+    EXPECT_TRUE(active.tooltip.contains(QStringLiteral("6 min - 3 sessions")));
     EXPECT_EQ(panel->totalSessions(), 5);
     const auto& dots = panel->weekDots()->dots();
     EXPECT_EQ(dots[6], WeekDots::Dot::hollow) << "today has no duration";
@@ -140,7 +140,7 @@ TEST(StreakCalendarView, ADaysTooltipListsEachOfItsTakes) {
     hover();
     EXPECT_EQ(asked, QList<QDate>{now.date()});
     EXPECT_TRUE(QToolTip::isVisible());
-    EXPECT_TRUE(QToolTip::text().endsWith(line(first.addSecs(19), " - 13s - hello world")))
+    EXPECT_TRUE(QToolTip::text().endsWith(line(first.addSecs(19), " - 13 sec - hello world")))
         << "the slots' line";
 
     fail = false;
@@ -151,8 +151,8 @@ TEST(StreakCalendarView, ADaysTooltipListsEachOfItsTakes) {
     settle();
     ASSERT_TRUE(QToolTip::isVisible());
     EXPECT_EQ(QToolTip::text().split(QLatin1Char('\n')).mid(1),
-              (QStringList{"13s - 2 sessions", line(first, " - 6s - good morning"),
-                           line(first.addSecs(19), " - 7s - hello world")}));
+              (QStringList{"13 sec - 2 sessions", line(first, " - 6 sec - good morning"),
+                           line(first.addSecs(19), " - 7 sec - hello world")}));
     hover();
     EXPECT_EQ(asked.size(), 2) << "read once";
     EXPECT_TRUE(QToolTip::isVisible());

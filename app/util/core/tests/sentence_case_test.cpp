@@ -40,19 +40,27 @@ TEST(SentenceCaseWords, UpperFirstLetterSkipsWhatIsNotALetter) {
 
 TEST(UpperCaseKeepingIpa, IpaSpansKeepTheirSymbols) {
     struct Case {
+        const char* locale;
         const char* label;
         const char* upper;
     };
     const Case cases[] = {
-        {"practice · /eː/ · result", "PRACTICE · /eː/ · RESULT"},
-        {"per-sound · /ɛː/ × 5", "PER-SOUND · /ɛː/ × 5"},
-        {"/a/ and [ɐ] in référé", "/a/ AND [ɐ] IN RÉFÉRÉ"},
-        {"half /open", "HALF /OPEN"},
-        {"no ipa here", "NO IPA HERE"},
-        {"", ""},
+        {"en", "practice · /eː/ · result", "PRACTICE · /eː/ · RESULT"},
+        {"en", "per-sound · /ɛː/ × 5", "PER-SOUND · /ɛː/ × 5"},
+        {"fr", "/a/ and [ɐ] in référé", "/a/ AND [ɐ] IN RÉFÉRÉ"},
+        {"en", "half /open", "HALF /OPEN"},
+        {"en", "no ipa here", "NO IPA HERE"},
+        {"en", "", ""},
+        // The language's own capitals outside the IPA, never inside it.
+        {"tr", "bildirimler · dil /i/", "BİLDİRİMLER · DİL /i/"},
+        {"en", "bildirimler · dil /i/", "BILDIRIMLER · DIL /i/"},
+        {"de", "straße", "STRASSE"},
+        {"el", "ώρα", "ΩΡΑ"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(upperCaseKeepingIpa(QString::fromUtf8(c.label)), QString::fromUtf8(c.upper)) << c.label;
+        EXPECT_EQ(upperCaseKeepingIpa(QString::fromUtf8(c.label), QString::fromLatin1(c.locale)),
+                  QString::fromUtf8(c.upper))
+            << c.locale << " " << c.label;
 }
 
 }  // namespace

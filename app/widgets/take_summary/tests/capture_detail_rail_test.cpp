@@ -96,8 +96,12 @@ TEST(SurfacedCaughtMarkers, FlaggedByTheScorerAndDeduplicated) {
 TEST(CaptureDetailRailTexts, HesitationAndLength) {
     EXPECT_EQ(hesitationPercentText(0.125), "13");
     EXPECT_EQ(hesitationPercentText(0), "0");
-    EXPECT_EQ(railDurationText(41.5), "42s");
-    EXPECT_EQ(railDurationText(41.4), "41s");
+    // Whole seconds in the language's own unit: no English "11s" in a Russian window.
+    const std::pair<const char*, const char*> lengths[] = {{"en", "42 sec"}, {"ru", "42 с"}, {"ja", "42 秒"}};
+    for (const auto& [locale, text] : lengths)
+        EXPECT_EQ(railDurationText(QString::fromLatin1(locale), 41.5), QString::fromUtf8(text)) << locale;
+    EXPECT_EQ(railDurationText(QStringLiteral("en"), 41.4), "41 sec");
+    EXPECT_EQ(railDurationText(QStringLiteral("en"), -3), "0 sec");
 }
 
 Capture railTake(std::string analysis, std::optional<std::string> audio) {
@@ -126,7 +130,7 @@ TEST(CaptureDetailRailView, LinesOfTheSelectedTake) {
     const QStringList texts = testing_support::textsUnder(&rail);
     EXPECT_TRUE(texts.contains("SELECTED · 12:07 AM")) << texts.join('|').toStdString();
     EXPECT_TRUE(texts.contains("Café order"));
-    EXPECT_TRUE(texts.contains("42s"));
+    EXPECT_TRUE(texts.contains("42 sec"));
     EXPECT_TRUE(texts.contains("Flow"));
     EXPECT_TRUE(texts.contains("13% hesitation"));
     EXPECT_TRUE(

@@ -69,14 +69,43 @@ TEST(HistoryDayLabels, TodayYesterdayElseWeekdayDate) {
     const std::pair<QDateTime, const char*> cases[] = {
         {utc(2026, 3, 4), "Today"},
         {utc(2026, 3, 3), "Yesterday"},
-        {utc(2026, 3, 2), "Monday · 2 Mar"},
-        {utc(2026, 3, 5), "Thursday · 5 Mar"},  // the future never reads as today or tomorrow
-        {utc(2025, 12, 28), "Sunday · 28 Dec"},
+        {utc(2026, 3, 2), "Monday, Mar 2"},
+        {utc(2026, 3, 5), "Thursday, Mar 5"},  // the future never reads as today or tomorrow
+        {utc(2025, 12, 28), "Sunday, Dec 28"},
     };
     for (const auto& [day, text] : cases)
         EXPECT_EQ(localizedHistoryDayLabel(english(), day, now), QString::fromUtf8(text)) << text;
     EXPECT_EQ(localizedHistoryWeekdayShort(english(), utc(2026, 3, 4)), "We");
     EXPECT_EQ(localizedHistoryWeekdayShort(english(), utc(2026, 3, 8)), "Su");
+}
+
+// An older day by the interface language's own pattern, its first letter a capital where a heading
+// opens; inside the delete question the day is named as a sentence names it, never "Сегодня" there.
+TEST(HistoryDayLabels, ByTheLanguagesPatterns) {
+    const QDateTime now = utc(2027, 1, 1, 9);
+    const struct {
+        const char* locale;
+        const char* heading;  // Tuesday 29 December 2026
+        const char* inQuestion;
+        const char* todayInQuestion;
+    } cases[] = {
+        {"ru", "Вторник, 29 дек.", "29 декабря 2026\u202Fг.", "1 января"},
+        {"de", "Dienstag, 29. Dez.", "29. Dezember 2026", "1. Januar"},
+        {"ja", "12月29日火曜日", "2026年12月29日", "1月1日"},
+        {"zh", "12月29日星期二", "2026年12月29日", "1月1日"},
+        {"lt", "Gruodžio 29 d., antradienis", "2026 m. gruodžio 29 d.", "sausio 1 d."},
+        {"tr", "29 Aralık Salı", "29 Aralık 2026", "1 Ocak"},
+    };
+    for (const auto& c : cases) {
+        const auto texts = lookupAppLocalizations(AppLocale::fromTag(QString::fromLatin1(c.locale)));
+        EXPECT_EQ(localizedHistoryDayLabel(*texts, utc(2026, 12, 29), now).toStdString(), c.heading)
+            << c.locale;
+        EXPECT_EQ(localizedHistoryDayInSentence(*texts, utc(2026, 12, 29), now).toStdString(), c.inQuestion)
+            << c.locale;
+        EXPECT_EQ(localizedHistoryDayInSentence(*texts, utc(2027, 1, 1), now).toStdString(),
+                  c.todayInQuestion)
+            << c.locale;
+    }
 }
 
 TEST(CaptureWeekChartBars, SevenDaysEndingTodayWithStubs) {
