@@ -7,6 +7,8 @@ if(NOT TARVELLO_PYTHON)
   message(FATAL_ERROR "/usr/bin/python3 is missing: run scripts/bootstrap")
 endif()
 
+set(TARVELLO_TEST_TIMEOUT_SCALE 1 CACHE STRING "Factor of every test program's time limit")
+
 # Our own code builds with warnings as errors; third-party code never goes through this.
 function(tv_warnings target)
   if(TARVELLO_FUZZ)
@@ -529,11 +531,15 @@ function(tv_register_test name program extra_env labels timeout)
   # Whole-program tests (label e2e) run beside the others: each has its own display (Xvfb
   # picks a free one), sound server, session bus, folders and local ports, and waits on the
   # window's own states, with a guard only against a run that stopped moving.
-  if(timeout)
-    set_tests_properties(${name} PROPERTIES TIMEOUT ${timeout})
-  else()
-    set_tests_properties(${name} PROPERTIES TIMEOUT 300)
+  if(NOT timeout)
+    set(timeout 300)
   endif()
+  # A machine of few cores runs each program longer, the more so beside other work: scripts/test
+  # sets the factor by the cores it has.
+  if(TARVELLO_TEST_TIMEOUT_SCALE GREATER 1)
+    math(EXPR timeout "${timeout} * ${TARVELLO_TEST_TIMEOUT_SCALE}")
+  endif()
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${timeout})
 endfunction()
 
 # tv_benchmark(name SOURCES ... [LIBS ...] [ENV VAR=value ...]): never run by CTest, and left
