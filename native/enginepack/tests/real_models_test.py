@@ -70,7 +70,7 @@ def words_of(text):
     return ["".join(c for c in w if c.isalnum()) for w in bare.split() if any(c.isalnum() for c in w)]
 
 
-def speech(key, rate=None):
+def speech(key):
     """eSpeak NG's WAV of a sentence (its own rate, 22050 Hz) and the same resampled to 16 kHz."""
     voice, _, text = SPEECH[key]
     wav = folder / f"{key}.wav"
@@ -184,7 +184,8 @@ class Asrd(unittest.TestCase):
                 matched = sum(b.size for b in difflib.SequenceMatcher(None, said, heard).get_matching_blocks())
                 self.assertGreaterEqual(matched / len(said), 0.7, reply["text"])
                 self.assertEqual([w["word"] for w in reply["words"]], reply["text"].split())
-                duration = wave.open(str(speech(key)[0])).getnframes() / 22050
+                with wave.open(str(speech(key)[0])) as w:
+                    duration = w.getnframes() / w.getframerate()
                 previous_start = 0.0
                 for w in reply["words"]:
                     self.assertIn("start_s", w, reply["words"])
