@@ -349,6 +349,41 @@ TEST(CoachingCard, ShowsTheUpgradeWithItsProvenance) {
     }
 }
 
+// A card with nothing to say is not shown, never an empty box: neither templated coaching without
+// content nor an upgrade that answers such; one that answers content brings the card back.
+TEST(CoachingCard, WithNothingToSayItIsNotShown) {
+    const auto player = [] { return std::make_shared<testing::FakeHistoryPlayer>(); };
+    CoachingContent blank;
+    blank.explanation = "   ";
+    PracticeWindow window({520, 600});
+    // Laid out as the coach lays its card out: added to a layout, never shown by hand.
+    const auto laidOut = [&window](CoachingCard* card) {
+        window.body->addWidget(card);
+        flushEvents();
+        return card;
+    };
+    auto* plain = laidOut(new CoachingCard({.content = blank, .makePlayer = player}, &window));
+    EXPECT_FALSE(plain->isVisibleTo(&window));
+    EXPECT_FALSE(plain->findChild<QWidget*>("coaching-card"));
+    auto* upgraded = laidOut(
+        new CoachingCard({.content = pairsContent(),
+                          .upgrade = [blank] { return QtFuture::makeReadyFuture(std::optional(blank)); },
+                          .makePlayer = player},
+                         &window));
+    flushEvents();
+    EXPECT_FALSE(upgraded->isVisibleTo(&window)) << "the upgrade said nothing";
+    Completer<std::optional<CoachingContent>> later;
+    auto* filled = laidOut(new CoachingCard(
+        {.content = blank, .upgrade = [later] { return later.future(); }, .makePlayer = player}, &window));
+    EXPECT_TRUE(filled->isVisibleTo(&window)) << "preparing";
+    CoachingContent said = pairsContent();
+    said.explanation = "Upgraded.";
+    later.complete(std::optional(said));
+    flushEvents();
+    EXPECT_TRUE(filled->isVisibleTo(&window));
+    EXPECT_EQ(filled->findChild<QLabel*>("coaching-explanation")->text(), "Upgraded.");
+}
+
 TEST(CoachingCard, DrillChipsOpenOrRecordAndPairWordsPlayOnceSynthesised) {
     QTemporaryDir dir;
     const QString wav = testing::writeFile(dir.filePath("think.wav"), testing::toneWav(50, 300, 50));
