@@ -1,10 +1,16 @@
 #include <QDir>
 #include <QFile>
 #include <QPromise>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <nlohmann/json.hpp>
 
 #include "../../db/tests/db_test_support.hpp"
@@ -254,6 +260,33 @@ TEST_F(CaptureWriterTest, AFailedStoreLeavesNoHalfWrittenTake) {
     await(db_->run<void>([](Connection& c) { c.execute("DROP TRIGGER refuse_entries"); }));
     EXPECT_ANY_THROW(persist(pcm(3200), heardTwoWords()));
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM captures"), 0);
+}
+
+// A full disk, made real: the takes folder on a 64 KiB tmpfs (mounted by the test, which runs as
+// root) and a take of 2.5 s (80 KB). The store fails as a full disk, leaves no partial WAV and no
+// row, and the next take that fits is stored.
+TEST_F(CaptureWriterTest, AFullDiskFailsAsAFullDiskAndLeavesNothing) {
+    if (::geteuid() != 0) GTEST_SKIP() << "mounting the small tmpfs needs root";
+    const QString small = dir_->filePath(QStringLiteral("small"));
+    ASSERT_TRUE(QDir().mkpath(small));
+    ASSERT_EQ(::mount("tmpfs", small.toLocal8Bit().constData(), "tmpfs", 0, "size=64k"), 0)
+        << std::strerror(errno);
+    const auto unmount = qScopeGuard([&] { ::umount2(small.toLocal8Bit().constData(), MNT_DETACH); });
+    env_.capturesDir = [small](bool) { return QtFuture::makeReadyFuture(small); };
+
+    std::exception_ptr failure;
+    try {
+        (void)persist(pcm(80'000), heardTwoWords(), englishContext(), milliseconds(2500));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    EXPECT_TRUE(isDiskFullFailure(failure));
+    EXPECT_TRUE(QDir(small).entryList(QDir::Files).isEmpty()) << "no partial WAV";
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM captures"), 0);
+    EXPECT_FALSE(isDiskFullFailure(std::make_exception_ptr(std::runtime_error("Cannot create x"))));
+
+    ASSERT_TRUE(persist(pcm(3200), heardTwoWords()).has_value()) << "a take that fits is stored";
+    EXPECT_EQ(QDir(small).entryList(QDir::Files).size(), 1);
 }
 
 TEST_F(CaptureWriterTest, AScriptTakeStoresItsTrimmedScriptText) {

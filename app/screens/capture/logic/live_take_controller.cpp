@@ -116,7 +116,8 @@ LiveTakeCopy LiveTakeCopy::of(const AppLocalizations& l10n) {
             l10n.captureEngineFailedBanner(),
             l10n.captureWavTooLong(kMaxUploadSeconds / 60),
             l10n.captureWavUnreadable(),
-            l10n.micLostDuringTake()};
+            l10n.micLostDuringTake(),
+            l10n.captureDiskFull()};
 }
 
 LiveTakeCopy LiveTakeCopy::published() {
@@ -851,7 +852,7 @@ QFuture<void> LiveTakeController::finishPendingTake(FinishedTake take) {
                      {{QStringLiteral("err"), text}, {QStringLiteral("stack"), QString()}});
             if (current(takeEpoch)) {
                 setStage(LiveTakeStage::failed);
-                errorMessage_ = copy_.finishFailed;
+                errorMessage_ = isDiskFullFailure(failure) ? copy_.diskFull : copy_.finishFailed;
                 notify();
             }
             return done.complete();

@@ -72,6 +72,7 @@ struct LiveTakeCopy {
     QString wavTooLong;      // a dropped or uploaded file longer than the engine decodes
     QString wavUnreadable;   // a dropped or uploaded file that is no WAV the App reads
     QString micLost;         // the microphone went away during the take
+    QString diskFull;        // a take that could not be stored for want of disk space
 
     static LiveTakeCopy of(const AppLocalizations& l10n);
     // In the interface language the root view published, for a session not yet on a screen.

@@ -1,7 +1,10 @@
 #include "take_fakes.hpp"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
+#include "engine/capture/capture_writer.hpp"
+#include "engine/db/sql_value.hpp"
 #include "l10n/localization.hpp"
 #include "services/audio/mic_input_status.hpp"
 
@@ -65,6 +68,15 @@ class LiveTakeTest : public ::testing::Test {
     }
     void feed(const QByteArray& bytes) {
         mic->emitter.chunk(bytes);
+        spin();
+    }
+    // A new controller records a loud 300 ms and stops.
+    void recordAShortTake() {
+        make();
+        (void)take->start();
+        spin();
+        mic->emitter.chunk(constantPcm(300, kLoud));
+        (void)take->stop();
         spin();
     }
     void startRecording() {
@@ -347,6 +359,33 @@ TEST_F(LiveTakeTest, AThrowingFinishHookFailsAndRetryFinishSavesTheSameTake) {
     EXPECT_EQ(take->savedCapture()->id, 7);
     EXPECT_FALSE(take->pendingTake());
     EXPECT_TRUE(take->audioChunks().isEmpty());
+}
+
+// A full disk is named as one, with what to do, whether the WAV found no room or the database
+// answered that it is full; the take stays for Retry once there is space.
+TEST_F(LiveTakeTest, AFullDiskIsNamedAsOneAndTheTakeWaitsForRetry) {
+    const struct {
+        const char* what;
+        std::exception_ptr failure;
+    } cases[] = {
+        {"no room for the WAV",
+         std::make_exception_ptr(DiskFullError("No room for /c/1.wav (0 bytes free)"))},
+        {"the database is full",
+         std::make_exception_ptr(SqliteError(SQLITE_FULL, "database or disk is full"))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        hook = [&c](const FinishedTake&) { return failedFuture<std::optional<Capture>>(c.failure); };
+        recordAShortTake();
+        EXPECT_EQ(take->stage(), LiveTakeStage::failed);
+        EXPECT_EQ(
+            take->errorMessage(),
+            QString("Your disk is full, so this take could not be saved: free some space, then try again."));
+        EXPECT_TRUE(take->canRetryFinish());
+    }
+    EXPECT_EQ(LiveTakeCopy::of(*lookupAppLocalizations(AppLocale::fromTag(u"de"))).diskFull,
+              QStringLiteral("Dein Datenträger ist voll, daher konnte dieser Take nicht gespeichert werden: "
+                             "Schaffe etwas Platz und versuch es dann noch einmal."));
 }
 
 TEST_F(LiveTakeTest, AStreamFailureKeepsTheRecordingForRetry) {
