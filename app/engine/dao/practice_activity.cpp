@@ -74,6 +74,12 @@ class LocalDays {
 
 }  // namespace
 
+bool repeatsStoredTakes(const JsonObject& payload) {
+    if (textEquals(payload, "activity_kind", "capture", false)) return true;
+    const nlohmann::json* saved = field(payload, "saved_takes");
+    return saved && saved->is_number() && saved->get<double>() >= 1;
+}
+
 int PracticeActivityDay::sessions() const {
     int sum = 0;
     for (const auto& e : entries) sum += e.sessions;
@@ -130,6 +136,7 @@ std::vector<PracticeActivityDay> groupPracticeActivity(std::span<const CaptureSl
         const JsonObject payload = event.payload.value_or(JsonObject{});
         if (workspace && !textEquals(payload, "workspace_id", *workspace, false)) continue;
         if (language && !textEquals(payload, "l2_code", *language, true)) continue;
+        if (repeatsStoredTakes(payload)) continue;
         const double seconds = secondsOf(payload);
         if (!(seconds > 0)) continue;
         file(event.at, {event.at, seconds, titleOf(payload), sessionsOf(payload)});
@@ -174,7 +181,7 @@ std::set<std::string> practisedDayTextsOf(std::span<const CaptureSlotsRow> takeS
         const JsonObject payload = event.payload.value_or(JsonObject{});
         if (workspace && !textEquals(payload, "workspace_id", *workspace, false)) continue;
         if (language && !textEquals(payload, "l2_code", *language, true)) continue;
-        if (!(secondsOf(payload) > 0)) continue;
+        if (repeatsStoredTakes(payload) || !(secondsOf(payload) > 0)) continue;
         practised.insert(localDays.of(msOf(event.at)).date());
     }
     std::set<std::string> out;

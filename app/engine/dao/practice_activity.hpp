@@ -64,6 +64,12 @@ class PracticeCalendarClock {
 };
 
 // Files the take slots (newest first, as CapturesDao reads them) and the practice events of the window
+// A "practice_activity" event whose practice is stored in `captures` as well: the capture screen's
+// report of a stored take (activity kind "capture") and a session that names the takes it stored
+// ("saved_takes", as a reading session does). One learner action is one session: the captures
+// count it, and every count of practice days, sessions and seconds leaves such an event out.
+bool repeatsStoredTakes(const JsonObject& payload);
+
 // of `days` before `reference`: takes from local midnight `days` days back, events from `days` × 24
 // hours back. A slot is one entry: its takes as sessions, their summed length, the newest take's time
 // and title. Days in the order first filed (take days, then days only events added); entries newest

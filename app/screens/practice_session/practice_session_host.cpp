@@ -153,6 +153,7 @@ LearnerActivity booksActivity(const PracticeSessionBooks& b, const QDateTime& no
     a.workspaceId = c.workspace.key;
     a.l2Code = c.workspace.targetLanguage;
     a.completed = completed;
+    a.savedTakes = b.tally.savedTakes();
     return a;
 }
 

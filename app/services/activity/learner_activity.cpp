@@ -47,6 +47,7 @@ nlohmann::ordered_json LearnerActivity::toUsagePayload() const {
     }
     p["activity_kind"] = activityKind.toStdString();
     p["completed"] = completed;
+    if (savedTakes > 0) p["saved_takes"] = savedTakes;
     return p;
 }
 

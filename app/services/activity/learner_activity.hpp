@@ -30,6 +30,7 @@ struct LearnerActivity {
     std::optional<QString> workspaceId;
     std::optional<QString> l2Code;
     bool completed = true;
+    int savedTakes = 0;  // the session's takes stored as captures, which count them themselves
 
     bool operator==(const LearnerActivity&) const = default;
 

@@ -58,6 +58,7 @@ void foldAttempt(PracticeItemOutcome& item, const PracticeAttempt& attempt) {
 void PracticeTally::add(const PracticeAttempt& attempt) {
     ++attempts_;
     spokenMs_ += attempt.spokenMs;
+    if (attempt.payload.contains("capture_id")) ++savedTakes_;
     if (!outcomes_.contains(attempt.target)) order_.append(attempt.target);
     QHash<QString, PracticeItemOutcome>& trials = trials_[attempt.target];
     foldAttempt(trials[attempt.trial], attempt);

@@ -80,6 +80,8 @@ class PracticeTally {
     void add(const PracticeAttempt& attempt);
     int attempts() const { return attempts_; }
     qint64 spokenMs() const { return spokenMs_; }
+    // Attempts whose take was stored as a capture (their payload names it).
+    int savedTakes() const { return savedTakes_; }
     PracticeItemOutcome outcome(const QString& target) const { return outcomes_.value(target); }
     const QStringList& targets() const { return order_; }
 
@@ -96,6 +98,7 @@ class PracticeTally {
   private:
     int attempts_ = 0;
     qint64 spokenMs_ = 0;
+    int savedTakes_ = 0;
     QHash<QString, PracticeItemOutcome> outcomes_;
     QHash<QString, QHash<QString, PracticeItemOutcome>> trials_;  // item → trial → outcome
     QStringList order_;

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -72,18 +73,22 @@ QFuture<SessionRewardReceipt> SessionRewardRecorder::recordWithReceipt(
                       });
     });
     auto activity = chainFuture(takes, loop, [library, workspace, now, facts, loop]() {
-        return thenOn(
-            library->queryPracticeActivityGroupedByDay(1, {.now = now, .workspaceId = workspace}), loop,
-            [facts](QFuture<std::vector<PracticeActivityDay>> done) {
-                try {
-                    const auto today = done.result();
-                    const int sessions = today.empty() ? 1 : today.front().sessions() - facts->ownTakes;
-                    facts->firstSessionToday = sessions < 2;  // the finished session is among them
-                    facts->todayMinutes = wholeMinutesUp(today.empty() ? 0.0 : today.front().durationS());
-                    facts->activityRead = true;
-                } catch (...) {
-                }
-            });
+        return thenOn(library->queryPracticeActivityGroupedByDay(1, {.now = now, .workspaceId = workspace}),
+                      loop, [facts](QFuture<std::vector<PracticeActivityDay>> done) {
+                          try {
+                              const auto today = done.result();
+                              // The finished session is among today's sessions once: as its takes when it
+                              // stored some (its event then repeats them and is not counted), else as its
+                              // event.
+                              const int others =
+                                  today.empty() ? 0 : today.front().sessions() - std::max(facts->ownTakes, 1);
+                              facts->firstSessionToday = others < 1;
+                              facts->todayMinutes =
+                                  wholeMinutesUp(today.empty() ? 0.0 : today.front().durationS());
+                              facts->activityRead = true;
+                          } catch (...) {
+                          }
+                      });
     });
     return chainFuture(activity, loop, [=, withLines = std::move(withLines)]() {
         const int sessionMinutes = wholeMinutesUp(static_cast<double>(sessionStart.secsTo(now)));

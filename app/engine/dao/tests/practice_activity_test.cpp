@@ -146,6 +146,55 @@ TEST_F(PracticeActivityTest, OneDaysReadListsEachOfItsTakes) {
     }
 }
 
+// Home → "Speak freely" → one 11 s take: stored in `captures`, and reported again as the session's
+// event (22 s, naming the take it stored) and, from the capture screen, as a take's own activity.
+// Every reader of sessions and seconds counts the take once, with its own seconds; an event that
+// stored no take (a drill) still counts.
+TEST_F(PracticeActivityTest, OneLearnerActionIsOneSessionInEveryCount) {
+    const QDate d(2024, 5, 2);
+    setNow(local(d, 12));
+    const std::optional<std::string> ws = std::string("en__fr-FR");
+    const std::optional<std::string> fr = std::string("fr-FR");
+    const QDateTime at = local(d, 10);
+    addTake(at, 11, ws, fr);
+    addEvent(at.addSecs(20), {{"source", "speak_free"},
+                              {"activity_kind", "exercise"},
+                              {"seconds", 22},
+                              {"spoken_ms", 11'000},
+                              {"workspace_id", *ws},
+                              {"l2_code", *fr},
+                              {"saved_takes", 1}});
+    addEvent(at.addSecs(11), {{"source", "capture"}, {"activity_kind", "capture"}, {"seconds", 11}});
+
+    const auto only = [&](const std::vector<PracticeActivityDay>& days) {
+        EXPECT_EQ(days.size(), 1u);
+        return days.empty() ? PracticeActivityDay{} : days.front();
+    };
+    const struct {
+        const char* reader;
+        PracticeActivityDay day;
+    } readers[] = {
+        {"Home's twelve weeks", only(await(lib().queryHomeDashboard(account_, fr, ws)).activityByDay)},
+        {"the workspace's days",
+         only(await(lib().queryPracticeActivityGroupedByDay(84, {.workspaceId = ws})))},
+        {"every language's days", only(await(lib().queryPracticeActivityGroupedByDay(84, {})))},
+        {"the day's tooltip and History", await(lib().queryPracticeActivityOfDay(d, {.languageCode = fr}))},
+    };
+    for (const auto& r : readers) {
+        SCOPED_TRACE(r.reader);
+        EXPECT_EQ(r.day.sessions(), 1);
+        EXPECT_EQ(r.day.durationS(), 11.0);
+    }
+
+    // A drill's session stores no take: its event is its practice.
+    addEvent(local(d, 11),
+             {{"source", "sound_drill"}, {"seconds", 30}, {"workspace_id", *ws}, {"l2_code", *fr}});
+    const PracticeActivityDay both =
+        only(await(lib().queryPracticeActivityGroupedByDay(84, {.workspaceId = ws})));
+    EXPECT_EQ(both.sessions(), 2);
+    EXPECT_EQ(both.durationS(), 41.0);
+}
+
 TEST_F(PracticeActivityTest, EventPayloadsFallBackAndFilter) {
     setNow(local(QDate(2024, 5, 2), 12));
     const struct {

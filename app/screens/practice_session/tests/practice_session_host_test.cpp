@@ -203,15 +203,19 @@ TEST_F(SessionBooks, ASessionReportsItsActivityOnlyAfterASecondWithSomethingCred
         int elapsedMs;
         bool credited;
         bool reported;
+        bool storedTake = false;  // the attempt's take is a capture, which counts it itself
     };
     for (const Case& c :
          {Case{"within its first second", 900, true, false},
-          Case{"with nothing credited", 5000, false, false}, Case{"a counted run", 5000, true, true}}) {
+          Case{"with nothing credited", 5000, false, false}, Case{"a counted run", 5000, true, true},
+          Case{"a run whose take is stored", 5000, true, true, true}}) {
         ActivityRecorder activity;
         int completions = 0;
         push([&completions] { ++completions; });
         ASSERT_TRUE(hostOpen()) << c.what;
-        probe.host->recordAttempt(sessionAttempt("a", 80, true, c.credited, 2500));
+        PracticeAttempt attempt = sessionAttempt("a", 80, true, c.credited, 2500);
+        if (c.storedTake) attempt.payload["capture_id"] = 41;
+        probe.host->recordAttempt(attempt);
         clock.advance(c.elapsedMs);
         probe.host->complete();
         probe.host->finish();
@@ -228,6 +232,8 @@ TEST_F(SessionBooks, ASessionReportsItsActivityOnlyAfterASecondWithSomethingCred
             EXPECT_EQ(activity.seen[0].items, 1);
             EXPECT_EQ(activity.seen[0].averageScore, 80);
             EXPECT_TRUE(activity.seen[0].completed);
+            EXPECT_EQ(activity.seen[0].savedTakes, c.storedTake ? 1 : 0) << c.what;
+            EXPECT_EQ(activity.seen[0].toUsagePayload().contains("saved_takes"), c.storedTake) << c.what;
         }
         if (!c.credited) {
             EXPECT_EQ(flow->currentPage()->screen().kind, DebriefScreenKind::verdict);
@@ -238,7 +244,7 @@ TEST_F(SessionBooks, ASessionReportsItsActivityOnlyAfterASecondWithSomethingCred
     const auto ledger = learner.ledger();
     EXPECT_EQ(std::count_if(ledger.begin(), ledger.end(),
                             [](const auto& l) { return l.reason == "session_completed"; }),
-              2)
+              3)
         << "the session with nothing credited is granted nothing";
 }
 

@@ -341,8 +341,9 @@ TEST_F(LedgerOnDisk, TheRecorderRewardsFromTheDaysPracticeAndTheLedgerKeepsItOnc
 }
 
 // A reading session saves its takes as captures of their own, each a session of the day's
-// activity beside the session's own activity: the first reading session of the day is still the
-// first, and a take saved before it makes it the second.
+// activity, and its own activity names them ("saved_takes"), so it is not counted again: the
+// first reading session of the day is still the first, and a take saved before it makes it the
+// second.
 TEST_F(LedgerOnDisk, TheRecorderCountsAReadingSessionWithItsTakesOnce) {
     ActiveAccount account;
     auto& clock = library_->database().lazyDao<PracticeCalendarClock>();
@@ -369,9 +370,9 @@ TEST_F(LedgerOnDisk, TheRecorderCountsAReadingSessionWithItsTakesOnce) {
             {.kind = "read_passage", .l2Code = std::string("fr-FR"), .startedAt = start}));
         take(start.addSecs(30));
         take(start.addSecs(120));
-        settle(
-            library_->insertUsageEvent("practice_activity", now, "test",
-                                       nlohmann::ordered_json{{"seconds", 240}, {"workspace_id", "en__fr"}}));
+        settle(library_->insertUsageEvent(
+            "practice_activity", now, "test",
+            nlohmann::ordered_json{{"seconds", 240}, {"workspace_id", "en__fr"}, {"saved_takes", 2}}));
         return settle(recorder.recordWithReceipt(1, 1, 1, id, start, ExerciseTier::passage));
     };
     const SessionRewardReceipt first = readingSession();
