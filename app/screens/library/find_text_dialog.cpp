@@ -342,6 +342,10 @@ void FindTextDialog::importProposal(const TextFinderProposal& proposal) {
         } catch (const TextFinderNotPlainTextError&) {
             self->failed_.insert(key);
             body = t.findTextNotPlainText();
+        } catch (const TextFinderTooLargeError& e) {
+            self->failed_.insert(key);
+            logImportFailure(e.what());
+            body = t.findTextTooLarge(title, e.limitMb());
         } catch (const TextFinderDownloadException&) {
             body = t.findTextSearchFailed();
         } catch (const TextFinderExtractionException& e) {

@@ -33,6 +33,11 @@ TextFinderDownloadException::TextFinderDownloadException(QUrl uri, std::exceptio
 TextFinderHttpError::TextFinderHttpError(int status)
     : std::runtime_error("HTTP " + std::to_string(status)), status_(status) {}
 
+TextFinderTooLargeError::TextFinderTooLargeError(qint64 maxBytes)
+    : TextFinderExtractionException("The text is larger than " + std::to_string(maxBytes / (1024 * 1024)) +
+                                    " MiB, the most an import takes."),
+      maxBytes_(maxBytes) {}
+
 const TextFinderSource& projectGutenbergSource() {
     static const TextFinderSource s =
         source("project-gutenberg", "Project Gutenberg",
@@ -112,6 +117,7 @@ QFuture<QString> httpGetString(const QUrl& url, const HttpGetLimits& limits, Clo
         Subscription limit;
         QByteArray body;
         QString failure;  // set when the GET gave up by itself (time, size)
+        bool tooLarge = false;
         bool headArrived = false;
     };
     auto get = std::make_shared<Get>();
@@ -139,17 +145,21 @@ QFuture<QString> httpGetString(const QUrl& url, const HttpGetLimits& limits, Clo
         get->headArrived = true;
         get->limit.reset();
         const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-        if (length.isValid() && length.toLongLong() > max)
+        if (length.isValid() && length.toLongLong() > max) {
+            get->tooLarge = true;
             giveUp(QStringLiteral("the text is larger than %1 MiB").arg(max / (1024 * 1024)));
+        }
     };
     QObject::connect(reply, &QNetworkReply::metaDataChanged, manager, headCame);
     QObject::connect(reply, &QNetworkReply::readyRead, manager, [get, reply, giveUp, max = limits.maxBytes] {
         if (!get->failure.isEmpty()) return;
         get->body += reply->readAll();
-        if (get->body.size() > max)
+        if (get->body.size() > max) {
+            get->tooLarge = true;
             giveUp(QStringLiteral("the text is larger than %1 MiB").arg(max / (1024 * 1024)));
+        }
     });
-    QObject::connect(reply, &QNetworkReply::finished, manager, [get, reply, manager] {
+    QObject::connect(reply, &QNetworkReply::finished, manager, [get, reply, manager, max = limits.maxBytes] {
         get->limit.reset();
         if (get->failure.isEmpty()) get->body += reply->readAll();
         const QVariant statusValue = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
@@ -163,6 +173,7 @@ QFuture<QString> httpGetString(const QUrl& url, const HttpGetLimits& limits, Clo
         const QString errorText = reply->errorString();
         reply->deleteLater();
         manager->deleteLater();
+        if (get->tooLarge) return get->done.fail(std::make_exception_ptr(TextFinderTooLargeError(max)));
         if (!get->failure.isEmpty())
             return get->done.fail(std::make_exception_ptr(std::runtime_error(get->failure.toStdString())));
         if (status != 0 && (status < 200 || status > 299))

@@ -96,6 +96,17 @@ class TextFinderNotUtf8Error : public TextFinderExtractionException {
     TextFinderNotUtf8Error() : TextFinderExtractionException("The text is not valid UTF-8.") {}
 };
 
+// The text is larger than the import takes: it is never downloaded again for that.
+class TextFinderTooLargeError : public TextFinderExtractionException {
+  public:
+    explicit TextFinderTooLargeError(qint64 maxBytes);
+    // The limit in whole megabytes (MiB), as the learner reads it.
+    int limitMb() const { return static_cast<int>(maxBytes_ / (1024 * 1024)); }
+
+  private:
+    qint64 maxBytes_;
+};
+
 // Whether a body is a web page: after white space and a byte-order mark it opens with a
 // markup declaration or one of a page's first elements.
 bool looksLikeWebPage(const QString& body);

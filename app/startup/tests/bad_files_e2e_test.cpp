@@ -5,7 +5,8 @@
 // set-up; a 600.27 s WAV dropped on the capture screen, refused with its reason in the drop badge
 // alone while SPEECH MODELS stays ready, the reason gone as the next file starts; Re-analyze of a
 // 595 s take, which says why it cannot act; and Find me text importing a book that is not UTF-8,
-// served by a local HTTP server: its own reason naming the book, and the proposal leaves the list.
+// served by a local HTTP server, one of 50 MB and one with no prose: each its own reason naming the
+// book, and the proposal leaves the list.
 // Screenshots go to screenshots/bad-files in the build tree.
 #include <gtest/gtest.h>
 
@@ -469,40 +470,63 @@ TEST(BadFiles, ReanalyzeOfATakeOverTheRefineLimitSaysWhy) {
 
 // Find me text, against a local server: a book in Latin-1 is not reported as a network failure; its
 // own reason names it and it leaves the list.
+// A book that cannot be imported says what is wrong with it, in the interface language, and leaves
+// the list, so it is not fetched again at the next press: one in Latin-1, one of 50 MB (over the
+// import's limit, refused from its length before its body is read), one of contents and numbers
+// only (no prose).
 TEST(BadFiles, ANonUtf8ImportLeavesTheListWithItsOwnReason) {
-    Learner l;
-    ASSERT_TRUE(l.ready) << "Xvfb or the local models are missing";
-    l.pastSetUp();
-    {
-        PreferenceStore prefs(l.prefsPath());
-        prefs.setStringList(QStringLiteral("findText.sources"), {QStringLiteral("project-gutenberg")})
-            .waitForFinished();
-    }
-    tarvello::testsupport::ThreadedLocalHttpServer threaded;
-    tarvello::testsupport::LocalHttpServer& server = threaded.server();
-    const QString base = server.url("");
-    tarvello::testsupport::HttpRoute books = tarvello::testsupport::HttpRoute::answer(
-        200, QString(R"({"results": [{"id": 84, "title": "Les Misérables", "media_type": "Text",
-                       "authors": [{"name": "Hugo, Victor"}], "languages": ["en"],
-                       "formats": {"text/plain; charset=utf-8": "%1/84.txt"}}]})")
-                 .arg(base)
-                 .toUtf8());
-    books.contentType = "application/json";
-    server.setRoute("/books/", books);
     QByteArray latin1 = "*** START OF THE PROJECT GUTENBERG EBOOK X ***\n\n";
     for (int i = 0; i < 40; ++i)
         latin1 += "The caf\xE9 by the river was open early, and the bread was warm. ";
     latin1 += "\n\n*** END OF THE PROJECT GUTENBERG EBOOK X ***\n";
-    server.setRoute("/84.txt", tarvello::testsupport::HttpRoute::answer(200, latin1));
-    l.env.insert("TARVELLO_TEXT_CATALOGUE_ORIGIN", base);
-    const wholeapp::Launch run = l.launch("import");
-    ASSERT_EQ(run.exitCode, 0) << wholeapp::why(run);
-    ASSERT_EQ(run.result.value("failedAt").toString(), QString()) << wholeapp::why(run);
-    EXPECT_EQ(l.seen(run).value("alert").toString(),
-              "\"Les Misérables\" is not written in UTF-8, the text encoding Tarvello reads, so it cannot be "
-              "imported. Choose another text.")
-        << wholeapp::why(run);
-    EXPECT_FALSE(l.seen(run).value("stillListed").toBool()) << wholeapp::why(run);
+    QByteArray contents = "*** START OF THE PROJECT GUTENBERG EBOOK X ***\n\nCONTENTS\n\n";
+    for (int i = 1; i <= 60; ++i)
+        contents += "Chapter " + QByteArray::number(i) + " .... " + QByteArray::number(i * 7) + "\n\n";
+    contents += "*** END OF THE PROJECT GUTENBERG EBOOK X ***\n";
+    const struct {
+        const char* name;
+        QByteArray book;
+        QString alert;
+    } cases[] = {
+        {"not UTF-8", latin1,
+         "\"Les Misérables\" is not written in UTF-8, the text encoding Tarvello reads, so it cannot be "
+         "imported. Choose another text."},
+        {"50 MB", QByteArray(50 * 1024 * 1024, 'a'),
+         "\"Les Misérables\" is larger than 8 MB, the most Tarvello imports, so choose another text."},
+        {"no prose", contents,
+         "The source file did not download or did not contain a readable practice excerpt. That result has "
+         "been removed from this list.\n\nThis text has no passage of prose long enough to practise with."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Learner l;
+        ASSERT_TRUE(l.ready) << "Xvfb or the local models are missing";
+        l.pastSetUp();
+        {
+            PreferenceStore prefs(l.prefsPath());
+            prefs.setStringList(QStringLiteral("findText.sources"), {QStringLiteral("project-gutenberg")})
+                .waitForFinished();
+        }
+        tarvello::testsupport::ThreadedLocalHttpServer threaded;
+        tarvello::testsupport::LocalHttpServer& server = threaded.server();
+        const QString base = server.url("");
+        tarvello::testsupport::HttpRoute books = tarvello::testsupport::HttpRoute::answer(
+            200, QString(R"({"results": [{"id": 84, "title": "Les Misérables", "media_type": "Text",
+                           "authors": [{"name": "Hugo, Victor"}], "languages": ["en"],
+                           "formats": {"text/plain; charset=utf-8": "%1/84.txt"}}]})")
+                     .arg(base)
+                     .toUtf8());
+        books.contentType = "application/json";
+        server.setRoute("/books/", books);
+        server.setRoute("/84.txt", tarvello::testsupport::HttpRoute::answer(200, c.book));
+        l.env.insert("TARVELLO_TEXT_CATALOGUE_ORIGIN", base);
+        const wholeapp::Launch run = l.launch("import");
+        ASSERT_EQ(run.exitCode, 0) << wholeapp::why(run);
+        ASSERT_EQ(run.result.value("failedAt").toString(), QString()) << wholeapp::why(run);
+        EXPECT_EQ(l.seen(run).value("alert").toString(), c.alert) << wholeapp::why(run);
+        EXPECT_FALSE(l.seen(run).value("stillListed").toBool()) << wholeapp::why(run);
+        EXPECT_EQ(server.requestsFor("/84.txt").size(), 1);
+    }
 }
 
 }  // namespace

@@ -127,6 +127,21 @@ TEST_F(FinderFixture, ImportingABookCutsAnExcerptAndReportsFailedDownloads) {
     settle(latin1);
     EXPECT_THROW(latin1.result(), TextFinderNotUtf8Error);
 
+    // Over the import's limit, announced by its length or not (a body without one): what it is,
+    // not a download failure.
+    QByteArray big(50 * 1024 * 1024, 'a');
+    HttpRoute chunked = HttpRoute::answer(200, big);
+    chunked.declaredLength = -1;
+    server.setRoute("/big.txt", HttpRoute::answer(200, big));
+    server.setRoute("/big-chunked.txt", chunked);
+    for (const char* path : {"/big.txt", "/big-chunked.txt"}) {
+        SCOPED_TRACE(path);
+        p.downloadUrl = QUrl(server.url(path));
+        const auto refused = finder.importProposal(p);
+        settle(refused);
+        EXPECT_THROW(refused.result(), TextFinderTooLargeError);
+    }
+
     QTemporaryDir dir;
     p.downloadUrl = QUrl::fromLocalFile(dir.filePath("book.txt"));
     const auto local = finder.importProposal(p);
