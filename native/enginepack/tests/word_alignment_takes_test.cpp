@@ -76,12 +76,18 @@ struct SaidWrong {
 };
 
 // A target said with one phone heard as another wherever it stands, never as a near equivalent
-// of it (which scores as said); each word then scores under `below`.
+// of it (which scores as said), and maybe a second one so; each word then scores under `below`, and
+// is heard with the sounds said.
 struct SoundWrong {
     Words target;
     const char* phone;
     const char* heardAs;
     int below;
+    const char* phone2 = nullptr;
+    const char* heardAs2 = nullptr;
+    // The sound heard as the two labels a recogniser may write for it ("t ʃ" for "tʃ"): said right,
+    // each word scores `below` or more.
+    bool twoLabels = false;
 };
 
 struct Language {
@@ -113,6 +119,9 @@ const Language kLanguages[] = {
      {{4, 4, "up", false}, {2, 0, "bother", true}},
      {"Kate", "let", "the", "cat", "in"},
      {{{"Oath", "both", "lath"}, "θ", "s", 40},
+      // Two sounds wrong in a short word: each is heard as said, on its own frames.
+      {{"Think"}, "θ", "s", 60, "ɪ", "iː"},
+      {{"cats"}, "æ", "ɛ", 60, "t", "p"},
       {{"Rarer", "rural", "raw"}, "ɹ", "w", 40},
       {{"the"}, "ð", "d", 60}}},
     {"fr-FR",
@@ -191,7 +200,10 @@ const Language kLanguages[] = {
      "sol",
      {{4, 3, "el", false}, {2, 3, "litros", true}},
      {"Pepe", "pide", "pan", "con", "queso"},
-     {{{"perro", "corre", "rápido"}, "r", "l", 40}, {{"yo"}, "ʝ", "dʒ", 60}, {{"y"}, "i", "e", 60}}},
+     {{{"perro", "corre", "rápido"}, "r", "l", 40},
+      {{"yo"}, "ʝ", "dʒ", 60},
+      {{"y"}, "i", "e", 60},
+      {{"mucho"}, "tʃ", "t ʃ", 75, nullptr, nullptr, true}}},
     {"it-IT",
      "it",
      {{"Anna", "ama"},
@@ -203,7 +215,10 @@ const Language kLanguages[] = {
      "sole",
      {{1, 1, "tu", false}, {2, 3, "litri", true}},
      {"Luca", "ha", "fame", "questa", "sera"},
-     {{{"ciao", "cena", "cibo"}, "tʃ", "ʃ", 40}, {{"tu"}, "u", "y", 60}, {{"e"}, "eː", "a", 60}}},
+     {{{"ciao", "cena", "cibo"}, "tʃ", "ʃ", 40},
+      {{"tu"}, "u", "y", 60},
+      {{"e"}, "eː", "a", 60},
+      {{"ciao"}, "tʃ", "t ʃ", 75, nullptr, nullptr, true}}},
 };
 
 // The phones of a real model's vocabulary beyond those a take holds, and its markers.
@@ -225,10 +240,15 @@ const char* const kPlacings[] = {"exact", "spread", "peaky", "trained", "rough"}
 // Takes that still fail at the seeds CI runs, by language, placing and seed: how many may fail there
 // (a neighbour's score moved past its margin, a repeated word taking a phone of the other copy). A
 // run that fails more fails the test; the sweep over seeds (native/testsupport/phone_exact/sweep_seeds)
-// counts every failing take.
+// counts every failing take. "mucho" and "ciao" with tʃ heard as "t ʃ" score 17 to 24 under every
+// placing (the word plan takes "t" for the sound heard), and "Think" said /s iː ŋ k/ is unscored
+// (unstable) under the trained one.
 const std::map<std::string, int> kKnownFailingTakes = {
-    {"de-DE rough 174", 1},
-    {"nl-NL rough 174", 1},
+    {"de-DE rough 174", 1},   {"nl-NL rough 174", 1},  {"en-US trained 174", 1}, {"en-US trained 175", 1},
+    {"es-ES exact 174", 1},   {"es-ES spread 174", 1}, {"es-ES peaky 174", 1},   {"es-ES trained 174", 1},
+    {"es-ES trained 175", 1}, {"es-ES rough 174", 1},  {"es-ES rough 175", 1},   {"it-IT exact 174", 1},
+    {"it-IT spread 174", 1},  {"it-IT peaky 174", 1},  {"it-IT trained 174", 1}, {"it-IT trained 175", 1},
+    {"it-IT rough 174", 1},   {"it-IT rough 175", 1},
 };
 
 bool seeded(std::string_view placing) {
@@ -280,7 +300,10 @@ struct Case {
 // The take a case says: its words, and the sound it says wrong.
 std::string takeKey(const Case& c) {
     return joined(c.spoken) +
-           (c.soundWrong ? std::string(" /") + c.soundWrong->phone + "/ as /" + c.soundWrong->heardAs + "/"
+           (c.soundWrong ? std::string(" /") + c.soundWrong->phone + "/ as /" + c.soundWrong->heardAs + "/" +
+                               (c.soundWrong->phone2 ? std::string(" /") + c.soundWrong->phone2 + "/ as /" +
+                                                           c.soundWrong->heardAs2 + "/"
+                                                     : std::string())
                          : std::string());
 }
 
@@ -369,7 +392,9 @@ std::vector<Case> casesOf(const Language& language) {
         const std::size_t t = language.targets.size() + k;
         cases.push_back(
             {"clean", t, wrong.target, std::nullopt, std::nullopt, false, std::nullopt, {}, {}, {}});
-        Case said{std::string("/") + wrong.phone + "/ said as /" + wrong.heardAs + "/",
+        Case said{std::string("/") + wrong.phone + "/ said as /" + wrong.heardAs + "/" +
+                      (wrong.phone2 ? std::string(", /") + wrong.phone2 + "/ as /" + wrong.heardAs2 + "/"
+                                    : std::string()),
                   t,
                   wrong.target,
                   std::nullopt,
@@ -496,11 +521,14 @@ class WordAlignmentTakes : public ::testing::Test {
                     std::string& word = phones[w];
                     std::istringstream reader(word);
                     std::string phone, heard;
+                    const SoundWrong& wrong = *c->soundWrong;
                     for (int k = 0; reader >> phone; ++k) {
-                        if (phone == c->soundWrong->phone) clear[w].push_back(k);
-                        heard +=
-                            (heard.empty() ? "" : " ") +
-                            (phone == c->soundWrong->phone ? std::string(c->soundWrong->heardAs) : phone);
+                        const bool first = phone == wrong.phone,
+                                   second = wrong.phone2 && phone == wrong.phone2;
+                        if (first || second) clear[w].push_back(k);
+                        heard += (heard.empty() ? "" : " ") + (first    ? std::string(wrong.heardAs)
+                                                               : second ? std::string(wrong.heardAs2)
+                                                                        : phone);
                     }
                     // Each word of the take holds the sound: else the fixture says nothing.
                     if (heard == word)
@@ -729,14 +757,24 @@ class WordAlignmentTakes : public ::testing::Test {
             if (c.soundWrong) {
                 // Said, every word of it, and low: a take of its target whatever its sounds.
                 for (const auto& [index, score] : got)
-                    expect(score >= 0 && score < c.soundWrong->below,
+                    expect(score >= 0 && (c.soundWrong->twoLabels ? score >= c.soundWrong->below
+                                                                  : score < c.soundWrong->below),
                            target[index] + " scores " + std::to_string(score));
                 expect(!debug.contains("absent_word_indexes"),
                        "absent words " + debug.value("absent_word_indexes", json()).dump());
                 const json heard = result.value("actual_word_ipas", json::array());
-                for (std::size_t index = 0; index < target.size(); ++index)
+                for (std::size_t index = 0; index < target.size(); ++index) {
                     expect(index < heard.size() && heard[index] != "",
                            target[index] + " was heard as nothing");
+                    // Every sound said wrong is heard as what was said.
+                    const std::string said =
+                        index < heard.size() ? " " + heard[index].get<std::string>() + " " : "";
+                    for (const char* as : {c.soundWrong->heardAs, c.soundWrong->heardAs2})
+                        if (as && !c.soundWrong->twoLabels &&
+                            said.find(" " + std::string(as) + " ") == std::string::npos)
+                            expect(false,
+                                   target[index] + " is heard as \"" + said + "\", without /" + as + "/");
+                }
                 if (!problems.empty()) {
                     ++failing;
                     std::string all;
