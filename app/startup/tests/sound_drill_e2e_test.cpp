@@ -603,6 +603,27 @@ class SoundDrillDriver : public wholeapp::StepDriver {
     bool captureReady_ = false;
 };
 
+// Reaches the drill as above and, at its step `recording`, says E2E_SPEECH_WAV into the drill's
+// first take; what follows is the subclass's.
+class SpokenDrillTakeDriver : public SoundDrillDriver {
+  public:
+    SpokenDrillTakeDriver(QWidget* window, const QString& recording) : SoundDrillDriver(window) {
+        const auto drill =
+            std::find_if(steps_.begin(), steps_.end(), [](const Step& s) { return s.name == "drill"; });
+        steps_.erase(drill + 1, steps_.end());
+        steps_.append({recording, [this] { return visibleNamed(window_, "drill-stop") != nullptr; },
+                       [this] {
+                           voice_.start("paplay", {"--device", qEnvironmentVariable("E2E_SINK"),
+                                                   qEnvironmentVariable("E2E_SPEECH_WAV")});
+                           voice_.waitForStarted(5000);
+                       },
+                       30'000, 0});
+    }
+
+  protected:
+    QProcess voice_;
+};
+
 // The drill's take clipped at full scale (the microphone hears E2E_CLIPPED_WAV): the drill refuses
 // it with phrase practice's notice and the way to record again, opens no result and stores nothing.
 // The drill is reached as above; the run ends on the refusal, looked at 1600 and 390 wide.
@@ -658,8 +679,38 @@ class ClippedDrillDriver : public SoundDrillDriver {
     bool resultShown_ = false, recordAgain_ = false;
 };
 
-// The learner said "sink", "sing" and "sick": s wherever the sentence has θ.
-bool sayTheThetaAsS(const QString& planPath) {
+// The drill is reached as above from a take said with one sound wrong throughout; its first prompt
+// is said the same way (the microphone hears E2E_SPEECH_WAV again) and the run ends on the
+// result, whose rows are the result.
+class WrongThroughoutDrillDriver : public SpokenDrillTakeDriver {
+  public:
+    explicit WrongThroughoutDrillDriver(QWidget* window) : SpokenDrillTakeDriver(window, "wrong-recording") {
+        steps_ += QList<Step>{
+            {"wrong-result", [this] { return visibleNamed(window_, "drill-result-screen") != nullptr; },
+             [this] {
+                 QWidget* result = visibleNamed(window_, "drill-result-screen");
+                 for (int i = 0;; ++i) {
+                     auto* row = result->findChild<QWidget*>(QStringLiteral("per-phoneme-row-%1").arg(i));
+                     if (!row) break;
+                     rows_ << row->accessibleName();
+                 }
+                 shoot("wrong-throughout");
+                 voice_.kill();
+                 voice_.waitForFinished(3000);
+                 finish({});
+             },
+             120'000, 2500},
+        };
+    }
+
+  private:
+    QJsonObject result() const override { return {{"wrongRows", QJsonArray::fromStringList(rows_)}}; }
+    QStringList rows_;
+};
+
+// The words of the plan said with `from` as `to` wherever their IPA has it; the recogniser still
+// knows `from`, as a real model of the language does.
+bool saySoundAs(const QString& planPath, const QString& from, const QString& to) {
     QFile f(planPath);
     if (!f.open(QIODevice::ReadOnly)) return false;
     QJsonObject plan = QJsonDocument::fromJson(f.readAll()).object();
@@ -667,11 +718,19 @@ bool sayTheThetaAsS(const QString& planPath) {
     QJsonArray words = plan.value("words").toArray();
     for (int i = 0; i < words.size(); ++i) {
         QJsonObject w = words[i].toObject();
-        w.insert("ipa", w.value("ipa").toString().replace(QStringLiteral("θ"), QStringLiteral("s")));
+        w.insert("ipa", w.value("ipa").toString().replace(from, to));
         words[i] = w;
     }
     plan.insert("words", words);
+    QJsonArray known = plan.value("vocabulary").toArray();
+    known.append(from);
+    plan.insert("vocabulary", known);
     return f.open(QIODevice::WriteOnly) && f.write(QJsonDocument(plan).toJson()) > 0;
+}
+
+// The learner said "sink", "sing" and "sick": s wherever the sentence has θ.
+bool sayTheThetaAsS(const QString& planPath) {
+    return saySoundAs(planPath, QStringLiteral("θ"), QStringLiteral("s"));
 }
 
 // The English phones of a real phoneme model's vocabulary, and its markers: a sound the
@@ -1033,20 +1092,10 @@ TEST(SoundDrillInTheApp, ACaughtErrorOpensTheDrillWhoseTakeIsScoredAndStored) {
 
 // The sound server ends during the drill's take (E2E_END_PULSE): the take ends at once, refused
 // with the sentence that says the microphone went away, and the App goes on.
-class ServerGoneDrillDriver : public SoundDrillDriver {
+class ServerGoneDrillDriver : public SpokenDrillTakeDriver {
   public:
-    explicit ServerGoneDrillDriver(QWidget* window) : SoundDrillDriver(window) {
-        const auto drill =
-            std::find_if(steps_.begin(), steps_.end(), [](const Step& s) { return s.name == "drill"; });
-        steps_.erase(drill + 1, steps_.end());
+    explicit ServerGoneDrillDriver(QWidget* window) : SpokenDrillTakeDriver(window, "gone-recording") {
         steps_ += QList<Step>{
-            {"gone-recording", [this] { return visibleNamed(window_, "drill-stop") != nullptr; },
-             [this] {
-                 voice_.start("paplay", {"--device", qEnvironmentVariable("E2E_SINK"),
-                                         qEnvironmentVariable("E2E_SPEECH_WAV")});
-                 voice_.waitForStarted(5000);
-             },
-             30'000, 0},
             {"server-gone", [this] { return visibleNamed(window_, "drill-stop") != nullptr; },
              [] { QProcess::execute("pactl", {"exit"}); }, 10'000, 1000},
             {"mic-lost", [this] { return visibleNamed(window_, "drill-error-banner") != nullptr; },
@@ -1070,7 +1119,6 @@ class ServerGoneDrillDriver : public SoundDrillDriver {
                 {"lostResult", resultShown_},
                 {"recordAgain", recordAgain_}};
     }
-    QProcess voice_;
     QStringList texts_;
     bool resultShown_ = false, recordAgain_ = false;
 };
@@ -1165,6 +1213,49 @@ TEST(SoundDrillInTheApp, AClippedDrillTakeIsRefusedWithTheTooLoudNoticeAndStores
     EXPECT_TRUE(storedDrillScores(root.path()).isEmpty());
 }
 
+// A learner of Russian says /ɕ/ as /t/ in every word of the /ɕ/ drill's first line, on the
+// capture screen and then in the drill the caught error opens: every row of the drill's result
+// reads "work the /ɕ/" (the English interface's text), none "close on /ɕ/", however Russian's
+// word thresholds lie.
+TEST(SoundDrillInTheApp, ARussianSoundSaidWrongThroughoutReadsAsOneToWorkOn) {
+    TV_REQUIRE_PULSE();
+    wholeapp::PrivateDisplay display;
+    ASSERT_FALSE(display.display().isEmpty()) << "Xvfb did not start";
+    QTemporaryDir root(QDir::tempPath() + QStringLiteral("/tarvello-russian-drill-XXXXXX"));
+    ASSERT_TRUE(root.isValid());
+    // The drill's first /ɕ/ line, as the shipped content holds it.
+    QFile content(e2e::sourcePath(QStringLiteral("/assets/drill_content.ru-RU.json")));
+    ASSERT_TRUE(content.open(QIODevice::ReadOnly));
+    QString line;
+    for (const QJsonValue& p :
+         QJsonDocument::fromJson(content.readAll()).object().value("phonemes").toArray())
+        if (p.toObject().value("symbol").toString() == QStringLiteral("ɕ"))
+            line = p.toObject().value("sentences").toArray().at(0).toObject().value("text").toString();
+    ASSERT_FALSE(line.isEmpty()) << "no /ɕ/ drill in the Russian content";
+    ASSERT_TRUE(QDir().mkpath(root.filePath("speech")));
+    const e2e::PhoneExactTake spoken =
+        e2e::buildPhoneExactTake(qEnvironmentVariable("TV_ENGINED_PROGRAM"), root.filePath("speech"), line,
+                                 90, 3'000, QStringLiteral("ru-RU"), QStringLiteral("ru"));
+    ASSERT_FALSE(spoken.pcm.isEmpty());
+    ASSERT_TRUE(saySoundAs(spoken.planPath, QStringLiteral("ɕ"), QStringLiteral("t")));
+    const std::optional<wholeapp::Launch> launched =
+        launchShortDrill(root, display, spoken, "russian.json", {{"settings.l2Language", "ru-RU"}},
+                         {{"E2E_WRONG_THROUGHOUT", "1"}});
+    (void)tarvello::host::testing::privatePulse()->pactl({"unload-module", "module-remap-source"});
+    ASSERT_TRUE(launched);
+    const wholeapp::Launch& l = *launched;
+    ASSERT_EQ(l.exitCode, 0) << wholeapp::why(l);
+    ASSERT_EQ(l.result.value("failedAt").toString(), QString()) << wholeapp::why(l);
+    const QJsonArray rows = l.result.value("wrongRows").toArray();
+    ASSERT_FALSE(rows.isEmpty()) << wholeapp::why(l);
+    for (const QJsonValue& v : rows) {
+        EXPECT_TRUE(v.toString().contains(QStringLiteral("work the /ɕ/"))) << v.toString().toStdString();
+        EXPECT_FALSE(v.toString().contains(QStringLiteral("close on"))) << v.toString().toStdString();
+    }
+    std::printf("Russian drill with ɕ said as t: rows %s\n",
+                QJsonDocument(rows).toJson(QJsonDocument::Compact).constData());
+}
+
 // The sound server ends during a drill take (a headset switched off, PulseAudio restarted): the App
 // lives and the take is refused with the sentence saying the microphone went away, in the
 // interface language. Last, as the server is started again after it.
@@ -1203,6 +1294,8 @@ int main(int argc, char** argv) {
             return std::shared_ptr<SoundDrillDriver>(std::make_shared<ServerGoneDrillDriver>(window));
         if (qEnvironmentVariableIsSet("E2E_CLIPPED_WAV"))
             return std::shared_ptr<SoundDrillDriver>(std::make_shared<ClippedDrillDriver>(window));
+        if (qEnvironmentVariableIsSet("E2E_WRONG_THROUGHOUT"))
+            return std::shared_ptr<SoundDrillDriver>(std::make_shared<WrongThroughoutDrillDriver>(window));
         return std::make_shared<SoundDrillDriver>(window);
     });
 }
