@@ -120,16 +120,14 @@ class ErrorsTabButton final : public ErrorsTapArea {
         }
         const QColor muted = QColor::fromRgba(scheme.onSurfaceVariant);
         const QColor ink = selected_ ? QColor::fromRgba(scheme.onSurface) : muted;
-        QFont label = tokens::TvTextStyle{}.withSize(compact_ ? 13 : 15).withWeight(700).font();
-        QFont count = tokens::tvMonoStyle().withSize(compact_ ? 12 : 13).withWeight(700).font();
+        const QFont label = labelFont();
+        QFont count = countFont();
         const QString countText = QString::number(count_);
-        const int countWidth = QFontMetrics(count).horizontalAdvance(countText);
         const int left = int(box.left()) + 14;
         const int baseline = compact_ ? height() / 2 + 5 : 30;
-        const int labelRoom = int(box.width()) - 28 - countWidth - 8;
         p.setFont(label);
         p.setPen(ink);
-        const QString shown = TvText::elidedAtWord(QFontMetrics(label), label_, std::max(0, labelRoom));
+        const QString shown = shownLabel();
         p.drawText(QPoint(left, baseline), shown);
         p.setFont(count);
         p.setPen(selected_ ? QColor::fromRgba(kErrorsGreen) : muted);
@@ -145,7 +143,26 @@ class ErrorsTabButton final : public ErrorsTapArea {
         }
     }
 
+    void resizeEvent(QResizeEvent* event) override {
+        ErrorsTapArea::resizeEvent(event);
+        // What the tab paints, for the tests that read it.
+        setProperty("shownLabel", shownLabel());
+    }
+
   private:
+    QFont labelFont() const {
+        return tokens::TvTextStyle{}.withSize(compact_ ? 13 : 15).withWeight(700).font();
+    }
+    QFont countFont() const {
+        return tokens::tvMonoStyle().withSize(compact_ ? 12 : 13).withWeight(700).font();
+    }
+    // The label as its room beside the count holds it.
+    QString shownLabel() const {
+        const int countWidth = QFontMetrics(countFont()).horizontalAdvance(QString::number(count_));
+        const int labelRoom = width() - 5 - 28 - countWidth - 8;
+        return TvText::elidedAtWord(QFontMetrics(labelFont()), label_, std::max(0, labelRoom));
+    }
+
     bool selected_, compact_;
     std::int64_t count_;
     QString label_, description_;

@@ -2,6 +2,7 @@
 #include "tv_design_tokens/fonts.hpp"
 #include "tv_design_tokens/theme_scope.hpp"
 #include "tv_design_tokens/tv_facet_theme.hpp"
+#include "tv_design_tokens/tv_style.hpp"
 #include "tv_design_tokens/tv_theme.hpp"
 
 #include <QApplication>
@@ -9,7 +10,9 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QMenu>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -309,4 +312,35 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
+}
+
+// A tool button whose menu opens on a press ("View ⌄") is wider by its arrow, and its label
+// keeps clear of the arrow: between the label's last letter and the arrow there is a column of
+// nothing but the button's fill.
+TEST(ProxyStyle, AToolButtonsMenuArrowSitsBesideItsLabel) {
+    tarvello::tokens::TvProxyStyle style;
+    QMenu menu;
+    menu.addAction(QStringLiteral("Sounds"));
+    QToolButton plain, withMenu;
+    for (QToolButton* b : {&plain, &withMenu}) {
+        b->setStyle(&style);
+        b->setAutoRaise(true);
+        b->setText(QStringLiteral("Görüntüle"));
+    }
+    withMenu.setMenu(&menu);
+    withMenu.setPopupMode(QToolButton::InstantPopup);
+    const int arrow = style.pixelMetric(QStyle::PM_MenuButtonIndicator, nullptr, &withMenu);
+    EXPECT_EQ(withMenu.sizeHint().width(), plain.sizeHint().width() + arrow);
+    withMenu.resize(withMenu.sizeHint());
+    const QImage image = withMenu.grab().toImage();
+    const QRgb fill = image.pixel(0, 0);
+    QList<bool> inked;
+    for (int x = 0; x < image.width(); ++x) {
+        bool any = false;
+        for (int y = 0; y < image.height(); ++y) any = any || image.pixel(x, y) != fill;
+        inked << any;
+    }
+    const qsizetype first = inked.indexOf(true), last = inked.lastIndexOf(true);
+    ASSERT_GE(first, 0);
+    EXPECT_TRUE(inked.mid(first, last - first + 1).contains(false)) << "the arrow touches the label";
 }

@@ -11,6 +11,38 @@ namespace tarvello::tokens {
 
 TvProxyStyle::TvProxyStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
 
+namespace {
+
+// A menu that opens on a press, with the arrow drawn in the button's corner rather than in a
+// part of its own.
+bool arrowInside(const QStyleOption* option) {
+    const auto* button = qstyleoption_cast<const QStyleOptionToolButton*>(option);
+    return button && (button->features & QStyleOptionToolButton::HasMenu) &&
+           !(button->features & QStyleOptionToolButton::MenuButtonPopup) && !button->text.isEmpty();
+}
+
+}  // namespace
+
+void TvProxyStyle::drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                               const QWidget* widget) const {
+    if (element == CE_ToolButtonLabel && arrowInside(option)) {
+        QStyleOptionToolButton label = *qstyleoption_cast<const QStyleOptionToolButton*>(option);
+        const int arrow = pixelMetric(PM_MenuButtonIndicator, option, widget);
+        label.rect = visualRect(label.direction, label.rect, label.rect.adjusted(0, 0, -arrow, 0));
+        QProxyStyle::drawControl(element, &label, painter, widget);
+        return;
+    }
+    QProxyStyle::drawControl(element, option, painter, widget);
+}
+
+QSize TvProxyStyle::sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
+                                     const QWidget* widget) const {
+    QSize s = QProxyStyle::sizeFromContents(type, option, size, widget);
+    if (type == CT_ToolButton && arrowInside(option))
+        s.rwidth() += pixelMetric(PM_MenuButtonIndicator, option, widget);
+    return s;
+}
+
 void TvProxyStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                                  const QWidget* widget) const {
     const TvTheme& theme = tvThemeOf(widget);

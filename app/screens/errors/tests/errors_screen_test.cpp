@@ -100,6 +100,30 @@ TEST_F(ErrorsScreenTest, TabsFollowTheLanguageAndTheGrammarFlag) {
     }
 }
 
+// Every tab paints its whole label in each interface language, at phone and desktop width and
+// after the window went from one to the other ("Deine Laute", never "De…").
+TEST_F(ErrorsScreenTest, EveryTabPaintsItsWholeLabelInEveryLanguage) {
+    ErrorsWorld world;
+    world.addSlip("think", "θɪŋk", "sɪŋk", 12);
+    for (const QString& locale : supportedLocaleCodes()) {
+        ShellWindow window({1600, 900});
+        window.setLocale(qPrintable(locale));
+        auto* screen = window.hold(new ErrorsScreen(world.env(), &window));
+        ASSERT_TRUE(loaded(screen));
+        window.show();
+        for (int width : {1600, 390, 1600}) {
+            window.resize(width, 900);
+            settle();
+            for (const QString& name : visibleTabs(screen)) {
+                QWidget* tab = named(screen, "errors-tab-" + name);
+                ASSERT_NE(tab, nullptr) << name.toStdString();
+                EXPECT_EQ(tab->property("shownLabel").toString(), tab->accessibleName())
+                    << locale.toStdString() << " at " << width << ": " << name.toStdString();
+            }
+        }
+    }
+}
+
 TEST_F(ErrorsScreenTest, TabRequestsLandOnAnAllowedTabAlsoWhenMadeBeforeTheScreenExists) {
     {
         // Made while the screen is not shown: honoured when it is next created.
