@@ -171,13 +171,11 @@ SoundHeroGlyphCard::SoundHeroGlyphCard(const QString& phoneme, const PhonemeFami
     how->setObjectName(QStringLiteral("sound-card-how-to"));
     col->addWidget(how);
     if (!info.notSubstitutes.isEmpty()) {
-        // A "not /s/" label reads as the drill's tiles do, in the interface language.
+        // A "not /s/" label in the interface language's own order ("/s/ではなく", "/s/ değil").
         QStringList confusions;
         for (const QString& label : info.notSubstitutes) {
             const std::optional<QString> sound = notSubstituteTileText(label);
-            confusions << (sound
-                               ? texts.drillNotThisSound() + QStringLiteral(" /") + *sound + QLatin1Char('/')
-                               : label.trimmed());
+            confusions << (sound ? texts.soundCardNotThisSound(*sound) : label.trimmed());
         }
         col->addWidget(miniMetaRow(text_, texts.soundCardCommonConfusion(),
                                    confusions.join(QStringLiteral(" · ")), palette));
@@ -499,7 +497,7 @@ void SoundArticulationPanel::show(const ArticulationEntry& entry) {
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(20, 18, 20, 18);
     col->setSpacing(8);
-    col->addWidget(mono(this, QStringLiteral("TARGET ARTICULATION · CERTIFIED"), palette.inkMuted));
+    col->addWidget(mono(this, AppLocalizations::of(this).soundCardTargetArticulation(), palette.inkMuted));
     for (const ArticulationCue& cue : entry.cues) {
         col->addWidget(text(this, cue.headline, 14, QFont::Bold, palette.ink));
         if (!cue.body.isEmpty()) col->addWidget(text(this, cue.body, 13, QFont::Normal, palette.inkSoft));

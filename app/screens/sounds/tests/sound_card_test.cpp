@@ -115,6 +115,9 @@ TEST_F(CardTest, HowToMakeTheSoundReadsInTheInterfaceLanguageAsInTheDrill) {
          "not /s/ · not /f/"},
         {"de", "Zunge zwischen den Zähnen", "Zungenspitze locker zwischen die Zähne. Ohne Stimme ausatmen.",
          "nicht /s/ · nicht /f/"},
+        // The sound stands where the language puts what it is not.
+        {"ja", nullptr, nullptr, "/s/ではなく · /f/ではなく"},
+        {"tr", nullptr, nullptr, "/s/ değil · /f/ değil"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.locale);
@@ -127,9 +130,11 @@ TEST_F(CardTest, HowToMakeTheSoundReadsInTheInterfaceLanguageAsInTheDrill) {
         QApplication::processEvents();
         QStringList shown;
         for (const QLabel* label : card->findChildren<QLabel*>()) shown << label->text();
-        EXPECT_TRUE(shown.contains(QString::fromUtf8(c.title))) << shown.join(" | ").toStdString();
         ASSERT_NE(find<QLabel>(card, "sound-card-how-to"), nullptr);
-        EXPECT_EQ(find<QLabel>(card, "sound-card-how-to")->text(), QString::fromUtf8(c.howTo));
+        if (c.title) {
+            EXPECT_TRUE(shown.contains(QString::fromUtf8(c.title))) << shown.join(" | ").toStdString();
+            EXPECT_EQ(find<QLabel>(card, "sound-card-how-to")->text(), QString::fromUtf8(c.howTo));
+        }
         EXPECT_TRUE(shown.contains(QString::fromUtf8(c.confusions))) << shown.join(" | ").toStdString();
     }
 }
