@@ -193,13 +193,19 @@ inline QStringList namelessControls(QWidget* main) {
 }
 
 // Whether a name is a text of one language's catalogue: one of its texts as written, or a text
-// with its placeholders filled in.
+// with its placeholders filled in (a count's by a run of characters with a digit in it).
 class InterfaceTexts {
   public:
     explicit InterfaceTexts(const QString& locale) {
         static const QRegularExpression placeholder(QStringLiteral("\\{[^{}]*\\}"));
         const QJsonObject texts = catalogue(locale);
+        // The parameters' types, as the English catalogue declares them ("hours:int,what:text").
+        const QJsonObject declared = catalogue(QStringLiteral("en"));
         for (auto it = texts.begin(); it != texts.end(); ++it) {
+            QSet<QString> counts;
+            for (const QString& param : declared.value(it.key()).toObject().value("params").toString().split(
+                     u',', Qt::SkipEmptyParts))
+                if (param.section(u':', 1) == u"int") counts.insert(param.section(u':', 0, 0));
             if (it.key().startsWith(QLatin1Char('@'))) continue;
             QStringList forms;
             const QJsonValue v = it.value();
@@ -219,8 +225,9 @@ class InterfaceTexts {
                 qsizetype at = 0;
                 for (auto m = placeholder.globalMatch(form); m.hasNext();) {
                     const QRegularExpressionMatch hole = m.next();
+                    const bool count = counts.contains(hole.captured().mid(1, hole.capturedLength() - 2));
                     pattern += QRegularExpression::escape(form.mid(at, hole.capturedStart() - at)) +
-                               QStringLiteral(".+");
+                               (count ? QStringLiteral("\\S*\\d\\S*") : QStringLiteral(".+"));
                     at = hole.capturedEnd();
                 }
                 pattern += QRegularExpression::escape(form.mid(at));

@@ -18,7 +18,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QListWidget>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -30,6 +29,7 @@
 
 #include "services/prefs/preference_store.hpp"
 #include "startup/tests/language_faults.hpp"
+#include "startup/tests/language_switch.hpp"
 #include "startup/tests/layout_seed.hpp"
 #include "startup/tests/walk_input.hpp"
 #include "startup/tests/whole_app_host.hpp"
@@ -44,7 +44,6 @@ namespace {
 
 namespace wholeapp = tarvello::app::wholeapp;
 using namespace tarvello::app;
-using wholeapp::catalogue;
 using wholeapp::click;
 using wholeapp::describe;
 using wholeapp::pressEscape;
@@ -54,17 +53,6 @@ using wholeapp::visibleNamed;
 const QSize kDesktop{1600, 900}, kPhone{390, 720};
 // A French text of the learner's own: its set holds a minimal pair of its sounds.
 const QString kPastedText = QStringLiteral("Le rat rentre dans la rue rouge avec trois roses.");
-
-// The catalogue key of each interface language's name, as another language's list names it.
-const QHash<QString, QString>& nameKeys() {
-    static const QHash<QString, QString> keys{
-        {"de", "uiLanguageGerman"},     {"en", "uiLanguageEnglish"},    {"es", "uiLanguageSpanish"},
-        {"fr", "uiLanguageFrench"},     {"it", "uiLanguageItalian"},    {"ja", "uiLanguageJapanese"},
-        {"ko", "uiLanguageKorean"},     {"lt", "uiLanguageLithuanian"}, {"nl", "uiLanguageDutch"},
-        {"pt", "uiLanguagePortuguese"}, {"ru", "uiLanguageRussian"},    {"tr", "uiLanguageTurkish"},
-        {"zh", "uiLanguageChinese"}};
-    return keys;
-}
 
 // The launched side: the group's languages one after another, each screen at both widths.
 class LanguageWalk : public wholeapp::StepDriver {
@@ -252,11 +240,7 @@ class LanguageWalk : public wholeapp::StepDriver {
                        }};
     }
 
-    // A click on a destination of the desktop's sidebar.
-    Step nav(const QString& name) {
-        return {"nav-" + name, [this, name] { return visibleNamed(window_, "nav-" + name) != nullptr; },
-                [this, name] { click(visibleNamed(window_, "nav-" + name)); }};
-    }
+    Step nav(const QString& name) { return wholeapp::navStep(window_, name); }
 
     bool reviewShown() const {
         QWidget* detail = visibleNamed(window_, "history-detail-screen");
@@ -341,45 +325,8 @@ class LanguageWalk : public wholeapp::StepDriver {
                        30'000, 600};
     }
 
-    // Settings → Language → the interface language `to`, as `from`'s list names it; done once the
-    // window speaks `to`.
     void switchLanguage(const QString& from, const QString& to) {
-        const QString name = catalogue(from).value(nameKeys().value(to)).toString();
-        const QString prefix = "switch-" + to + "/";
-        steps_ << nav("settings");
-        steps_.last().name = prefix + steps_.last().name;
-        steps_ << Step{prefix + "language",
-                       [this] { return visibleNamed(window_, "settings-panel-row-language") != nullptr; },
-                       [this] { click(visibleNamed(window_, "settings-panel-row-language")); }}
-               << Step{prefix + "dropdown",
-                       [this] { return visibleNamed(window_, "language-ui-dropdown") != nullptr; },
-                       [this] {
-                           QWidget* box = visibleNamed(window_, "language-ui-dropdown");
-                           reveal(box);
-                           click(box);
-                       }}
-               << Step{prefix + "pick",
-                       [this] {
-                           return qobject_cast<QListWidget*>(visibleNamed(window_, "TypeAheadDropdown list"));
-                       },
-                       [this, name, to] {
-                           auto* list =
-                               qobject_cast<QListWidget*>(visibleNamed(window_, "TypeAheadDropdown list"));
-                           for (int i = 0; i < list->count(); ++i)
-                               if (list->item(i)->text() == name) {
-                                   emit list->itemClicked(list->item(i));
-                                   return;
-                               }
-                           faults_ << to + ": \"" + name + "\" is not in the list of interface languages";
-                       }}
-               << Step{prefix + "shown",
-                       [this, to] {
-                           const QString settings = catalogue(to).value("navSettings").toString();
-                           for (QWidget* w : window_->findChildren<QWidget*>())
-                               if (w->isVisible() && wholeapp::shownText(w) == settings) return true;
-                           return false;
-                       },
-                       [] {}, 30'000, 800};
+        steps_ << wholeapp::switchLanguageSteps(window_, from, to, &faults_);
     }
 
     void judge(const QString& locale, const QString& name, QSize size) {
@@ -431,13 +378,10 @@ void walkLanguages(const QStringList& languages) {
     ASSERT_TRUE(root.isValid());
     QProcessEnvironment env;
     const QString prepared =
-        wholeapp::prepareWalkedLearner(root.path(), display.display(), env, languages.first());
+        wholeapp::prepareLanguageWalk(root, display.display(), env, languages, "languages.json");
     ASSERT_TRUE(prepared.isEmpty()) << prepared.toStdString();
     const QString gallery = qEnvironmentVariable("TARVELLO_GALLERY_DIR");
-    env.insert("E2E_PREFIX", root.filePath("prefix"));
     env.insert("E2E_GALLERY", gallery.isEmpty() ? root.filePath("gallery") : gallery);
-    env.insert("E2E_RESULT", root.filePath("languages.json"));
-    env.insert("E2E_LANGUAGES", languages.join(u','));
     // The microphone: a source remapped from the null sink's monitor, fed the take's first word
     // ("du") by paplay once the repair take records.
     tarvello::host::testing::PrivatePulse& pulse = *tarvello::host::testing::privatePulse();
@@ -453,15 +397,14 @@ void walkLanguages(const QStringList& languages) {
     (void)pulse.pactl({"unload-module", "module-remap-source"});
     ASSERT_EQ(l.exitCode, 0) << wholeapp::why(l);
     ASSERT_EQ(l.result.value("failedAt").toString(), QString()) << wholeapp::why(l);
-    QStringList faults;
-    for (const QJsonValue& f : l.result.value("faults").toArray()) faults << f.toString();
-    EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();
-    const QJsonArray covered = l.result.value("covered").toArray();
-    for (const QString& locale : languages)
-        for (const char* screen : {"home", "history", "take-review", "word-coach", "repair-lane", "training",
-                                   "word-repair", "minimal-pair", "settings-audio"})
-            EXPECT_TRUE(covered.contains(locale + "/" + screen)) << locale.toStdString() << "/" << screen;
-    EXPECT_EQ(l.result.value("pictures").toArray().size(), 2 * covered.size());
+    const QString faults = wholeapp::faultsOf(l.result).join('\n');
+    EXPECT_TRUE(faults.isEmpty()) << faults.toStdString();
+    const QString missed = wholeapp::uncovered(l.result, languages,
+                                               {"home", "history", "take-review", "word-coach", "repair-lane",
+                                                "training", "word-repair", "minimal-pair", "settings-audio"})
+                               .join(u' ');
+    EXPECT_TRUE(missed.isEmpty()) << "not judged: " << missed.toStdString();
+    EXPECT_EQ(l.result.value("pictures").toArray().size(), 2 * l.result.value("covered").toArray().size());
 }
 
 // Four groups, each run by a CTest program of its own (--gtest_filter), side by side.
