@@ -246,17 +246,19 @@ QFuture<void> HomeDashboardCards::startWorkout() {
     QPointer<QWidget> context = window();
     HomeCardsEnv env = env_;
     const std::optional<Challenge> running = data_ ? data_->challenge : std::nullopt;
-    return thenOn(env_.startWorkout(), context.data(), [env, context, running] {
-        if (context) (void)runChallengeStep(env, context, running);
+    QPointer<QWidget> page(this);
+    return thenOn(env_.startWorkout(), context.data(), [env, context, running, page] {
+        if (context) (void)runChallengeStep(env, context, running, page);
     });
 }
 
 QFuture<void> HomeDashboardCards::challengeStep() {
-    return runChallengeStep(env_, window(), data_ ? data_->challenge : std::nullopt);
+    return runChallengeStep(env_, window(), data_ ? data_->challenge : std::nullopt, this);
 }
 
 QFuture<void> HomeDashboardCards::runChallengeStep(HomeCardsEnv env, QWidget* over,
-                                                   std::optional<Challenge> running) {
+                                                   std::optional<Challenge> running,
+                                                   QPointer<QWidget> asker) {
     if (!env.openLibrary || !env.account || !over) return QtFuture::makeReadyFuture();
     const LauncherWorkspace home = LauncherWorkspace::fromSettings(env.settings);
     const std::string language = home.targetLanguage.toStdString();
@@ -317,7 +319,7 @@ QFuture<void> HomeDashboardCards::runChallengeStep(HomeCardsEnv env, QWidget* ov
                                    running ? std::optional<QDateTime>(running->startedAt) : std::nullopt),
                                ctx.data(), [] { return ChallengePathFacts{}; });
                            (void)thenOn(path, ctx.data(), [=](const ChallengePathFacts& facts) {
-                               settleAndOffer(service, ctx,
+                               settleAndOffer(service, ctx, asker,
                                               {.streakDays = streak,
                                                .planDaysCompleted = *counted,
                                                .stageCompleted = facts.stageCompleted},
@@ -336,7 +338,8 @@ QFuture<void> HomeDashboardCards::runChallengeStep(HomeCardsEnv env, QWidget* ov
 }
 
 void HomeDashboardCards::settleAndOffer(std::shared_ptr<ChallengeService> service, QPointer<QWidget> ctx,
-                                        ChallengeProgressInput input, bool hasCurrentPathStep, QDateTime now,
+                                        QPointer<QWidget> asker, ChallengeProgressInput input,
+                                        bool hasCurrentPathStep, QDateTime now,
                                         std::function<void(bool changed)> done) {
     auto settled = onFailedOn(service->refresh(input, now), ctx.data(),
                               [] { return std::optional<ChallengeSettlement>{}; });
@@ -348,7 +351,10 @@ void HomeDashboardCards::settleAndOffer(std::shared_ptr<ChallengeService> servic
             auto offer = onFailedOn(service->offer(input.streakDays, hasCurrentPathStep, now), ctx.data(),
                                     [] { return std::optional<ChallengeOffer>{}; });
             (void)thenOn(offer, ctx.data(), [=](const std::optional<ChallengeOffer>& offered) {
-                if (!offered || !ctx) return done(settlement.has_value());
+                // Offered only on the Home the learner still sees: on a slow machine the reads can end
+                // after they went to another screen, over which the offer would stand in their way.
+                // Nothing is lost: the next workout's step offers again.
+                if (!offered || !ctx || !asker || !asker->isVisible()) return done(settlement.has_value());
                 (void)thenOn(showChallengeOffer(ctx, *offered), ctx.data(),
                              [=](const std::optional<std::int64_t>& stake) {
                                  if (!stake) return done(ended || settlement.has_value());

@@ -70,8 +70,10 @@ class HomeDashboardCards final : public QWidget {
     QFuture<void> startWorkout();
     // Settles the running challenge, shows the outcome, and offers a new one when none runs.
     QFuture<void> challengeStep();
-    // The same over `over`'s window for `env`'s learner, `running` the challenge the page showed.
-    static QFuture<void> runChallengeStep(HomeCardsEnv env, QWidget* over, std::optional<Challenge> running);
+    // The same over `over`'s window for `env`'s learner, `running` the challenge the page showed; a
+    // new one is offered only while `asker` (the page that asked) is what the learner sees.
+    static QFuture<void> runChallengeStep(HomeCardsEnv env, QWidget* over, std::optional<Challenge> running,
+                                          QPointer<QWidget> asker);
 
     const std::optional<HomeCardsData>& data() const { return data_; }
     int loadsFinished() const { return loads_; }
@@ -88,8 +90,8 @@ class HomeDashboardCards final : public QWidget {
 
   private:
     static void settleAndOffer(std::shared_ptr<ChallengeService> service, QPointer<QWidget> ctx,
-                               ChallengeProgressInput input, bool hasCurrentPathStep, QDateTime now,
-                               std::function<void(bool changed)> done);
+                               QPointer<QWidget> asker, ChallengeProgressInput input, bool hasCurrentPathStep,
+                               QDateTime now, std::function<void(bool changed)> done);
     void rebuild();
     QString languageCode() const;
     QString workspaceId() const;

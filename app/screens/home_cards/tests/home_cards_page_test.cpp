@@ -126,16 +126,19 @@ QWidget* shownNamed(QWidget* window, const char* name) {
     return nullptr;
 }
 
+// A challenge of a week that began eight days ago: still stored as running until it is settled.
+void seedExpiredChallenge(RewardsAccount& learner) {
+    std::shared_ptr<ErrorLibrary> library = awaitResult(learner.open());
+    ChallengeService challenges(*library, learner.account.key().toStdString(), "fr-FR", "fr-fr");
+    ASSERT_TRUE(awaitResult(challenges.accept(QDateTime::currentDateTimeUtc().addDays(-8),
+                                              {ChallengeKind::streakDays, 3, 7, 0}, 0))
+                    .has_value());
+    awaitResult(library->close());
+}
+
 TEST(HomeDashboardCards, AfterTheWorkoutAnExpiredChallengeIsSettledAndADeclinedOfferLeavesNone) {
     RewardsAccount learner;
-    {
-        std::shared_ptr<ErrorLibrary> library = awaitResult(learner.open());
-        ChallengeService challenges(*library, learner.account.key().toStdString(), "fr-FR", "fr-fr");
-        ASSERT_TRUE(awaitResult(challenges.accept(QDateTime::currentDateTimeUtc().addDays(-8),
-                                                  {ChallengeKind::streakDays, 3, 7, 0}, 0))
-                        .has_value());
-        awaitResult(library->close());
-    }
+    seedExpiredChallenge(learner);
     CardsWindow window({1000, 800});
     HomeCardsEnv env;
     env.openLibrary = [&] { return learner.open(); };
@@ -166,6 +169,35 @@ TEST(HomeDashboardCards, AfterTheWorkoutAnExpiredChallengeIsSettledAndADeclinedO
     EXPECT_FALSE(cards->data()->challenge.has_value());
     EXPECT_EQ(cards->challengeCard(), nullptr);
     test_wait::waitForRest();
+    delete cards;
+    test_wait::waitForRest();
+    rewards_testing::settleEvents();
+}
+
+TEST(HomeDashboardCards, NoOfferStandsOverTheScreenTheLearnerWentToMeanwhile) {
+    RewardsAccount learner;
+    seedExpiredChallenge(learner);
+    CardsWindow window({1000, 800});
+    HomeCardsEnv env;
+    env.openLibrary = [&] { return learner.open(); };
+    env.closeLibrary = [](const std::shared_ptr<ErrorLibrary>& library) { return library->close(); };
+    env.account = &learner.account;
+    env.settings = learner.store.get();
+    env.startWorkout = [] { return QtFuture::makeReadyFuture(); };
+    auto* cards = new HomeDashboardCards(env, &window);
+    cards->setGeometry(0, 0, 1000, 800);
+    cards->show();
+    ASSERT_TRUE(waitFor([&] { return cards->loadsFinished() >= 1; }, 15000));
+    QFuture<void> step = cards->startWorkout();
+    ASSERT_TRUE(waitFor([&] { return shownNamed(&window, "challenge-settled-lost") != nullptr; }, 15000));
+    // The learner goes to another screen while the settlement is still up: Home is hidden.
+    cards->hide();
+    QWidget* close = shownNamed(&window, "challenge-settled-close");
+    ASSERT_TRUE(close);
+    QTest::mouseClick(close, Qt::LeftButton, {}, close->rect().center());
+    ASSERT_TRUE(waitFor([&] { return step.isFinished(); }, 15000));
+    test_wait::waitForRest();
+    EXPECT_EQ(shownNamed(&window, "challenge-offer"), nullptr);
     delete cards;
     test_wait::waitForRest();
     rewards_testing::settleEvents();
