@@ -136,12 +136,10 @@ void seedExpiredChallenge(RewardsAccount& learner) {
     awaitResult(library->close());
 }
 
-TEST(HomeDashboardCards, AfterTheWorkoutAnExpiredChallengeIsSettledAndADeclinedOfferLeavesNone) {
-    RewardsAccount learner;
-    seedExpiredChallenge(learner);
-    CardsWindow window({1000, 800});
+// The learner's cards on Home, over their own library, with a workout that ends at once.
+HomeDashboardCards* showCards(RewardsAccount& learner, CardsWindow& window) {
     HomeCardsEnv env;
-    env.openLibrary = [&] { return learner.open(); };
+    env.openLibrary = [&learner] { return learner.open(); };
     env.closeLibrary = [](const std::shared_ptr<ErrorLibrary>& library) { return library->close(); };
     env.account = &learner.account;
     env.settings = learner.store.get();
@@ -149,6 +147,14 @@ TEST(HomeDashboardCards, AfterTheWorkoutAnExpiredChallengeIsSettledAndADeclinedO
     auto* cards = new HomeDashboardCards(env, &window);
     cards->setGeometry(0, 0, 1000, 800);
     cards->show();
+    return cards;
+}
+
+TEST(HomeDashboardCards, AfterTheWorkoutAnExpiredChallengeIsSettledAndADeclinedOfferLeavesNone) {
+    RewardsAccount learner;
+    seedExpiredChallenge(learner);
+    CardsWindow window({1000, 800});
+    auto* cards = showCards(learner, window);
     ASSERT_TRUE(waitFor([&] { return cards->loadsFinished() >= 1; }, 15000));
     // Still stored as running until it is settled: the card shows its last day.
     ASSERT_TRUE(cards->challengeCard());
@@ -178,15 +184,7 @@ TEST(HomeDashboardCards, NoOfferStandsOverTheScreenTheLearnerWentToMeanwhile) {
     RewardsAccount learner;
     seedExpiredChallenge(learner);
     CardsWindow window({1000, 800});
-    HomeCardsEnv env;
-    env.openLibrary = [&] { return learner.open(); };
-    env.closeLibrary = [](const std::shared_ptr<ErrorLibrary>& library) { return library->close(); };
-    env.account = &learner.account;
-    env.settings = learner.store.get();
-    env.startWorkout = [] { return QtFuture::makeReadyFuture(); };
-    auto* cards = new HomeDashboardCards(env, &window);
-    cards->setGeometry(0, 0, 1000, 800);
-    cards->show();
+    auto* cards = showCards(learner, window);
     ASSERT_TRUE(waitFor([&] { return cards->loadsFinished() >= 1; }, 15000));
     QFuture<void> step = cards->startWorkout();
     ASSERT_TRUE(waitFor([&] { return shownNamed(&window, "challenge-settled-lost") != nullptr; }, 15000));
