@@ -54,10 +54,14 @@ QString byteAmount(const QString& localeName, double amount, ByteUnit unit, int 
 // An amount of time in one unit with exactly `fractionDigits` decimals, as the locale writes it
 // in its short or narrow form: 7 days are "7 days" in English and "7 дн." in Russian, 2 months
 // "2 mths" and "2 мес."; 5 seconds narrow are "5s" in English, "5 s" in German, "5秒" in Japanese.
-enum class TimeUnit { second, minute, hour, day, week, month, year };
+enum class TimeUnit { millisecond, second, minute, hour, day, week, month, year };
 enum class UnitWidth { shortForm, narrow };
 QString timeAmount(const QString& localeName, double amount, TimeUnit unit, int fractionDigits,
                    UnitWidth width);
+
+// A stretch of seconds in the locale's narrow form, each end with its own decimals: "0.0–1.2s" in
+// English, "0,0–1,2 s" in German.
+QString secondsRange(const QString& localeName, double from, int fromDecimals, double to, int toDecimals);
 
 // Counted amounts side by side, as the locale lists measures (ICU's list patterns for units):
 // "4 landed, 6 building" in English, "4 成功 6 練習中" in Japanese, never a Latin comma there.

@@ -4,6 +4,7 @@
 #include <unicode/locid.h>
 #include <unicode/measunit.h>
 #include <unicode/numberformatter.h>
+#include <unicode/numberrangeformatter.h>
 #include <unicode/plurrule.h>
 #include <unicode/unistr.h>
 
@@ -212,16 +213,40 @@ QString byteAmount(const QString& localeName, double amount, ByteUnit unit, int 
 
 QString timeAmount(const QString& localeName, double amount, TimeUnit unit, int fractionDigits,
                    UnitWidth width) {
-    const icu::MeasureUnit measure = unit == TimeUnit::second   ? icu::MeasureUnit::getSecond()
-                                     : unit == TimeUnit::minute ? icu::MeasureUnit::getMinute()
-                                     : unit == TimeUnit::hour   ? icu::MeasureUnit::getHour()
-                                     : unit == TimeUnit::day    ? icu::MeasureUnit::getDay()
-                                     : unit == TimeUnit::week   ? icu::MeasureUnit::getWeek()
-                                     : unit == TimeUnit::month  ? icu::MeasureUnit::getMonth()
-                                                                : icu::MeasureUnit::getYear();
+    const icu::MeasureUnit measure = unit == TimeUnit::millisecond ? icu::MeasureUnit::getMillisecond()
+                                     : unit == TimeUnit::second    ? icu::MeasureUnit::getSecond()
+                                     : unit == TimeUnit::minute    ? icu::MeasureUnit::getMinute()
+                                     : unit == TimeUnit::hour      ? icu::MeasureUnit::getHour()
+                                     : unit == TimeUnit::day       ? icu::MeasureUnit::getDay()
+                                     : unit == TimeUnit::week      ? icu::MeasureUnit::getWeek()
+                                     : unit == TimeUnit::month     ? icu::MeasureUnit::getMonth()
+                                                                   : icu::MeasureUnit::getYear();
     return measureAmount(localeName, amount, measure,
                          width == UnitWidth::narrow ? UNUM_UNIT_WIDTH_NARROW : UNUM_UNIT_WIDTH_SHORT,
                          fractionDigits);
+}
+
+QString secondsRange(const QString& localeName, double from, int fromDecimals, double to, int toDecimals) {
+    // One formatter for both ends, so the unit is written once ("0.0–1.2s"); each end keeps its
+    // own decimals through the fraction range.
+    const int fewest = std::max(std::min(fromDecimals, toDecimals), 0);
+    const int most = std::max(std::max(fromDecimals, toDecimals), 0);
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::UnicodeString text =
+        icu::number::NumberRangeFormatter::withLocale(icu::Locale(localeName.toUtf8().constData()))
+            .numberFormatterBoth(icu::number::NumberFormatter::with()
+                                     .unit(icu::MeasureUnit::getSecond())
+                                     .unitWidth(UNUM_UNIT_WIDTH_NARROW)
+                                     .precision(icu::number::Precision::minMaxFraction(fewest, most))
+                                     .grouping(UNUM_GROUPING_OFF))
+            .collapse(UNUM_RANGE_COLLAPSE_UNIT)
+            .identityFallback(UNUM_IDENTITY_FALLBACK_RANGE)
+            .formatFormattableRange(icu::Formattable(from), icu::Formattable(to), status)
+            .toString(status);
+    if (U_FAILURE(status))
+        return decimalNumber(localeName, from, fromDecimals) + QChar(0x2013) +
+               timeAmount(localeName, to, TimeUnit::second, toDecimals, UnitWidth::narrow);
+    return fromIcu(text);
 }
 
 QString amountList(const QString& localeName, const QStringList& amounts) {

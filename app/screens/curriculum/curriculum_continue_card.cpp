@@ -33,17 +33,32 @@ const CurriculumUnit* unitOf(const CurriculumPath& path, const QString& stepId) 
 
 // A trail node's label in at most two lines broken between words, the second cut after a whole
 // word; a word wider than the node is written smaller rather than cut inside itself. Scripts
-// written without spaces keep one line, cut where their characters allow.
+// written without spaces break where the language allows a line break (Japanese between its
+// phrases), each piece standing for a word.
 struct TrailLabel {
     QFont font;
     QStringList lines;
 };
 
-TrailLabel layTrailLabel(QFont font, const QString& text, int width) {
-    const QStringList words = text.split(u' ', Qt::SkipEmptyParts);
+// `text` in the pieces a line may break between, by the language's rules.
+QStringList unbreakablePieces(const QString& text, const QString& localeName) {
+    QStringList pieces;
+    qsizetype end = text.size();
+    while (end > 0) {
+        const qsizetype start = TvText::lineBreakAtOrBefore(text, end - 1, localeName);
+        pieces.prepend(text.mid(start, end - start));
+        end = start;
+    }
+    return pieces;
+}
+
+TrailLabel layTrailLabel(QFont font, const QString& text, int width, const QString& localeName) {
     const QChar::Script script = text.isEmpty() ? QChar::Script_Common : text.front().script();
-    if (script == QChar::Script_Han || script == QChar::Script_Hiragana || script == QChar::Script_Katakana)
-        return {font, {TvText::elidedAtWord(QFontMetrics(font), text, width)}};
+    const bool spaceless =
+        script == QChar::Script_Han || script == QChar::Script_Hiragana || script == QChar::Script_Katakana;
+    const QStringList words =
+        spaceless ? unbreakablePieces(text, localeName) : text.split(u' ', Qt::SkipEmptyParts);
+    const QString space = spaceless ? QString() : QStringLiteral(" ");
     int longest = 0;
     for (const QString& word : words) longest = std::max(longest, QFontMetrics(font).horizontalAdvance(word));
     if (longest > width && font.pixelSize() > 0)
@@ -52,13 +67,13 @@ TrailLabel layTrailLabel(QFont font, const QString& text, int width) {
     QStringList lines;
     QString line;
     for (qsizetype i = 0; i < words.size(); ++i) {
-        const QString longer = line.isEmpty() ? words[i] : line + u' ' + words[i];
+        const QString longer = line.isEmpty() ? words[i] : line + space + words[i];
         if (line.isEmpty() || fm.horizontalAdvance(longer) <= width) {
             line = longer;
             continue;
         }
         lines << line;
-        line = TvText::elidedAtWord(fm, words.mid(i).join(u' '), width);
+        line = TvText::elidedAtWord(fm, words.mid(i).join(space), width, localeName);
         break;
     }
     if (!line.isEmpty()) lines << line;
@@ -166,8 +181,9 @@ class TrailNode final : public QWidget {
         paintPathIcon(p, glyph, QRectF(c.x() - icon / 2, c.y() - icon / 2, icon, icon),
                       QColor::fromRgba(ink));
         p.restore();
-        const TrailLabel laid = layTrailLabel(
-            tokens::tvTheme().text.labelMedium.withWeight(current_ ? 800 : 600).font(), label_, width() - 8);
+        const TrailLabel laid =
+            layTrailLabel(tokens::tvTheme().text.labelMedium.withWeight(current_ ? 800 : 600).font(), label_,
+                          width() - 8, textLocaleOf(this).bcp47Name());
         p.setFont(laid.font);
         p.setPen(QColor::fromRgba(current_ ? s.onSurface : s.onSurfaceVariant));
         const int line = QFontMetrics(laid.font).height();

@@ -99,7 +99,7 @@ QWidget* buildProsodyCueDialogContent(const TranscriptProsodyCue& cue, const App
     if (!cue.review) {
         v->addWidget(fact(t.sentenceProsodyExpected(), t.capturePause()));
         v->addSpacing(8);
-        v->addWidget(fact(t.sentenceProsodyObserved(), pauseLengthText(cue.pauseMs)));
+        v->addWidget(fact(t.sentenceProsodyObserved(), pauseLengthText(t.localeName(), cue.pauseMs)));
     } else {
         const SentenceProsodyReview& r = *cue.review;
         v->addWidget(fact(t.sentenceProsodyExpected(), prosodyExpectedEventText(t, r.target.expectedEvent)));

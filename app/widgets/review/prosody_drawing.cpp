@@ -209,8 +209,10 @@ QString prosodyResultText(const AppLocalizations& t, const SentenceProsodyReview
     return t.sentenceProsodyUnavailable();
 }
 
-QString pauseLengthText(std::optional<int> pauseMs) {
-    return pauseMs ? QString::number(*pauseMs) + QStringLiteral(" ms") : QStringLiteral("—");
+QString pauseLengthText(const QString& localeName, std::optional<int> pauseMs) {
+    return pauseMs ? l10n::timeAmount(localeName, *pauseMs, l10n::TimeUnit::millisecond, 0,
+                                      l10n::UnitWidth::shortForm)
+                   : QStringLiteral("—");
 }
 
 QString prosodyCueTooltip(const std::optional<TranscriptProsodyCue>& cue, const AppLocalizations& t) {
@@ -218,7 +220,7 @@ QString prosodyCueTooltip(const std::optional<TranscriptProsodyCue>& cue, const 
     const QString sep = QStringLiteral(": ");
     if (!cue->review) {
         return t.sentenceProsodyExpected() + sep + t.capturePause() + u'\n' + t.sentenceProsodyObserved() +
-               sep + pauseLengthText(cue->pauseMs);
+               sep + pauseLengthText(t.localeName(), cue->pauseMs);
     }
     const SentenceProsodyReview& r = *cue->review;
     return QStringList{

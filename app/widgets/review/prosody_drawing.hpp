@@ -83,7 +83,7 @@ QString prosodyExpectedEventText(const AppLocalizations& t, ExpectedPitchEvent e
 QString prosodyObservedEventText(const AppLocalizations& t, const SentenceProsodyReview& review);
 QString prosodyResultText(const AppLocalizations& t, const SentenceProsodyReview& review);
 // "1200 ms", or "—" without a length.
-QString pauseLengthText(std::optional<int> pauseMs);
+QString pauseLengthText(const QString& localeName, std::optional<int> pauseMs);
 // Two lines for a pause cue, four for a sentence; empty for no cue.
 QString prosodyCueTooltip(const std::optional<TranscriptProsodyCue>& cue, const AppLocalizations& t);
 

@@ -126,24 +126,36 @@ std::optional<QString> recordingQualityText(const AppLocalizations& l10n,
     return text;
 }
 
-QString formatRangeSeconds(int ms) {
+namespace {
+
+std::pair<double, int> rangeEnd(int ms) {
     const double seconds = ms / 1000.0;
-    if (std::abs(seconds) < 10) {
-        const double tenths = std::round(seconds * 10.0);  // half away from zero
-        return QString::number(tenths / 10.0, 'f', 1);
-    }
-    return QString::number(static_cast<long long>(std::round(seconds)));
+    // Tenths under ten seconds, half away from zero; whole seconds above.
+    if (std::abs(seconds) < 10) return {std::round(seconds * 10.0) / 10.0, 1};
+    return {std::round(seconds), 0};
 }
 
-QString silentRangesHint(const AppLocalizations& l10n, const QList<SilentRange>& ranges) {
+}  // namespace
+
+QString formatRangeSeconds(int ms) {
+    const auto [value, decimals] = rangeEnd(ms);
+    return QString::number(value, 'f', decimals);
+}
+
+QString silentRangesHint(const AppLocalizations& texts, const QList<SilentRange>& ranges) {
     const int count = static_cast<int>(ranges.size());
     QStringList shown;
-    for (int i = 0; i < std::min(count, 3); ++i)
-        shown << formatRangeSeconds(ranges[i].startMs) + QChar(0x2013) + formatRangeSeconds(ranges[i].endMs) +
-                     QLatin1Char('s');
-    QString listed = shown.join(QStringLiteral(", "));
-    if (count >= 4) listed += QLatin1Char(' ') + l10n.captureSilentRangesMore(count - 3);
-    return l10n.captureSilentRangesHint(count, listed);
+    for (int i = 0; i < std::min(count, 3); ++i) {
+        const auto [from, fromDecimals] = rangeEnd(ranges[i].startMs);
+        const auto [to, toDecimals] = rangeEnd(ranges[i].endMs);
+        shown << l10n::secondsRange(texts.localeName(), from, fromDecimals, to, toDecimals);
+    }
+    QString listed = l10n::amountList(texts.localeName(), shown);
+    if (count >= 4) listed += QLatin1Char(' ') + texts.captureSilentRangesMore(count - 3);
+    QString hint = texts.captureSilentRangesHint(count, listed);
+    // A unit's abbreviation that ends the list ends the sentence with its own point ("Sek.", not "Sek..").
+    if (listed.endsWith(u'.')) hint.replace(listed + u'.', listed);
+    return hint;
 }
 
 double ReadingScrollGeometry::smoothHeadTop() const {

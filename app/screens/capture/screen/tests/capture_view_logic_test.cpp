@@ -148,6 +148,14 @@ TEST(RecordingBodyTexts, SilentRangesHintCountsAndFormats) {
     EXPECT_EQ(silentRangesHint(l10n, {{0, 1000}, {2000, 2300}, {4000, 5000}, {11000, 12500}, {20000, 21000}}),
               "No speech detected in 5 regions: 0.0–1.0s, 2.0–2.3s, 4.0–5.0s (+2 more). Audio was "
               "captured but the engine could not transcribe it.");
+    // The seconds and the list as the interface language writes them, not "0.0–1.2s, …" everywhere.
+    const std::pair<const char*, const char*> others[] = {{"de", "0,0–1,0 Sek., 11–13 Sek. Der Ton"},
+                                                          {"ja", "0.0～1.0s 11～13s。"}};
+    for (const auto& [locale, ranges] : others) {
+        const auto texts = lookupAppLocalizations(AppLocale::fromTag(QString::fromLatin1(locale)));
+        EXPECT_TRUE(silentRangesHint(*texts, {{0, 1000}, {11000, 12500}}).contains(QString::fromUtf8(ranges)))
+            << locale << ": " << silentRangesHint(*texts, {{0, 1000}, {11000, 12500}}).toStdString();
+    }
 }
 
 TEST(ReadingScroll, PlanKeepsTheHead40PercentDownAndItsSentenceEndInView) {
