@@ -86,6 +86,26 @@ TEST(TextElision, WhereTheLanguageBreaksALine) {
     }
 }
 
+// A painted text in capitals writes them by the rules of the language of the tree it sits in: the
+// localisation scope's language on its root, followed in place and into a dialog's window over it.
+TEST(TextCapitals, FollowTheLanguageOfTheirTree) {
+    QWidget root;
+    LocalizationScope scope(&root, AppLocale::fromTag(u"tr"));
+    auto* label = new TvText({.text = QStringLiteral("Bildirimler · dil /i/"), .upperCase = true}, &root);
+    auto* dialog = new QWidget(&root, Qt::Dialog);
+    auto* inDialog = new TvText({.text = QStringLiteral("gizlilik"), .upperCase = true}, dialog);
+    EXPECT_EQ(label->shownText(), QStringLiteral("BİLDİRİMLER · DİL /i/"));
+    EXPECT_EQ(inDialog->shownText(), QStringLiteral("GİZLİLİK"));
+    scope.setLocale(AppLocale::fromTag(u"de"));
+    EXPECT_EQ(label->shownText(), QStringLiteral("BILDIRIMLER · DIL /i/"));
+    EXPECT_EQ(inDialog->shownText(), QStringLiteral("GIZLILIK"));
+    // A text built before it has a parent takes the language of the tree it joins.
+    scope.setLocale(AppLocale::fromTag(u"tr"));
+    auto* later = new TvText({.text = QStringLiteral("dil"), .upperCase = true});
+    later->setParent(&root);
+    EXPECT_EQ(later->shownText(), QStringLiteral("DİL"));
+}
+
 TEST(DialogLimits, SideMarginsAtTheWidthEdge) {
     struct Row {
         int screenWidth;
