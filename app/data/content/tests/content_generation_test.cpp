@@ -34,6 +34,7 @@
 #include "data/ipa_validation.hpp"
 #include "data/language_registry.hpp"
 #include "data/tests/registry_fixture.hpp"
+#include "testsupport/wait/event_wait.hpp"
 #include "util/wav/wav_utils.hpp"
 
 namespace tarvello::app {
@@ -102,7 +103,7 @@ class ContentGeneration : public testsupport::RegistryTest {
 
     // The script's stderr, or "exit N: …" when it failed.
     static QString finish(QProcess& p) {
-        if (!p.waitForFinished(600'000)) return QStringLiteral("exit timeout");
+        if (!p.waitForFinished(test_wait::deadlineMs(600'000))) return QStringLiteral("exit timeout");
         const QString err = QString::fromUtf8(p.readAllStandardError());
         return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0
                    ? err
@@ -149,7 +150,7 @@ QStringList espeakReadings(const QString& voice, const QStringList& words) {
     p.start(QStringLiteral("espeak-ng"), {"-q", "-v", voice, "--ipa"});
     p.write((words.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
     p.closeWriteChannel();
-    p.waitForFinished(120'000);
+    p.waitForFinished(test_wait::deadlineMs(120'000));
     QStringList lines;
     for (const QString& line : QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n')))
         if (!line.trimmed().isEmpty())
@@ -338,7 +339,7 @@ std::vector<std::pair<int, QString>> runContentChecks(
         }
         for (size_t k = 0; k < runs.size(); ++k) {
             QProcess& p = *runs[k];
-            const bool done = p.waitForFinished(120'000);
+            const bool done = p.waitForFinished(test_wait::deadlineMs(120'000));
             out[size_t(first) + k] = {
                 done && p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
                 QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError())};
@@ -754,7 +755,7 @@ TEST(ContentTwisters, ATwisterPlaysTwoSoundsOfOneKindAgainstEachOther) {
     }
     QMap<QString, QStringList> answers;
     for (auto& [language, p] : runs) {
-        ASSERT_TRUE(p->waitForFinished(300'000)) << language.toStdString();
+        ASSERT_TRUE(p->waitForFinished(test_wait::deadlineMs(300'000))) << language.toStdString();
         ASSERT_EQ(p->exitCode(), 0) << p->readAllStandardError().toStdString();
         answers[language] = QString::fromUtf8(p->readAllStandardOutput()).split(QLatin1Char('\n'));
     }
