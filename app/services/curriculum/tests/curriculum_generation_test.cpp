@@ -9,8 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include "testsupport/wait/event_wait.hpp"
-
 namespace tarvello::app {
 namespace {
 
@@ -29,7 +27,7 @@ TEST(CurriculumGeneration, TheScriptWritesTheCommittedCatalogue) {
         {qEnvironmentVariable("TV_CURRICULUM_SCRIPT"), QStringLiteral("--manifest"),
          QDir(assets).filePath(QStringLiteral("training_manifest.json")), QStringLiteral("--reference-tool"),
          qEnvironmentVariable("TV_CONTENT_REFERENCE"), QStringLiteral("--out"), out.path()});
-    ASSERT_TRUE(p.waitForFinished(test_wait::deadlineMs(120'000)));
+    ASSERT_TRUE(p.waitForFinished(120'000));
     ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
     const QByteArray written = readFile(out.filePath(QStringLiteral("curriculum/scenarios.json")));
     ASSERT_FALSE(written.isEmpty());
