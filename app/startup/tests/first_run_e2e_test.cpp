@@ -998,8 +998,8 @@ TEST_F(EnhancedVoice, AFirstLaunchInFrenchDownloadsItsVoiceAndTheNextPassageIsRe
     EXPECT_EQ(read.exitCode, 0) << wholeapp::why(read);
     const QStringList chips = strings(read.result.value("chips"));
     ASSERT_EQ(chips.size(), 2);
-    EXPECT_EQ(chips[0], QStringLiteral("Enhanced voice · French (FR)"));
-    EXPECT_EQ(chips[1], QStringLiteral("System voice · French (FR)"));
+    EXPECT_EQ(chips[0], QStringLiteral("Enhanced voice · French (France)"));
+    EXPECT_EQ(chips[1], QStringLiteral("System voice · French (France)"));
     QStringList requests;
     for (const QString& line : read.log.split(u'\n'))
         if (line.contains(QLatin1String("tts.request"))) requests << line;
@@ -1048,7 +1048,7 @@ TEST_F(EnhancedVoice, TheVoiceEveryLabelNamesIsTheVoiceThatReadsUntilTheLocalDat
         << label("tooltip-system").toStdString();
     EXPECT_TRUE(label("more-system").contains(u"System voice")) << label("more-system").toStdString();
     EXPECT_FALSE(label("more-system").contains(u"Piper")) << label("more-system").toStdString();
-    EXPECT_EQ(label("chip-system"), QStringLiteral("System voice · French (FR)"));
+    EXPECT_EQ(label("chip-system"), QStringLiteral("System voice · French (France)"));
     EXPECT_EQ(label("dropdown-system"),
               QStringLiteral("System voice | Uses a voice already on this device. No download."));
     // While the question is open the dropdown still shows what is stored.
@@ -1064,7 +1064,7 @@ TEST_F(EnhancedVoice, TheVoiceEveryLabelNamesIsTheVoiceThatReadsUntilTheLocalDat
         << label("tooltip-enhanced").toStdString();
     EXPECT_TRUE(label("more-enhanced").contains(u"Enhanced voice (Piper)"))
         << label("more-enhanced").toStdString();
-    EXPECT_EQ(label("chip-enhanced"), QStringLiteral("Enhanced voice · French (FR)"));
+    EXPECT_EQ(label("chip-enhanced"), QStringLiteral("Enhanced voice · French (France)"));
     // The passage and the drill's sentence, both read by the downloaded voice.
     QStringList requests;
     for (const QString& line : labels.log.split(u'\n'))

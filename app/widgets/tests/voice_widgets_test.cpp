@@ -304,13 +304,15 @@ TEST(ExampleVoiceChip, NamesTheSystemVoiceUntilTheEnhancedVoiceIsOnDisk) {
         const char* note;  // the menu's note, or none
     };
     const Row rows[] = {
-        {"system mode", ReadingVoiceMode::system, A::ready, "System voice · French (FR)", nullptr, nullptr},
-        {"on disk", ReadingVoiceMode::enhanced, A::ready, "Enhanced voice · French (FR)", nullptr, nullptr},
-        {"not downloaded", ReadingVoiceMode::enhanced, A::missing, "System voice · French (FR)",
+        {"system mode", ReadingVoiceMode::system, A::ready, "System voice · French (France)", nullptr,
+         nullptr},
+        {"on disk", ReadingVoiceMode::enhanced, A::ready, "Enhanced voice · French (France)", nullptr,
+         nullptr},
+        {"not downloaded", ReadingVoiceMode::enhanced, A::missing, "System voice · French (France)",
          "example-voice-chip-fallback", "That voice isn't downloaded yet, so the system voice was used."},
-        {"on its way", ReadingVoiceMode::enhanced, A::downloading, "System voice · French (FR)",
+        {"on its way", ReadingVoiceMode::enhanced, A::downloading, "System voice · French (France)",
          "example-voice-chip-loading", "Enhanced voice is loading — using the system voice for now"},
-        {"no voice for the language", ReadingVoiceMode::enhanced, A::none, "System voice · French (FR)",
+        {"no voice for the language", ReadingVoiceMode::enhanced, A::none, "System voice · French (France)",
          "example-voice-chip-fallback", "This example used the system voice."},
     };
     for (const Row& r : rows) {
@@ -355,8 +357,8 @@ TEST(ExampleVoiceChip, NamesTheSystemVoiceUntilTheEnhancedVoiceIsOnDisk) {
         ASSERT_TRUE(changed);
         changed();
         EXPECT_EQ(chip.visual()->config().label, r.mode == ReadingVoiceMode::system
-                                                     ? "System voice · French (FR)"
-                                                     : "Enhanced voice · French (FR)");
+                                                     ? "System voice · French (France)"
+                                                     : "Enhanced voice · French (France)");
     }
 }
 

@@ -332,11 +332,12 @@ QString ExampleVoiceChip::derivedLabel() const {
                    : mode == ReadingVoiceMode::system ? texts->engineTtsSystem()
                                                       : texts->readingVoiceEnhancedSingle();
     const QString locale = config_.locale.trimmed();
-    // The language by its name in the interface language, never its tag ("fr-FR").
+    // The language by its name in the interface language, never its tag ("fr-FR"), with its
+    // country named as the voice question names it ("French (France)").
     if (!locale.isEmpty())
-        name += QStringLiteral(" · ") +
-                (locale.contains(u'-') ? localizedPracticeLanguageDisplayName(texts->interfaceTexts(), locale)
-                                       : localizedLanguageName(texts->interfaceTexts(), locale));
+        name += QStringLiteral(" · ") + (locale.contains(u'-')
+                                             ? l10n::languageDisplayName(texts->localeName(), locale)
+                                             : localizedLanguageName(texts->interfaceTexts(), locale));
     return name;
 }
 

@@ -108,21 +108,21 @@ TEST_F(ReadingVoiceLabels, EveryPlaceNamesTheVoiceThatReads) {
         QString shell;     // the More sheet's speech-models part and the sidebar's tooltip
     };
     const Row rows[] = {
-        {"system", ReadingVoiceMode::system, A::ready, "System voice · French (FR)", "", "",
+        {"system", ReadingVoiceMode::system, A::ready, "System voice · French (France)", "", "",
          "System voice | " + systemDesc, "System voice"},
-        {"system, voice missing", ReadingVoiceMode::system, A::missing, "System voice · French (FR)", "", "",
-         "System voice | " + systemDesc, "System voice"},
-        {"on disk", ReadingVoiceMode::enhanced, A::ready, "Enhanced voice · French (FR)", "", "",
+        {"system, voice missing", ReadingVoiceMode::system, A::missing, "System voice · French (France)", "",
+         "", "System voice | " + systemDesc, "System voice"},
+        {"on disk", ReadingVoiceMode::enhanced, A::ready, "Enhanced voice · French (France)", "", "",
          "Enhanced voice | More natural, consistent examples for this language.", "Enhanced voice (Piper)"},
-        {"missing", ReadingVoiceMode::enhanced, A::missing, "System voice · French (FR)", "fallback",
+        {"missing", ReadingVoiceMode::enhanced, A::missing, "System voice · French (France)", "fallback",
          notDownloaded, "Enhanced voice | " + notDownloaded, "System voice"},
-        {"downloading", ReadingVoiceMode::enhanced, A::downloading, "System voice · French (FR)", "loading",
-         loading, "Enhanced voice | " + loading, "System voice (enhanced voice loading)"},
-        {"failed", ReadingVoiceMode::enhanced, A::failed, "System voice · French (FR)", "fallback",
+        {"downloading", ReadingVoiceMode::enhanced, A::downloading, "System voice · French (France)",
+         "loading", loading, "Enhanced voice | " + loading, "System voice (enhanced voice loading)"},
+        {"failed", ReadingVoiceMode::enhanced, A::failed, "System voice · French (France)", "fallback",
          notDownloaded,
          "Enhanced voice | The enhanced voice couldn't be downloaded, so the system voice reads for now.",
          "System voice"},
-        {"no voice for the language", ReadingVoiceMode::enhanced, A::none, "System voice · Japanese",
+        {"no voice for the language", ReadingVoiceMode::enhanced, A::none, "System voice · Japanese (Japan)",
          "fallback", "This example used the system voice.", "System voice | " + systemDesc, "System voice"},
     };
     const auto texts = lookupAppLocalizations(AppLocale::fromTag(u"en"));
@@ -194,13 +194,13 @@ TEST_F(ReadingVoiceLabels, AVoiceThatArrivesOrFailsRenamesWhatIsShown) {
     failed.state = EnhancedVoiceQueueState::failed;
     coordinator_->queue.set({failed});
     settle();
-    EXPECT_EQ(labelOf(chip()), "System voice · French (FR)");
+    EXPECT_EQ(labelOf(chip()), "System voice · French (France)");
     EXPECT_EQ(markOf(chip()), "fallback");
     putOnDisk("tts.piper.fr-fr-siwis-medium");
     failed.state = EnhancedVoiceQueueState::ready;
     coordinator_->queue.set({failed});
     settle();
-    EXPECT_EQ(labelOf(chip()), "Enhanced voice · French (FR)");
+    EXPECT_EQ(labelOf(chip()), "Enhanced voice · French (France)");
     EXPECT_EQ(markOf(chip()), "");
 }
 
