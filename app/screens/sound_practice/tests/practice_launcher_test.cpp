@@ -282,7 +282,10 @@ TEST_F(PracticeLauncherTest, MinimalPairsOpenTheSetHoldingEveryFocusSound) {
     const MinimalPairCatalog catalogue = settled(MinimalPairRepository("en-US").load());
     const auto opened = [&](const QStringList& focus) -> std::optional<QStringList> {
         (void)launcher.launchMinimalPairs(window.root, focus, "en-US");
-        if (!spinUntil([&] { return window.nav->pageCount() == 1; }, 3000)) return std::nullopt;
+        // The screen opens, or the launcher says why not (a notice that goes again after a while).
+        if (!spinUntil([&] { return window.nav->pageCount() == 1 || !notice(window.root).isEmpty(); }) ||
+            window.nav->pageCount() != 1)
+            return std::nullopt;
         auto* screen = window.top()->findChild<MinimalPairPracticeScreen*>("minimal-pair-screen");
         const QString footer =
             screen ? screen->findChild<QWidget*>("minimal-pair-footer")->accessibleName() : "";
