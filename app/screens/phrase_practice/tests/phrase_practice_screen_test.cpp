@@ -513,7 +513,7 @@ TEST(PhrasePracticeScreen, TheExampleVoiceIsTheOneTheEngineSaysReadIt) {
         return c->visual()->config().label + (marked ? QStringLiteral(" (i)") : QString());
     };
     // No coordinator here: nothing says the enhanced voice is on disk, so no name claims it.
-    EXPECT_EQ(chipText(), QStringLiteral("System voice · English (US) (i)"));
+    EXPECT_EQ(chipText(), QStringLiteral("System voice · English (United States) (i)"));
 
     QAbstractButton* play = nullptr;
     for (auto* b : childrenOfType<QAbstractButton>(&screen, QStringLiteral("phrase-play-example")))
@@ -523,7 +523,7 @@ TEST(PhrasePracticeScreen, TheExampleVoiceIsTheOneTheEngineSaysReadIt) {
     ASSERT_TRUE(test_wait::waitUntil([&] { return !transport->calls.empty(); }, 5000));
     FakeTakeRecorder::spin();
     testing_support::drain();
-    EXPECT_EQ(chipText(), QStringLiteral("System voice · English (US) (i)"));
+    EXPECT_EQ(chipText(), QStringLiteral("System voice · English (United States) (i)"));
     ExampleVoiceChip* shown = chip();
     ASSERT_NE(shown, nullptr);
     shown->toggleMenu();
@@ -540,12 +540,12 @@ TEST(PhrasePracticeScreen, TheExampleVoiceIsTheOneTheEngineSaysReadIt) {
     FakeTakeRecorder::spin();
     ASSERT_EQ(screen.controller().phase(), PracticeRecordPhase::result);
     ASSERT_NE(childOfType<PhraseTakeResult>(&screen), nullptr);
-    EXPECT_EQ(chipText(), QStringLiteral("System voice · English (US) (i)"));
+    EXPECT_EQ(chipText(), QStringLiteral("System voice · English (United States) (i)"));
 
     // The system voice chosen: the reply's name goes, the chip names the new voice.
     testing_support::await(settings->setReadingVoiceMode(ReadingVoiceMode::system));
     FakeTakeRecorder::spin();
-    EXPECT_EQ(chipText(), QStringLiteral("System voice · English (US)"));
+    EXPECT_EQ(chipText(), QStringLiteral("System voice · English (United States)"));
 }
 
 }  // namespace
