@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "engine/db/private_files.hpp"
+#include "engine/db/schema.hpp"
 #include "engine/db/sqlite_database.hpp"
 
 namespace tarvello::app {
@@ -24,7 +25,9 @@ bool isPreVersionedDatabase(const QString& path) {
     try {
         Database db(path.toStdString(), /*readOnly=*/true);
         if (db.userVersion() != 0) return false;
-        return !db.select("SELECT name FROM sqlite_master WHERE type = 'table' LIMIT 1").empty();
+        // Of this App's earlier layout: its tables. Another program's file holds none of them and
+        // is never deleted; the open refuses it.
+        return holdsATableOfTheApp(db);
     } catch (const std::exception&) {
         return false;
     }

@@ -470,23 +470,25 @@ void openingStep(Database& db) {
     db.execute("PRAGMA cache_size = -16384");
 }
 
+bool holdsATableOfTheApp(Database& db) {
+    std::set<std::string> ours;
+    for (const SchemaEntity& e : allSchemaEntities())
+        if (e.kind == EntityKind::Table) ours.insert(e.name);
+    for (const ResultRow& row :
+         db.select("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'"))
+        if (const auto* name = std::get_if<std::string>(&row.at("name")); name && ours.contains(*name))
+            return true;
+    return false;
+}
+
 namespace {
 
 // Another program's file holds tables of its own and none of ours; a file an earlier first
 // open tore holds some of ours, and an empty one none at all.
 void refuseForeignFile(Database& db) {
-    std::set<std::string> ours;
-    for (const SchemaEntity& e : allSchemaEntities())
-        if (e.kind == EntityKind::Table) ours.insert(e.name);
-    bool anyTable = false;
-    for (const ResultRow& row :
-         db.select("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'")) {
-        const auto* name = std::get_if<std::string>(&row.at("name"));
-        if (!name) continue;
-        if (ours.contains(*name)) return;
-        anyTable = true;
-    }
-    if (anyTable)
+    if (holdsATableOfTheApp(db)) return;
+    if (!db.select("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' LIMIT 1")
+             .empty())
         throw ForeignDatabaseError("not_tarvello_database: the file holds another program's tables");
 }
 

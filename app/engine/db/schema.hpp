@@ -65,6 +65,8 @@ void upgradeSchema(Migrator& m, int fromVersion);
 void rawSetup(Database& db);
 // The opening step of every open: foreign keys on, then the busy timeout again.
 void openingStep(Database& db);
+// Whether the file holds at least one table of the App's schema (another program's holds none).
+bool holdsATableOfTheApp(Database& db);
 // A file that holds tables and none of the App's: another program's database. The open
 // refuses it before any statement could change it.
 class ForeignDatabaseError : public std::runtime_error {

@@ -25,15 +25,22 @@ void writeCurrentDatabase(const QString& path) {
     runOpenSequence(db);
 }
 
+// The App's layout before versions: its tables, version 0.
 void writeUnversionedDatabase(const QString& path) {
     Database db(path.toStdString());
-    db.execute("CREATE TABLE errors (id INTEGER PRIMARY KEY, token TEXT)");
+    db.execute("CREATE TABLE error_entries (id INTEGER PRIMARY KEY, token TEXT)");
+}
+
+// Another program's SQLite file: tables of its own, version 0.
+void writeForeignDatabase(const QString& path) {
+    Database db(path.toStdString());
+    db.execute("CREATE TABLE bookmarks (id INTEGER PRIMARY KEY, url TEXT)");
 }
 
 }  // namespace
 
 TEST(HardReset, WipesOnlyProvablyOldLayouts) {
-    enum class Db { None, Current, Unversioned, NotSqlite, EmptyFile };
+    enum class Db { None, Current, Unversioned, Foreign, NotSqlite, EmptyFile };
     struct Case {
         const char* name;
         bool marker;
@@ -48,6 +55,7 @@ TEST(HardReset, WipesOnlyProvablyOldLayouts) {
         {"legacy library beside a current file", false, Db::Current, true, true, true},
         {"legacy library alone", false, Db::None, true, false, true},
         {"unversioned database with tables", false, Db::Unversioned, false, true, true},
+        {"another program's file is not the App's to delete", false, Db::Foreign, false, true, false},
         {"unreadable file is not provably old", false, Db::NotSqlite, false, false, false},
         {"empty file is a new database", false, Db::EmptyFile, false, false, false},
         {"captures folder only stays", false, Db::None, false, false, false},
@@ -66,6 +74,9 @@ TEST(HardReset, WipesOnlyProvablyOldLayouts) {
                 break;
             case Db::Unversioned:
                 writeUnversionedDatabase(db);
+                break;
+            case Db::Foreign:
+                writeForeignDatabase(db);
                 break;
             case Db::NotSqlite:
                 touch(db, QByteArray(2048, 'z'));

@@ -252,33 +252,41 @@ TEST_F(Migration, AFileTornByAnEarlierFirstOpenIsCompleted) {
         EXPECT_EQ(schemaNames(db, sqliteTypeOf(e.kind)).count(e.name), 1u) << e.name;
 }
 
-// Another program's SQLite file where the library should be: refused before any statement
+// Another program's SQLite file where the library should be, at version 0 (as most programs leave
+// it, which the one-time reset must not take for the App's earlier layout and delete) or at a
+// version of its own (which the upgrades must not take for ours): refused before any statement
 // could change it, so its bytes stay as they were and no table of ours appears in it.
 TEST_F(Migration, AnotherProgramsFileIsRefusedUntouched) {
-    {
-        Database db(path());
-        db.execute("CREATE TABLE bookmarks (id INTEGER PRIMARY KEY, url TEXT)");
-        db.execute("INSERT INTO bookmarks (url) VALUES ('https://example.org/')");
-        db.setUserVersion(3);  // a version of its own, which our upgrades must not take for ours
-    }
-    QFile file(QString::fromStdString(path()));
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QByteArray before = file.readAll();
-    file.close();
+    for (int version : {0, 3}) {
+        SCOPED_TRACE(version);
+        const std::string foreignPath =
+            dir.filePath(QStringLiteral("foreign-%1.sqlite").arg(version)).toStdString();
+        {
+            Database db(foreignPath);
+            db.execute("CREATE TABLE bookmarks (id INTEGER PRIMARY KEY, url TEXT)");
+            db.execute("INSERT INTO bookmarks (url) VALUES ('https://example.org/')");
+            if (version != 0) db.setUserVersion(version);
+        }
+        QFile file(QString::fromStdString(foreignPath));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray before = file.readAll();
+        file.close();
 
-    {
-        Database db(path());
-        EXPECT_THROW(runOpenSequence(db), ForeignDatabaseError);
-    }
-    // The App's own first use of the file fails the same way.
-    std::shared_ptr<AppDatabase> library = openDb(QString::fromStdString(path()));
-    ASSERT_NE(library, nullptr);
-    EXPECT_THROW(await(library->run<void>([](Connection&) {})), ForeignDatabaseError);
-    await(AppDatabase::closeAllShared());
-    library.reset();
+        {
+            Database db(foreignPath);
+            EXPECT_THROW(runOpenSequence(db), ForeignDatabaseError);
+        }
+        // The App's own open (its one-time reset first) and first use of the file fail the same way.
+        std::shared_ptr<AppDatabase> library = openDb(QString::fromStdString(foreignPath));
+        ASSERT_NE(library, nullptr);
+        EXPECT_THROW(await(library->run<void>([](Connection&) {})), ForeignDatabaseError);
+        await(AppDatabase::closeAllShared());
+        library.reset();
 
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.readAll(), before);
-    Database inspect(path());
-    EXPECT_EQ(schemaNames(inspect, "table"), (std::set<std::string>{"bookmarks"}));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), before);
+        file.close();
+        Database inspect(foreignPath);
+        EXPECT_EQ(schemaNames(inspect, "table"), (std::set<std::string>{"bookmarks"}));
+    }
 }
