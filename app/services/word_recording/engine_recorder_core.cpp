@@ -236,7 +236,9 @@ LevelStream StreamingWordRepairRecordingBackend::amplitudeChanged(std::chrono::m
             interval.count(),
             [weak, listener] {
                 const auto s = weak.lock();
-                if (s && listener.onLevel) listener.onLevel(s->levelDbfs);
+                // Nothing before the take's first audio: a device that opens late gives no level,
+                // so an auto-stop counts the take's time from its sound.
+                if (s && !s->chunks.empty() && listener.onLevel) listener.onLevel(s->levelDbfs);
             },
             true);
     });

@@ -72,7 +72,7 @@ std::function<void()> armPracticeAutoStop(const LevelStream& amplitude, const Si
                                           std::function<void()> onStop, Clock& clock) {
     struct Hook {
         bool disarmed = false;
-        std::int64_t armedAtMs = 0;
+        std::optional<std::int64_t> armedAtMs;  // the first level's time: the take runs from its first sound
         Subscription subscription;
         std::unique_ptr<SilenceAutoStopController> controller;
         std::function<void()> onStop;
@@ -83,7 +83,6 @@ std::function<void()> armPracticeAutoStop(const LevelStream& amplitude, const Si
         }
     };
     auto hook = std::make_shared<Hook>();
-    hook->armedAtMs = clock.monotonicMs();
     hook->onStop = std::move(onStop);
     std::weak_ptr<Hook> weak = hook;
     // Only the quiet waited out after speech is scaled: the other limits bound a take that
@@ -97,15 +96,16 @@ std::function<void()> armPracticeAutoStop(const LevelStream& amplitude, const Si
         h->disarm();
         if (auto stop = std::exchange(h->onStop, nullptr)) stop();
     });
-    hook->subscription =
-        amplitude.listen({[weak, &clock](double level) {
-                              const auto h = weak.lock();
-                              if (!h || h->disarmed) return;
-                              h->controller->add(milliseconds(clock.monotonicMs() - h->armedAtMs), level);
-                          },
-                          [weak](const QString&) {
-                              if (const auto h = weak.lock()) h->disarm();
-                          }});
+    hook->subscription = amplitude.listen({[weak, &clock](double level) {
+                                               const auto h = weak.lock();
+                                               if (!h || h->disarmed) return;
+                                               const std::int64_t now = clock.monotonicMs();
+                                               if (!h->armedAtMs) h->armedAtMs = now;
+                                               h->controller->add(milliseconds(now - *h->armedAtMs), level);
+                                           },
+                                           [weak](const QString&) {
+                                               if (const auto h = weak.lock()) h->disarm();
+                                           }});
     return [hook] { hook->disarm(); };
 }
 

@@ -68,7 +68,8 @@ class SilenceAutoStopController {
 };
 
 // Arms the auto-stop on `amplitude` for one take: the controller is fed every level with
-// the time since arming, and its firing disarms and calls `onStop` once (the reason is not
+// the time since the first level (a microphone that comes ready late takes none of the
+// learner's time), and its firing disarms and calls `onStop` once (the reason is not
 // passed on). The returned disarm function is idempotent; after it `onStop` is never
 // called. An error on the stream disarms without calling back.
 std::function<void()> armPracticeAutoStop(const LevelStream& amplitude, const SilenceAutoStop& config,

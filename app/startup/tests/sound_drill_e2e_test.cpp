@@ -13,6 +13,7 @@
 #include <cstdio>
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -393,7 +394,7 @@ class SoundDrillDriver : public wholeapp::StepDriver {
     }
     ~SoundDrillDriver() override { stopSpeech(); }
 
-  private:
+  protected:
     // A key of the keyboard as the window system hands it to the window: through the shortcuts
     // to the widget with focus.
     void windowKey(QEvent::Type type, bool autoRepeat) {
@@ -1009,9 +1010,11 @@ TEST(SoundDrillInTheApp, ACaughtErrorOpensTheDrillWhoseTakeIsScoredAndStored) {
                   QStringLiteral("WHAT TO DO|Read the whole line again and say every word, \"both\" too.")}));
     EXPECT_EQ(first.value("zoomScore").toString(), QString::number(leftOut.second));
     EXPECT_EQ(first.value("zoomEyebrow").toString(), QStringLiteral("WORD · 0.%1S").arg(leftOut.second));
-    for (const auto& [word, score] : rows)
-        if (word != QString::fromUtf8(kLeftOut))
+    for (const auto& [word, score] : rows) {
+        if (word != QString::fromUtf8(kLeftOut)) {
             EXPECT_GE(score, 85) << word.toStdString() << " was said well";
+        }
+    }
     EXPECT_TRUE(first.value("banner").toString().startsWith(QStringLiteral("Score %1 —").arg(card)))
         << first.value("banner").toString().toStdString() << " / " << card.toStdString();
     std::printf("first drill take: card %s, rows %s\n", qPrintable(card),
@@ -1089,6 +1092,68 @@ TEST(SoundDrillInTheApp, ACaughtErrorOpensTheDrillWhoseTakeIsScoredAndStored) {
     EXPECT_TRUE(l.result.value("captureReady").toBool()) << "the capture take went on under the drill";
     EXPECT_EQ(storedCaptures(root.path()), 2);
 }
+
+// What a screen reader does while the drill's result is built: accessibility on, every change
+// event's object read as a bridge reads it (names, role, state, children), and the whole tree
+// walked every 15 ms. Test-only; one per process.
+class AccessibilityReader : public QObject {
+  public:
+    explicit AccessibilityReader(QWidget* window) : window_(window) {
+        instance_ = this;
+        QAccessible::setActive(true);
+        QAccessible::installUpdateHandler(&AccessibilityReader::onUpdate);
+        connect(&walk_, &QTimer::timeout, this, [this] {
+            if (window_) read(QAccessible::queryAccessibleInterface(window_), 64);
+        });
+        walk_.start(15);
+    }
+    ~AccessibilityReader() override {
+        QAccessible::installUpdateHandler(nullptr);
+        instance_ = nullptr;
+    }
+    qint64 reads() const { return reads_; }
+
+  private:
+    static void onUpdate(QAccessibleEvent* event) {
+        if (instance_ && event) instance_->read(event->accessibleInterface(), 2);
+    }
+    void read(QAccessibleInterface* node, int depth) {
+        if (!node || !node->isValid()) return;
+        ++reads_;
+        (void)node->text(QAccessible::Name);
+        (void)node->text(QAccessible::Description);
+        (void)node->text(QAccessible::Value);
+        (void)node->role();
+        (void)node->state();
+        (void)node->rect();
+        if (QAccessibleInterface* parent = node->parent()) (void)parent->indexOfChild(node);
+        if (depth <= 0) return;
+        const int children = node->childCount();
+        for (int i = 0; i < children; ++i) read(node->child(i), depth - 1);
+    }
+    static inline AccessibilityReader* instance_ = nullptr;
+    QPointer<QWidget> window_;
+    QTimer walk_;
+    qint64 reads_ = 0;
+};
+
+// One drill take whose result is built while the accessibility reader reads the window
+// (E2E_A11Y_READER): the road to the drill as above, the take, its result and the step after it.
+class ReadDrillDriver : public SoundDrillDriver {
+  public:
+    explicit ReadDrillDriver(QWidget* window) : SoundDrillDriver(window), reader_(window) {
+        const auto result =
+            std::find_if(steps_.begin(), steps_.end(), [](const Step& s) { return s.name == "result"; });
+        steps_.erase(result + 1, steps_.end());
+        steps_ += QList<Step>{{"read", [] { return true; }, [this] { finish({}); }, 10'000, 2000}};
+    }
+
+  private:
+    QJsonObject result() const override {
+        return {{"resultTexts", QJsonArray::fromStringList(resultTexts_)}, {"reads", reader_.reads()}};
+    }
+    AccessibilityReader reader_;
+};
 
 // The sound server ends during the drill's take (E2E_END_PULSE): the take ends at once, refused
 // with the sentence that says the microphone went away, and the App goes on.
@@ -1170,19 +1235,27 @@ std::optional<wholeapp::Launch> launchShortDrill(const QTemporaryDir& root,
     return wholeapp::launchSelf(env, root.filePath(result), root.filePath("data"), 240'000);
 }
 
-// A drill take clipped at full scale is refused as phrase practice refuses one, and stored nowhere.
-TEST(SoundDrillInTheApp, AClippedDrillTakeIsRefusedWithTheTooLoudNoticeAndStoresNothing) {
-    TV_REQUIRE_PULSE();
+// The setting of a short drill run: its display, folder and the free-speech sentence said with θ as
+// s, which the microphone hears on the road to the drill.
+class ShortDrill : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        TV_REQUIRE_PULSE();
+        ASSERT_FALSE(display.display().isEmpty()) << "Xvfb did not start";
+        ASSERT_TRUE(root.isValid());
+        ASSERT_TRUE(QDir().mkpath(root.filePath("speech")));
+        spoken = e2e::buildPhoneExactTake(qEnvironmentVariable("TV_ENGINED_PROGRAM"), root.filePath("speech"),
+                                          QString::fromUtf8(kSentence), 90, 1'500);
+        ASSERT_FALSE(spoken.pcm.isEmpty());
+        ASSERT_TRUE(sayTheThetaAsS(spoken.planPath));
+    }
     wholeapp::PrivateDisplay display;
-    ASSERT_FALSE(display.display().isEmpty()) << "Xvfb did not start";
-    QTemporaryDir root(QDir::tempPath() + QStringLiteral("/tarvello-clipped-drill-XXXXXX"));
-    ASSERT_TRUE(root.isValid());
-    const QString engined = qEnvironmentVariable("TV_ENGINED_PROGRAM");
-    ASSERT_TRUE(QDir().mkpath(root.filePath("speech")));
-    const e2e::PhoneExactTake spoken =
-        e2e::buildPhoneExactTake(engined, root.filePath("speech"), QString::fromUtf8(kSentence), 90, 1'500);
-    ASSERT_FALSE(spoken.pcm.isEmpty());
-    ASSERT_TRUE(sayTheThetaAsS(spoken.planPath));
+    QTemporaryDir root{QDir::tempPath() + QStringLiteral("/tarvello-short-drill-XXXXXX")};
+    e2e::PhoneExactTake spoken;
+};
+
+// A drill take clipped at full scale is refused as phrase practice refuses one, and stored nowhere.
+TEST_F(ShortDrill, AClippedDrillTakeIsRefusedWithTheTooLoudNoticeAndStoresNothing) {
     // Six seconds of a 200 Hz square wave at full scale: longer than the drill's take.
     QByteArray square;
     for (int i = 0; i < 16'000 * 6; ++i) {
@@ -1256,21 +1329,26 @@ TEST(SoundDrillInTheApp, ARussianSoundSaidWrongThroughoutReadsAsOneToWorkOn) {
                 QJsonDocument(rows).toJson(QJsonDocument::Compact).constData());
 }
 
+// A screen reader reads the window while the drill's result is built (the App died so twice in 40
+// takes): the result shows and the App lives.
+TEST_F(ShortDrill, ADrillResultBuiltWhileAScreenReaderReadsTheWindowShows) {
+    const std::optional<wholeapp::Launch> launched =
+        launchShortDrill(root, display, spoken, "read.json", {},
+                         {{"E2E_A11Y_READER", "1"}, {"E2E_DRILL_SPEECH_WAV", spoken.wavPath}});
+    (void)tarvello::host::testing::privatePulse()->pactl({"unload-module", "module-remap-source"});
+    ASSERT_TRUE(launched);
+    const wholeapp::Launch& l = *launched;
+    ASSERT_EQ(l.exitCode, 0) << wholeapp::why(l);
+    ASSERT_EQ(l.result.value("failedAt").toString(), QString()) << wholeapp::why(l);
+    EXPECT_FALSE(l.result.value("resultTexts").toArray().isEmpty()) << wholeapp::why(l);
+    EXPECT_GT(l.result.value("reads").toInteger(), 1000) << "the reader read the window";
+    EXPECT_FALSE(l.log.contains(QLatin1String("fatal_signal"))) << wholeapp::why(l);
+}
+
 // The sound server ends during a drill take (a headset switched off, PulseAudio restarted): the App
 // lives and the take is refused with the sentence saying the microphone went away, in the
 // interface language. Last, as the server is started again after it.
-TEST(SoundDrillInTheApp, ADrillTakeWhoseSoundServerEndsIsRefusedWithTheSentenceAndTheAppLives) {
-    TV_REQUIRE_PULSE();
-    wholeapp::PrivateDisplay display;
-    ASSERT_FALSE(display.display().isEmpty()) << "Xvfb did not start";
-    QTemporaryDir root(QDir::tempPath() + QStringLiteral("/tarvello-gone-drill-XXXXXX"));
-    ASSERT_TRUE(root.isValid());
-    ASSERT_TRUE(QDir().mkpath(root.filePath("speech")));
-    const e2e::PhoneExactTake spoken =
-        e2e::buildPhoneExactTake(qEnvironmentVariable("TV_ENGINED_PROGRAM"), root.filePath("speech"),
-                                 QString::fromUtf8(kSentence), 90, 1'500);
-    ASSERT_FALSE(spoken.pcm.isEmpty());
-    ASSERT_TRUE(sayTheThetaAsS(spoken.planPath));
+TEST_F(ShortDrill, ADrillTakeWhoseSoundServerEndsIsRefusedWithTheSentenceAndTheAppLives) {
     const std::optional<wholeapp::Launch> launched = launchShortDrill(
         root, display, spoken, "gone.json", {{"settings.uiLanguage", "de"}}, {{"E2E_END_PULSE", "1"}});
     tarvello::host::testing::restartPrivatePulse();
@@ -1290,6 +1368,8 @@ TEST(SoundDrillInTheApp, ADrillTakeWhoseSoundServerEndsIsRefusedWithTheSentenceA
 
 int main(int argc, char** argv) {
     return wholeapp::wholeAppTestMain(argc, argv, tarvello::app::e2e::buildRoot(), [](QWidget* window) {
+        if (qEnvironmentVariableIsSet("E2E_A11Y_READER"))
+            return std::shared_ptr<SoundDrillDriver>(std::make_shared<ReadDrillDriver>(window));
         if (qEnvironmentVariableIsSet("E2E_END_PULSE"))
             return std::shared_ptr<SoundDrillDriver>(std::make_shared<ServerGoneDrillDriver>(window));
         if (qEnvironmentVariableIsSet("E2E_CLIPPED_WAV"))

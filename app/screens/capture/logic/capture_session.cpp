@@ -9,6 +9,7 @@
 #include "screens/home/nav_items.hpp"
 #include "services/settings/settings_store.hpp"
 #include "state/engine_state.hpp"
+#include "util/core/then_on.hpp"
 #include "util/wav/wav_utils.hpp"
 
 #include <QFile>
@@ -727,46 +728,77 @@ QFuture<void> CaptureSession::handleWavDropped(const QList<DroppedItem>& items) 
     return doneFuture();
 }
 
-QFuture<void> CaptureSession::loadWavAsSource(const QString& path, const QString& displayName) {
+namespace {
+
+// A dropped or uploaded file as the engine would get it, or why it cannot; read off the UI thread,
+// where its length costs nothing.
+struct DroppedWav {
     QByteArray pcm;
     std::int64_t durationMs = 0;
-    // The learner reads why a file is refused in their language, in the drop badge only; the log
-    // keeps the reader's own words.
-    const auto refuse = [&](const QString& reason, const QString& why) {
-        log_.log(QStringLiteral("audio.drop.rejected"),
-                 {{QStringLiteral("path"), path}, {QStringLiteral("err"), why}});
-        if (disposed_) return doneFuture();
-        dropError_ = reason;
-        errorText_.reset();
-        droppedWavName_.reset();
-        changed();
-        return doneFuture();
-    };
+    std::optional<QString> unreadable;  // the reader's own words
+};
+
+DroppedWav readDroppedWav(const QString& path) {
+    DroppedWav out;
     try {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
             throw std::runtime_error(("Could not read " + path + ": " + file.errorString()).toStdString());
-        const QByteArray bytes = file.readAll();
+        const QByteArray bytes = file.readAll();  // the decoded samples are a view of these
         const WavPcm16 decoded = decodeWav(bytes);
-        pcm = decoded.pcm.toByteArray();
-        durationMs = decoded.durationUs() / 1000;
+        out.pcm = decoded.pcm.toByteArray();
+        out.durationMs = decoded.durationUs() / 1000;
     } catch (const std::exception& e) {
-        return refuse(copy().wavUnreadable, QString::fromUtf8(e.what()));
+        out.unreadable = QString::fromUtf8(e.what());
     }
-    // The engine decodes no longer audio: refused here, the file never reaches it, so the speech
-    // models are not taken to be at fault.
-    if (durationMs > std::int64_t{kMaxUploadSeconds} * 1000)
-        return refuse(copy().wavTooLong,
-                      QStringLiteral("longer than %1 s: %2 ms").arg(kMaxUploadSeconds).arg(durationMs));
-    log_.log(QStringLiteral("audio.drop.accepted"),
-             {{QStringLiteral("path"), path}, {QStringLiteral("duration_ms"), qlonglong(durationMs)}});
-    if (disposed_) return doneFuture();
+    return out;
+}
+
+}  // namespace
+
+QFuture<void> CaptureSession::loadWavAsSource(const QString& path, const QString& displayName) {
+    const int load = ++wavLoads_;
+    // The name shows while the file is read; the last file's reason goes as this one starts.
     droppedWavName_ = displayName;
     dropError_.reset();
-    errorText_.reset();  // the last file's reason goes as the next file starts
+    errorText_.reset();
     changed();
-    if (stage() != CaptureStage::ready) return doneFuture();
-    return analyzeUploadedWav(path, std::move(pcm), durationMs);
+    Completer<void> done;
+    onDone(runOffUiThread([path] { return readDroppedWav(path); }), this,
+           [this, path, load, done](const QFuture<DroppedWav>& read) {
+               // A later file replaces this one.
+               if (disposed_ || load != wavLoads_) return done.complete();
+               DroppedWav wav = QFuture<DroppedWav>(read).result();
+               // The learner reads why a file is refused in their language, in the drop badge only; the
+               // log keeps the reader's own words. A refused file never reaches the engine, so the speech
+               // models are not taken to be at fault.
+               const auto refuse = [&](const QString& reason, const QString& why) {
+                   log_.log(QStringLiteral("audio.drop.rejected"),
+                            {{QStringLiteral("path"), path}, {QStringLiteral("err"), why}});
+                   dropError_ = reason;
+                   errorText_.reset();
+                   droppedWavName_.reset();
+                   changed();
+                   done.complete();
+               };
+               if (wav.unreadable) return refuse(copy().wavUnreadable, *wav.unreadable);
+               // The engine decodes no longer audio.
+               if (wav.durationMs > std::int64_t{kMaxUploadSeconds} * 1000)
+                   return refuse(
+                       copy().wavTooLong,
+                       QStringLiteral("longer than %1 s: %2 ms").arg(kMaxUploadSeconds).arg(wav.durationMs));
+               if (wav.durationMs < kMinUploadMs)
+                   return refuse(
+                       copy().wavTooShort,
+                       QStringLiteral("shorter than %1 ms: %2 ms").arg(kMinUploadMs).arg(wav.durationMs));
+               log_.log(QStringLiteral("audio.drop.accepted"),
+                        {{QStringLiteral("path"), path},
+                         {QStringLiteral("duration_ms"), qlonglong(wav.durationMs)}});
+               if (stage() != CaptureStage::ready) return done.complete();
+               onDone(analyzeUploadedWav(path, std::move(wav.pcm), wav.durationMs), this,
+                      [done](const QFuture<void>&) { done.complete(); });
+           });
+    return done.future();
 }
 
 void CaptureSession::clearDroppedWav() {
@@ -822,8 +854,8 @@ QFuture<void> CaptureSession::analyzeUploadedWav(const QString& path, QByteArray
                    const QString text = app::errorText(failure);
                    log_.log(QStringLiteral("upload.analyze.failed"), {{QStringLiteral("err"), text}});
                    analysisTimer_.reset();
-                   // One place says it: the drop badge.
-                   dropError_ = copy().wavAnalyzeFailed.arg(text);
+                   // One place says it, the drop badge, in the learner's words; the engine's go to the log.
+                   dropError_ = copy().wavNotAnalyzed;
                    errorText_.reset();
                    backToReady();
                    return done.complete();

@@ -225,6 +225,7 @@ class CaptureSession : public QObject {
     std::optional<StitchedResult> uploadResult_;
     QList<QByteArray> uploadPcm_;
     std::optional<int> uploadEpoch_;
+    int wavLoads_ = 0;  // dropped or uploaded files so far: only the latest one's reading counts
     // A take whose analysis outlived the ceiling: it is still stored, never routed.
     std::optional<int> detachedEpoch_;
     std::optional<Capture> savedCapture_;

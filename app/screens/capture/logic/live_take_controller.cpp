@@ -105,7 +105,7 @@ LiveTakeCopy LiveTakeCopy::of(const AppLocalizations& l10n) {
             l10n.captureOpeningEngine(),
             l10n.captureFinishFailed(),
             l10n.captureSaveFailed(),
-            l10n.captureWavAnalyzeFailed(error),
+            l10n.captureWavNotAnalyzed(),
             l10n.captureCeilingSaved(),
             l10n.captureCeilingSaving(),
             l10n.captureUploadCeiling(45),
@@ -116,6 +116,7 @@ LiveTakeCopy LiveTakeCopy::of(const AppLocalizations& l10n) {
             l10n.captureEngineFailedBanner(),
             l10n.captureWavTooLong(kMaxUploadSeconds / 60),
             l10n.captureWavUnreadable(),
+            l10n.captureWavTooShort(),
             l10n.micLostDuringTake(),
             l10n.captureDiskFull()};
 }

@@ -47,6 +47,8 @@ QString liveTakeStageName(LiveTakeStage stage);
 
 // The longest file a drop or an upload may hold: what the engine decodes.
 inline constexpr int kMaxUploadSeconds = common::kMaxAudioSeconds;
+// The shortest: less than this holds no sound to analyse (an empty data chunk among them).
+inline constexpr int kMinUploadMs = 100;
 
 // The texts the take shows itself (the controller's and its capture session's). The failure
 // texts hold "%1" where the error's own text goes.
@@ -60,7 +62,8 @@ struct LiveTakeCopy {
     QString openingEngine;
     QString finishFailed;
     QString saveFailed;
-    QString wavAnalyzeFailed;
+    QString
+        wavNotAnalyzed;  // the engine could not analyse a dropped or uploaded file; its words go to the log
     QString ceilingSaved;
     QString ceilingSaving;
     QString uploadCeiling;
@@ -71,6 +74,7 @@ struct LiveTakeCopy {
     QString engineFailed;    // the banner of any other engine failure
     QString wavTooLong;      // a dropped or uploaded file longer than the engine decodes
     QString wavUnreadable;   // a dropped or uploaded file that is no WAV the App reads
+    QString wavTooShort;     // a dropped or uploaded file too short to hold a sound
     QString micLost;         // the microphone went away during the take
     QString diskFull;        // a take that could not be stored for want of disk space
 

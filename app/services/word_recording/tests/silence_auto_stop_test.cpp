@@ -143,6 +143,25 @@ TEST(PracticeAutoStop, ArmingFeedsTheControllerWithTheTimeSinceArming) {
     EXPECT_EQ(stops, 1);
 }
 
+// A microphone that delivers its first audio 630 ms after the take was armed: the learner still
+// has the whole 3 s of quiet before the take ends, counted from that audio.
+TEST(PracticeAutoStop, TheTakesTimeRunsFromItsFirstLevelNotFromArming) {
+    FakeClock clock;
+    HandLevels levels;
+    int stops = 0;
+    const auto disarm = armPracticeAutoStop(
+        levels.stream(), kOneWordAutoStop, [&] { ++stops; }, clock);
+    clock.advance(630);
+    for (int i = 0; i < 38; ++i) {
+        levels.level(0.1);
+        clock.advance(80);
+    }
+    EXPECT_EQ(stops, 0) << "2960 ms of quiet after the first level";
+    levels.level(0.1);  // 3040 ms after it
+    EXPECT_EQ(stops, 1);
+    disarm();
+}
+
 TEST(PracticeAutoStop, DisarmingOrAStreamErrorNeverCallsBack) {
     FakeClock clock;
     for (const bool byError : {false, true}) {

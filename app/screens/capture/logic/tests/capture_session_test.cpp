@@ -538,7 +538,8 @@ TEST_F(CaptureSessionTest, AnEngineMissingFailureShowsTheBuildBanner) {
 TEST_F(CaptureSessionTest, AnUploadedWavIsAnalysedStoredAndRoutedAndItsCountEnds) {
     make();
     const QString path = writeWav("take.WAV", 16000, 1000);
-    (void)session->handleWavDropped({{files.filePath("notes.txt"), ""}, {path, ""}});
+    ASSERT_TRUE(
+        test_wait::waitForFuture(session->handleWavDropped({{files.filePath("notes.txt"), ""}, {path, ""}})));
     spin();
     ASSERT_EQ(analyses.size(), 1u);
     EXPECT_EQ(analyses[0].denoiseLevel, 1);
@@ -553,7 +554,7 @@ TEST_F(CaptureSessionTest, AnUploadedWavIsAnalysedStoredAndRoutedAndItsCountEnds
     EXPECT_FALSE(session->errorText());
 
     testing_support::await(settings.store->setDenoiseLevel(0));
-    (void)session->loadWavAsSource(path, "take.WAV");
+    ASSERT_TRUE(test_wait::waitForFuture(session->loadWavAsSource(path, "take.WAV")));
     spin();
     ASSERT_EQ(analyses.size(), 2u);
     EXPECT_EQ(analyses[1].highPassHz, std::nullopt);
@@ -562,9 +563,11 @@ TEST_F(CaptureSessionTest, AnUploadedWavIsAnalysedStoredAndRoutedAndItsCountEnds
 TEST_F(CaptureSessionTest, ASecondDropAbandonsTheUploadInFlight) {
     holdAnalysis = true;
     make();
+    // Each file is read off the UI thread before its analysis starts.
     (void)session->loadWavAsSource(writeWav("first.wav", 16000, 500), "first.wav");
+    ASSERT_TRUE(test_wait::waitUntil([&] { return heldAnalyses.size() == 1; }, 10'000));
     (void)session->loadWavAsSource(writeWav("second.wav", 16000, 800), "second.wav");
-    ASSERT_EQ(heldAnalyses.size(), 2u);
+    ASSERT_TRUE(test_wait::waitUntil([&] { return heldAnalyses.size() == 2; }, 10'000));
     for (auto& p : heldAnalyses) {
         p->addResult(AnalyzeResponse{});
         p->finish();
@@ -585,7 +588,8 @@ TEST_F(CaptureSessionTest, AJapaneseScriptUploadCarriesItsAnalysisTextOnlyWhenTh
         analyses.clear();
         make(CaptureScreenMode::script,
              Script("cat", "猫が", "Cat", std::nullopt, QStringList{"猫", "が"}, c.pronunciations));
-        (void)session->loadWavAsSource(writeWav("ja.wav", 16000, 300), "ja.wav");
+        ASSERT_TRUE(
+            test_wait::waitForFuture(session->loadWavAsSource(writeWav("ja.wav", 16000, 300), "ja.wav")));
         spin();
         ASSERT_EQ(analyses.size(), 1u);
         EXPECT_EQ(analyses[0].languageCode, "ja-JP");
@@ -595,8 +599,10 @@ TEST_F(CaptureSessionTest, AJapaneseScriptUploadCarriesItsAnalysisTextOnlyWhenTh
 }
 
 // A refused file says why in the learner's language, in the drop badge alone; a file longer than
-// the engine decodes (600.27 s) is refused before the engine sees it, so nothing can take the speech
-// models to be at fault; the next file clears the last reason as it starts.
+// the engine decodes (600.27 s), or one too short to hold a sound (an empty data chunk, 60 ms), is
+// refused before the engine sees it, so nothing can take the speech models to be at fault; an engine
+// that fails on a file is said in the learner's words, its own in the log; the next file clears the
+// last reason as it starts.
 TEST_F(CaptureSessionTest, RejectedDropsSayWhyInOnePlaceAndTheNextFileClearsIt) {
     make();
     (void)session->handleWavDropped({{files.filePath("take.wave"), "take.wave"}});
@@ -610,9 +616,12 @@ TEST_F(CaptureSessionTest, RejectedDropsSayWhyInOnePlaceAndTheNextFileClearsIt) 
         {"cd.wav", 44100, 200,
          "Tarvello cannot read this file: it needs a WAV recording in 16-bit PCM, 16 kHz, mono."},
         {"long.wav", 16000, 600'270, "A take can last at most 10 minutes; this recording is longer."},
+        {"empty.wav", 16000, 0, "This recording is too short to hold any speech."},
+        {"blip.wav", 16000, 60, "This recording is too short to hold any speech."},
     };
     for (const auto& c : refused) {
-        (void)session->loadWavAsSource(writeWav(c.name, c.rate, c.ms), c.name);
+        ASSERT_TRUE(
+            test_wait::waitForFuture(session->loadWavAsSource(writeWav(c.name, c.rate, c.ms), c.name)));
         spin();
         EXPECT_EQ(session->dropError(), c.reason) << c.name;
         EXPECT_FALSE(session->errorText()) << c.name;
@@ -623,10 +632,16 @@ TEST_F(CaptureSessionTest, RejectedDropsSayWhyInOnePlaceAndTheNextFileClearsIt) 
 
     // A file of exactly the limit goes to the engine; its failure is said once, in the badge.
     analysis.reset();
-    (void)session->loadWavAsSource(writeWav("limit.wav", 16000, 600'000), "limit.wav");
+    ASSERT_TRUE(test_wait::waitForFuture(
+        session->loadWavAsSource(writeWav("limit.wav", 16000, 600'000), "limit.wav")));
     spin();
     ASSERT_EQ(analyses.size(), 1u);
-    EXPECT_EQ(session->dropError(), QString("Could not analyze the WAV: engine down"));
+    EXPECT_EQ(session->dropError(),
+              QString("Tarvello could not analyze this recording. Try again, or try another file."));
+    const QList<CaptureLogEntry> logged = log.snapshot();
+    EXPECT_TRUE(std::any_of(logged.begin(), logged.end(), [](const CaptureLogEntry& e) {
+        return e.toIdeLine().contains("engine down");
+    })) << "the engine's words go to the log";
     EXPECT_FALSE(session->errorText());
     EXPECT_EQ(session->stage(), CaptureStage::ready);
 

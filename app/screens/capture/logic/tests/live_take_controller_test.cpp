@@ -116,8 +116,7 @@ TEST(LiveTakeCopy, TheEnglishCatalogueGivesTheControllersTexts) {
               QStringLiteral("Der Take konnte nicht abgeschlossen werden. Versuch es noch einmal."));
     EXPECT_EQ(german.saveFailed,
               QStringLiteral("Der Take konnte nicht gespeichert werden. Versuch es noch einmal."));
-    for (const QString& failure :
-         {german.wavAnalyzeFailed, german.audioStreamFailed, german.engineStartFailed})
+    for (const QString& failure : {german.audioStreamFailed, german.engineStartFailed})
         EXPECT_TRUE(failure.contains(QStringLiteral("%1"))) << failure.toStdString();
     EXPECT_EQ(german.openingEngine, QStringLiteral("Engine-Sitzung wird geöffnet…"));
 }

@@ -562,7 +562,8 @@ TEST_F(CaptureScreenTest, CaughtErrorsDrillInTheTakesPracticeLanguage) {
     wav.write(wavHeader(static_cast<std::uint32_t>(pcm.size()), 16000) + pcm);
     wav.close();
     (void)screen->session().loadWavAsSource(path, "take.wav");
-    for (int i = 0; i < 50 && screen->session().stitched().accentMarkers.isEmpty(); ++i) spin();
+    // The file is read off the UI thread, then analysed.
+    (void)test_wait::waitUntil([&] { return !screen->session().stitched().accentMarkers.isEmpty(); }, 10'000);
     ASSERT_EQ(screen->session().stitched().accentMarkers.size(), 1)
         << screen->session().errorText().value_or("no error").toStdString() << " stage "
         << int(screen->stage());
@@ -876,6 +877,9 @@ TEST_F(CaptureScreenTest, ADraggedFileWashesTheReadyScreenAndTheBadgeNamesTheFil
             QCoreApplication::sendEvent(screen, &leave);
             EXPECT_FALSE(screen->dropOverlay()->isVisible());
             sendDrag(screen, data, true);
+            // The file is read off the UI thread before it is refused.
+            ASSERT_TRUE(
+                test_wait::waitUntil([&] { return screen->session().dropError().has_value(); }, 10'000));
             spin();
             EXPECT_FALSE(screen->dropOverlay()->isVisible());
             DroppedWavBadge* badge = screen->droppedWavBadge();
