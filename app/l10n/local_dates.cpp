@@ -79,17 +79,32 @@ QString fullDate(const QString& localeName, const QDate& day) {
                      UDISPCTX_CAPITALIZATION_FOR_BEGINNING_OF_SENTENCE);
 }
 
-QString weekdayShort(const QString& localeName, const QDate& day) {
+namespace {
+
+// The weekday of `day` by its standalone name of `width` in the locale.
+QString weekdayName(const QString& localeName, const QDate& day, icu::DateFormatSymbols::DtWidthType width) {
     UErrorCode status = U_ZERO_ERROR;
     const icu::DateFormatSymbols symbols(icu::Locale(localeName.toUtf8().constData()), status);
     int32_t count = 0;
-    const icu::UnicodeString* names =
-        symbols.getWeekdays(count, icu::DateFormatSymbols::STANDALONE, icu::DateFormatSymbols::SHORT);
+    const icu::UnicodeString* names = symbols.getWeekdays(count, icu::DateFormatSymbols::STANDALONE, width);
     // ICU counts from Sunday = 1, Qt from Monday = 1.
     const int at = day.dayOfWeek() % 7 + 1;
     if (U_FAILURE(status) || !names || at >= count)
-        return QLocale(localeName).standaloneDayName(day.dayOfWeek());
+        return QLocale(localeName)
+            .standaloneDayName(day.dayOfWeek(), width == icu::DateFormatSymbols::NARROW
+                                                    ? QLocale::NarrowFormat
+                                                    : QLocale::ShortFormat);
     return dateText(names[at]);
+}
+
+}  // namespace
+
+QString weekdayShort(const QString& localeName, const QDate& day) {
+    return weekdayName(localeName, day, icu::DateFormatSymbols::SHORT);
+}
+
+QString weekdayLetter(const QString& localeName, const QDate& day) {
+    return weekdayName(localeName, day, icu::DateFormatSymbols::NARROW);
 }
 
 QString localDateTime(const QString& localeName, const QDateTime& time) {

@@ -35,6 +35,10 @@ QString fullDate(const QString& localeName, const QDate& day);
 // "Mi" in German, "水" in Japanese.
 QString weekdayShort(const QString& localeName, const QDate& day);
 
+// The weekday's narrow standalone form, as a row of days marks each: "M" in English, "월" in
+// Korean, "一" in Chinese.
+QString weekdayLetter(const QString& localeName, const QDate& day);
+
 // The day and the clock time of `time`, as a take's heading shows when it was made:
 // "Mar 4, 2026 · 9:05 AM" in English, "4. März 2026 · 09:05" in German.
 QString localDateTime(const QString& localeName, const QDateTime& time);

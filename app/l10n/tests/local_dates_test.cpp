@@ -47,6 +47,21 @@ TEST(LocalDates, WeekdayAndDayComeInTheLanguagesOrder) {
               QStringLiteral("ÇARŞAMBA İ"));
 }
 
+// A row of days marks each by the language's own narrow and short weekdays, never an English
+// letter spelled in another script ("엠" for M).
+TEST(LocalDates, WeekdayLettersAndShortNamesAreTheLanguages) {
+    const QDate monday(2027, 1, 4);
+    const struct {
+        const char *locale, *letter, *shortName;
+    } cases[] = {
+        {"en", "M", "Mo"}, {"ko", "월", "월"}, {"zh", "一", "周一"}, {"tr", "P", "Pt"}, {"ja", "月", "月"}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(weekdayLetter(QString::fromLatin1(c.locale), monday).toStdString(), c.letter) << c.locale;
+        EXPECT_EQ(weekdayShort(QString::fromLatin1(c.locale), monday).toStdString(), c.shortName) << c.locale;
+    }
+    EXPECT_EQ(weekdayLetter(QStringLiteral("en"), monday.addDays(6)).toStdString(), "S");
+}
+
 // Amounts of time in the language's own units, so no list mixes "7 дн." with "2m" and no
 // axis writes an English "5s" under Japanese.
 TEST(LocalDates, AmountsOfTimeUseTheLanguagesUnits) {

@@ -115,14 +115,11 @@ WeekDots::WeekDots(const std::vector<PracticeActivityDay>& activity,
     : QWidget(parent) {
     setObjectName(QStringLiteral("home-week-dots"));
     const AppLocalizations& t = textsOf(parent ? parent : this);
-    const QString letters[] = {t.homeDayLetterMon(), t.homeDayLetterTue(), t.homeDayLetterWed(),
-                               t.homeDayLetterThu(), t.homeDayLetterFri(), t.homeDayLetterSat(),
-                               t.homeDayLetterSun()};
     for (const QDateTime& day : lastDays(7, now)) {
         const bool practised = isPracticed(lookup(activity, day));
         const bool shielded = !practised && protectedDays.count(isoDay(day).toStdString());
         dots_.push_back(practised ? Dot::practised : shielded ? Dot::protectedDay : Dot::hollow);
-        letters_ << letters[day.date().dayOfWeek() - 1];
+        letters_ << l10n::weekdayLetter(t.localeName(), day.date());
     }
     setFixedSize(sizeHint());
 }
