@@ -1,11 +1,14 @@
 #include "startup/root_view.hpp"
 
 #include "data/app_languages.hpp"
+#include "engine/db/app_database.hpp"
+#include "engine/db/schema.hpp"
 #include "l10n/localization.hpp"
 #include "screens/home/home_shell.hpp"
 #include "screens/home/routed_shell.hpp"
 #include "shortcuts/app_shortcuts.hpp"
 #include "util/core/clock.hpp"
+#include "util/core/future_chain.hpp"
 #include "util/core/then_on.hpp"
 #include "widgets/notice/snack_bar.hpp"
 
@@ -147,6 +150,30 @@ RootView::RootView(RootEnv env, QWidget* parent) : QWidget(parent), env_(std::mo
                                                                     : t.settingsFileUnrecoverable());
                                TvSnackBar::show(this, told, 12'000);
                            });
+    tellOfAForeignLibrary();
+}
+
+void RootView::tellOfAForeignLibrary() {
+    // Another program's SQLite file where the learner's takes are kept is refused untouched;
+    // every read of it then fails, and the learner reads why their practice is not there.
+    if (env_.account == nullptr) return;
+    auto opened = std::make_shared<std::shared_ptr<AppDatabase>>();
+    QFuture<void> used = chainFuture(AppDatabase::openForActiveAccount(*env_.account), this,
+                                     [opened](std::shared_ptr<AppDatabase> db) {
+                                         *opened = db;
+                                         return db->run<void>([](Connection&) {});
+                                     });
+    onFinishedOn(used, this, [this, opened](QFuture<void> done) {
+        if (auto db = std::exchange(*opened, nullptr)) (void)db->close();
+        try {
+            done.waitForFinished();
+        } catch (const ForeignDatabaseError&) {
+            if (env_.log) env_.log->log(QStringLiteral("library.foreign_file.refused"));
+            TvSnackBar::show(this, texts_->catalogue().libraryForeignFile(), 12'000);
+        } catch (...) {
+            // Any other failure of the database is its readers' to report.
+        }
+    });
 }
 
 void RootView::openSettingsShortcut() {

@@ -74,6 +74,8 @@ class RootView final : public QWidget {
     AuthForm::Config signInForm();
     void rebuildContent();
     void followSettings();
+    // Says so when the learner's database is another program's file.
+    void tellOfAForeignLibrary();
     QWidget* gateChain(QWidget* parent, bool signedOut);
 
     RootEnv env_;

@@ -27,6 +27,7 @@
 #include "engine/dao/prefs_dao.hpp"
 #include "engine/dao/workspace_keys.hpp"
 #include "engine/db/app_database.hpp"
+#include "engine/db/sqlite_database.hpp"
 #include "services/prefs/preference_store.hpp"
 #include "startup/tests/seeded_takes.hpp"
 #include "startup/tests/whole_app_host.hpp"
@@ -390,6 +391,33 @@ TEST(BadFiles, AnUnreadablePreferencesFileIsRestoredFromTheDatabaseCopyAndLeftIn
         return true;
     }));
     EXPECT_TRUE(complete) << "the database's copy keeps the finished set-up";
+}
+
+// Another program's SQLite file where the learner's takes are kept: the App deletes nothing and
+// makes nothing in it, leaves its bytes as they were, opens Home and says why the learner's
+// practice is not there.
+TEST(BadFiles, AnotherProgramsDatabaseIsLeftUntouchedAndSaysSo) {
+    Learner l;
+    ASSERT_TRUE(l.ready) << "Xvfb or the local models are missing";
+    l.pastSetUp();
+    QDir().mkpath(QFileInfo(l.databasePath()).absolutePath());
+    {
+        Database foreign(l.databasePath().toStdString());
+        foreign.execute("CREATE TABLE bookmarks (id INTEGER PRIMARY KEY, url TEXT)");
+        foreign.execute("INSERT INTO bookmarks (url) VALUES ('https://example.org/')");
+    }
+    QFile file(l.databasePath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+    const wholeapp::Launch run = l.launch("prefs");
+    ASSERT_NO_FATAL_FAILURE(expectHomeWithSnack(
+        l, run,
+        "The file where Tarvello keeps your takes holds another program's data, so Tarvello leaves it "
+        "untouched and cannot save your practice until that file is moved away."));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), before) << "its bytes are as they were";
+    EXPECT_TRUE(run.log.contains("library.foreign_file.refused")) << wholeapp::why(run);
 }
 
 // A database written before the store kept one rule of what an error is: three sightings of "of"
