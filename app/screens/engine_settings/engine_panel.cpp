@@ -401,12 +401,15 @@ QString ttsModelDescription(const AppLocalizations& t, const QString& modelId) {
     return t.engineTtsSystemDesc();
 }
 
-QString phonemeRuntimeLabel(const ModelConfig& config) {
+// The runtime's name (a product name, as written) and the weights' width in the interface language.
+QString phonemeRuntimeLabel(const AppLocalizations& t, const ModelConfig& config) {
     const QString p = config.phoneme.precision;
-    const QString precision = p == QLatin1String("int8")   ? QStringLiteral("8-bit")
-                              : p == QLatin1String("fp16") ? QStringLiteral("16-bit")
+    const QString precision = p == QLatin1String("int8")   ? t.engineModelPrecisionBits(8)
+                              : p == QLatin1String("fp16") ? t.engineModelPrecisionBits(16)
+                              : p == QLatin1String("fp32") ? t.engineModelPrecisionBits(32)
                                                            : p;
     const QString backend = config.phoneme.backend == QLatin1String("coreml") ? QStringLiteral("Core ML")
+                            : config.phoneme.backend == QLatin1String("onnx") ? QStringLiteral("ONNX")
                                                                               : config.phoneme.backend;
     return backend + u' ' + precision;
 }
@@ -1098,7 +1101,7 @@ void EnginePanel::rebuildModels() {
             } catch (...) {
             }
             phonemeOptions << RuntimeModelOption{p.precision, phonemeTierLabel(t, p.precision),
-                                                 phonemeRuntimeLabel(composed), artifact, false};
+                                                 phonemeRuntimeLabel(t, composed), artifact, false};
         }
         QString shownPrecision =
             phonemeOptions.isEmpty() ? active.phoneme.precision : phonemeOptions.first().value;

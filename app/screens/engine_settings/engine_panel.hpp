@@ -55,8 +55,8 @@ QString activeTtsOfficialName(const AppLocalizations& texts, const SettingsStore
                               const EnhancedVoiceOnDisk& onDisk = EnhancedVoiceOnDisk::process());
 QString ttsModelLabel(const AppLocalizations& texts, const TtsModelOption& option, const QString& locale);
 QString ttsModelDescription(const AppLocalizations& texts, const QString& modelId);
-// "8-bit"/"16-bit" after the backend ("Core ML" for "coreml").
-QString phonemeRuntimeLabel(const ModelConfig& config);
+// The weights' width ("16-bit" in English) after the runtime's name ("Core ML", "ONNX").
+QString phonemeRuntimeLabel(const AppLocalizations& t, const ModelConfig& config);
 // A download row's state: downloading with its percentage, failed, ready or not downloaded.
 QString runtimeModelState(const AppLocalizations& texts, bool ready, bool downloading, bool failed,
                           const std::optional<RuntimeModelDownloadSnapshot>& snapshot);
