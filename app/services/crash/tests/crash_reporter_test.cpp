@@ -101,20 +101,31 @@ TEST_F(CrashReporterTest, AHangMarkerIsWrittenOncePerHangAndSentNextLaunch) {
     EXPECT_TRUE(markers().isEmpty());
 }
 
-TEST_F(CrashReporterTest, AFatalSignalLeavesAMarkerThatTheNextLaunchSends) {
+TEST_F(CrashReporterTest, AFatalSignalLeavesAMarkerThatTheNextLaunchSendsAndItsStackOnStderr) {
+    int err[2];
+    ASSERT_EQ(pipe(err), 0);
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+        dup2(err[1], STDERR_FILENO);
         CrashReporter reporter(options(""), clock);
         reporter.installFatalSignalHandlers();
         std::raise(SIGSEGV);
         _exit(0);
     }
+    close(err[1]);
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFSIGNALED(status));  // the process still ends on its signal
     EXPECT_EQ(WTERMSIG(status), SIGSEGV);
     ASSERT_EQ(markers(), QStringList{"fatal.marker"});
+    // Where it happened, for a log that keeps stderr: the frames down to this test's own.
+    QByteArray said;
+    char chunk[4096];
+    for (ssize_t n; (n = read(err[0], chunk, sizeof chunk)) > 0;) said.append(chunk, n);
+    close(err[0]);
+    EXPECT_TRUE(said.contains("tarvello: fatal signal, the stack:")) << said.toStdString();
+    EXPECT_GE(said.count('\n'), 4) << said.toStdString();
 
     // A marker a send cannot deliver stays for the launch after.
     LocalHttpServer down([](const HttpRequest&) { return HttpAnswer{.status = 503}; });
