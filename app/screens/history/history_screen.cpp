@@ -22,6 +22,7 @@
 #include "screens/home/nav_items.hpp"
 #include "screens/home/routed_shell.hpp"
 #include "screens/home/shell_env.hpp"
+#include "util/capture_log/capture_log.hpp"
 #include "util/core/then_on.hpp"
 #include "widgets/notice/snack_bar.hpp"
 #include "widgets/take_history/stored_take_parser.hpp"
@@ -377,8 +378,8 @@ void HistoryScreen::retranslate() {
                           .wrap = true});
     showDaysSwitch_->setText(t->historyShowDays());
     if (!list_) {
-        status_->setText(failure_ ? t->historyUnavailable() + QLatin1Char('\n') + *failure_
-                                  : t->historyLoading());
+        // The learner reads why in their language; what the database said went to the log.
+        status_->setText(failure_ ? t->historyUnavailable() : t->historyLoading());
     }
 }
 
@@ -445,6 +446,7 @@ void HistoryScreen::reload() {
     const auto fail = [self](const std::exception& e) {
         if (!self) return;
         self->failure_ = QString::fromUtf8(e.what());
+        CaptureLog::instance().log(QStringLiteral("history.load.failed"), {{"error", *self->failure_}});
         self->retranslate();
     };
     // The list of 30 days comes from an index, without analyses; the first page is read in the same
@@ -537,6 +539,7 @@ void HistoryScreen::readPage(std::vector<Capture> light) {
     const auto fail = [self, generation](const std::exception& e) {
         if (!self || generation != self->generation_) return;
         self->failure_ = QString::fromUtf8(e.what());
+        CaptureLog::instance().log(QStringLiteral("history.page.failed"), {{"error", *self->failure_}});
         self->list_.reset();
         self->status_->show();
         self->retranslate();

@@ -102,6 +102,20 @@ class HistoryScreenTest : public ::testing::Test {
     QStringList messages_;
 };
 
+TEST_F(HistoryScreenTest, ALibraryThatCannotOpenIsSaidInTheLearnersWordsNotTheDatabases) {
+    HistoryScreenEnv e = env();
+    e.openLibrary = [] {
+        return QtFuture::makeExceptionalFuture<std::shared_ptr<ErrorLibrary>>(
+            std::make_exception_ptr(std::runtime_error("database disk image is malformed")));
+    };
+    const auto en = lookupAppLocalizations(AppLocale::fromTag(u"en"));
+    HistoryScreen screen(std::move(e));
+    screen.resize(1200, 800);
+    screen.show();
+    ASSERT_TRUE(spin([&] { return text(screen, "history-status") != en->historyLoading(); }));
+    EXPECT_EQ(text(screen, "history-status"), en->historyUnavailable());
+}
+
 TEST_F(HistoryScreenTest, PagesThroughTakesAndHidesThePagerForOnePage) {
     addTakes(21);
     HistoryScreen screen(env());
