@@ -441,38 +441,43 @@ void DrillScreen::stopAndAnalyze() {
                 analysis = failedFuture<AnalyzeResponse>(std::current_exception());
             }
             const QString path = *file;
-            whenDone<AnalyzeResponse>(analysis, this,
-                                      [this, generation, shown, shownIndex, profile, language,
-                                       path](QFuture<AnalyzeResponse> done) {
-                                          stopping_ = false;
-                                          // A late answer for a take the learner left belongs to no prompt
-                                          // shown now.
-                                          if (generation != takeGeneration_ || shownIndex != index_)
-                                              return dropTakeFile(path);
-                                          if (auto error = failureOf(done)) {
-                                              dropTakeFile(path);
-                                              return fail(exceptionText(error));
-                                          }
-                                          if (engineHeardNoSpeech(done.result())) return noSpeech(path);
-                                          try {
-                                              DrillScoreModel model =
-                                                  scoreDrillAttempt(profile, done.result(), shown.sentence,
-                                                                    language, shown.phoneme);
-                                              response_ = done.result();
-                                              score_ = std::move(model);
-                                          } catch (...) {
-                                              dropTakeFile(path);
-                                              return fail(exceptionText(std::current_exception()));
-                                          }
-                                          state_ = YourTakeState::scored;
-                                          takePath_ = path;
-                                          rebuild();
-                                          if (config_.onScored) config_.onScored(*score_, shown.sentence);
-                                          QPointer<DrillScreen> self(this);
-                                          QTimer::singleShot(0, this, [self] {
-                                              if (self) self->openResult();
-                                          });
-                                      });
+            whenDone<AnalyzeResponse>(
+                analysis, this,
+                [this, generation, shown, shownIndex, profile, language,
+                 path](QFuture<AnalyzeResponse> done) {
+                    stopping_ = false;
+                    // A late answer for a take the learner left belongs to no prompt
+                    // shown now.
+                    if (generation != takeGeneration_ || shownIndex != index_) return dropTakeFile(path);
+                    // The take card says the analysis failed in the learner's
+                    // words; what the engine said goes to the log.
+                    if (auto error = failureOf(done)) {
+                        dropTakeFile(path);
+                        CaptureLog::instance().log(QStringLiteral("drill.take.failed"),
+                                                   {{"error", exceptionText(error)}});
+                        return fail(AppLocalizations::of(this).drillTakeAnalysisFailed());
+                    }
+                    if (engineHeardNoSpeech(done.result())) return noSpeech(path);
+                    try {
+                        DrillScoreModel model = scoreDrillAttempt(profile, done.result(), shown.sentence,
+                                                                  language, shown.phoneme);
+                        response_ = done.result();
+                        score_ = std::move(model);
+                    } catch (...) {
+                        dropTakeFile(path);
+                        CaptureLog::instance().log(QStringLiteral("drill.take.failed"),
+                                                   {{"error", exceptionText(std::current_exception())}});
+                        return fail(AppLocalizations::of(this).drillTakeAnalysisFailed());
+                    }
+                    state_ = YourTakeState::scored;
+                    takePath_ = path;
+                    rebuild();
+                    if (config_.onScored) config_.onScored(*score_, shown.sentence);
+                    QPointer<DrillScreen> self(this);
+                    QTimer::singleShot(0, this, [self] {
+                        if (self) self->openResult();
+                    });
+                });
         });
 }
 

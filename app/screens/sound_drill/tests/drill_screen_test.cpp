@@ -374,7 +374,8 @@ TEST_F(DrillScreenTest, AFailedAnalysisShowsTheBannerWhichStartsANewTakeAndDrops
     const QString wav = rig.analyses[0].wav;
     rig.analyses[0].reply.fail(std::make_exception_ptr(std::runtime_error("engine down")));
     ASSERT_TRUE(spinUntil([&] { return screen->takeState() == YourTakeState::failed; }));
-    EXPECT_EQ(screen->errorText(), QStringLiteral("engine down"));
+    // In the learner's words; the engine's own go to the log.
+    EXPECT_EQ(screen->errorText(), QStringLiteral("Analysis failed."));
     EXPECT_FALSE(QFile::exists(wav));
     QWidget* banner = window->shown(QStringLiteral("drill-error-banner"));
     ASSERT_TRUE(banner);
