@@ -17,6 +17,7 @@
 #include "services/exercises/content_helpers.hpp"
 #include "services/settings/settings_store.hpp"
 #include "tv_design_tokens/theme_scope.hpp"
+#include "util/capture_log/capture_log.hpp"
 #include "util/core/exception_text.hpp"
 #include "widgets/notice/snack_bar.hpp"
 #include "widgets/states/states.hpp"
@@ -364,9 +365,12 @@ void ErrorsScreen::reload() {
     whenDone<ErrorsView>(load.future(), processContext(), [self, generation](QFuture<ErrorsView> done) {
         // An older load that completes later is no longer shown.
         if (!self || generation != self->generation_ || !self->mounted()) return;
-        if (std::exception_ptr failure = failureOf(done))
+        // The learner reads that the list cannot be shown in their words; what the library said goes to
+        // the log.
+        if (std::exception_ptr failure = failureOf(done)) {
             self->failure_ = exceptionText(failure);
-        else
+            CaptureLog::instance().log(QStringLiteral("errors.load.failed"), {{"error", self->failure_}});
+        } else
             self->view_ = done.result();
         self->rebuild();
     });
@@ -476,7 +480,6 @@ QWidget* ErrorsScreen::buildBody(QWidget* parent) {
                                 parent);
     if (!view_)
         return new EmptyState({.title = t.errorsUnavailable(),
-                               .message = failure_,
                                .icon = TvIcon::info,
                                .key = QStringLiteral("errors-unavailable")},
                               parent);

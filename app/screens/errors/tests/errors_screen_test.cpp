@@ -564,18 +564,17 @@ TEST_F(ErrorsScreenTest, EmptyTabsShowTheirEmptyStatesWholeAtEveryWidth) {
     }
 }
 
-TEST_F(ErrorsScreenTest, ALibraryThatDoesNotOpenShowsWhyAndTheNextRevisionLoadsAgain) {
+TEST_F(ErrorsScreenTest, ALibraryThatDoesNotOpenSaysSoInTheLearnersWordsAndTheNextRevisionLoadsAgain) {
     ErrorsWorld world;
     world.failOpen = true;
     ShellWindow window({1280, 900});
     auto* screen = window.hold(new ErrorsScreen(world.env(), &window));
     ASSERT_TRUE(spinUntil([&] { return named(screen, "errors-unavailable") != nullptr; }));
     EXPECT_FALSE(screen->view());
-    bool saysWhy = false;
+    // What the database said is for the log, not the learner.
     for (QWidget* w : named(screen, "errors-unavailable")->findChildren<QWidget*>())
         if (auto* t = dynamic_cast<TvText*>(w))
-            saysWhy = saysWhy || t->shownText().contains(QLatin1String("database is locked"));
-    EXPECT_TRUE(saysWhy);
+            EXPECT_FALSE(t->shownText().contains(QLatin1String("database is locked")));
     // Train waits for the load and does nothing more when it failed.
     (void)screen->train();
     settle();
