@@ -65,8 +65,9 @@ class CaptureScreen final : public QWidget {
         // Drill content and the drill screen for the caught errors.
         DrillRouting drill;
         // The shell's window-wide shortcuts: the screen's keys are installed there while it
-        // shows. None (a pushed screen): the screen holds its keys itself.
-        AppShortcutController* shortcuts = nullptr;
+        // shows. None (a pushed screen): the screen holds its keys itself. Held weakly: the shell
+        // deletes its controller before the screens below it when the window closes.
+        QPointer<AppShortcutController> shortcuts;
         // Makes the microphone pill of the record row, shown in a compact window (narrower
         // than 600) with settings; none: no pill.
         std::function<QWidget*(QWidget* parent)> micPill;
