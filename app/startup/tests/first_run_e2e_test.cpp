@@ -861,10 +861,11 @@ TEST_P(FirstRun, AQuietOutputSlidesTheLowVolumeNoticeInBeforeTheDrillSpeaks) {
     ASSERT_EQ(l.result.value("failedAt").toString(), QString()) << wholeapp::why(l);
     EXPECT_EQ(l.exitCode, 0) << wholeapp::why(l);
 
-    // It came down from above the top edge, only ever down, and stopped 8 below it.
+    // It came down from above the top edge, only ever down, and stopped 8 below it. A starved machine paints
+    // the slide's 220 ms a frame or two only: the first seen and the last are what the slide must hold.
     QList<int> tops;
     for (const QJsonValue& v : l.result.value("tops").toArray()) tops << v.toInt();
-    ASSERT_GE(tops.size(), 3) << QJsonDocument(l.result).toJson().toStdString();
+    ASSERT_GE(tops.size(), 2) << QJsonDocument(l.result).toJson().toStdString();
     EXPECT_LT(tops.front(), 0);
     EXPECT_EQ(tops.back(), 8);
     EXPECT_TRUE(std::is_sorted(tops.begin(), tops.end()))
