@@ -23,6 +23,8 @@
 #include <cstdio>
 #include <functional>
 
+#include "testsupport/wait/event_wait.hpp"
+
 namespace tarvello::app::wholeapp {
 
 // The X server's own pixels, as a learner sees them, saved to `file`.
@@ -68,7 +70,7 @@ class StepDriver : public QObject {
         QString name;
         std::function<bool()> ready;
         std::function<void()> act;
-        int timeoutMs = 30'000;
+        int timeoutMs = 30'000;  // scaled to the machine, as every test's wait is
         // Real time the step stays ready before it acts: only for what lasts as long as it is
         // heard (a take's speech, a stretch of silence). 0: as soon as the window shows it.
         int settleMs = 0;
@@ -124,7 +126,7 @@ class StepDriver : public QObject {
         if (stepFrom_ < 0) stepFrom_ = clock_.elapsed();
         if (!step.ready()) {
             readySince_ = -1;
-            if (clock_.elapsed() - stepFrom_ > step.timeoutMs) finish(step.name);
+            if (clock_.elapsed() - stepFrom_ > test_wait::deadlineMs(step.timeoutMs)) finish(step.name);
             return;
         }
         if (readySince_ < 0) {
@@ -137,7 +139,7 @@ class StepDriver : public QObject {
         }
         // A window that is not shown paints nothing: its steps go by their readiness alone.
         if (paints_ == paintsAtReady_ && window_ && window_->isVisible()) {
-            if (clock_.elapsed() - stepFrom_ > step.timeoutMs) finish(step.name);
+            if (clock_.elapsed() - stepFrom_ > test_wait::deadlineMs(step.timeoutMs)) finish(step.name);
             return;
         }
         if (clock_.elapsed() - readySince_ < step.settleMs) return;
