@@ -23,7 +23,7 @@ namespace tarvello::app::e2e {
 struct PulseWordTake {
     std::unique_ptr<EngineWordRepairRecorder> recorder;
     std::optional<AutoStopReason> reason;
-    qint64 endedAfterMs = -1;  // from the microphone's opening to the auto-stop
+    qint64 endedAfterMs = -1;  // from the microphone's first level to the auto-stop
     std::optional<WordAttemptAnalysis> analysis;
     QString failure;  // what went wrong, empty when the take was analysed
     QProcess speaker;
@@ -57,12 +57,24 @@ inline void recordWordFromPulse(PulseWordTake& take, EnginedProcess& engine, Eng
     } catch (const std::exception& e) {
         return void(take.failure = QString::fromUtf8(e.what()));
     }
-    // Armed once the microphone is open; the word starts after that, silence follows.
-    SilenceAutoStopController controller(kOneWordAutoStop, [&](AutoStopReason r) { take.reason = r; });
+    // Armed at the microphone's first level, the word played after the second: the first
+    // level sets the quiet floor, as a learner speaks once the meter moves, and a loaded
+    // machine may start the stream late. Silence follows the word.
+    std::optional<SilenceAutoStopController> controller;
     QElapsedTimer armed;
-    armed.start();
+    int heard = 0;
     Subscription levels = take.recorder->amplitude().listen(
-        {[&](double level) { controller.add(std::chrono::milliseconds(armed.elapsed()), level); }, {}});
+        {[&](double level) {
+             if (!controller) {
+                 controller.emplace(kOneWordAutoStop, [&](AutoStopReason r) { take.reason = r; });
+                 armed.start();
+             }
+             ++heard;
+             controller->add(std::chrono::milliseconds(armed.elapsed()), level);
+         },
+         {}});
+    if (!spinUntil([&] { return heard >= 2; }, 20'000))
+        return void(take.failure = QStringLiteral("the microphone's levels never came"));
     if (!pulse.playWav(take.speaker, speechPath)) return void(take.failure = QStringLiteral("paplay failed"));
     if (!spinUntil([&] { return take.reason.has_value(); }, 10'000))
         return void(take.failure = QStringLiteral("the auto-stop never fired"));
