@@ -48,14 +48,15 @@ WordCoachDataPtr wordOf(const QString& text, const QString& ipa, std::int64_t ta
 
 // Records one take through the dialog's practice page: the word is said, the take ends by
 // itself on the silence after it, is analysed, scored and stored.
-void recordThroughPage(WordCoachDialog& dialog, const host::testing::PrivatePulse& pulse,
-                       const QString& speech) {
+void recordThroughPage(WordCoachDialog& dialog, WordRepairTakeRecorder& recorder,
+                       const host::testing::PrivatePulse& pulse, const QString& speech) {
     SingleWordRepairPanel* panel = dialog.repairPanel();
     ASSERT_TRUE(panel);
     const std::size_t before = panel->attempts().size();
     panel->startRecording();
     ASSERT_TRUE(spinUntil([&] { return panel->stage() == RepairStage::recording; }, 20'000))
         << repairStageName(panel->stage()) << " " << panel->error().value_or(QString()).toStdString();
+    ASSERT_TRUE(e2e::levelsFlow(recorder.amplitude(), 20'000)) << "the microphone's levels never came";
     QProcess speaker;
     ASSERT_TRUE(pulse.playWav(speaker, speech));
     ASSERT_TRUE(spinUntil([&] { return panel->stage() != RepairStage::recording; }, 10'000))
@@ -171,7 +172,7 @@ TEST(WordCoachEndToEnd, AMixedQueueIsPractisedAndTheDialogReopenedFromTheSoundCa
 
     QTest::mouseClick(first->findChild<QWidget*>(QStringLiteral("word-coach-practice-cta")), Qt::LeftButton);
     ASSERT_TRUE(first->practicePageShown());
-    recordThroughPage(*first, pulse, speech);
+    recordThroughPage(*first, *launch->repairRecorder, pulse, speech);
     const WordRepairAttempt take1 = first->repairPanel()->attempts().back();
     EXPECT_EQ(take1.sourceCaptureId, takes[1]);
     EXPECT_EQ(take1.sourceWordIndex, 0);
@@ -196,7 +197,7 @@ TEST(WordCoachEndToEnd, AMixedQueueIsPractisedAndTheDialogReopenedFromTheSoundCa
     EXPECT_FALSE(current->isPracticed(*b0)) << "practised marks are not handed on";
     current->openPracticePage();
     ASSERT_TRUE(current->practicePageShown());
-    recordThroughPage(*current, pulse, speech);
+    recordThroughPage(*current, *launch->repairRecorder, pulse, speech);
     const WordRepairAttempt take2 = current->repairPanel()->attempts().back();
     EXPECT_TRUE(take2.id.has_value());
     EXPECT_NE(take2.id, take1.id);

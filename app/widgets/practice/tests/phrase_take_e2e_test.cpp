@@ -90,6 +90,8 @@ void sayPhrase(Take& take, e2e::EnginedProcess& engine, TransportCache& cache,
     ASSERT_TRUE(e2e::spinUntil([&] { return started.isFinished(); }, 30'000))
         << "the microphone never opened";
     ASSERT_EQ(take.controller->phase(), PracticeRecordPhase::recording);
+    ASSERT_TRUE(e2e::levelsFlow(take.controller->recorder().amplitude(), 20'000))
+        << "the microphone's levels never came";
     ASSERT_TRUE(pulse.playWav(take.speaker, wav));
     ASSERT_TRUE(e2e::spinUntil([&] { return take.ended; }, 150'000)) << "the take never ended";
     take.score = take.controller->score();
@@ -200,6 +202,7 @@ TEST(TrainingTakeEndToEnd, OneWordEndsByItsAutoStopAndReachesTheScreenAnalysed) 
     QFuture<void> started = controller.start(QStringLiteral("hello"));
     ASSERT_TRUE(e2e::spinUntil([&] { return started.isFinished(); }, 30'000));
     ASSERT_EQ(controller.phase(), PracticeRecordPhase::recording) << "failed " << controller.failed();
+    ASSERT_TRUE(e2e::levelsFlow(recorder->amplitude(), 20'000)) << "the microphone's levels never came";
     QProcess speaker;
     ASSERT_TRUE(pulse.playWav(speaker, wav));
     ASSERT_TRUE(e2e::spinUntil(
