@@ -2116,7 +2116,7 @@ def main():
     for d in OWNED_DIRS:
         shutil.rmtree(os.path.join(out, d), ignore_errors=True)
     written = []
-    sounds, pool, training, articulation, drill_pairs = [], {}, [], [], {}
+    sounds, pool, late_pool, training, articulation, drill_pairs = [], {}, {}, [], [], {}
     examples = {"entries": {}, "unrenderable": {}, "unavailablePairs": {}}
     with tempfile.TemporaryDirectory() as work:
         drill_languages = sorted(filter(wanted, DRILL_SOURCES))
@@ -2136,37 +2136,39 @@ def main():
             source = DRILL_SOURCES[language]
             lang_ref = reference["languages"][language]
             catalog, mnemonics, provenance, licence, entries = drilled
-            if source.get("sentences_only"):
-                training += drill_training_items(language, catalog, provenance, licence)
-                continue
-            pairs = build_minimal_pairs(language, entries, provenance, licence)
-            drill_pairs[language] = pairs["sets"]
-            render_examples(language, source["voice"], pairs, out, work, examples, written)
-            by_symbol = {s["symbol"]: s for s in lang_ref["sounds"]}
+            sentences_only = source.get("sentences_only")
+            # Every drilled sound gets its clip, so its chip plays it; the shared pool keeps the
+            # languages with pairs first and takes a sentences-only language's clip only for a
+            # sound none of them has.
             voiced = [p["symbol"] for p in catalog["phonemes"] if p["symbol"] in mnemonics]
             if voiced:
                 os.makedirs(os.path.join(out, "sounds", language), exist_ok=True)
             clip_path = lambda symbol: os.path.join(out, "sounds/%s/%s" % (language, clip_name(symbol)))
             renders = dict(zip(voiced, parallel_map(
                 lambda symbol: render_clip(source["voice"], mnemonics[symbol], clip_path(symbol), work), voiced)))
-            training += drill_training_items(language, catalog, provenance, licence)
-            for phoneme in catalog["phonemes"]:
-                symbol = phoneme["symbol"]
-                row = articulation_row(language, by_symbol[symbol])
-                if row:
-                    articulation.append(row)
-                if symbol not in mnemonics:
-                    continue
+            for symbol in voiced:
                 relative = "sounds/%s/%s" % (language, clip_name(symbol))
-                target = clip_path(symbol)
                 rendered = renders[symbol]
                 if rendered:
                     written.append(relative)
                     sounds.append({"phoneme": symbol, "l2": language, "asset": "assets/" + relative,
                                    "espeak": rendered})
-                    pool.setdefault(symbol, "assets/" + relative)
+                    (late_pool if sentences_only else pool).setdefault(symbol, "assets/" + relative)
                 else:
-                    os.remove(target)
+                    os.remove(clip_path(symbol))
+            training += drill_training_items(language, catalog, provenance, licence)
+            if sentences_only:
+                continue
+            pairs = build_minimal_pairs(language, entries, provenance, licence)
+            drill_pairs[language] = pairs["sets"]
+            render_examples(language, source["voice"], pairs, out, work, examples, written)
+            by_symbol = {s["symbol"]: s for s in lang_ref["sounds"]}
+            for phoneme in catalog["phonemes"]:
+                row = articulation_row(language, by_symbol[phoneme["symbol"]])
+                if row:
+                    articulation.append(row)
+        for symbol, asset in late_pool.items():
+            pool.setdefault(symbol, asset)
         pinyin = build_pinyin_clips(out, args.reference_tool, work, written, clip_level, fail) if whole else []
 
     if whole:

@@ -202,6 +202,14 @@ TEST_F(ContentGeneration, EveryClipIsAnAudible16kMonoWav) {
         EXPECT_EQ(bank.assetFor(phoneme, language), asset);
     }
     EXPECT_TRUE(bank.assetFor("θ", "en-US").has_value());
+    // Every sound a drill language practises plays on its chip, from its own clip or another
+    // language's of the same sound (German /ç/ had none: its language was drilled from lines only).
+    for (const QString& language : drillContentLanguages())
+        for (const DrillPhoneme& phoneme :
+             parseDrillCatalog(written(QStringLiteral("drill_content.%1.json").arg(language)), language)
+                 .phonemes)
+            EXPECT_TRUE(bank.assetFor(phoneme.symbol, language).has_value())
+                << language.toStdString() << " /" << phoneme.symbol.toStdString() << "/";
 }
 
 TEST_F(ContentGeneration, VocabularyTrainingAndArticulationParse) {

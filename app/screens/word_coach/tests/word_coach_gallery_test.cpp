@@ -2,10 +2,12 @@
 // wide composition's first width and a wide window) into
 // <build>/gallery/word_coach/word-coach-<state>-<theme>-<width>.png: a queue's slipped word with
 // its history, the same word on the practice page, and a six-sound word in a narrow compact view.
+#include "data/content/sound_bank.hpp"
 #include "engine/client/async.hpp"
 #include "l10n/localization.hpp"
 #include "screens/word_coach/word_coach_dialog.hpp"
 #include "tv_design_tokens/gallery_stage.hpp"
+#include "widgets/take_review/tests/fake_history_player.hpp"
 #include "widgets/word_repair/tests/repair_test_support.hpp"
 
 #include <QCoreApplication>
@@ -62,23 +64,39 @@ WordCoachDataPtr thought(int index, std::int64_t take) {
     return w;
 }
 
-WordCoachDataPtr longWord() {
+// A word whose one sound `wrong` was heard as `heardAs`.
+std::shared_ptr<WordCoachData> slipped(const QString& word, const QString& language,
+                                       const QStringList& sounds, const QString& wrong,
+                                       const QString& heardAs, int score) {
     auto w = std::make_shared<WordCoachData>();
-    w->word = QStringLiteral("strength");
-    w->captureId = 7;
-    w->wordIndex = 2;
-    w->language = QStringLiteral("en-US");
-    w->score = 71;
-    const QStringList sounds{"s", "t", "ɹ", "ɛ", "ŋ", "θ"};
+    w->word = word;
+    w->language = language;
+    w->score = score;
+    QStringList heard;
     for (const QString& s : sounds) {
         WordCoachPhoneme p;
         p.expected = s;
-        p.heard = s == "θ" ? QStringLiteral("t") : s;
-        p.kind = s == "θ" ? PhonemeKind::differ : PhonemeKind::match;
+        p.heard = s == wrong ? heardAs : s;
+        p.kind = s == wrong ? PhonemeKind::differ : PhonemeKind::match;
         w->phonemes.push_back(p);
+        heard << p.heard;
     }
     w->expectedIpa = sounds.join(' ');
+    w->heardIpa = heard.join(' ');
     return w;
+}
+
+WordCoachDataPtr longWord() {
+    auto w = slipped("strength", "en-US", {"s", "t", "ɹ", "ɛ", "ŋ", "θ"}, "θ", "t", 71);
+    w->captureId = 7;
+    w->wordIndex = 2;
+    w->heardIpa.clear();
+    return w;
+}
+
+// German "Milch" with its /ç/ said wrong: each chip plays its sound from the App's own bank.
+WordCoachDataPtr milch() {
+    return slipped("Milch", "de-DE", {"m", "ɪ", "l", "ç"}, "ç", "ʃ", 64);
 }
 
 std::vector<WordOccurrenceRow> history() {
@@ -142,6 +160,15 @@ TEST(WordCoachGallery, QueueWordPracticePageAndALongCompactWord) {
             in.launch = launch;
             render(QStringLiteral("long-word"), b, width + 32, in, 700);
         }
+    auto withBank = std::make_shared<WordCoachLaunch>(*launch);
+    withBank->loadSoundBank = [] { return SoundBank::load(); };
+    withBank->makePlayer = [] { return std::make_shared<testing::FakeHistoryPlayer>(); };
+    for (int width : {390, 1600}) {
+        WordCoachDialogInputs in;
+        in.data = milch();
+        in.launch = withBank;
+        render(QStringLiteral("sound-clips-de"), Brightness::light, width, in, 700);
+    }
 }
 
 }  // namespace
