@@ -59,7 +59,7 @@ struct Prepared {
 
 // What an analysis needs after its client may be gone.
 struct AnalyzeDeps {
-    TransportCache* cache;
+    TransportCacheRef cache;
     JapanesePreparer preparer;
 };
 
@@ -152,7 +152,7 @@ QFuture<StreamResponse> SidecarStreamSession::analyzeChunk(const StreamRequest& 
 
 SidecarClient::SidecarClient(channels::BinaryMessenger& messenger, TransportCache& cache,
                              EngineState& engineState, Clock& clock)
-    : messenger_(&messenger), cache_(&cache), engineState_(&engineState), clock_(&clock) {
+    : messenger_(&messenger), cache_(cache), engineState_(&engineState), clock_(&clock) {
     japanesePreparer = [](const QString& text, const QString& language,
                           const std::optional<QString>& scriptId) {
         return JapaneseReadings::prepare(text, language, scriptId);
@@ -263,19 +263,23 @@ QFuture<AnalyzeResponse> runPrepared(const AnalyzeDeps& deps, const QByteArray& 
 
     std::shared_ptr<StreamTransport> transport;
     try {
-        transport = deps.cache->acquire();
+        TransportCache* cache = deps.cache.get();
+        if (!cache) throw StateError(QStringLiteral("The engine transport cache is gone."));
+        transport = cache->acquire();
     } catch (...) {
         return failedFuture<AnalyzeResponse>(std::current_exception());
     }
-    TransportCache* cache = deps.cache;
+    const TransportCacheRef cache = deps.cache;
     Completer<AnalyzeResponse> done;
-    // Whatever the outcome, the reference taken above goes back.
+    // Whatever the outcome, the reference taken above goes back, to the cache if it is still there.
     const auto finish = [cache, transport, done](std::exception_ptr failure,
                                                  std::optional<AnalyzeResponse> result) {
-        whenDone<void>(cache->release(transport), processContext(), [done, failure, result](QFuture<void>) {
-            if (failure) return done.fail(mappedAnalyzeFailure(failure));
-            done.complete(*result);
-        });
+        TransportCache* into = cache.get();
+        whenDone<void>(into ? into->release(transport) : doneFuture(), processContext(),
+                       [done, failure, result](QFuture<void>) {
+                           if (failure) return done.fail(mappedAnalyzeFailure(failure));
+                           done.complete(*result);
+                       });
     };
     const bool preferRecognized = prepared.preferRecognized;
     const auto sendOneShot = [transport, request, preferRecognized, finish] {

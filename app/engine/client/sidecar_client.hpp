@@ -81,7 +81,7 @@ class SidecarClient {
 
   private:
     channels::BinaryMessenger* messenger_;
-    TransportCache* cache_;
+    TransportCacheRef cache_;
     EngineState* engineState_;
     Clock* clock_;
 };

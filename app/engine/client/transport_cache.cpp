@@ -83,6 +83,13 @@ QString activeModelRevision(const QString& target) {
     }
 }
 
+TransportCacheRef::TransportCacheRef(TransportCache& cache) : cache_(&cache), alive_(cache.alive_) {}
+
+TransportCache* TransportCacheRef::get() const {
+    const std::shared_ptr<bool> alive = alive_.lock();
+    return alive && *alive ? cache_ : nullptr;
+}
+
 TransportCache::TransportCache(Factory factory, EngineState& engineState, AppHealthNotifier& health,
                                Clock& clock, WarmupHooks hooks)
     : factory_(std::move(factory)),

@@ -50,6 +50,22 @@ class WarmupInstallTracker {
 // "unknown" before the catalogue is loaded.
 QString activeModelRevision(const QString& target);
 
+class TransportCache;
+
+// The cache as held by what may outlive it: the App lets the process's cache go as its
+// event loop ends, before the window and the screens holding takes are torn down.
+class TransportCacheRef {
+  public:
+    TransportCacheRef() = default;
+    explicit TransportCacheRef(TransportCache& cache);
+    // None once the cache is gone.
+    TransportCache* get() const;
+
+  private:
+    TransportCache* cache_ = nullptr;
+    std::weak_ptr<bool> alive_;
+};
+
 class TransportCache {
   public:
     using Factory = std::function<std::shared_ptr<StreamTransport>()>;
@@ -85,6 +101,7 @@ class TransportCache {
     const std::shared_ptr<StreamTransport>& shared() const { return shared_; }
 
   private:
+    friend class TransportCacheRef;
     std::shared_ptr<StreamTransport> adopt(std::shared_ptr<StreamTransport> transport);
     QFuture<void> startIfIdle(const std::shared_ptr<StreamTransport>& transport);
     QFuture<void> timedWarmup(const std::shared_ptr<StreamTransport>& transport, const QString& target);

@@ -130,18 +130,18 @@ EngineSentenceRecorder::EngineSentenceRecorder(QString languageCode, std::option
       env_(std::move(environment)),
       clock_(env_.clock ? env_.clock : &Clock::system()),
       log_(env_.log ? env_.log : &CaptureLog::instance()),
-      transports_(env_.transports),
+      transports_(env_.transports ? *env_.transports : TransportCache::instance()),
       stage_(env_.stage ? env_.stage : &AudioStage::instance()) {
-    if (!transports_) transports_ = &TransportCache::instance();
-    if (env_.host) client_ = std::make_unique<SidecarClient>(*env_.host, *transports_);
+    if (env_.host) client_ = std::make_unique<SidecarClient>(*env_.host, *transports_.get());
     if (!env_.analyze) {
         channels::BinaryMessenger* host = env_.host;
-        TransportCache* transports = transports_;
+        const TransportCacheRef transports = transports_;
         env_.analyze = [host, transports](const QString& wav, const AnalyzeOptions& options) {
-            if (!host)
+            TransportCache* cache = transports.get();
+            if (!host || !cache)
                 return failedFuture<AnalyzeResponse>(std::make_exception_ptr(
                     SidecarException(QStringLiteral("The engine is not available."))));
-            auto client = std::make_shared<SidecarClient>(*host, *transports);
+            auto client = std::make_shared<SidecarClient>(*host, *cache);
             Completer<AnalyzeResponse> out;
             whenDone<AnalyzeResponse>(client->analyze(wav, options), processContext(),
                                       [client, out](QFuture<AnalyzeResponse> done) {
@@ -219,7 +219,8 @@ bool EngineSentenceRecorder::liveUnavailable() const {
 void EngineSentenceRecorder::release(const std::shared_ptr<LiveHold>& hold) {
     if (!hold || hold->released) return;
     hold->released = true;
-    (void)transports_->release(hold->transport);
+    // A recorder torn down with the window may outlive the cache; the transport then goes with it.
+    if (TransportCache* cache = transports_.get()) (void)cache->release(hold->transport);
 }
 
 QFuture<void> EngineSentenceRecorder::start(const QString& text) {
@@ -264,7 +265,9 @@ QFuture<void> EngineSentenceRecorder::start(const QString& text) {
 void EngineSentenceRecorder::openLive(const std::shared_ptr<LiveTake>& take, const QString& text, int g) {
     auto hold = std::make_shared<LiveHold>();
     try {
-        hold->transport = transports_->acquire();
+        TransportCache* cache = transports_.get();
+        if (!cache) throw StateError(QStringLiteral("The engine transport cache is gone."));
+        hold->transport = cache->acquire();
     } catch (...) {
         return liveFailed(take, g, errorMessage(std::current_exception()));
     }

@@ -151,7 +151,7 @@ class EngineSentenceRecorder final : public SentenceTakeRecorder {
     SentenceRecorderEnvironment env_;
     Clock* clock_;
     CaptureLog* log_;
-    TransportCache* transports_;
+    TransportCacheRef transports_;
     AudioStage* stage_;
     std::unique_ptr<SidecarClient> client_;
     std::unique_ptr<EngineRecorderCore> core_;

@@ -3,6 +3,7 @@
 #include "data/language_registry.hpp"
 #include "engine/capture/capture_refiner.hpp"
 #include "engine/capture/capture_writer.hpp"
+#include "engine/client/engine_errors.hpp"
 #include "engine/client/model_pack_environment.hpp"
 #include "engine/live/script_tracking.hpp"
 #include "l10n/app_localizations.hpp"
@@ -168,12 +169,22 @@ std::unique_ptr<TakeMicrophone> TakeMicrophone::production(channels::BinaryMesse
 }
 
 TakeEngineLink TakeEngineLink::of(TransportCache& cache, SidecarClient& client) {
+    // A screen torn down with the window ends its take after the App let the cache go: the
+    // transport it held then goes with it, into no cache.
+    const TransportCacheRef ref(cache);
+    const auto installed = [ref]() -> TransportCache& {
+        if (TransportCache* c = ref.get()) return *c;
+        throw StateError(QStringLiteral("The engine transport cache is gone."));
+    };
     TakeEngineLink link;
-    link.acquire = [&cache] { return cache.acquire(); };
-    link.release = [&cache](const std::shared_ptr<StreamTransport>& t) { return cache.release(t); };
+    link.acquire = [installed] { return installed().acquire(); };
+    link.release = [ref](const std::shared_ptr<StreamTransport>& t) {
+        TransportCache* c = ref.get();
+        return c ? c->release(t) : doneFuture();
+    };
     link.openStream = [&client](const std::shared_ptr<StreamTransport>& t) { return client.openStream(t); };
     link.analyzer = [](const std::shared_ptr<SidecarStreamSession>& s) { return analyzerOf(s); };
-    link.warmupAtBoot = [&cache] { return cache.warmupAtBoot(); };
+    link.warmupAtBoot = [installed] { return installed().warmupAtBoot(); };
     return link;
 }
 

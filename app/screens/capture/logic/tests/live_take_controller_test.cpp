@@ -3,7 +3,12 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include "channels/local_messenger.hpp"
+
 #include "engine/capture/capture_writer.hpp"
+#include "engine/client/engine_errors.hpp"
+#include "engine/client/sidecar_client.hpp"
+#include "engine/client/transport_cache.hpp"
 #include "engine/db/sql_value.hpp"
 #include "l10n/localization.hpp"
 #include "services/audio/mic_input_status.hpp"
@@ -46,6 +51,8 @@ class LiveTakeTest : public ::testing::Test {
     // Set by a test to run the default finish hook over these instead of `hook`.
     std::function<QFuture<std::optional<Capture>>(const FinishedTake&, const QString&)> store;
     std::function<QFuture<std::optional<Capture>>(const Capture&, int)> refine;
+    // Set by a test to reach the engine through a link of its own.
+    std::function<TakeEngineLink()> engineLink;
 
     LiveTakeController& make(SettingsStore* settings = nullptr, std::optional<Script> script = std::nullopt,
                              std::optional<std::int64_t> maxTakeMs = std::nullopt) {
@@ -53,7 +60,7 @@ class LiveTakeTest : public ::testing::Test {
         services.clock = &clock;
         services.log = &log;
         services.microphone = std::make_unique<FakeMicrophone>(mic);
-        services.engine = engine.link(clock);
+        services.engine = engineLink ? engineLink() : engine.link(clock);
         services.maxTakeMs = maxTakeMs;
         services.audioStage = &audioStage;
         services.store = store;
@@ -585,6 +592,36 @@ TEST_F(LiveTakeTest, DisposingDuringAWaitChangesNothing) {
     EXPECT_EQ(notifications, before);
     EXPECT_EQ(mic->opens, 0);
     EXPECT_EQ(take->stage(), LiveTakeStage::ready);
+}
+
+// The App lets the process's transport cache go as its event loop ends; the window's screens,
+// and the take they hold, are torn down after it.
+TEST_F(LiveTakeTest, ATakeEndedAfterItsTransportCacheIsGoneTouchesNoCache) {
+    AppHealthNotifier health;
+    auto cache = std::make_unique<TransportCache>(
+        [this] { return std::static_pointer_cast<StreamTransport>(engine.transport); }, engine.state, health,
+        clock);
+    channels::LocalMessengerPair channels;
+    SidecarClient client(channels.app(), *cache, engine.state, clock);
+    const TakeEngineLink link = TakeEngineLink::of(*cache, client);
+    engineLink = [&] {
+        TakeEngineLink real = link;
+        const TakeEngineLink fake = engine.link(clock);
+        real.openStream = fake.openStream;
+        real.analyzer = fake.analyzer;
+        return real;
+    };
+    make();
+    startRecording();
+    feed(constantPcm(300, kLoud));
+    ASSERT_EQ(cache->referenceCount(), 1);
+
+    cache.reset();
+    take->dispose();
+    spin();
+    EXPECT_EQ(engine.transport.use_count(), 1) << "the take let its transport go";
+    EXPECT_THROW(link.acquire(), StateError);
+    EXPECT_TRUE(link.release(engine.transport).isFinished());
 }
 
 TEST_F(LiveTakeTest, AbandonWhileTheEngineOpensReturnsToReadyAndTheNextTakeRecords) {
