@@ -7,6 +7,7 @@
 #include <exception>
 #include <mutex>
 
+#include "audio/audio_prep_error.hpp"
 #include "cli/preprocessing.hpp"
 #include "cli/staged_audio.hpp"
 #include "cli/text_and_time.hpp"
@@ -24,6 +25,18 @@ namespace {
 
 constexpr const char* kUnknownChunk = "<unknown>";
 constexpr const char* kEngineStateChunk = "__engine_state__";
+
+// A recording that cannot be read, or holds no sound, fails its own analysis: the engine is as
+// ready for the next one as before it.
+bool isInputFailure(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const AudioPrep::AudioPrepError&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
 
 // How long the chunk can play, at most: the WAV header's data size over its byte
 // rate, or, when the header cannot be read, the bytes at the lowest rate a WAV
@@ -328,9 +341,13 @@ void EngineStreamSession::handleAnalyze(const std::string& chunkId, const json& 
     try {
         result = service_.analyzeChunk(request);
     } catch (...) {
-        std::string text = errorText(std::current_exception());
+        const std::exception_ptr failure = std::current_exception();
+        std::string text = errorText(failure);
         log_("analyze.failed chunk_id=" + chunkId + " error=" + text);
-        emitEngineState("error", text);
+        if (isInputFailure(failure))
+            emitEngineState("ready");
+        else
+            emitEngineState("error", text);
         emitError(chunkId, "analyze_failed", text);
         return;
     }

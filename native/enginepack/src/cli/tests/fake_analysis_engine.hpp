@@ -2,6 +2,7 @@
 // An analysis service that answers from a script: a result to return (or an
 // error to throw), the progress stages to report, and a record of every call.
 
+#include <exception>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -17,6 +18,7 @@ class FakeAnalysisEngine : public AnalysisEngine {
   public:
     std::optional<AnalyzeResult> result = AnalyzeResult{};
     std::optional<std::string> analyzeError;
+    std::exception_ptr analyzeFailure;  // thrown as it is, before analyzeError
     std::optional<std::string> warmupError;
     std::vector<std::string> stages{"decoding_audio", "aligning_phonemes", "scoring"};
     bool asrReady = false;
@@ -33,6 +35,7 @@ class FakeAnalysisEngine : public AnalysisEngine {
         if (duringAnalysis) duringAnalysis(request);
         for (const auto& stage : stages)
             if (request.onProgress) request.onProgress(stage);
+        if (analyzeFailure) std::rethrow_exception(analyzeFailure);
         if (analyzeError) throw std::runtime_error(*analyzeError);
         return result;
     }

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <sstream>
 
+#include "audio/audio_prep_error.hpp"
 #include "common/base64.hpp"
 #include "fake_analysis_engine.hpp"
 #include "testsupport/test_support.hpp"
@@ -265,6 +266,34 @@ TEST_F(StreamSessionTest, FailuresReportStateThenErrorAndTheSessionGoesOn) {
         R"({"chunk_id":"e","error":{"code":"encode_failed","message":"could not serialise AnalyzeResult"},"stable_word_count":0})");
     EXPECT_EQ(lines[5],
               R"({"chunk_id":"__engine_state__","engine_state":{"phase":"ready"},"stable_word_count":0})");
+}
+
+// A recording the engine cannot read fails its analysis alone; the engine stays ready, and only
+// a failure of the engine itself reports the engine's error.
+TEST_F(StreamSessionTest, ARecordingThatCannotBeReadFailsItsAnalysisAndLeavesTheEngineReady) {
+    struct Case {
+        std::exception_ptr failure;
+        std::string message;
+        std::string stateLine;
+    };
+    const std::string ready =
+        R"({"chunk_id":"__engine_state__","engine_state":{"phase":"ready"},"stable_word_count":0})";
+    const std::vector<Case> cases{
+        {std::make_exception_ptr(AudioPrep::AudioPrepError::emptyAudio()), "empty audio", ready},
+        {std::make_exception_ptr(AudioPrep::AudioPrepError::readFailed("unsupported channel count 3")),
+         "unsupported channel count 3", ready},
+        {std::make_exception_ptr(std::runtime_error("phonemeFailed(no model)")), "phonemeFailed(no model)",
+         R"j({"chunk_id":"__engine_state__","engine_state":{"detail":"phonemeFailed(no model)","phase":"error"},"stable_word_count":0})j"},
+    };
+    for (const Case& c : cases) {
+        engine.analyzeFailure = c.failure;
+        auto lines = serve(std::string(R"({"chunk_id":"x","audio_b64":")") + kAudioB64 + "\"}\n");
+        ASSERT_EQ(lines.size(), 6u) << c.message;
+        EXPECT_EQ(lines[4], c.stateLine);
+        EXPECT_EQ(lines[5], R"({"chunk_id":"x","error":{"code":"analyze_failed","message":")" + c.message +
+                                R"("},"stable_word_count":0})");
+        EXPECT_NE(log.find("analyze.failed chunk_id=x error=" + c.message), std::string::npos);
+    }
 }
 
 TEST_F(StreamSessionTest, WarmupTargetsAndTheirLines) {
