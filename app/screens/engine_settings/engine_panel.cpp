@@ -20,6 +20,7 @@
 #include "l10n/localization.hpp"
 #include "screens/settings/settings_panels.hpp"
 #include "screens/settings/settings_screen.hpp"
+#include "services/models/download_failure_text.hpp"
 #include "services/models/model_catalog.hpp"
 #include "services/settings/settings_store.hpp"
 #include "services/update/desktop_update.hpp"
@@ -108,17 +109,9 @@ bool isCancellation(const std::exception_ptr& error) {
 // The notice of a failed download: why, in one sentence of the interface language; what the
 // download itself said (an address, a status, a digest) goes to the log.
 QString downloadFailedText(const AppLocalizations& t, const std::exception_ptr& error) {
-    QString why = t.engineRuntimeModelDownloadNotSaved();
-    try {
-        std::rethrow_exception(error);
-    } catch (const ArtifactDownloadException& e) {
-        why = e.isInterrupted()      ? t.engineRuntimeModelDownloadInterrupted()
-              : e.isNetworkFailure() ? t.engineRuntimeModelDownloadOffline()
-                                     : t.engineRuntimeModelDownloadRefused();
-    } catch (...) {
-    }
     CaptureLog::instance().log(QStringLiteral("model.download.failed"), {{"error", errorText(error)}});
-    return t.engineRuntimeModelDownloadFailed(why);
+    return t.engineRuntimeModelDownloadFailed(
+        modelDownloadFailureReason(t, error).value_or(t.engineRuntimeModelDownloadNotSaved()));
 }
 
 // A small dot, coloured by state.

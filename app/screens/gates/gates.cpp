@@ -2,6 +2,7 @@
 
 #include "l10n/localization.hpp"
 #include "screens/home/app_shell_frame.hpp"
+#include "services/models/download_failure_text.hpp"
 #include "services/settings/settings_store.hpp"
 #include "util/core/then_on.hpp"
 #include "widgets/language/language_pickers.hpp"
@@ -477,10 +478,14 @@ void ProvisioningScreen::build(const QWidget* textsFrom) {
                             : failed    ? texts.setupFailedBody()
                                         : texts.setupOfflineBody(),
                             {.size = 16, .muted = true}));
-        if (status.error) {
+        // Why a download failed, in the interface language, where the page's own title does
+        // not say it already; the download's own words are in the log and the debug info below.
+        const auto why =
+            failed && !interrupted ? modelDownloadFailureReason(texts, status.error) : std::nullopt;
+        if (why) {
             col->addSpacing(12);
             col->addWidget(line(
-                host, status.errorText(),
+                host, texts.engineRuntimeModelDownloadFailed(*why),
                 {.size = 14, .muted = true, .maxLines = 4, .key = QStringLiteral("provisioning-error")}));
         }
         col->addSpacing(20);

@@ -344,6 +344,8 @@ void FirstLaunchSetup::emitFailure(std::exception_ptr error) {
     try {
         std::rethrow_exception(error);
     } catch (const BringUpFailure& failure) {
+        // The screen says why in the learner's words; what failed, as it said it, is kept here.
+        log(QStringLiteral("first_launch.failed"), {{QStringLiteral("error"), errorTextOf(failure.error())}});
         const bool offline = c_.isOffline && c_.isOffline(failure.error());
         status.set(failureStatus(offline ? FirstLaunchPhase::offline : FirstLaunchPhase::failed,
                                  failure.error(), failure.modelsPresent()));
@@ -352,6 +354,7 @@ void FirstLaunchSetup::emitFailure(std::exception_ptr error) {
     }
     qWarning().noquote() << QStringLiteral("first_launch._run unexpected error: ") + errorTextOf(error) +
                                 QStringLiteral("\n(no stack trace)");
+    log(QStringLiteral("first_launch.failed"), {{QStringLiteral("error"), errorTextOf(error)}});
     const bool offline = c_.isOffline && c_.isOffline(error);
     status.set(failureStatus(offline ? FirstLaunchPhase::offline : FirstLaunchPhase::failed, error, false));
 }

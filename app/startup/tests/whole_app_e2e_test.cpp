@@ -501,8 +501,8 @@ TEST_F(WholeApp, WithoutModelsTheChecklistDownloadsThemRefusingBadFilesThenTheSh
         << why(l);
     EXPECT_EQ(l.result.value("retries").toInt(), 4) << why(l);
 
-    // Each refusal named the file and why; the broken transfer read as interrupted, with the
-    // server up, never as offline.
+    // Each refusal said why in the learner's words, the file and what was wrong with it in the
+    // log; the broken transfer read as interrupted, with the server up, never as offline.
     const QStringList seen = texts(l, QStringLiteral("provisioning-screen"));
     const QString joined = seen.join(u'\n');
     const QString failed =
@@ -510,13 +510,18 @@ TEST_F(WholeApp, WithoutModelsTheChecklistDownloadsThemRefusingBadFilesThenTheSh
     for (const QString& why : {QStringLiteral("Size mismatch for model.onnx: got 81920, expected 163840."),
                                QStringLiteral("Checksum mismatch for model.onnx (expected "),
                                QStringLiteral("Size mismatch for model.onnx: got more than 163840 bytes (")})
-        EXPECT_TRUE(joined.contains(failed + why)) << why.toStdString() << "\n" << joined.toStdString();
+        EXPECT_TRUE(l.log.contains(failed + why)) << why.toStdString() << "\n" << l.log.toStdString();
+    EXPECT_FALSE(joined.contains(failed)) << "the download's own words are for the log\n"
+                                          << joined.toStdString();
+    EXPECT_TRUE(seen.contains(
+        QStringLiteral("Model download failed: the server did not send the file that was expected.")))
+        << joined.toStdString();
     EXPECT_TRUE(seen.contains(QStringLiteral("Couldn't finish setup"))) << joined.toStdString();
     EXPECT_TRUE(seen.contains(QStringLiteral("Download interrupted"))) << joined.toStdString();
     EXPECT_TRUE(seen.contains(QStringLiteral(
         "The connection dropped partway through a download. Try again and it picks up where it stopped.")))
         << joined.toStdString();
-    EXPECT_TRUE(joined.contains(failed + QStringLiteral("Connection closed"))) << joined.toStdString();
+    EXPECT_TRUE(l.log.contains(failed + QStringLiteral("Connection closed"))) << l.log.toStdString();
     EXPECT_FALSE(seen.contains(QStringLiteral("You're offline"))) << joined.toStdString();
     // The report times the whole set-up, the four refused rounds included: each refusal
     // stayed on the screen half a second before Retry.

@@ -47,7 +47,7 @@ TEST(GatesGallery, EveryGateStateLightAndDark) {
              row(RuntimeModelKind::asr, 0.42, 574041195, [](auto& m) { m.receivedBytes = 241097302; })});
     downloading.kind = RuntimeModelKind::asr;
     FirstLaunchStatus failed = statusOf(FirstLaunchPhase::failed);
-    failed.error = std::make_exception_ptr(std::runtime_error(
+    failed.error = std::make_exception_ptr(ArtifactDownloadException(
         "Failed to download phoneme.wav2vec2-lv-60-espeak-cv-ft.onnx.fp16/model.onnx: Size mismatch for "
         "model.onnx: got more than 635089013 bytes (635154549 so far)."));
     // A transfer the server cut off half-way: interrupted, resumed by Retry.

@@ -3,6 +3,7 @@
 #include "gates_fixture.hpp"
 
 #include "screens/gates/auth_form.hpp"
+#include "services/models/artifact_download.hpp"
 
 #include "util/core/typed_children.hpp"
 #include "widgets/language/language_pickers.hpp"
@@ -117,12 +118,12 @@ TEST_F(ProvisioningTest, StartsOnceAfterTheFirstFrameAndShowsTheChecklistOnlyWhi
     EXPECT_EQ(gate->screen()->findChildren<QWidget*>("provisioning-row").size(), 2);
 
     FirstLaunchStatus failed = statusOf(FirstLaunchPhase::failed);
-    failed.error = std::make_exception_ptr(std::runtime_error("HTTP 404 from the mirror"));
+    failed.error = std::make_exception_ptr(ArtifactDownloadException("HTTP 404 from the mirror"));
     rig.setup->status.set(failed);
     settle();
     texts = shownTexts(gate->screen());
     EXPECT_TRUE(texts.contains("Couldn't finish setup"));
-    EXPECT_TRUE(texts.contains("HTTP 404 from the mirror"));
+    EXPECT_TRUE(texts.contains("Model download failed: the server did not send the file that was expected."));
 
     // Retry while the run is still in progress leaves that run alone; its end shows the child.
     press(gate->screen(), "provisioning-retry");
@@ -198,6 +199,38 @@ TEST_F(ProvisioningTest, OfflineTitleAndSizeHintOfAKnownTotal) {
         [] {}, &window));
     EXPECT_TRUE(shownTexts(screen).contains(
         "A one-time download — you can keep using your computer while it finishes."));
+}
+
+// A failed set-up says why in the learner's words; the download's own words (a file, sizes, an
+// address) are for the log and the debug info, and an error that is no download adds no line.
+TEST_F(ProvisioningTest, AFailureSaysWhyInTheLearnersWordsNeverTheDownloadsOwn) {
+    const QString own = QStringLiteral("Failed to download phoneme/model.onnx: Size mismatch for model.onnx");
+    struct Case {
+        const char* name;
+        std::exception_ptr error;
+        std::optional<QString> detail;
+    };
+    const Case cases[] = {
+        {"refused", std::make_exception_ptr(ArtifactDownloadException(own)),
+         "Model download failed: the server did not send the file that was expected."},
+        {"not a download", std::make_exception_ptr(std::runtime_error(own.toStdString())), std::nullopt},
+        {"interrupted: the page's title says it",
+         std::make_exception_ptr(ArtifactDownloadException(own, false, true)), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FirstLaunchStatus failed = statusOf(FirstLaunchPhase::failed);
+        failed.error = c.error;
+        ProvisioningScreen* screen = window.hold(new ProvisioningScreen(
+            failed, [] {}, &window));
+        const QStringList texts = shownTexts(screen);
+        EXPECT_FALSE(texts.join(u'\n').contains(QStringLiteral("model.onnx")))
+            << texts.join(u'\n').toStdString();
+        const QWidget* line = find<QWidget>(screen, "provisioning-error");
+        ASSERT_EQ(line != nullptr, c.detail.has_value());
+        if (c.detail) EXPECT_TRUE(texts.contains(*c.detail)) << texts.join(u'\n').toStdString();
+        delete screen;
+    }
 }
 
 // The interface language can be changed from the very first screen, which then speaks it.
