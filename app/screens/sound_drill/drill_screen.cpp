@@ -346,7 +346,13 @@ void DrillScreen::recordInto(const QString& folder, const std::optional<AudioInp
     }
     whenDone<void>(starting, this, [this, generation, started, path](QFuture<void> done) {
         if (generation != takeGeneration_) return;
-        if (auto error = failureOf(done)) return fail(exceptionText(error));
+        // The learner reads that the microphone could not be reached; what the recorder
+        // said (a device, a server's error) goes to the log.
+        if (auto error = failureOf(done)) {
+            CaptureLog::instance().log(QStringLiteral("drill.mic.start.failed"),
+                                       {{"error", exceptionText(error)}});
+            return fail(AppLocalizations::of(this).practiceMicError());
+        }
         cancelLive();
         elapsed_ = std::chrono::milliseconds(0);
         state_ = YourTakeState::recording;

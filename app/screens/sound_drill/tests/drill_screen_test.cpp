@@ -229,6 +229,15 @@ TEST_F(DrillScreenTest, TheScreenGoesWhileItsReferenceSpeaks) {
     QCoreApplication::processEvents();
 }
 
+TEST_F(DrillScreenTest, AMicrophoneThatCannotStartSaysSoInTheLearnersWords) {
+    rig.recorder->failStream = true;
+    open();
+    screen->startRecording();
+    ASSERT_TRUE(spinUntil([&] { return screen->takeState() == YourTakeState::failed; }));
+    EXPECT_EQ(screen->errorText(),
+              QStringLiteral("We couldn't reach the microphone. Check its permission and try again."));
+}
+
 TEST_F(DrillScreenTest, RefusedPermissionFailsWithItsText) {
     rig.recorder->permission = false;
     open();
