@@ -3,7 +3,8 @@
 // It waits for the home screen, opens the capture destination, records a free-speech take while
 // espeak-ng speech plays into the private sound server's microphone, stops, and waits for the
 // take's analysis; then it writes what it saw and ends the program. The plugin's argument is the
-// path of a JSON file: "result", "shots", "sink", "speech", "timeoutMs". Test-only code.
+// path of a JSON file: "result", "shots", "sink", "speech", "timeoutMs", and "reviewWidths": the
+// widths at which the review is shot again, the window resized to each. Test-only code.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
@@ -143,10 +144,37 @@ class Driver : public QObject {
              [this] {
                  review_ = textsUnder(shownAnywhere("history-detail-screen"));
                  shoot("review");
-                 finish(QString());
+                 reviewAtWidth(0);
              },
              180'000, 1500},
         };
+        const QJsonArray widths = spec_.value("reviewWidths").toArray();
+        for (qsizetype i = 0; i < widths.size(); ++i) {
+            const int width = widths.at(i).toInt();
+            steps_.append({QStringLiteral("review-%1").arg(width),
+                           [width] {
+                               QWidget* review = shownAnywhere("history-detail-screen");
+                               return review && review->window()->width() == width;
+                           },
+                           [this, width, i] {
+                               shoot(QStringLiteral("review-%1").arg(width),
+                                     shownAnywhere("history-detail-screen")->window());
+                               reviewAtWidth(i + 1);
+                           },
+                           30'000, 1500});
+        }
+    }
+
+    // The window at the `index`th of the review's widths; the end when there is none left.
+    void reviewAtWidth(qsizetype index) {
+        const QJsonArray widths = spec_.value("reviewWidths").toArray();
+        QWidget* review = shownAnywhere("history-detail-screen");
+        if (index >= widths.size() || !review) {
+            finish(index >= widths.size() ? QString()
+                                          : QStringLiteral("review-%1").arg(widths.at(index).toInt()));
+            return;
+        }
+        review->window()->resize(widths.at(index).toInt(), review->window()->height());
     }
 
     void tick() {
@@ -174,9 +202,12 @@ class Driver : public QObject {
         step.act();
     }
 
-    void shoot(const QString& name) {
+    // The whole screen, or only `window` as it stands on it.
+    void shoot(const QString& name, const QWidget* window = nullptr) {
         const QString file = QDir(spec_.value("shots").toString()).filePath(name + QStringLiteral(".png"));
-        if (QApplication::primaryScreen()->grabWindow(0).save(file)) shots_.append(file);
+        const QRect r = window ? window->frameGeometry() : QRect(0, 0, -1, -1);
+        if (QApplication::primaryScreen()->grabWindow(0, r.x(), r.y(), r.width(), r.height()).save(file))
+            shots_.append(file);
     }
 
     void startSpeech() {

@@ -35,6 +35,7 @@
 #include "services/models/model_source.hpp"
 #include "services/prefs/preference_store.hpp"
 #include "startup/tests/whole_app_support.hpp"
+#include "tests/readme_start/readme_launch.hpp"
 #include "testsupport/e2e/build_tree.hpp"
 #include "testsupport/e2e/private_servers.hpp"
 #include "testsupport/e2e/settled_result.hpp"
@@ -44,6 +45,7 @@ namespace {
 
 using namespace tarvello::app;
 namespace e2e = tarvello::app::e2e;
+namespace readme = tarvello::host::readme;
 
 QString python() {
     const QString configured = qEnvironmentVariable("TARVELLO_PYTHON");
@@ -147,60 +149,6 @@ bool placeModels(const QString& home, QString* why) {
     return placed == 2;
 }
 
-// What scripts/run's start leaves the program: the machine's environment without anything that
-// names an engine file, a model, a folder of the App's or a server of this machine's.
-QProcessEnvironment readmeEnvironment(const QString& home, const QString& runtime, const QString& display) {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const QString& key : env.keys()) {
-        for (const char* prefix : {"QUINDLE_", "PHONEMIZER_", "TARVELLO_", "XDG_", "HF_", "ONNXRUNTIME_",
-                                   "QT_", "TV_", "PULSE_", "DBUS_"})
-            if (key.startsWith(QLatin1String(prefix))) env.remove(key);
-    }
-    env.remove("LD_PRELOAD");
-    env.insert("HOME", home);
-    env.insert("DISPLAY", display);
-    // The private sound server, as a desktop session points its programs at its own.
-    env.insert("PULSE_SERVER", qEnvironmentVariable("PULSE_SERVER"));
-    env.insert("PULSE_CLIENTCONFIG", qEnvironmentVariable("PULSE_CLIENTCONFIG"));
-    env.insert("XDG_RUNTIME_DIR", runtime);
-    // No session bus: the machine's is not the learner's.
-    env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/tarvello-readme/bus");
-    return env;
-}
-
-QString captureLogsOf(const QString& home) {
-    return tarvello::app::wholeapp::captureLogs(QDir(home).filePath(".local/share/tarvello"));
-}
-
-struct StoredTake {
-    int count = -1;
-    QString mode, transcript;
-};
-
-StoredTake storedTakes(const QString& home) {
-    QDirIterator it(QDir(home).filePath(".local/share/tarvello"), {AppDatabase::fileName()}, QDir::Files,
-                    QDirIterator::Subdirectories);
-    if (!it.hasNext()) return {};
-    std::shared_ptr<AppDatabase> db = e2e::settledResult(AppDatabase::openAt(it.next()));
-    if (!db) return {};
-    const StoredTake take = e2e::settledResult(db->run<StoredTake>([](Connection& c) {
-        StoredTake t;
-        const auto rows =
-            c.select("SELECT capture_mode, transcript_json FROM captures WHERE deleted_at IS NULL");
-        t.count = int(rows.size());
-        if (!rows.empty()) {
-            const auto* mode = std::get_if<std::string>(&rows.front().at("capture_mode"));
-            const auto* transcript = std::get_if<std::string>(&rows.front().at("transcript_json"));
-            t.mode = QString::fromStdString(mode ? *mode : std::string());
-            t.transcript = QString::fromStdString(transcript ? *transcript : std::string());
-        }
-        return t;
-    }));
-    db.reset();
-    e2e::settle(AppDatabase::closeAllShared(), 60'000);
-    return take;
-}
-
 // Installs this build into `prefix` as a package would lay it out; a developer build installs only
 // when asked to, and its installed files then win over the build tree's.
 bool installInto(const QString& prefix, QString* why) {
@@ -224,9 +172,8 @@ TEST_P(ReadmeStart, TheProgramFindsItsEngineAndAFirstTakeIsAnalysedAndStored) {
     ASSERT_FALSE(display.display().isEmpty()) << "Xvfb did not start";
     QTemporaryDir root(QDir::tempPath() + QStringLiteral("/tarvello-readme-start-XXXXXX"));
     ASSERT_TRUE(root.isValid());
-    const QString home = root.filePath("home"), runtime = root.filePath("runtime");
-    ASSERT_TRUE(QDir().mkpath(home) && QDir().mkpath(runtime));
-    QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const auto [home, runtime] = readme::learnerFolders(root.path());
+    ASSERT_FALSE(home.isEmpty());
 
     QString why;
     ASSERT_TRUE(placeModels(home, &why)) << why.toStdString();
@@ -246,17 +193,10 @@ TEST_P(ReadmeStart, TheProgramFindsItsEngineAndAFirstTakeIsAnalysedAndStored) {
                                : qEnvironmentVariable("TARVELLO_E2E_SHOTS_DIR")) +
                           QLatin1Char('/') + QLatin1String(GetParam());
     const QString resultFile = root.filePath("result.json");
-    {
-        QFile spec(root.filePath("driver.json"));
-        ASSERT_TRUE(spec.open(QIODevice::WriteOnly));
-        spec.write(QJsonDocument(QJsonObject{{"result", resultFile},
-                                             {"shots", shots},
-                                             {"sink", tarvello::host::testing::PrivatePulse::kSink},
-                                             {"speech", speech}})
-                       .toJson());
-    }
+    ASSERT_TRUE(readme::writeDriverSpec(root.filePath("driver.json"),
+                                        {{"result", resultFile}, {"shots", shots}, {"speech", speech}}));
 
-    QProcessEnvironment env = readmeEnvironment(home, runtime, display.display());
+    QProcessEnvironment env = readme::readmeEnvironment(home, runtime, display.display());
     // The learner's hands, through Qt's own plug-in variables; the program is started unchanged.
     env.insert("QT_PLUGIN_PATH", e2e::buildPath(QStringLiteral(TV_README_DRIVER_DIR)));
     env.insert("QT_QPA_GENERIC_PLUGINS", "tarvello-readme-driver:" + root.filePath("driver.json"));
@@ -278,30 +218,12 @@ TEST_P(ReadmeStart, TheProgramFindsItsEngineAndAFirstTakeIsAnalysedAndStored) {
     app.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
     app.start(program, {});
     ASSERT_TRUE(app.waitForStarted(10'000));
-    QByteArray output;
-    QElapsedTimer waited;
-    waited.start();
-    while (!app.waitForFinished(1000) && waited.elapsed() < 540'000) {
-        const QByteArray out = app.readAll();
-        output += out;
-        for (const QByteArray& line : out.split('\n'))
-            if (line.startsWith("readme-start step:")) std::printf("%s\n", line.constData());
-        std::fflush(stdout);
-    }
-    if (app.state() != QProcess::NotRunning) {
-        app.kill();
-        app.waitForFinished(5000);
-    }
-    output += app.readAll();
-
-    QFile r(resultFile);
-    ASSERT_TRUE(r.open(QIODevice::ReadOnly)) << "the driver wrote nothing; the program said:\n"
-                                             << output.right(6000).toStdString();
-    const QJsonObject result = QJsonDocument::fromJson(r.readAll()).object();
-    const QString log = captureLogsOf(home);
-    const std::string context = "result: " + QJsonDocument(result).toJson().toStdString() + "\nlog:\n" +
-                                log.right(5000).toStdString() + "\noutput:\n" +
-                                output.right(5000).toStdString();
+    const readme::DriverRun run = readme::finishedRun(app, resultFile, home, 540'000);
+    ASSERT_TRUE(run.wroteResult) << "the driver wrote nothing; the program said:\n"
+                                 << run.output.right(6000).toStdString();
+    const QJsonObject& result = run.result;
+    const QString& log = run.log;
+    const std::string& context = run.context;
     EXPECT_EQ(result.value("failedAt").toString().toStdString(), "") << context;
     EXPECT_EQ(result.value("steps").toVariant().toStringList().join(' ').toStdString(),
               "home ready recording stop analysed")
@@ -313,7 +235,7 @@ TEST_P(ReadmeStart, TheProgramFindsItsEngineAndAFirstTakeIsAnalysedAndStored) {
     EXPECT_TRUE(log.contains("capture.refine.finish")) << context;
     EXPECT_EQ(app.exitStatus(), QProcess::NormalExit) << context;
 
-    const StoredTake take = storedTakes(home);
+    const readme::StoredTake take = readme::storedTakes(home);
     EXPECT_EQ(take.count, 1) << context;
     EXPECT_EQ(take.mode.toStdString(), "free_speech") << context;
     EXPECT_FALSE(take.transcript.isEmpty()) << context;
