@@ -72,6 +72,21 @@ std::vector<std::pair<int64_t, int64_t>> dtwTokenSpans(const std::vector<int64_t
         }
         p = k - 1;
     }
+    // Tokens at the segment's start that the path passed in no time, where the last segment's
+    // last token took their time and no token of this one has a span before them ("¡Como" of a
+    // second sentence), share the span of the first token after them.
+    size_t first = 0;
+    while (first < spans.size() && spans[first].first >= 0 && spans[first].first == spans[first].second)
+        ++first;
+    if (first > 0 && first < spans.size() && spans[first].first == spans[first - 1].second) {
+        const auto [from, to] = spans[first];
+        const auto parts = static_cast<int64_t>(first + 1);
+        if (to - from >= parts)
+            for (size_t j = 0; j <= first; ++j) {
+                const auto n = static_cast<int64_t>(j);
+                spans[j] = {from + (to - from) * n / parts, from + (to - from) * (n + 1) / parts};
+            }
+    }
     return spans;
 }
 

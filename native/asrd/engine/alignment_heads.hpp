@@ -23,7 +23,9 @@ int alignmentHeadsPresetFor(std::string_view variant, const GgmlModelHeader& hea
 // previous segment's last token, -1 for none). A token the path passes in no time (the first
 // of a take, whose row the path may leave at once) ends at its plain timestamp's end instead,
 // when that is later, and the next token begins there; tokens it passes in no time after a token
-// that has a span share that span evenly with it, so that no word is left without a time.
+// that has a span share that span evenly with it, and those at the segment's start before any
+// token with a span share the span of the first token after them, so that no word is left
+// without a time.
 std::vector<std::pair<int64_t, int64_t>> dtwTokenSpans(const std::vector<int64_t>& dtwTimes,
                                                        const std::vector<int64_t>& plainEnds,
                                                        int64_t segmentStart, int64_t previousEnd);

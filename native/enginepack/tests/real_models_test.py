@@ -32,6 +32,8 @@ SPEECH = {
     "en": ("en-us", "en-US", "My name is Anna and I live in London."),
     "en2": ("en-us", "en-US", "I would like a cup of coffee, please."),
     "es": ("es", "es-ES", "Buenos días, ¿cómo estás?"),
+    # Heard as two segments, the second's first word ("¡Como") passed by the alignment path in no time.
+    "es2": ("es", "es-ES", "Buenos días, ¿cómo estás? Me llamo Ana."),
     "de": ("de", "de-DE", "Guten Morgen, wie geht es Ihnen?"),
 }
 

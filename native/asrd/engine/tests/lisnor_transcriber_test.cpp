@@ -145,6 +145,13 @@ TEST(DtwTokenSpans, EachTokenEndsAtItsTimeAndBeginsWhereTheOneBeforeEnded) {
              {{0, 40, 68}, {12, 30, 70}, 0, -1, {{0, 12}, {12, 40}, {40, 68}}},
              // "is Anna" timed as "is" alone: the two share its span.
              {{50, 114, 114, 140}, {}, 0, -1, {{0, 50}, {50, 82}, {82, 114}, {114, 140}}},
+             // A second segment whose first tokens (" ¡", "C", "omo" of "¡Como estás!") the path
+             // passed at the last segment's end: they share the span of " estás".
+             {{150, 150, 150, 212},
+              {113, 118, 138, 175},
+              101,
+              150,
+              {{150, 165}, {165, 181}, {181, 196}, {196, 212}}},
              // Two tokens at one time and no later plain end: the second is empty, never reversed.
              {{30, 30}, {25, 30}, 40, -1, {{30, 30}, {30, 30}}},
              {{}, {}, 0, -1, {}},
