@@ -1112,10 +1112,13 @@ class AccessibilityReader : public QObject {
         instance_ = nullptr;
     }
     qint64 reads() const { return reads_; }
+    qint64 events() const { return events_; }
 
   private:
     static void onUpdate(QAccessibleEvent* event) {
-        if (instance_ && event) instance_->read(event->accessibleInterface(), 2);
+        if (!instance_ || !event) return;
+        ++instance_->events_;
+        instance_->read(event->accessibleInterface(), 2);
     }
     void read(QAccessibleInterface* node, int depth) {
         if (!node || !node->isValid()) return;
@@ -1135,6 +1138,7 @@ class AccessibilityReader : public QObject {
     QPointer<QWidget> window_;
     QTimer walk_;
     qint64 reads_ = 0;
+    qint64 events_ = 0;
 };
 
 // One drill take whose result is built while the accessibility reader reads the window
@@ -1150,7 +1154,10 @@ class ReadDrillDriver : public SoundDrillDriver {
 
   private:
     QJsonObject result() const override {
-        return {{"resultTexts", QJsonArray::fromStringList(resultTexts_)}, {"reads", reader_.reads()}};
+        return {{"resultTexts", QJsonArray::fromStringList(resultTexts_)},
+                {"reads", reader_.reads()},
+                {"events", reader_.events()},
+                {"accessibilityActive", QAccessible::isActive()}};
     }
     AccessibilityReader reader_;
 };
@@ -1329,12 +1336,66 @@ TEST(SoundDrillInTheApp, ARussianSoundSaidWrongThroughoutReadsAsOneToWorkOn) {
                 QJsonDocument(rows).toJson(QJsonDocument::Compact).constData());
 }
 
+// A desktop session's accessibility service on the display: a session bus of its own and
+// at-spi2-core's bus launcher on it. An App on that session with accessibility always on (as with
+// a screen reader running) turns accessibility on, and its widgets report their changes.
+class AccessibilitySession {
+  public:
+    explicit AccessibilitySession(const QString& display) {
+        const QString launcher = QStringLiteral("/usr/libexec/at-spi-bus-launcher");
+        if (!QFileInfo::exists(launcher)) {
+            why_ = "at-spi2-core is not installed";
+            return;
+        }
+        bus_.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                                                   QStringLiteral("--print-address")});
+        QElapsedTimer waited;
+        waited.start();
+        QByteArray out;
+        while (!out.contains('\n') && waited.elapsed() < 20'000 && bus_.state() != QProcess::NotRunning) {
+            bus_.waitForReadyRead(200);
+            out += bus_.readAllStandardOutput();
+        }
+        address_ = QString::fromUtf8(out.trimmed());
+        if (address_.isEmpty()) {
+            why_ = "the session bus did not start";
+            return;
+        }
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address_);
+        env.insert(QStringLiteral("DISPLAY"), display);
+        launcher_.setProcessEnvironment(env);
+        launcher_.start(launcher, {});
+        if (!launcher_.waitForStarted(10'000)) why_ = "at-spi-bus-launcher did not start";
+    }
+    ~AccessibilitySession() {
+        // The launcher takes its accessibility bus, and the registry on it, along.
+        for (QProcess* p : {&launcher_, &bus_}) {
+            p->terminate();
+            if (!p->waitForFinished(5000)) p->kill();
+        }
+    }
+    // Empty once the service runs.
+    const std::string& why() const { return why_; }
+    // What the App is given to join the session with accessibility on.
+    QList<std::pair<QString, QString>> environment() const {
+        return {{"DBUS_SESSION_BUS_ADDRESS", address_}, {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1"}};
+    }
+
+  private:
+    QProcess bus_, launcher_;
+    QString address_;
+    std::string why_;
+};
+
 // A screen reader reads the window while the drill's result is built (the App died so twice in 40
 // takes): the result shows and the App lives.
 TEST_F(ShortDrill, ADrillResultBuiltWhileAScreenReaderReadsTheWindowShows) {
-    const std::optional<wholeapp::Launch> launched =
-        launchShortDrill(root, display, spoken, "read.json", {},
-                         {{"E2E_A11Y_READER", "1"}, {"E2E_DRILL_SPEECH_WAV", spoken.wavPath}});
+    const AccessibilitySession session(display.display());
+    ASSERT_EQ(session.why(), std::string());
+    const std::optional<wholeapp::Launch> launched = launchShortDrill(
+        root, display, spoken, "read.json", {},
+        Pairs{{"E2E_A11Y_READER", "1"}, {"E2E_DRILL_SPEECH_WAV", spoken.wavPath}} + session.environment());
     (void)tarvello::host::testing::privatePulse()->pactl({"unload-module", "module-remap-source"});
     ASSERT_TRUE(launched);
     const wholeapp::Launch& l = *launched;
@@ -1342,6 +1403,11 @@ TEST_F(ShortDrill, ADrillResultBuiltWhileAScreenReaderReadsTheWindowShows) {
     ASSERT_EQ(l.result.value("failedAt").toString(), QString()) << wholeapp::why(l);
     EXPECT_FALSE(l.result.value("resultTexts").toArray().isEmpty()) << wholeapp::why(l);
     EXPECT_GT(l.result.value("reads").toInteger(), 1000) << "the reader read the window";
+    // Without accessibility on, the widgets report nothing and only the reader's walk reads.
+    EXPECT_TRUE(l.result.value("accessibilityActive").toBool()) << wholeapp::why(l);
+    EXPECT_GT(l.result.value("events").toInteger(), 100) << "the reader read what the widgets reported";
+    std::printf("screen reader: %lld reads, %lld events\n", l.result.value("reads").toInteger(),
+                l.result.value("events").toInteger());
     EXPECT_FALSE(l.log.contains(QLatin1String("fatal_signal"))) << wholeapp::why(l);
 }
 
