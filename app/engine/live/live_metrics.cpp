@@ -135,7 +135,7 @@ nlohmann::ordered_json LiveAnalysisMetrics::snapshot(const QString& languageCode
             {"scope", "stream_segment"},
             {"script_mode", scriptMode},
             {"language", languageCode.toStdString()},
-            {"platform", "macos"},
+            {"platform", "linux"},
             {"model_key",
              modelKey_ ? nlohmann::ordered_json(modelKey_->toStdString()) : nlohmann::ordered_json()},
             {"policy", "bounded-native-v1"},

@@ -218,7 +218,7 @@ QFuture<AudioStreamHandle> ProductionAudioStreamProvider::startRecorder(
              [promise, watch, device, log, &recorder](QFuture<void>) {
                  const CaptureSessionOptions session = tvlIosCaptureSessionFor(device);
                  log->log(QStringLiteral("mic.audioStreamSource.start"),
-                          {{"platform", QStringLiteral("macos")},
+                          {{"platform", QStringLiteral("linux")},
                            {"device_id", device ? QVariant(device->id) : QVariant()},
                            {"device_label", device ? QVariant(device->label) : QVariant()},
                            {"mode", modeOf(!device)},

@@ -176,7 +176,7 @@ TEST(LiveAnalysisMetrics, SnapshotKeysOrderAndIndependence) {
                                               "peak_app_rss_bytes"}));
     EXPECT_EQ(s["schema_version"], 1);
     EXPECT_EQ(s["scope"], "stream_segment");
-    EXPECT_EQ(s["platform"], "macos");
+    EXPECT_EQ(s["platform"], "linux");
     EXPECT_EQ(s["policy"], "bounded-native-v1");
     EXPECT_EQ(s["session"], "c42_");
     EXPECT_EQ(s["language"], "de-DE");

@@ -198,7 +198,7 @@ TEST(AudioStreamSourceFallback, RecorderStreamsWhereTheHostHasNoNativeChannel) {
         const CaptureLogEntry entry = log.snapshot().front();
         EXPECT_EQ(entry.event, "mic.audioStreamSource.start");
         ASSERT_EQ(entry.data.size(), 6);
-        EXPECT_EQ(entry.data[0], (QPair<QString, QVariant>("platform", "macos")));
+        EXPECT_EQ(entry.data[0], (QPair<QString, QVariant>("platform", "linux")));
         EXPECT_EQ(entry.data[1].second, device ? QVariant(device->id) : QVariant());
         EXPECT_EQ(entry.data[2].second, device ? QVariant(device->label) : QVariant());
         EXPECT_EQ(entry.data[3].second, device ? "selected_device" : "system_default");
