@@ -124,8 +124,11 @@ class CurriculumDriver final : public wholeapp::StepDriver {
             90'000, 1200});
         steps_.append(Step{"path",
                            [this] {
+                               // The stored progress has loaded: until then the screen shows a
+                               // provisional path, which the loaded one replaces with its
+                               // selection (on a slow machine after the click below).
                                return screen() && chip().startsWith("0 of ") &&
-                                      screen()->requestedTracks().isEmpty() == false;
+                                      screen()->hasCompletedFor(screen()->track().key());
                            },
                            [this] {
                                doneBefore_ = chip();
@@ -308,7 +311,10 @@ class PathWalkDriver final : public wholeapp::StepDriver {
         steps_.append(Step{"home", [this] { return navigator() && shown("home-shell"); },
                            [this] { clickOn(shown("nav-curriculum")); }, 90'000});
         steps_.append(Step{"path",
-                           [this] { return screen() && screen()->shownPath() && !stepsOf().isEmpty(); },
+                           [this] {
+                               return screen() && screen()->hasCompletedFor(screen()->track().key()) &&
+                                      screen()->shownPath() && !stepsOf().isEmpty();
+                           },
                            [this] {
                                walk_ = stepsOf().mid(0, kSteps);
                                shoot("path-1280");
