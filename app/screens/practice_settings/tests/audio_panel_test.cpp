@@ -529,6 +529,25 @@ TEST_F(AudioPanelTest, TheFiveSecondsCountFromTheFirstBytes) {
     EXPECT_EQ(QFileInfo(previewAsks[0].first).size(), 44 + 5 * second.size());
 }
 
+// A stalled stream hands its backlog over at once: the check keeps five seconds, its first.
+TEST_F(AudioPanelTest, ABurstPastTheFifthSecondIsCutThere) {
+    preview.reset();
+    auto* panel = make();
+    panel->runMicCheck();
+    ASSERT_TRUE(spinUntil([&] { return panel->countdown() == 5 && !panel->checkFiles().empty(); }));
+    const QByteArray first = tone(3 * 16000, 8000), backlog = tone(4 * 16000, 4000);
+    feed.chunk(first);
+    feed.chunk(backlog);
+    ASSERT_TRUE(spinUntil([&] { return panel->checkPhase() == AudioPanel::CheckPhase::playing; }));
+    ASSERT_EQ(previewAsks.size(), 1u);
+    QFile wav(previewAsks[0].first);
+    ASSERT_TRUE(wav.open(QIODevice::ReadOnly));
+    const QByteArray bytes = wav.readAll();
+    ASSERT_EQ(bytes.size(), 44 + 5 * 32000);
+    EXPECT_EQ(qFromLittleEndian<quint32>(bytes.constData() + 40), quint32(5 * 32000));
+    EXPECT_EQ(bytes.mid(44 + first.size()), backlog.left(2 * 32000));
+}
+
 TEST_F(AudioPanelTest, StopWhileRecordingWritesNoFileAndPlaysNothing) {
     auto* panel = make();
     panel->runMicCheck();
