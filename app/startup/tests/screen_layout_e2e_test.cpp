@@ -502,6 +502,11 @@ class LayoutWalk : public QObject {
     void judge(const QString& area, const QString& name, QSize size, bool counted = true,
                bool spoken = false) {
         const QString where = QStringLiteral("%1/%2@%3").arg(theme_, name).arg(size.width());
+        // A layout asked for on this turn (a text that arrived just now, a nested layout's second
+        // pass) is applied first, as the next turn applies it before the window paints: on a
+        // loaded machine a reply lands between the step's last look and this one.
+        for (int pass = 0; pass < 4; ++pass)
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         for (const QString& f : faultsNow(spoken)) faults_ << where + ": " + f;
         const QString file = QDir(gallery_).filePath(
             QStringLiteral("%1/%2-%3-%4.png").arg(area, name, theme_).arg(size.width()));
