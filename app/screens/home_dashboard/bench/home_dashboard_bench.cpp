@@ -1,12 +1,15 @@
 // The home dashboard's first paint and its load: the body built from a loaded record of a year
 // of history (84 calendar days, 3 recent takes, 3 of each top error, a plan, a challenge, a
-// path) and painted at 1280 × 900; and one full load over a real learner database holding a
-// year of takes and practice events.
+// path) and painted at 1280 × 900; one full load over a real learner database holding a year of
+// takes and practice events; and Home after a click over 5,000 and 20,000 takes (load, body,
+// paint).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
+
+#include <functional>
 
 #include "screens/home_dashboard/home_screen.hpp"
 #include "screens/home_dashboard/tests/home_dashboard_fixture.hpp"
@@ -37,7 +40,10 @@ HomeScreenData yearRecord() {
     return d;
 }
 
-void BM_DashboardFirstPaint(benchmark::State& state) {
+// Home's body on a 1280 × 900 window whose library is held (the body shows what it is given):
+// each iteration times `shown` (what the body gets, read or ready), the body built from it and
+// its paint.
+void timeBodies(benchmark::State& state, const std::function<HomeScreenData()>& shown, bool textbooks) {
     DashWindow window({1280, 900});
     Notifier<std::int64_t> revision{0}, economy{0};
     HomeScreen::Env env;
@@ -47,8 +53,7 @@ void BM_DashboardFirstPaint(benchmark::State& state) {
     };
     env.libraryRevision = &revision;
     env.economyRevision = &economy;
-    env.featureEnabled = [](const QString& f) { return f == u"library.textbooks"; };
-    const HomeScreenData record = yearRecord();
+    if (textbooks) env.featureEnabled = [](const QString& f) { return f == u"library.textbooks"; };
     QImage image(1280, 900, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
         state.PauseTiming();
@@ -57,7 +62,7 @@ void BM_DashboardFirstPaint(benchmark::State& state) {
         screen->show();
         waitFor([&] { return screen->loadsInFlight() == 0; });
         state.ResumeTiming();
-        screen->showRecord(record);
+        screen->showRecord(shown());
         QPainter p(&image);
         screen->render(&p);
         p.end();
@@ -68,44 +73,82 @@ void BM_DashboardFirstPaint(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
+
+void BM_DashboardFirstPaint(benchmark::State& state) {
+    const HomeScreenData record = yearRecord();
+    timeBodies(
+        state, [&record] { return record; }, true);
+}
 BENCHMARK(BM_DashboardFirstPaint)->Unit(benchmark::kMillisecond)->Iterations(30);
+
+// A real learner database of `takes` takes over the last `days` days, every day practised (the
+// longest streak there is) with a drill's practice event.
+void fillHistory(LearnerAccount& learner, const ActiveWorkspace& w, int takes, int days) {
+    auto library = await(learner.open());
+    const QDateTime now = QDateTime::currentDateTime();
+    for (int i = 0; i < takes; ++i) {
+        const int d = i % days;
+        Capture c = take(0, "Take", 40, 60 + i % 30, now.addDays(-d).addSecs(-300 - 60 * (i / days)));
+        c.id.reset();
+        c.workspaceId = w.id.toStdString();
+        c.l1Code = w.l1Code.toStdString();
+        c.l2Code = w.l2Code.toStdString();
+        await(library->addCapture(c));
+        if (i >= days) continue;
+        LearnerActivity a;
+        a.activityKind = QStringLiteral("exercise");
+        a.source = QStringLiteral("sound_drill");
+        a.at = now.addDays(-d).addSecs(-900);
+        a.seconds = 240;
+        a.spokenMs = 200'000;
+        a.items = 6;
+        a.tier = ExerciseTier::sound;
+        a.workspaceId = w.id;
+        a.l2Code = w.l2Code;
+        await(library->insertUsageEvent("practice_activity", a.at, "bench", a.toUsagePayload()));
+    }
+    await(library->close());
+}
+
+HomeLoadSteps stepsOf(LearnerAccount& learner) {
+    return appHomeLoadSteps(
+        learner.account, [&learner] { return learner.open(); },
+        [](const QString&, const nlohmann::ordered_json&) { return QtFuture::makeReadyFuture(); });
+}
 
 void BM_LoadOnARealDatabase(benchmark::State& state) {
     LearnerAccount learner;
     const ActiveWorkspace w = ActiveWorkspace::fromSettings(*learner.store);
-    {
-        auto library = await(learner.open());
-        const QDateTime now = QDateTime::currentDateTime();
-        for (int d = 0; d < 365; ++d) {
-            Capture c = take(0, "Take", 40, 60 + d % 30, now.addDays(-d).addSecs(-300));
-            c.id.reset();
-            c.workspaceId = w.id.toStdString();
-            c.l1Code = w.l1Code.toStdString();
-            c.l2Code = w.l2Code.toStdString();
-            await(library->addCapture(c));
-            LearnerActivity a;
-            a.activityKind = QStringLiteral("exercise");
-            a.source = QStringLiteral("sound_drill");
-            a.at = now.addDays(-d).addSecs(-900);
-            a.seconds = 240;
-            a.spokenMs = 200'000;
-            a.items = 6;
-            a.tier = ExerciseTier::sound;
-            a.workspaceId = w.id;
-            a.l2Code = w.l2Code;
-            await(library->insertUsageEvent("practice_activity", a.at, "bench", a.toUsagePayload()));
-        }
-        await(library->close());
-    }
-    const HomeLoadSteps steps = appHomeLoadSteps(
-        learner.account, [&learner] { return learner.open(); },
-        [](const QString&, const nlohmann::ordered_json&) { return QtFuture::makeReadyFuture(); });
+    fillHistory(learner, w, 365, 365);
+    const HomeLoadSteps steps = stepsOf(learner);
     for (auto _ : state) {
         const HomeScreenData d = await(loadHomeScreenData(steps, w, 15, QStringLiteral("B1"), std::nullopt));
         benchmark::DoNotOptimize(d.dashboard.streak);
     }
 }
 BENCHMARK(BM_LoadOnARealDatabase)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// Home as the learner sees it after a click, over a real database of `takes` takes, 14 a day: the
+// load, the body built from it and its paint.
+void BM_HomeOverALongHistory(benchmark::State& state) {
+    const int takes = static_cast<int>(state.range(0));
+    const int days = std::max(1, takes / 14);
+    LearnerAccount learner;
+    const ActiveWorkspace w = ActiveWorkspace::fromSettings(*learner.store);
+    fillHistory(learner, w, takes, days);
+    const HomeLoadSteps steps = stepsOf(learner);
+    int streak = 0;
+    timeBodies(
+        state,
+        [&] {
+            HomeScreenData d = await(loadHomeScreenData(steps, w, 15, QStringLiteral("B1"), std::nullopt));
+            streak = d.dashboard.streak;
+            return d;
+        },
+        false);
+    if (streak < days - 1) state.SkipWithError("the history is not one streak");
+}
+BENCHMARK(BM_HomeOverALongHistory)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace
 }  // namespace tarvello::app
