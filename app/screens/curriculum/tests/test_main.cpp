@@ -1,16 +1,17 @@
+#include "testsupport/data_home/scoped_data_home.hpp"
 #include "tv_design_tokens/fonts.hpp"
 #include "tv_design_tokens/tv_style.hpp"
 
 #include <QApplication>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 // Widgets on the offscreen platform; the process-wide capture log writes into a folder of
 // the run's own.
 int main(int argc, char** argv) {
-    QTemporaryDir data;
-    qputenv("XDG_DATA_HOME", data.path().toUtf8());
+    // XDG_DATA_HOME gets its earlier value back before the folder goes: a line the capture
+    // log writes as the program ends then cannot make the folder again.
+    tarvello::testsupport::ScopedDataHome data;
     QApplication app(argc, argv);
     QApplication::setStyle(new tarvello::tokens::TvProxyStyle);
     // Taps on two controls in quick succession are two taps, never a double click.
