@@ -3,6 +3,7 @@
 #include "data/prosody/records/json_reading.hpp"
 #include "engine/client/engine_errors.hpp"
 #include "engine/client/model_pack_environment.hpp"
+#include "util/core/then_on.hpp"
 
 namespace tarvello::app {
 
@@ -25,7 +26,9 @@ EventChannelTransport::EventChannelTransport(TransportChannels channels, QHash<Q
       events_(*channels.messenger, channels.events),
       environment_(std::move(environment)),
       engineState_(&engineState),
-      clock_(&clock) {}
+      clock_(&clock) {
+    lineBuilder_.setMaxThreadCount(1);
+}
 
 EventChannelTransport::~EventChannelTransport() {
     *alive_ = false;
@@ -244,7 +247,25 @@ QFuture<nlohmann::json> EventChannelTransport::analyzeOneShot(const StreamReques
         entry->timer.reset();
         entry->completer.fail(EventChannelTransportException(message));
     };
-    control_.invokeMethod(QStringLiteral("send"), QString::fromUtf8(request.toJsonLine()),
+    // The line holds the whole recording: it is built on a worker and goes to the host as bytes, so
+    // nothing the window waits on grows with the recording's length.
+    whenDone<QByteArray>(runOffUiThread([request] { return request.toJsonLine(); }, &lineBuilder_), &context_,
+                         [this, alive, entry, chunkId, failWith](QFuture<QByteArray> built) {
+                             if (!*alive || entry->completer.isCompleted()) return;
+                             if (const auto failure = failureOf(built))
+                                 return failWith(QStringLiteral("One-shot analyze ") + quoted(chunkId) +
+                                                 QStringLiteral(" could not be written: ") +
+                                                 errorText(failure));
+                             sendOneShot(built.result(), entry, chunkId, failWith);
+                         });
+    return completer.future();
+}
+
+void EventChannelTransport::sendOneShot(const QByteArray& line, const std::shared_ptr<PendingOneShot>& entry,
+                                        const QString& chunkId,
+                                        const std::function<void(const QString&)>& failWith) {
+    const std::shared_ptr<bool> alive = alive_;
+    control_.invokeMethod(QStringLiteral("send"), QVariant(line),
                           [this, alive, entry, chunkId, failWith](const channels::MethodResponse& response) {
                               if (response.isError())
                                   return failWith(QStringLiteral("One-shot analyze send failed: ") +
@@ -259,7 +280,6 @@ QFuture<nlohmann::json> EventChannelTransport::analyzeOneShot(const StreamReques
                                            QStringLiteral(" timed out."));
                               });
                           });
-    return completer.future();
 }
 
 QFuture<int> EventChannelTransport::stop() {

@@ -6,6 +6,7 @@
 
 #include <QHash>
 #include <QObject>
+#include <QThreadPool>
 #include <QVariantMap>
 #include <map>
 #include <memory>
@@ -61,6 +62,8 @@ class EventChannelTransport final : public StreamTransport {
     void onEventError(const channels::ChannelError& error);
     void onEventsDone();
     void failPendingOneShots(const QString& message);
+    void sendOneShot(const QByteArray& line, const std::shared_ptr<PendingOneShot>& entry,
+                     const QString& chunkId, const std::function<void(const QString&)>& failWith);
     void addError(const std::exception_ptr& error);
     void dropSubscription();
     void listenAndStart(std::function<void(std::exception_ptr)> finish);
@@ -83,6 +86,9 @@ class EventChannelTransport final : public StreamTransport {
     bool starting_ = false;
     std::optional<SharedOutcome<void>> startInFlight_;
     std::map<QString, std::shared_ptr<PendingOneShot>> pending_;
+    // Builds the one-shots' request lines, one after the other so they go out in the order asked.
+    // Last: destroyed first, so a line in progress finishes while the rest still lives.
+    QThreadPool lineBuilder_;
 };
 
 // A transport over the given channels with the environment of the model composition

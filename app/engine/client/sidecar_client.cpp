@@ -8,6 +8,7 @@
 #include "channels/method_channel.hpp"
 #include "engine/client/async.hpp"
 #include "engine/client/engine_errors.hpp"
+#include "util/core/then_on.hpp"
 
 namespace tarvello::app {
 
@@ -63,9 +64,13 @@ struct AnalyzeDeps {
     JapanesePreparer preparer;
 };
 
-QFuture<AnalyzeResponse> runPrepared(const AnalyzeDeps& deps, const QByteArray& wav,
+QByteArray encodedWavFile(const QString& path);
+QFuture<AnalyzeResponse> analyzeEncoded(const AnalyzeDeps& deps, const QByteArray& audioB64,
+                                        const AnalyzeOptions& options);
+// `audioB64`: the standard base64 of a whole WAV file.
+QFuture<AnalyzeResponse> runPrepared(const AnalyzeDeps& deps, const QByteArray& audioB64,
                                      const Prepared& prepared);
-QFuture<AnalyzeResponse> analyzeWithTarget(const AnalyzeDeps& deps, const QByteArray& wav,
+QFuture<AnalyzeResponse> analyzeWithTarget(const AnalyzeDeps& deps, const QByteArray& audioB64,
                                            const AnalyzeOptions& options,
                                            std::optional<JapaneseAnalysisText> japanese);
 
@@ -161,26 +166,62 @@ SidecarClient::SidecarClient(channels::BinaryMessenger& messenger, TransportCach
 }
 
 QFuture<AnalyzeResponse> SidecarClient::analyze(const QString& wavPath, const AnalyzeOptions& options) {
-    QFile file(wavPath);
-    if (!file.open(QIODevice::ReadOnly))
-        return failedFuture<AnalyzeResponse>(
-            std::make_exception_ptr(SidecarException(QStringLiteral("Could not read the audio file ") +
-                                                     wavPath + QStringLiteral(": ") + file.errorString())));
-    const QByteArray wav = file.readAll();
-
     const AnalyzeDeps deps{cache_, japanesePreparer};
+    // Held while the file is read, so analyses asked together share one start of the engine.
+    std::shared_ptr<StreamTransport> held;
+    try {
+        TransportCache* cache = cache_.get();
+        if (!cache) throw StateError(QStringLiteral("The engine transport cache is gone."));
+        held = cache->acquire();
+    } catch (...) {
+        return failedFuture<AnalyzeResponse>(std::current_exception());
+    }
+    Completer<AnalyzeResponse> done;
+    const TransportCacheRef cache = cache_;
+    const auto finish = [cache, held, done](QFuture<AnalyzeResponse> outcome) {
+        TransportCache* into = cache.get();
+        whenDone<void>(into ? into->release(held) : doneFuture(), processContext(),
+                       [done, outcome](QFuture<void>) {
+                           if (const auto failure = failureOf(outcome)) return done.fail(failure);
+                           done.complete(QFuture<AnalyzeResponse>(outcome).result());
+                       });
+    };
+    // A learner's file may be long: it is read and encoded on a worker, never on the UI thread.
+    whenDone<QByteArray>(runOffUiThread([wavPath] { return encodedWavFile(wavPath); }), processContext(),
+                         [deps, options, finish](QFuture<QByteArray> read) {
+                             if (const auto failure = failureOf(read))
+                                 return finish(failedFuture<AnalyzeResponse>(failure));
+                             whenDone<AnalyzeResponse>(analyzeEncoded(deps, read.result(), options),
+                                                       processContext(), finish);
+                         });
+    return done.future();
+}
+
+namespace {
+
+// The standard base64 of the WAV file at `path`, as the engine's request carries it.
+QByteArray encodedWavFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw SidecarException(QStringLiteral("Could not read the audio file ") + path +
+                               QStringLiteral(": ") + file.errorString());
+    return file.readAll().toBase64();
+}
+
+QFuture<AnalyzeResponse> analyzeEncoded(const AnalyzeDeps& deps, const QByteArray& audioB64,
+                                        const AnalyzeOptions& options) {
     if (usable(options.targetJapaneseAnalysis, options.languageCode, options.targetText))
-        return analyzeWithTarget(deps, wav, options, options.targetJapaneseAnalysis);
+        return analyzeWithTarget(deps, audioB64, options, options.targetJapaneseAnalysis);
 
     Completer<AnalyzeResponse> done;
-    QFuture<std::optional<JapaneseAnalysisText>> prepared = japanesePreparer(
-        options.targetText.value_or(QString()), options.languageCode, options.targetScriptId);
+    QFuture<std::optional<JapaneseAnalysisText>> prepared =
+        deps.preparer(options.targetText.value_or(QString()), options.languageCode, options.targetScriptId);
     whenDone<std::optional<JapaneseAnalysisText>>(
         prepared, processContext(),
-        [deps, wav, options, done](QFuture<std::optional<JapaneseAnalysisText>> f) {
+        [deps, audioB64, options, done](QFuture<std::optional<JapaneseAnalysisText>> f) {
             std::optional<JapaneseAnalysisText> japanese;
             if (!failureOf(f)) japanese = f.result();
-            whenDone<AnalyzeResponse>(analyzeWithTarget(deps, wav, options, japanese), processContext(),
+            whenDone<AnalyzeResponse>(analyzeWithTarget(deps, audioB64, options, japanese), processContext(),
                                       [done](QFuture<AnalyzeResponse> r) {
                                           if (const auto failure = failureOf(r)) return done.fail(failure);
                                           done.complete(r.result());
@@ -189,9 +230,7 @@ QFuture<AnalyzeResponse> SidecarClient::analyze(const QString& wavPath, const An
     return done.future();
 }
 
-namespace {
-
-QFuture<AnalyzeResponse> analyzeWithTarget(const AnalyzeDeps& deps, const QByteArray& wav,
+QFuture<AnalyzeResponse> analyzeWithTarget(const AnalyzeDeps& deps, const QByteArray& audioB64,
                                            const AnalyzeOptions& options,
                                            std::optional<JapaneseAnalysisText> japanese) {
     Prepared prepared{options.denoiseLevel,     options.highPassHz, options.languageCode,
@@ -201,7 +240,7 @@ QFuture<AnalyzeResponse> analyzeWithTarget(const AnalyzeDeps& deps, const QByteA
         prepared.text = japanese->spacedText();
         prepared.pronunciations = japanese->pronunciations;
     }
-    QFuture<AnalyzeResponse> first = runPrepared(deps, wav, prepared);
+    QFuture<AnalyzeResponse> first = runPrepared(deps, audioB64, prepared);
     const bool freeJapanese = (!options.targetText || options.targetText->trimmed().isEmpty()) &&
                               JapaneseReadings::supportsLanguage(options.languageCode);
     if (!freeJapanese) return first;
@@ -209,13 +248,14 @@ QFuture<AnalyzeResponse> analyzeWithTarget(const AnalyzeDeps& deps, const QByteA
     // Free speech in Japanese: analyse again against the readings of what was heard.
     Completer<AnalyzeResponse> done;
     whenDone<AnalyzeResponse>(
-        first, processContext(), [deps, wav, prepared, done](QFuture<AnalyzeResponse> r) {
+        first, processContext(), [deps, audioB64, prepared, done](QFuture<AnalyzeResponse> r) {
             if (const auto failure = failureOf(r)) return done.fail(failure);
             const AnalyzeResponse firstResult = r.result();
             whenDone<std::optional<JapaneseAnalysisText>>(
                 deps.preparer(firstResult.transcript.text.trimmed(), prepared.languageCode, std::nullopt),
                 processContext(),
-                [deps, wav, prepared, firstResult, done](QFuture<std::optional<JapaneseAnalysisText>> f) {
+                [deps, audioB64, prepared, firstResult,
+                 done](QFuture<std::optional<JapaneseAnalysisText>> f) {
                     std::optional<JapaneseAnalysisText> heard;
                     if (!failureOf(f)) heard = f.result();
                     const bool hasReading =
@@ -228,7 +268,7 @@ QFuture<AnalyzeResponse> analyzeWithTarget(const AnalyzeDeps& deps, const QByteA
                     again.skipAsr = false;
                     again.pronunciations = heard->pronunciations;
                     again.text = heard->spacedText();
-                    whenDone<AnalyzeResponse>(runPrepared(deps, wav, again), processContext(),
+                    whenDone<AnalyzeResponse>(runPrepared(deps, audioB64, again), processContext(),
                                               [done](QFuture<AnalyzeResponse> second) {
                                                   if (const auto failure = failureOf(second))
                                                       return done.fail(failure);
@@ -239,7 +279,7 @@ QFuture<AnalyzeResponse> analyzeWithTarget(const AnalyzeDeps& deps, const QByteA
     return done.future();
 }
 
-QFuture<AnalyzeResponse> runPrepared(const AnalyzeDeps& deps, const QByteArray& wav,
+QFuture<AnalyzeResponse> runPrepared(const AnalyzeDeps& deps, const QByteArray& audioB64,
                                      const Prepared& prepared) {
     if (prepared.denoiseLevel < 0 || prepared.denoiseLevel > 2)
         return failedFuture<AnalyzeResponse>(std::make_exception_ptr(SidecarException(
@@ -251,7 +291,7 @@ QFuture<AnalyzeResponse> runPrepared(const AnalyzeDeps& deps, const QByteArray& 
     StreamRequest request;
     request.chunkId = QStringLiteral("__oneshot_%1__").arg(nextOneShotNumber());
     request.op = QStringLiteral("analyze");
-    request.audioB64 = wav.toBase64();
+    request.audioB64 = audioB64;
     request.isFinal = true;
     request.languageCode = prepared.languageCode;
     if (prepared.text && !prepared.text->trimmed().isEmpty()) request.targetText = prepared.text;

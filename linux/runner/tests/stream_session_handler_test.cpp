@@ -136,12 +136,15 @@ TEST(StreamSessionHandler, WritesLinesAndPingsToStdin) {
     ASSERT_TRUE(f.control("start").isSuccess());
     EXPECT_TRUE(f.control("send", "a").isSuccess());
     EXPECT_TRUE(f.control("send", "b\n").isSuccess());
+    // A line that holds a whole recording comes as UTF-8 bytes; bytes that are not UTF-8 are refused.
+    EXPECT_TRUE(f.control("send", QByteArray("{\"é\":1}")).isSuccess());
+    expectError(f.control("send", QByteArray("\xff\xfe")), "ENCODING_FAILED", "send payload was not UTF-8");
     EXPECT_TRUE(f.control("ping").isSuccess());
     EXPECT_TRUE(f.control("ping", "c\"7").isSuccess());
     EXPECT_TRUE(f.control("stop").isSuccess());
-    EXPECT_EQ(
-        fake.readFile("stdin"),
-        "a\nb\n{\"chunk_id\":\"__ping__\",\"op\":\"ping\"}\n{\"chunk_id\":\"c\\\"7\",\"op\":\"ping\"}\n");
+    EXPECT_EQ(fake.readFile("stdin"),
+              "a\nb\n{\"é\":1}\n{\"chunk_id\":\"__ping__\",\"op\":\"ping\"}\n{\"chunk_id\":\"c\\\"7\",\"op\":"
+              "\"ping\"}\n");
     expectError(f.control("send", "late"), "ENGINE_NOT_STARTED", "stream subprocess is not running");
 }
 

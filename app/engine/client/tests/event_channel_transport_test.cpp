@@ -241,7 +241,10 @@ TEST(TransportOneShot, RefusedUnsentAndTimedOut) {
         rig.started();
         rig.host.engine = [](const json&) { return QStringList{}; };
         QFuture<json> f = rig.transport.analyzeOneShot(rig.oneShot("slow"));
-        pump();
+        // The limit runs from the request's send, once its line is built.
+        ASSERT_TRUE(
+            test_wait::waitUntil([&] { return rig.host.received.back()["chunk_id"] == "slow"; }, 10'000));
+        test_wait::deliverPendingEvents();  // the host's answer to the send arms the limit
         rig.clock.advance(kOneShotLimitMs - 1);
         pump();
         EXPECT_FALSE(f.isFinished());

@@ -51,42 +51,44 @@ FakeEngineHost::FakeEngineHost()
       events_(pair_.host(), QStringLiteral("com.orvandel.quindle.stream/events")) {
     engine = readyEngine;
     events_.setStreamHandler(this);
-    control_.setMethodCallHandler(
-        [this](const channels::MethodCall& call, const channels::MethodResult& result) {
-            if (call.method == QLatin1String("start")) {
-                if (startError) return result.error(startError->first, startError->second);
-                lastEnvironment = call.arguments.toMap().value(QStringLiteral("environment")).toMap();
-                if (!childRunning) ++starts;
-                childRunning = true;
-                return result.success();
-            }
-            if (call.method == QLatin1String("send")) {
-                if (call.arguments.typeId() != QMetaType::QString)
-                    return result.error(QStringLiteral("BAD_ARGUMENTS"),
-                                        QStringLiteral("send requires a JSON string argument"));
-                if (!childRunning)
-                    return result.error(QStringLiteral("ENGINE_NOT_STARTED"), QStringLiteral("no engine"));
-                if (sendError) return result.error(sendError->first, sendError->second);
-                const json request = json::parse(call.arguments.toString().toStdString());
-                received.push_back(request);
-                result.success();
-                for (const QString& line : engine(request)) print(line);
+    control_.setMethodCallHandler([this](const channels::MethodCall& call,
+                                         const channels::MethodResult& result) {
+        if (call.method == QLatin1String("start")) {
+            if (startError) return result.error(startError->first, startError->second);
+            lastEnvironment = call.arguments.toMap().value(QStringLiteral("environment")).toMap();
+            if (!childRunning) ++starts;
+            childRunning = true;
+            return result.success();
+        }
+        if (call.method == QLatin1String("send")) {
+            const bool bytes = call.arguments.typeId() == QMetaType::QByteArray;
+            if (!bytes && call.arguments.typeId() != QMetaType::QString)
+                return result.error(QStringLiteral("BAD_ARGUMENTS"),
+                                    QStringLiteral("send requires a JSON string argument"));
+            if (!childRunning)
+                return result.error(QStringLiteral("ENGINE_NOT_STARTED"), QStringLiteral("no engine"));
+            if (sendError) return result.error(sendError->first, sendError->second);
+            const QByteArray line = bytes ? call.arguments.toByteArray() : call.arguments.toString().toUtf8();
+            const json request = readLine ? readLine(line) : json::parse(line.toStdString());
+            received.push_back(request);
+            result.success();
+            for (const QString& line : engine(request)) print(line);
+            return;
+        }
+        if (call.method == QLatin1String("stop")) {
+            ++stops;
+            if (!stopAnswers) {
+                heldStop_ = result;  // never answered
                 return;
             }
-            if (call.method == QLatin1String("stop")) {
-                ++stops;
-                if (!stopAnswers) {
-                    heldStop_ = result;  // never answered
-                    return;
-                }
-                const bool ending = std::exchange(childRunning, false);
-                if (ending && !endsAfterStopReply) sink_.endOfStream();
-                result.success();
-                if (ending && endsAfterStopReply) sink_.endOfStream();
-                return;
-            }
-            result.notImplemented();
-        });
+            const bool ending = std::exchange(childRunning, false);
+            if (ending && !endsAfterStopReply) sink_.endOfStream();
+            result.success();
+            if (ending && endsAfterStopReply) sink_.endOfStream();
+            return;
+        }
+        result.notImplemented();
+    });
 }
 
 FakeEngineHost::~FakeEngineHost() {

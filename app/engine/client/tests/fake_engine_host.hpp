@@ -15,6 +15,7 @@
 #include "channels/local_messenger.hpp"
 #include "channels/method_channel.hpp"
 #include "engine/client/async.hpp"
+#include "testsupport/wait/event_wait.hpp"
 
 namespace tarvello::app::testing {
 
@@ -28,6 +29,9 @@ class FakeEngineHost : public channels::StreamHandler {
 
     // The engine's answer to one request line: the lines it prints (none: it hangs).
     std::function<QStringList(const nlohmann::json& request)> engine;
+    // How a request line is read: parsed whole when unset. The real host reads none of it; a
+    // benchmark reads only the keys it answers by.
+    std::function<nlohmann::json(const QByteArray& line)> readLine;
     // A refused start or send: the host's error code and message.
     std::optional<std::pair<QString, QString>> startError;
     std::optional<std::pair<QString, QString>> sendError;
@@ -68,10 +72,11 @@ QStringList readyEngine(const nlohmann::json& request);
 nlohmann::json engineResult(const QString& transcript = QStringLiteral("hello world"));
 
 void pump(int rounds = 10);
+// Whether `future` finished, events delivered meanwhile: some steps (a one-shot's request line)
+// are built on a pool thread.
 template <typename T>
-bool settle(const QFuture<T>& future, int rounds = 200) {
-    for (int i = 0; i < rounds && !future.isFinished(); ++i) pump(1);
-    return future.isFinished();
+bool settle(const QFuture<T>& future) {
+    return test_wait::waitForFuture(future, 10'000);
 }
 
 }  // namespace tarvello::app::testing

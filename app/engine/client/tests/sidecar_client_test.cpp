@@ -104,12 +104,14 @@ TEST(SidecarAnalyze, AWholeFileStartsTheEngineAndItsReleaseStopsIt) {
         EXPECT_EQ(id.rfind("__oneshot_", 0), 0u);
         return std::stoi(id.substr(10));
     };
-    EXPECT_EQ(number(sent[1]), number(sent[0]) + 1);
+    // Each file is read on a worker: two analyses asked together may go out in either order.
+    EXPECT_EQ(std::abs(number(sent[1]) - number(sent[0])), 1);
     EXPECT_EQ(sent[0]["audio_b64"], QByteArray("RIFF-not-really").toBase64().toStdString());
     EXPECT_FALSE(sent[0].contains("target_text"));  // blank target
     EXPECT_EQ(sent[0]["one_shot"], true);
     EXPECT_EQ(sent[0]["is_final"], true);
-    pump();
+    EXPECT_TRUE(test_wait::waitUntil([&] { return rig.host.stops == 1; }, 10'000))
+        << "the last release stops";
     EXPECT_EQ(rig.host.starts, 1);
     EXPECT_EQ(rig.host.stops, 1);
     EXPECT_EQ(rig.cache.referenceCount(), 0);
@@ -136,7 +138,9 @@ TEST(SidecarAnalyze, FailuresAreFoldedIntoTheClientsTexts) {
             return r["op"] == "ping" ? testing::readyEngine(r) : QStringList{};
         };
         QFuture<AnalyzeResponse> f = rig.client.analyze(rig.wav);
-        pump();
+        // The limit runs from the request's send, once the file is read and its line built.
+        ASSERT_TRUE(test_wait::waitUntil([&] { return !rig.analyses().empty(); }, 10'000));
+        test_wait::deliverPendingEvents();  // the host's answer to the send arms the limit
         rig.clock.advance(kOneShotLimitMs);
         ASSERT_TRUE(settle(f));
         const QString text = errorText(failureOf(f));

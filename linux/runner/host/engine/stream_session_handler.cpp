@@ -153,7 +153,23 @@ class StreamSessionHandler::Worker : public QObject {
                          QStringLiteral("send payload was not UTF-8 encodable"));
             return;
         }
-        const QByteArray bytes = text.toUtf8();
+        writeLine(text.toUtf8(), result);
+    }
+
+    void writeBytes(const QByteArray& line, const MethodResult& result) {
+        if (!child_ || !child_->stdinOpen) {
+            result.error(QStringLiteral("ENGINE_NOT_STARTED"),
+                         QStringLiteral("stream subprocess is not running"));
+            return;
+        }
+        if (!QUtf8StringView(line).isValidUtf8()) {
+            result.error(QStringLiteral("ENCODING_FAILED"), QStringLiteral("send payload was not UTF-8"));
+            return;
+        }
+        writeLine(line.endsWith('\n') ? line : line + '\n', result);
+    }
+
+    void writeLine(const QByteArray& bytes, const MethodResult& result) {
         QProcess& p = child_->process;
         const qint64 n = p.state() == QProcess::Running ? p.write(bytes) : -1;
         if (n != bytes.size()) {
@@ -297,6 +313,12 @@ void StreamSessionHandler::handle(const MethodCall& call, const MethodResult& re
     } else if (m == QLatin1String("stop")) {
         QMetaObject::invokeMethod(w, [w, result] { w->stop(result); });
     } else if (m == QLatin1String("send")) {
+        // A line that holds a whole recording comes as UTF-8 bytes, written as they are.
+        if (call.arguments.typeId() == QMetaType::QByteArray) {
+            const QByteArray line = call.arguments.toByteArray();
+            QMetaObject::invokeMethod(w, [w, line, result] { w->writeBytes(line, result); });
+            return;
+        }
         if (call.arguments.typeId() != QMetaType::QString) {
             result.error(QStringLiteral("BAD_ARGUMENTS"),
                          QStringLiteral("send requires a JSON string argument"));
