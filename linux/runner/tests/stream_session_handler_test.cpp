@@ -138,7 +138,8 @@ TEST(StreamSessionHandler, WritesLinesAndPingsToStdin) {
     EXPECT_TRUE(f.control("send", "b\n").isSuccess());
     // A line that holds a whole recording comes as UTF-8 bytes; bytes that are not UTF-8 are refused.
     EXPECT_TRUE(f.control("send", QByteArray("{\"é\":1}")).isSuccess());
-    expectError(f.control("send", QByteArray("\xff\xfe")), "ENCODING_FAILED", "send payload was not UTF-8");
+    expectError(f.control("send", QByteArray("\xff\xfe")), "ENCODING_FAILED",
+                "send payload was not UTF-8 encodable");
     EXPECT_TRUE(f.control("ping").isSuccess());
     EXPECT_TRUE(f.control("ping", "c\"7").isSuccess());
     EXPECT_TRUE(f.control("stop").isSuccess());

@@ -163,7 +163,8 @@ class StreamSessionHandler::Worker : public QObject {
             return;
         }
         if (!QUtf8StringView(line).isValidUtf8()) {
-            result.error(QStringLiteral("ENCODING_FAILED"), QStringLiteral("send payload was not UTF-8"));
+            result.error(QStringLiteral("ENCODING_FAILED"),
+                         QStringLiteral("send payload was not UTF-8 encodable"));
             return;
         }
         writeLine(line.endsWith('\n') ? line : line + '\n', result);
