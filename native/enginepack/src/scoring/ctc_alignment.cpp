@@ -1213,17 +1213,65 @@ class Trellis {
 
 namespace {
 
+#if defined(__SSE2__)
+// e^x of four values of at most 0, to a few parts in ten million: x = n ln 2 + r with |r| at
+// most ln 2 / 2, e^r by its series (to r^7, fitted), times 2^n written into the exponent bits.
+__m128 expOfNonPositive(__m128 x) {
+    x = _mm_max_ps(x, _mm_set1_ps(-87.0f));
+    const __m128i whole = _mm_cvtps_epi32(_mm_mul_ps(x, _mm_set1_ps(1.44269504088896341f)));
+    const __m128 n = _mm_cvtepi32_ps(whole);
+    __m128 r = _mm_sub_ps(x, _mm_mul_ps(n, _mm_set1_ps(0.693359375f)));
+    r = _mm_add_ps(r, _mm_mul_ps(n, _mm_set1_ps(2.12194440e-4f)));
+    __m128 y = _mm_set1_ps(1.9875691500e-4f);
+    for (const float c :
+         {1.3981999507e-3f, 8.3334519073e-3f, 4.1665795894e-2f, 1.6666665459e-1f, 5.0000001201e-1f})
+        y = _mm_add_ps(_mm_mul_ps(y, r), _mm_set1_ps(c));
+    y = _mm_add_ps(_mm_add_ps(_mm_mul_ps(y, _mm_mul_ps(r, r)), r), _mm_set1_ps(1.0f));
+    const __m128i exponent = _mm_slli_epi32(_mm_add_epi32(whole, _mm_set1_epi32(127)), 23);
+    return _mm_mul_ps(y, _mm_castsi128_ps(exponent));
+}
+#endif
+
 // One row's log-softmax from `in` into `out`, which may be the same row: every value is
 // read before it is written.
 void logSoftmaxRow(const float* in, float* out, std::size_t width) {
     float m = -std::numeric_limits<float>::infinity();
-    for (std::size_t v = 0; v < width; ++v)
-        if (in[v] > m) m = in[v];
+    std::size_t v = 0;
     double sum = 0;
-    for (std::size_t v = 0; v < width; ++v) sum += std::exp(static_cast<double>(in[v] - m));
+#if defined(__SSE2__)
+    // Four at a time; a value that is not a number is passed over, as below.
+    __m128 top = _mm_set1_ps(m);
+    for (; v + 4 <= width; v += 4) top = _mm_max_ps(_mm_loadu_ps(in + v), top);
+    alignas(16) float lanes[4];
+    _mm_store_ps(lanes, top);
+    m = std::max({lanes[0], lanes[1], lanes[2], lanes[3]});
+#endif
+    for (; v < width; ++v)
+        if (in[v] > m) m = in[v];
+    v = 0;
+#if defined(__SSE2__)
+    __m128 terms = _mm_setzero_ps();
+    const __m128 shift = _mm_set1_ps(m);
+    for (; v + 4 <= width; v += 4)
+        terms = _mm_add_ps(terms, expOfNonPositive(_mm_sub_ps(_mm_loadu_ps(in + v), shift)));
+    _mm_store_ps(lanes, terms);
+    sum = static_cast<double>(lanes[0]) + lanes[1] + lanes[2] + lanes[3];
+#endif
+    for (; v < width; ++v) sum += static_cast<double>(std::exp(in[v] - m));
     const double logSum = std::log(sum);
-    for (std::size_t v = 0; v < width; ++v)
-        out[v] = static_cast<float>(static_cast<double>(in[v] - m) - logSum);
+    v = 0;
+#if defined(__SSE2__)
+    // The same sums as below, four at a time: each value less the top in single precision, less
+    // the log of the sum in double.
+    const __m128d less = _mm_set1_pd(logSum);
+    for (; v + 4 <= width; v += 4) {
+        const __m128 x = _mm_sub_ps(_mm_loadu_ps(in + v), shift);
+        const __m128 low = _mm_cvtpd_ps(_mm_sub_pd(_mm_cvtps_pd(x), less));
+        const __m128 high = _mm_cvtpd_ps(_mm_sub_pd(_mm_cvtps_pd(_mm_movehl_ps(x, x)), less));
+        _mm_storeu_ps(out + v, _mm_movelh_ps(low, high));
+    }
+#endif
+    for (; v < width; ++v) out[v] = static_cast<float>(static_cast<double>(in[v] - m) - logSum);
 }
 
 }  // namespace
