@@ -1,7 +1,7 @@
 // How long the UI thread is held while a learner's long file goes to the engine: a one-shot
-// analysis of a 10-minute WAV (16 kHz mono, as the App records) through the real transport and
-// channel layer to a scripted engine host, with a 1 ms timer on the UI thread; the figure is the
-// longest gap between its ticks, from the call until the result is in.
+// analysis of a WAV of 10 s, 10 min and 45 min (16 kHz mono, as the App records) through the
+// real transport and channel layer to a scripted engine host, with a 1 ms timer on the UI thread;
+// the figure is the longest gap between its ticks, from the call until the result is in.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -116,6 +116,7 @@ void BM_OneShotOfALongFileLongestUiStall(benchmark::State& state) {
 BENCHMARK(BM_OneShotOfALongFileLongestUiStall)
     ->Arg(10)
     ->Arg(600)
+    ->Arg(2700)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
