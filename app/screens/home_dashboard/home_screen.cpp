@@ -1,5 +1,7 @@
 #include "screens/home_dashboard/home_screen.hpp"
 
+#include "engine/db/schema.hpp"
+
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QMutex>
@@ -184,6 +186,7 @@ struct HomeLoad : std::enable_shared_from_this<HomeLoad> {
     HomeLoadSteps::Library library;
     HomeScreenData data;
     QPromise<HomeScreenData> promise;
+    std::map<QString, std::exception_ptr> errorsByText;  // each failed step's error, by what it said
 
     template <typename T, typename Ok, typename Fail>
     void await(QFuture<T> future, Ok ok, Fail fail) {
@@ -197,7 +200,9 @@ struct HomeLoad : std::enable_shared_from_this<HomeLoad> {
                 else
                     ok(done.result());
             } catch (const std::exception& e) {
-                fail(QString::fromUtf8(e.what()));
+                const QString why = QString::fromUtf8(e.what());
+                self->errorsByText.try_emplace(why, std::current_exception());
+                fail(why);
             } catch (...) {
                 fail(QStringLiteral("unknown failure"));
             }
@@ -215,10 +220,14 @@ struct HomeLoad : std::enable_shared_from_this<HomeLoad> {
     void finish(std::optional<QString> failure) {
         auto self = shared_from_this();
         const auto settle = [self, failure] {
-            if (failure)
+            if (failure) {
+                // The step's own error where one said it, so its kind reaches the screen.
+                const auto own = self->errorsByText.find(*failure);
                 self->promise.setException(
-                    std::make_exception_ptr(std::runtime_error(failure->toStdString())));
-            else
+                    own != self->errorsByText.end()
+                        ? own->second
+                        : std::make_exception_ptr(std::runtime_error(failure->toStdString())));
+            } else
                 self->promise.addResult(self->data);
             self->promise.finish();
         };
@@ -488,6 +497,7 @@ void HomeScreen::startLoad() {
             // The store's own words (SQLite's English) go to the log; the learner reads a sentence
             // of the interface language.
             self->failure_ = QString::fromUtf8(e.what());
+            self->failedOnForeignFile_ = dynamic_cast<const ForeignDatabaseError*>(&e) != nullptr;
             CaptureLog::instance().log(QStringLiteral("home.load.failed"), {{"error", *self->failure_}});
         }
         self->rebuildHeader();
@@ -561,11 +571,13 @@ void HomeScreen::rebuildBody() {
     if (!data_) {
         scroll_->hide();
         if (failure_)
-            state_ = new EmptyState({.title = t.homeErrorHeadline(),
-                                     .message = t.homeErrorBodyUnread(),
-                                     .icon = TvIcon::info,
-                                     .key = QStringLiteral("home-load-failed")},
-                                    this);
+            // Another program's file stays so until the learner moves it: no try helps.
+            state_ = new EmptyState(
+                {.title = t.homeErrorHeadline(),
+                 .message = failedOnForeignFile_ ? t.libraryForeignFile() : t.homeErrorBodyUnread(),
+                 .icon = TvIcon::info,
+                 .key = QStringLiteral("home-load-failed")},
+                this);
         else
             state_ = new LoadingState({.message = t.homeLoadingLoop(), .key = QStringLiteral("home-loading")},
                                       this);

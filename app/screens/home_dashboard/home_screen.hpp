@@ -163,6 +163,7 @@ class HomeScreen final : public QWidget, private LibraryRevisionListener, privat
     std::uint64_t dataVersion_ = 0;
     std::uint64_t cardsVersion_ = 0;
     std::optional<QString> failure_;
+    bool failedOnForeignFile_ = false;  // the failure was another program's file in the library's place
     int inFlight_ = 0;
     int started_ = 0;
     std::uint64_t generation_ = 0;

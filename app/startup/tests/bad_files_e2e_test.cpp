@@ -72,6 +72,18 @@ class BadFilesDriver : public wholeapp::StepDriver {
                  },
                  30'000},
             };
+        } else if (case_ == u"foreign") {
+            steps_ = {
+                {"told", [this, home] { return home() && snack().size() > 0; },
+                 [this] { seen_.insert("snack", snack()); }, 120'000},
+                {"body", [this] { return shown("home-load-failed") != nullptr; },
+                 [this] {
+                     seen_.insert("body", textOf("home-load-failed"));
+                     shoot("foreign-file-1600");
+                     finish({});
+                 },
+                 60'000},
+            };
         } else if (case_ == u"top-errors") {
             steps_ = {
                 {"home", [this, home] { return home() && shown("home-top-sounds"); },
@@ -410,11 +422,15 @@ TEST(BadFiles, AnotherProgramsDatabaseIsLeftUntouchedAndSaysSo) {
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray before = file.readAll();
     file.close();
-    const wholeapp::Launch run = l.launch("prefs");
-    ASSERT_NO_FATAL_FAILURE(expectHomeWithSnack(
-        l, run,
+    const wholeapp::Launch run = l.launch("foreign");
+    const QString why =
         "The file where Tarvello keeps your takes holds another program's data, so Tarvello leaves it "
-        "untouched and cannot save your practice until that file is moved away."));
+        "untouched and cannot save your practice until that file is moved away.";
+    ASSERT_NO_FATAL_FAILURE(expectHomeWithSnack(l, run, why));
+    // Home's body says the same, not that another try would help.
+    const QString body = l.seen(run).value("body").toString();
+    EXPECT_TRUE(body.contains(why)) << body.toStdString();
+    EXPECT_FALSE(body.contains("Try again")) << body.toStdString();
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), before) << "its bytes are as they were";
     EXPECT_TRUE(run.log.contains("library.foreign_file.refused")) << wholeapp::why(run);

@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include "data/language_registry.hpp"
+#include "engine/db/schema.hpp"
 #include "engine/scoring/mastery/sound_mastery_store.hpp"
 #include "l10n/app_localizations.hpp"
 #include "screens/home_cards/growth_panel.hpp"
@@ -50,7 +51,8 @@ class HomeScreenRig : public ::testing::Test {
         steps.dashboard = [this, realDashboard](const HomeLoadSteps::Library& l, const ActiveWorkspace& w) {
             if (failDashboard)
                 return QtFuture::makeExceptionalFuture<HomeDashboard>(
-                    std::make_exception_ptr(std::runtime_error(failure)));
+                    foreignFile ? std::make_exception_ptr(ForeignDatabaseError(failure))
+                                : std::make_exception_ptr(std::runtime_error(failure)));
             return thenOn(gate.passage(), QCoreApplication::instance(), [=] { return realDashboard(l, w); })
                 .unwrap();
         };
@@ -122,7 +124,7 @@ class HomeScreenRig : public ::testing::Test {
     Notifier<std::int64_t> economy{0};
     QSet<QString> features{QStringLiteral("library.textbooks")};
     Gate gate;
-    bool failDashboard = false, failPath = false, answer = true;
+    bool failDashboard = false, failPath = false, answer = true, foreignFile = false;
     std::string failure = "disk I/O error";
     int asked = 0, historyOpened = 0;
     std::optional<int> lastGoal;
@@ -343,6 +345,26 @@ TEST_F(HomeScreenRig, AFailedDashboardReadShowsTheLibraryErrorAndLogsTheStoresWo
         logged = logged || (e.event == u"home.load.failed" &&
                             captureLogValueText(e.data.value(0).second) == QStringLiteral("disk I/O error"));
     EXPECT_TRUE(logged);
+}
+
+// Another program's file where the library belongs: no try helps, and the body says why.
+TEST_F(HomeScreenRig, AnotherProgramsFileSaysSoInPlaceOfTryingAgain) {
+    failDashboard = true;
+    foreignFile = true;
+    failure = "not_tarvello_database";
+    make();
+    ASSERT_TRUE(idle());
+    auto* failed = screen->findChild<QWidget*>(QStringLiteral("home-load-failed"));
+    ASSERT_TRUE(failed);
+    QStringList shown;
+    for (QWidget* w : failed->findChildren<QWidget*>())
+        if (auto* t = dynamic_cast<TvText*>(w)) shown << t->config().text;
+    EXPECT_TRUE(
+        shown.contains(QStringLiteral("The file where Tarvello keeps your takes holds another program's "
+                                      "data, so Tarvello leaves it untouched "
+                                      "and cannot save your practice until that file is moved away.")))
+        << shown.join('|').toStdString();
+    EXPECT_FALSE(shown.join('|').contains(QStringLiteral("Try again"))) << shown.join('|').toStdString();
 }
 
 // A learner database that is not SQLite: the one error card shows every line whole, on a phone
