@@ -415,7 +415,7 @@ QWidget* PinyinPracticeScreen::buildSay() {
     column->setContentsMargins(24, 16, 24, 16);
     column->setSpacing(14);
     if (controller_ && controller_->failed())
-        column->addWidget(centredText(t.phrasePracticeMicUnavailable(), textStyle(15, 600),
+        column->addWidget(centredText(trainingTakeFailureText(*controller_, t), textStyle(15, 600),
                                       QStringLiteral("pinyin-error"), fixedColor(kFailed)));
     column->addWidget(centredText(t.pinyinSayThisWord(), textStyle(14, 500), QStringLiteral("pinyin-prompt"),
                                   onSurfaceVariant()));

@@ -234,8 +234,8 @@ QWidget* KanaPracticeScreen::buildBody() {
     column->setContentsMargins(24, 16, 24, 16);
     column->setSpacing(14);
     if (controller_ && controller_->failed())
-        column->addWidget(centredText(t.phrasePracticeMicUnavailable(), textStyle(15, 600), "kana-error",
-                                      fixedColor(training_views::kFailed)));
+        column->addWidget(centredText(trainingTakeFailureText(*controller_, t), textStyle(15, 600),
+                                      "kana-error", fixedColor(training_views::kFailed)));
     const QString ask = r.kind == KanaRoundKind::recognise ? t.kanaAskRecognise()
                         : r.kind == KanaRoundKind::listen  ? t.kanaAskListen()
                                                            : t.kanaAskSay();

@@ -324,8 +324,8 @@ QWidget* SyllableGridScreen::buildBody() {
     column->setContentsMargins(16, 12, 16, 12);
     column->setSpacing(12);
     if (controller_ && controller_->failed())
-        column->addWidget(centredText(t.phrasePracticeMicUnavailable(), textStyle(15, 600), "syllable-error",
-                                      fixedColor(training_views::kFailed)));
+        column->addWidget(centredText(trainingTakeFailureText(*controller_, t), textStyle(15, 600),
+                                      "syllable-error", fixedColor(training_views::kFailed)));
     auto* prompt = centredText(e.grapheme, textStyle(56, 800), "syllable-prompt");
     prompt->setLocale(QLocale(training_views::targetLocaleName(config_.language)));
     column->addWidget(prompt);

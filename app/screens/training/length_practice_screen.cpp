@@ -244,8 +244,8 @@ QWidget* LengthPracticeScreen::buildBody() {
     column->setContentsMargins(24, 16, 24, 16);
     column->setSpacing(16);
     if (controller_ && controller_->failed())
-        column->addWidget(lengthText(t.phrasePracticeMicUnavailable(), lengthStyle(15, 600), "length-error",
-                                     fixedColor(training_views::kFailed)));
+        column->addWidget(lengthText(trainingTakeFailureText(*controller_, t), lengthStyle(15, 600),
+                                     "length-error", fixedColor(training_views::kFailed)));
     QStringList sounds;
     for (const QString& s : r.contrast) sounds.append(QLatin1Char('/') + s + QLatin1Char('/'));
     column->addWidget(lengthText(sounds.join(QStringLiteral("  ·  ")), lengthStyle(14, 600),

@@ -264,8 +264,8 @@ QWidget* StressPracticeScreen::buildBody() {
     column->setContentsMargins(24, 16, 24, 16);
     column->setSpacing(16);
     if (controller_ && controller_->failed())
-        column->addWidget(beatText(t.phrasePracticeMicUnavailable(), beatStyle(15, 600), "stress-error",
-                                   fixedColor(training_views::kFailed)));
+        column->addWidget(beatText(trainingTakeFailureText(*controller_, t), beatStyle(15, 600),
+                                   "stress-error", fixedColor(training_views::kFailed)));
     column->addWidget(
         listen ? beatText(t.stressWhichSyllable(), beatStyle(26, 800), "stress-prompt")
                : beatText(t.stressSayThisWord(), beatStyle(14, 500), "stress-prompt", onSurfaceVariant()));

@@ -20,8 +20,9 @@ PracticeTakeRow::PracticeTakeRow(TrainingTakeController& controller, std::functi
     c.onStop = [&controller] { (void)controller.stopAndHandle(); };
     controls_->setConfig(std::move(c));
     const auto refresh = [this, &controller] {
-        present(controller.phase(),
-                controller.failed() ? AppLocalizations::of(this).phrasePracticeMicUnavailable() : QString());
+        present(controller.phase(), controller.failed()
+                                        ? trainingTakeFailureText(controller, AppLocalizations::of(this))
+                                        : QString());
     };
     listening_ = controller.listen(refresh);
     refresh();

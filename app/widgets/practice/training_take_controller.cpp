@@ -1,5 +1,7 @@
 #include "widgets/practice/training_take_controller.hpp"
 
+#include "l10n/app_localizations.hpp"
+#include "services/audio/chunk_stream.hpp"
 #include "services/word_recording/silence_auto_stop.hpp"
 
 namespace tarvello::app {
@@ -20,11 +22,16 @@ void TrainingTakeController::disarm() {
     if (auto d = std::exchange(disarmAutoStop_, nullptr)) d();
 }
 
-void TrainingTakeController::failTake(int g) {
+void TrainingTakeController::failTake(int g, bool micLost) {
     if (!current(g)) return;
     phase_ = PracticeRecordPhase::prompt;
     failed_ = true;
+    micLost_ = micLost;
     notify();
+}
+
+QString trainingTakeFailureText(const TrainingTakeController& controller, const AppLocalizations& texts) {
+    return controller.micLost() ? texts.micLostDuringTake() : texts.phrasePracticeMicUnavailable();
 }
 
 QFuture<void> TrainingTakeController::start(const QString& text, std::optional<QStringList> analysisTargets) {
@@ -96,8 +103,8 @@ QFuture<void> TrainingTakeController::stopAndHandle() {
     whenDone<SentenceAttemptAnalysis>(
         stopped, &context_, [this, g, out](QFuture<SentenceAttemptAnalysis> done) {
             if (!current(g)) return out.complete();
-            if (failureOf(done)) {
-                failTake(g);
+            if (const std::exception_ptr failure = failureOf(done)) {
+                failTake(g, isMicLostFailure(failure));
                 return out.complete();
             }
             const SentenceAttemptAnalysis analysis = done.result();

@@ -20,6 +20,8 @@
 
 namespace tarvello::app {
 
+class AppLocalizations;
+
 struct TrainingTakeHooks {
     std::function<QFuture<void>()> onBeforeStart;  // awaited before the microphone opens
     std::function<void()> onBeforeAnalysis;        // called, not awaited, when a take stops
@@ -47,6 +49,8 @@ class TrainingTakeController {
 
     PracticeRecordPhase phase() const { return phase_; }
     bool failed() const { return failed_; }
+    // The failed take's microphone went away during it (the take ended on its silence).
+    bool micLost() const { return failed_ && micLost_; }
     int generation() const { return generation_; }
     bool disposed() const { return disposed_; }
     SentenceTakeRecorder& recorder() { return *recorder_; }
@@ -58,19 +62,23 @@ class TrainingTakeController {
     void notify();
     void disarm();
     bool current(int g) const { return !disposed_ && generation_ == g; }
-    void failTake(int g);
+    void failTake(int g, bool micLost = false);
 
     AnalysisHandler onAnalysis_;
     std::shared_ptr<SentenceTakeRecorder> recorder_;
     Hooks hooks_;
     PracticeRecordPhase phase_ = PracticeRecordPhase::prompt;
     bool failed_ = false;
+    bool micLost_ = false;
     int generation_ = 0;
     std::function<void()> disarmAutoStop_;
     bool disposed_ = false;
     TakeChangeListeners listeners_;
     QObject context_;
 };
+
+// What the learner reads of a failed take: the microphone went away, or could not be reached.
+QString trainingTakeFailureText(const TrainingTakeController& controller, const AppLocalizations& texts);
 
 // What a practice screen wires into its take controller. Each hook runs only while the
 // screen lives (`alive`); what `quiet` stops before the microphone opens may fail or throw

@@ -3,6 +3,7 @@
 // A sentence recorder whose every start, stop and cancel waits until the test settles it,
 // with level and live-cursor feeds the test drives. Test-only code.
 
+#include "services/audio/chunk_stream.hpp"
 #include "services/word_recording/engine_sentence_recorder.hpp"
 
 #include <QCoreApplication>
@@ -57,6 +58,9 @@ class FakeTakeRecorder final : public SentenceTakeRecorder {
     }
     void stopFails() {
         settle([this] { stopCall.fail(std::runtime_error("engine down")); });
+    }
+    void stopAfterTheMicrophoneWentAway() {
+        settle([this] { stopCall.fail(MicLostError()); });
     }
     void level(double v) const {
         if (levelListener.onLevel) levelListener.onLevel(v);

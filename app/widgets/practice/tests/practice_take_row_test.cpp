@@ -60,6 +60,29 @@ TEST(PracticeTakeRow, DrivesATrainingTakeAndShowsTheMicrophoneFailure) {
     EXPECT_EQ(recorder->starts.size(), 3u);
 }
 
+// A training take whose microphone went away ends on its silence; the row says that, not that
+// the microphone could not be reached, and a new take clears it.
+TEST(PracticeTakeRow, ATrainingTakeWhoseMicrophoneWentAwaySaysSo) {
+    FakeClock clock;
+    auto recorder = std::make_shared<FakeTakeRecorder>();
+    TrainingTakeController controller([](const SentenceAttemptAnalysis&) { return doneFuture(); }, recorder,
+                                      {.clock = &clock});
+    PracticeWindow window({480, 240});
+    auto* row =
+        window.add(new PracticeTakeRow(controller, [] { return QStringLiteral("ka"); }, {.clock = &clock}));
+    press(&window, "practice-record");
+    recorder->opened();
+    flushEvents();
+    press(&window, "practice-stop");
+    recorder->stopAfterTheMicrophoneWentAway();
+    flushEvents();
+    EXPECT_TRUE(controller.micLost());
+    EXPECT_EQ(row->failureText(), QStringLiteral("The microphone went away during the take."));
+    press(&window, "practice-record");
+    EXPECT_FALSE(controller.micLost());
+    EXPECT_TRUE(row->failureText().isEmpty());
+}
+
 TEST(PracticeTakeRow, APhraseTakeThatCouldNotBeAnalysedOffersARetry) {
     FakeClock clock;
     auto recorder = std::make_shared<FakeTakeRecorder>();
