@@ -26,14 +26,20 @@ void press(const QWidget* root, const char* key) {
     flushEvents();
 }
 
-TEST(PracticeTakeRow, DrivesATrainingTakeAndShowsTheMicrophoneFailure) {
+// A take row over a training take of "ka", its recorder the test's.
+struct TrainingRowRig {
     FakeClock clock;
-    auto recorder = std::make_shared<FakeTakeRecorder>();
-    TrainingTakeController controller([](const SentenceAttemptAnalysis&) { return doneFuture(); }, recorder,
-                                      {.clock = &clock});
-    PracticeWindow window({480, 240});
-    auto* row =
+    std::shared_ptr<FakeTakeRecorder> recorder = std::make_shared<FakeTakeRecorder>();
+    TrainingTakeController controller{
+        [](const SentenceAttemptAnalysis&) { return doneFuture(); }, recorder, {.clock = &clock}};
+    PracticeWindow window{{480, 240}};
+    PracticeTakeRow* row =
         window.add(new PracticeTakeRow(controller, [] { return QStringLiteral("ka"); }, {.clock = &clock}));
+};
+
+TEST(PracticeTakeRow, DrivesATrainingTakeAndShowsTheMicrophoneFailure) {
+    TrainingRowRig rig;
+    auto& [clock, recorder, controller, window, row] = rig;
     EXPECT_EQ(rowKeys(&window), QStringList({"practice-record"}));
     press(&window, "practice-record");
     EXPECT_EQ(recorder->starts, std::vector<QString>{QStringLiteral("ka")});
@@ -63,13 +69,8 @@ TEST(PracticeTakeRow, DrivesATrainingTakeAndShowsTheMicrophoneFailure) {
 // A training take whose microphone went away ends on its silence; the row says that, not that
 // the microphone could not be reached, and a new take clears it.
 TEST(PracticeTakeRow, ATrainingTakeWhoseMicrophoneWentAwaySaysSo) {
-    FakeClock clock;
-    auto recorder = std::make_shared<FakeTakeRecorder>();
-    TrainingTakeController controller([](const SentenceAttemptAnalysis&) { return doneFuture(); }, recorder,
-                                      {.clock = &clock});
-    PracticeWindow window({480, 240});
-    auto* row =
-        window.add(new PracticeTakeRow(controller, [] { return QStringLiteral("ka"); }, {.clock = &clock}));
+    TrainingRowRig rig;
+    auto& [clock, recorder, controller, window, row] = rig;
     press(&window, "practice-record");
     recorder->opened();
     flushEvents();
