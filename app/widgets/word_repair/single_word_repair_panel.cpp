@@ -2,6 +2,7 @@
 
 #include "engine/client/async.hpp"
 #include "l10n/localization.hpp"
+#include "services/audio/chunk_stream.hpp"
 #include "services/settings/settings_store.hpp"
 #include "services/word_recording/word_repair_recorder.hpp"
 #include "tv_design_tokens/brand.hpp"
@@ -368,7 +369,10 @@ void SingleWordRepairPanel::stopAndScore() {
         stopped, processContext(), [this, alive, generation, policy, prompt](QFuture<WordAttemptAnalysis> f) {
             if (alive.expired() || generation != takeGeneration_) return;
             const QString scoreError = AppLocalizations::of(this).repairPanelScoreError();
-            if (failureOf(f)) return setStage(RepairStage::error, scoreError);
+            if (const std::exception_ptr failure = failureOf(f))
+                return setStage(RepairStage::error, isMicLostFailure(failure)
+                                                        ? AppLocalizations::of(this).micLostDuringTake()
+                                                        : scoreError);
             PendingSave save;
             try {
                 save.analysis = f.result();

@@ -2,6 +2,7 @@
 // press to the comparison, the failures on the way (no recorder, a microphone that does not
 // open, a stop that never answers, a save that fails), the prompt's switch to the carrier
 // sentence, the reload of the session's takes, and the results of skip and done.
+#include "services/audio/chunk_stream.hpp"
 #include "widgets/practice/practice_record_controls.hpp"
 #include "widgets/practice/tests/practice_fixture.hpp"
 #include "widgets/tv_text.hpp"
@@ -177,6 +178,23 @@ TEST(SingleWordRepairPanel, AWordThenSilenceEndsTheTakeWhichIsScoredSavedAndComp
     // After a take the control offers a retry of the word, and says so.
     expectNamedAsShown(panel, "repair-record");
     EXPECT_NE(buttonKeyed(panel, "repair-record")->text(), QStringLiteral("Record"));
+}
+
+// The microphone went away during the take: its silence ended it, and the panel says what
+// happened rather than that the take could not be scored.
+TEST(SingleWordRepairPanel, ATakeWhoseMicrophoneWentAwaySaysSo) {
+    PanelRig rig;
+    rig.recorder->holdStop = true;
+    PracticeWindow window({840, 900});
+    auto* panel = window.add(new SingleWordRepairPanel(rig.config(), &window));
+    press(panel, "repair-record");
+    ASSERT_TRUE(spinFor([&] { return panel->stage() == RepairStage::recording; }));
+    press(panel, "repair-stop");
+    ASSERT_EQ(rig.recorder->heldStops.size(), 1u);
+    rig.recorder->heldStops.back().fail(MicLostError());
+    ASSERT_TRUE(spinFor([&] { return panel->stage() == RepairStage::error; }));
+    EXPECT_EQ(textOf(panel, "repair-error"), "The microphone went away during the take.");
+    EXPECT_TRUE(rig.store.asked.empty()) << "nothing is saved";
 }
 
 TEST(SingleWordRepairPanel, AStopThatTakesOverTenSecondsFailsAndTheNextPressRecordsAFreshTake) {
