@@ -180,6 +180,13 @@ TEST(SingleWordRepairPanel, AWordThenSilenceEndsTheTakeWhichIsScoredSavedAndComp
     EXPECT_NE(buttonKeyed(panel, "repair-record")->text(), QStringLiteral("Record"));
 }
 
+// Records a take and presses Stop.
+void recordAndStop(SingleWordRepairPanel* panel) {
+    press(panel, "repair-record");
+    ASSERT_TRUE(spinFor([&] { return panel->stage() == RepairStage::recording; }));
+    press(panel, "repair-stop");
+}
+
 // The microphone went away during the take: its silence ended it, and the panel says what
 // happened rather than that the take could not be scored.
 TEST(SingleWordRepairPanel, ATakeWhoseMicrophoneWentAwaySaysSo) {
@@ -187,9 +194,7 @@ TEST(SingleWordRepairPanel, ATakeWhoseMicrophoneWentAwaySaysSo) {
     rig.recorder->holdStop = true;
     PracticeWindow window({840, 900});
     auto* panel = window.add(new SingleWordRepairPanel(rig.config(), &window));
-    press(panel, "repair-record");
-    ASSERT_TRUE(spinFor([&] { return panel->stage() == RepairStage::recording; }));
-    press(panel, "repair-stop");
+    ASSERT_NO_FATAL_FAILURE(recordAndStop(panel));
     ASSERT_EQ(rig.recorder->heldStops.size(), 1u);
     rig.recorder->heldStops.back().fail(MicLostError());
     ASSERT_TRUE(spinFor([&] { return panel->stage() == RepairStage::error; }));
@@ -202,9 +207,7 @@ TEST(SingleWordRepairPanel, AStopThatTakesOverTenSecondsFailsAndTheNextPressReco
     rig.recorder->holdStop = true;
     PracticeWindow window({840, 900});
     auto* panel = window.add(new SingleWordRepairPanel(rig.config(), &window));
-    press(panel, "repair-record");
-    ASSERT_TRUE(spinFor([&] { return panel->stage() == RepairStage::recording; }));
-    press(panel, "repair-stop");
+    ASSERT_NO_FATAL_FAILURE(recordAndStop(panel));
     EXPECT_EQ(panel->stage(), RepairStage::analyzing);
     EXPECT_TRUE(panel->findChild<QWidget*>(QStringLiteral("repair-analyzing"))->isVisibleTo(panel));
     rig.clock.advance(9'999);
