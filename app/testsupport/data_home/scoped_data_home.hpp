@@ -7,9 +7,13 @@
 // would remove it. Declared as a fixture's first member, it goes after the stores and
 // databases the rest of the fixture closes. Test-only code.
 
+#include "util/capture_log/capture_log.hpp"
+
 #include <QByteArray>
+#include <QFuture>
 #include <QString>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <algorithm>
 #include <optional>
@@ -40,6 +44,13 @@ class ScopedDataHome {
     // made after this takes over what this found, so the variable never comes back to a
     // folder already removed.
     ~ScopedDataHome() {
+        // What the process's log has queued reaches its file first: its writer, busy on a line an
+        // application's last jobs logged as it went, would otherwise write into the folder as it
+        // is removed and leave it behind.
+        // Polled, not waited on: as a program's main returns, its application object is gone, and
+        // with it what QFuture's wait leans on.
+        const QFuture<void> written = app::CaptureLog::instance().flush();
+        while (!written.isFinished()) QThread::msleep(1);
         std::vector<ScopedDataHome*>& homes = live();
         const auto self = std::find(homes.begin(), homes.end(), this);
         if (self + 1 != homes.end()) {
