@@ -186,7 +186,6 @@ struct HomeLoad : std::enable_shared_from_this<HomeLoad> {
     HomeLoadSteps::Library library;
     HomeScreenData data;
     QPromise<HomeScreenData> promise;
-    std::map<QString, std::exception_ptr> errorsByText;  // each failed step's error, by what it said
 
     template <typename T, typename Ok, typename Fail>
     void await(QFuture<T> future, Ok ok, Fail fail) {
@@ -199,14 +198,13 @@ struct HomeLoad : std::enable_shared_from_this<HomeLoad> {
                     ok();
                 else
                     ok(done.result());
-            } catch (const std::exception& e) {
-                const QString why = QString::fromUtf8(e.what());
-                self->errorsByText.try_emplace(why, std::current_exception());
-                fail(why);
             } catch (...) {
-                fail(QStringLiteral("unknown failure"));
+                fail(std::current_exception());
             }
         });
+    }
+    static std::exception_ptr noLibrary() {
+        return std::make_exception_ptr(std::runtime_error("no learner library"));
     }
     template <typename T>
     static QFuture<T> guarded(const std::function<QFuture<T>()>& call) {
@@ -217,17 +215,13 @@ struct HomeLoad : std::enable_shared_from_this<HomeLoad> {
         }
     }
 
-    void finish(std::optional<QString> failure) {
+    // The load's end: its record, or the step's own error (its kind reaches the screen).
+    void finish(std::exception_ptr failure) {
         auto self = shared_from_this();
         const auto settle = [self, failure] {
-            if (failure) {
-                // The step's own error where one said it, so its kind reaches the screen.
-                const auto own = self->errorsByText.find(*failure);
-                self->promise.setException(
-                    own != self->errorsByText.end()
-                        ? own->second
-                        : std::make_exception_ptr(std::runtime_error(failure->toStdString())));
-            } else
+            if (failure)
+                self->promise.setException(failure);
+            else
                 self->promise.addResult(self->data);
             self->promise.finish();
         };
@@ -242,15 +236,15 @@ struct HomeLoad : std::enable_shared_from_this<HomeLoad> {
     void start() {
         auto self = shared_from_this();
         promise.start();
-        if (!steps.openLibrary) return finish(QStringLiteral("no learner library"));
+        if (!steps.openLibrary) return finish(noLibrary());
         await(
             guarded<HomeLoadSteps::Library>(steps.openLibrary),
             [self](HomeLoadSteps::Library opened) {
                 self->library = std::move(opened);
-                if (!self->library) return self->finish(QStringLiteral("no learner library"));
+                if (!self->library) return self->finish(noLibrary());
                 self->reconcile();
             },
-            [self](const QString& why) { self->finish(why); });
+            [self](std::exception_ptr why) { self->finish(why); });
     }
     // A failed reconcile is ignored.
     void reconcile() {
@@ -258,7 +252,7 @@ struct HomeLoad : std::enable_shared_from_this<HomeLoad> {
         if (!steps.reconcileEconomy) return firstPhase();
         await(
             guarded<void>([&] { return steps.reconcileEconomy(library, workspace); }),
-            [self] { self->firstPhase(); }, [self](const QString&) { self->firstPhase(); });
+            [self] { self->firstPhase(); }, [self](std::exception_ptr) { self->firstPhase(); });
     }
     // The dashboard and the sound mastery are read side by side; a failure of either fails the
     // load, the dashboard's first.
@@ -266,7 +260,7 @@ struct HomeLoad : std::enable_shared_from_this<HomeLoad> {
         auto self = shared_from_this();
         struct Joint {
             int pending = 0;
-            std::optional<QString> dashboardFailure, masteryFailure;
+            std::exception_ptr dashboardFailure, masteryFailure;
         };
         auto joint = std::make_shared<Joint>();
         joint->pending = steps.soundMastery ? 2 : 1;
@@ -282,7 +276,7 @@ struct HomeLoad : std::enable_shared_from_this<HomeLoad> {
                 self->data.dashboard = got;
                 settle();
             },
-            [joint, settle](const QString& why) {
+            [joint, settle](std::exception_ptr why) {
                 joint->dashboardFailure = why;
                 settle();
             });
@@ -293,7 +287,7 @@ struct HomeLoad : std::enable_shared_from_this<HomeLoad> {
                 self->data.trainingLoop = loop;
                 settle();
             },
-            [joint, settle](const QString& why) {
+            [joint, settle](std::exception_ptr why) {
                 joint->masteryFailure = why;
                 settle();
             });
@@ -303,11 +297,11 @@ struct HomeLoad : std::enable_shared_from_this<HomeLoad> {
         data.planLoadFailed = true;
         data.activeChallenge.reset();
         if (!data.path) data.path = previewCurriculumFor(workspace.l2Code, level);
-        finish(std::nullopt);
+        finish(nullptr);
     }
     void workout() {
         auto self = shared_from_this();
-        const auto failed = [self](const QString&) { self->planFailed(); };
+        const auto failed = [self](std::exception_ptr) { self->planFailed(); };
         if (!steps.todayWorkout) return path();
         await(
             guarded<TodayWorkout>([&] { return steps.todayWorkout(library, workspace, goal); }),
@@ -319,7 +313,7 @@ struct HomeLoad : std::enable_shared_from_this<HomeLoad> {
     }
     void path() {
         auto self = shared_from_this();
-        const auto failed = [self](const QString&) { self->planFailed(); };
+        const auto failed = [self](std::exception_ptr) { self->planFailed(); };
         if (!steps.path) return rewards();
         await(
             guarded<std::optional<CurriculumPath>>([&] { return steps.path(library, workspace, level); }),
@@ -331,7 +325,7 @@ struct HomeLoad : std::enable_shared_from_this<HomeLoad> {
     }
     void rewards() {
         auto self = shared_from_this();
-        const auto failed = [self](const QString&) { self->planFailed(); };
+        const auto failed = [self](std::exception_ptr) { self->planFailed(); };
         const auto balancesStep = [self, failed] {
             if (!self->steps.balances) return self->challenge();
             self->await(
@@ -349,15 +343,15 @@ struct HomeLoad : std::enable_shared_from_this<HomeLoad> {
     }
     void challenge() {
         auto self = shared_from_this();
-        if (!steps.challenge) return finish(std::nullopt);
+        if (!steps.challenge) return finish(nullptr);
         await(
             guarded<std::optional<Challenge>>([&] { return steps.challenge(library, workspace); }),
             [self](const std::optional<Challenge>& c) {
                 self->data.activeChallenge = c;
                 self->data.planLoadFailed = false;
-                self->finish(std::nullopt);
+                self->finish(nullptr);
             },
-            [self](const QString&) { self->planFailed(); });
+            [self](std::exception_ptr) { self->planFailed(); });
     }
 };
 
@@ -498,6 +492,11 @@ void HomeScreen::startLoad() {
             // of the interface language.
             self->failure_ = QString::fromUtf8(e.what());
             self->failedOnForeignFile_ = dynamic_cast<const ForeignDatabaseError*>(&e) != nullptr;
+            CaptureLog::instance().log(QStringLiteral("home.load.failed"), {{"error", *self->failure_}});
+        } catch (...) {
+            self->data_.reset();
+            self->failure_ = QStringLiteral("unknown failure");
+            self->failedOnForeignFile_ = false;
             CaptureLog::instance().log(QStringLiteral("home.load.failed"), {{"error", *self->failure_}});
         }
         self->rebuildHeader();
