@@ -73,6 +73,13 @@ struct ExtraHeardSpan {
     bool operator==(const ExtraHeardSpan&) const = default;
 };
 
+struct TwoLabelPhone {
+    std::int64_t wordIndex = 0, phoneIndex = 0;
+    std::int64_t firstId = 0, secondId = 0;
+    std::int64_t cut = 0;
+    bool operator==(const TwoLabelPhone&) const = default;
+};
+
 struct PerUtteranceResult {
     std::vector<WordAlignment> perWord;
     AlignmentStatus status = AlignmentStatus::ok;
@@ -91,6 +98,9 @@ struct PerUtteranceResult {
     std::vector<std::string> heardWordIpas;
     // Per target word: the plan gave it heard tokens unlike its phones (said wrongly).
     std::vector<bool> heardWrongly;
+    // Phones heard as the two labels a recogniser may write for one sound ("t ʃ" for "tʃ"):
+    // the first label lies on frameStart..cut-1, the second on cut..frameEnd-1.
+    std::vector<TwoLabelPhone> twoLabelPhones;
 };
 
 using VocabMap = std::unordered_map<std::string, std::int64_t>;
