@@ -599,9 +599,9 @@ constexpr double kSameLabelOnlyInRun = -1;
 // A breath is short: a longer run of a schwa or glottal stop is a phone.
 constexpr std::int64_t kLongestBreath = 2;
 // Junctions dearer than this (several words left out in a row) are not searched.
-constexpr double kDearestJunction = 40;
+constexpr double kDearestJunction = 20;
 // How far below the best state of a frame a state may fall before the search stops following it.
-constexpr double kSearchBeam = 40;
+constexpr double kSearchBeam = 30;
 
 // What a state of the search reads on a frame: the blank (or a marker, which is no sound), the
 // frame's favoured sound, or one label.
@@ -824,9 +824,18 @@ std::vector<std::int32_t> bestGraphPath(const std::vector<PathState>& states, co
     const auto S = static_cast<std::int32_t>(states.size());
     const auto T = static_cast<std::size_t>(frames);
     std::int32_t back = 0, reach = 0;
-    for (std::int32_t s = 0; s < S; ++s)
-        for (const auto& [p, cost] : states[static_cast<std::size_t>(s)].from)
+    // Every state's predecessors in one array, for the inner loop.
+    std::vector<std::size_t> firstFrom(static_cast<std::size_t>(S) + 1, 0);
+    std::vector<std::int32_t> fromState;
+    std::vector<double> fromCost;
+    for (std::int32_t s = 0; s < S; ++s) {
+        for (const auto& [p, cost] : states[static_cast<std::size_t>(s)].from) {
             if (p >= 0) back = std::max(back, p - s), reach = std::max(reach, s - p);
+            fromState.push_back(p);
+            fromCost.push_back(cost);
+        }
+        firstFrom[static_cast<std::size_t>(s) + 1] = fromState.size();
+    }
     const auto emission = [&](std::size_t t, const PathState& state) {
         switch (state.reads) {
             case Reads::silence:
@@ -882,9 +891,12 @@ std::vector<std::int32_t> bestGraphPath(const std::vector<PathState>& states, co
                 const PathState& state = states[static_cast<std::size_t>(s)];
                 double best = kNegInf;
                 std::size_t chosen = 0;
-                for (std::size_t i = 0; i < state.from.size(); ++i) {
-                    const auto [p, cost] = state.from[i];
+                const std::size_t from = firstFrom[static_cast<std::size_t>(s)];
+                const std::size_t count = firstFrom[static_cast<std::size_t>(s) + 1] - from;
+                for (std::size_t i = 0; i < count; ++i) {
+                    const std::int32_t p = fromState[from + i];
                     if (p < lo || p >= hi) continue;
+                    const double cost = fromCost[from + i];
                     if (cost == kSameLabelOnlyInRun && splitCost[t] == 0) continue;
                     double value =
                         previous[static_cast<std::size_t>(p)] - (cost == kSameLabelOnlyInRun ? 0 : cost);
