@@ -775,15 +775,12 @@ std::vector<PathState> searchGraph(const std::vector<WordTarget>& words,
                     add({Reads::label, Role::secondLabel, two->second, w, position, 0, {}, {}});
                 enter(first, entry, kTwoLabels);
                 enter(first, {{first, 0.0}}, 0);
-                if (two->first == two->second) {
-                    // A long vowel as its short one twice: a blank between them.
-                    const std::int32_t pause =
-                        add({Reads::silence, Role::secondLabel, -1, w, position, 0, {}, {}});
-                    enter(pause, {{first, 0.0}, {pause, 0.0}}, 0);
-                    enter(second, {{pause, 0.0}}, 0);
-                } else {
-                    enter(second, {{first, 0.0}}, 0);
-                }
+                // A blank may lie between the two labels; a long vowel as its short one twice needs one.
+                const std::int32_t pause =
+                    add({Reads::silence, Role::secondLabel, -1, w, position, 0, {}, {}});
+                enter(pause, {{first, 0.0}, {pause, 0.0}}, 0);
+                enter(second, {{pause, 0.0}}, 0);
+                if (two->first != two->second) enter(second, {{first, 0.0}}, 0);
                 enter(second, {{second, 0.0}}, 0);
                 exits.emplace_back(second, 0.0);
             }
