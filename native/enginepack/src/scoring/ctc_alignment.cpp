@@ -345,19 +345,7 @@ void logSoftmaxRow(const float* in, float* out, std::size_t width) {
 #endif
     for (; v < width; ++v) sum += static_cast<double>(std::exp(in[v] - m));
     const double logSum = std::log(sum);
-    v = 0;
-#if defined(__SSE2__)
-    // The same sums as below, four at a time: each value less the top in single precision, less
-    // the log of the sum in double.
-    const __m128d less = _mm_set1_pd(logSum);
-    for (; v + 4 <= width; v += 4) {
-        const __m128 x = _mm_sub_ps(_mm_loadu_ps(in + v), shift);
-        const __m128 low = _mm_cvtpd_ps(_mm_sub_pd(_mm_cvtps_pd(x), less));
-        const __m128 high = _mm_cvtpd_ps(_mm_sub_pd(_mm_cvtps_pd(_mm_movehl_ps(x, x)), less));
-        _mm_storeu_ps(out + v, _mm_movelh_ps(low, high));
-    }
-#endif
-    for (; v < width; ++v) out[v] = static_cast<float>(static_cast<double>(in[v] - m) - logSum);
+    for (v = 0; v < width; ++v) out[v] = static_cast<float>(static_cast<double>(in[v] - m) - logSum);
 }
 
 }  // namespace
@@ -377,20 +365,17 @@ void logSoftmaxRowsInPlace(std::span<float> values, std::size_t width, std::size
         logSoftmaxRow(values.data() + t * width, values.data() + t * width, width);
 }
 
-namespace Alignment {
+namespace {
 
-bool piecesOfOnePhone(const std::string& a, const std::string& b) {
-    const auto bare = [](const std::string& phone) {
-        std::string out = unicode::nfc(stripCompareMarks(phone));
-        for (const std::string_view mark : {std::string_view("\u02B2"), std::string_view("\u0303")})
-            for (std::size_t at; (at = out.find(mark)) != std::string::npos;) out.erase(at, mark.size());
-        return out;
-    };
-    const std::string x = bare(a), y = bare(b);
-    if (x.empty() || y.empty()) return false;
-    if (x == y) return true;
-    const auto nearX = Scoring::nearEquivalentClass(x);
-    if (nearX && nearX == Scoring::nearEquivalentClass(y)) return true;
+// What tells whether two phones are pieces of one: the phone without its length, stress,
+// palatalisation and nasal marks, its near-equivalence class, and its partners of voicing or place.
+struct PhoneKey {
+    std::string bare;
+    std::optional<std::size_t> near;
+    std::ptrdiff_t partners = -1;
+};
+
+PhoneKey phoneKey(const std::string& phone) {
     static const std::vector<std::vector<std::string_view>> kPartners{{"p", "b"},
                                                                       {"t", "d"},
                                                                       {"k", "\u0261", "g"},
@@ -408,11 +393,30 @@ bool piecesOfOnePhone(const std::string& a, const std::string& b) {
                                                                       {"y", "\u028F"},
                                                                       {"\u00F8", "\u0153"},
                                                                       {"\u0268", "\u026A", "i"}};
-    for (const auto& group : kPartners)
-        if (std::find(group.begin(), group.end(), x) != group.end() &&
-            std::find(group.begin(), group.end(), y) != group.end())
-            return true;
-    return false;
+    PhoneKey key;
+    key.bare = unicode::nfc(stripCompareMarks(phone));
+    for (const std::string_view mark : {std::string_view("\u02B2"), std::string_view("\u0303")})
+        for (std::size_t at; (at = key.bare.find(mark)) != std::string::npos;)
+            key.bare.erase(at, mark.size());
+    if (key.bare.empty()) return key;
+    key.near = Scoring::nearEquivalentClass(key.bare);
+    for (std::size_t g = 0; g < kPartners.size(); ++g)
+        if (std::find(kPartners[g].begin(), kPartners[g].end(), key.bare) != kPartners[g].end())
+            key.partners = static_cast<std::ptrdiff_t>(g);
+    return key;
+}
+
+bool alikeKeys(const PhoneKey& x, const PhoneKey& y) {
+    if (x.bare.empty() || y.bare.empty()) return false;
+    return x.bare == y.bare || (x.near && x.near == y.near) || (x.partners >= 0 && x.partners == y.partners);
+}
+
+}  // namespace
+
+namespace Alignment {
+
+bool piecesOfOnePhone(const std::string& a, const std::string& b) {
+    return alikeKeys(phoneKey(a), phoneKey(b));
 }
 
 VocabMap buildVocabMap(const std::vector<std::string>& vocab) {
@@ -539,74 +543,117 @@ void validateRecognizerInputs(const std::vector<std::string>& vocab, std::int64_
 namespace {
 
 // What the one search over the frames pays, in nats of the frames' log-probabilities, to read a
-// take otherwise than as its words said as written. Each was set once, on the word-alignment
-// table over every placing of its stand-ins.
-//
-// A phone heard as another: more than a trained model's doubt between two alike labels costs over
-// a whole peak (0.4 nats a frame at even odds), so that doubt stays the phone's own, and well under
-// one frame of a sound heard clearly as another (8 nats and more), so that such a sound is the
-// phone said wrong wherever it stands, in a word of one phone too.
-constexpr double kSubstitution = 5.0;
-// A phone of a said word left out: dearer than the word left out is for each of its phones, so
-// that a word of which half the phones or fewer are found on the frames is left out, not laid on
-// them with the rest dropped. Beside a phone heard as another it costs little: a word said as
-// another word, shorter, is said wrong ("both" said "key": b heard as k, oʊ as iː, θ left out).
-constexpr double kDeletion = 8.0;
-constexpr double kDeletionBesideOther = 1.5;
+// take otherwise than as its words said as written. Each is set once, on the word-alignment table
+// over every placing of its stand-ins (native/testsupport/phone_exact/calibrate_costs).
+struct SearchCosts {
+    // A phone heard as another: more than a trained model's doubt between two alike labels costs
+    // over a whole peak (0.4 nats a frame at even odds), so that doubt stays the phone's own, and
+    // well under one frame of a sound heard clearly as another (8 nats and more), so that such a
+    // sound is the phone said wrong wherever it stands, in a word of one phone too.
+    double substitution = 5.0;
+    // A phone of a said word left out: dearer than the word left out is for each of its phones, so
+    // that a word of which half the phones or fewer are found on the frames is left out, not laid
+    // on them with the rest dropped. Beside a phone heard as another it costs little (for up to
+    // kMostLeftOutBesideOther phones): a word said as another word, shorter, is said wrong ("both"
+    // said "key": b heard as k, oʊ as iː, θ left out).
+    double deletion = 8.0;
+    double deletionBesideOther = 1.5;
+    // A phone added inside a word: dearer than one between words, so that a word said twice is one
+    // word and one extra, not one word with phones inserted.
+    double insertion = 6.0;
+    // A word left out whole, for each of its phones: less than a phone heard as another, so that a
+    // word whose frames hold none of its phones (they are a neighbour's, or a pause's) is left out
+    // rather than laid on them; yet with a filler phone more than one, so that a word said wholly
+    // as another in its place is said wrong, not left out with an extra beside it.
+    double wordSkipPerPhone = 2.0;
+    // Each phone heard between words that belongs to none (a word added or said twice): less than
+    // a phone inserted, more than nothing, so that a word's own phones stay its own.
+    double fillerPhone = 3.5;
+    // Each frame of pause between the phones heard between two words: of two readings alike in
+    // phones, the one whose extras hold the less pause wins ("Oath both both lath" has "both" said
+    // twice, not "Oath" added before the first "both" read as "Oath" with its "b" extra).
+    double pauseInExtras = 0.01;
+    // Each run of extras between two words: "Kate Kate ate" holds one word said twice, not "k"
+    // added after the first "Kate" and "eɪ t" after "ate". Of readings alike, the one whose extras
+    // come later, by a hair a word: a word said twice is its first copy.
+    double extraSpan = 1.0;
+    double laterExtras = 0.01;
+    // A frame of a phone read as another piece of it: less than the doubt of a trained model
+    // between the two over a frame, yet something, so that a phone that alone tells two words
+    // apart ("Ana" and "ama") keeps them apart.
+    double alikePiece = 1.0;
+    // A phone is heard as another piece of it where that piece is e^3 times as likely over its
+    // frames.
+    double sureOfPiece = 3.0;
+    // A breath of the voice between words (a short glottal stop or schwa) costs little there.
+    double breath = 1.0;
+    // One sound written as the two labels a recogniser may give it ("t ʃ" for "tʃ", "a ɪ" for
+    // "aɪ"): a little, so that the sound's own label wins where it fits as well.
+    double twoLabels = 0.5;
+    // A new phone begun inside a run of frames the recogniser gives one label (the run is one
+    // sound): dearer than a word left out, so that a word left out does not take a frame of its
+    // neighbour's phone alike its own. A held run is a sound held over a word boundary (the last
+    // phone of one word and the same first phone of the next, "Papa a"), the blank between them
+    // left out by the recogniser: cutting it costs little. A run is held when kHeldRunTimesUsual
+    // times the take's usual run of a phone, and kHeldRun frames at least.
+    double splitRun = 10.0;
+    double splitHeldRun = 1.0;
+};
 constexpr std::size_t kMostLeftOutBesideOther = 5;
-// A phone added inside a word: dearer than one between words, so that a word said twice is one
-// word and one extra, not one word with phones inserted.
-constexpr double kInsertion = 6.0;
-// A word left out whole, for each of its phones: less than a phone heard as another, so that a
-// word whose frames hold none of its phones (they are a neighbour's, or a pause's) is left out
-// rather than laid on them; yet with a filler phone more than one, so that a word said wholly as
-// another in its place is said wrong, not left out with an extra beside it.
-constexpr double kWordSkipPerPhone = 2.0;
-// Each phone heard between words that belongs to none (a word added or said twice): less than a
-// phone inserted, more than nothing, so that a word's own phones stay its own.
-constexpr double kFillerPhone = 3.5;
-// Each frame of pause between the phones heard between two words: of two readings alike in
-// phones, the one whose extras hold the less pause wins ("Oath both both lath" has "both" said
-// twice, not "Oath" added before the first "both" read as "Oath" with its "b" extra).
-constexpr double kPauseInExtras = 0.01;
-// Each run of extras between two words: "Kate Kate ate" holds one word said twice, not "k" added
-// after the first "Kate" and "eɪ t" after "ate".
-constexpr double kExtraSpan = 1.0;
-constexpr double kLaterExtras = 0.01;
-// A frame of a phone read as another piece of it: less than the doubt of a trained model between
-// the two over a frame, yet something, so that a phone that alone tells two words apart ("Ana" and
-// "ama") keeps them apart.
-constexpr double kAlikePiece = 1.0;
-// A phone is heard as another piece of it where that piece is e^3 times as likely over its frames.
-constexpr double kSureOfPiece = 3.0;
-// A breath of the voice between words (a short glottal stop or schwa) costs little there.
-constexpr double kBreath = 1.0;
-// One sound written as the two labels a recogniser may give it ("t ʃ" for "tʃ", "a ɪ" for "aɪ"):
-// a little, so that the sound's own label wins where it fits as well.
-constexpr double kTwoLabels = 0.5;
-// A new phone begun inside a run of frames the recogniser gives one label (the run is one sound):
-// dearer than a word left out, so that a word left out does not take a frame of its neighbour's
-// phone alike its own. A held run is a sound held over a word boundary (the
-// last phone of one word and the same first phone of the next, "Papa a"), the blank between them
-// left out by the recogniser: cutting it costs little. A run is held when kHeldRunTimesUsual times
-// the take's usual run of a phone, and kHeldRun frames at least.
-constexpr double kSplitRun = 10.0;
-constexpr double kSplitHeldRun = 1.0;
 constexpr std::int64_t kHeldRun = 8;
 constexpr std::int64_t kHeldRunTimesUsual = 3;
-// Marks a step from one label to the same label of the next word: taken only inside a run.
-constexpr double kSameLabelOnlyInRun = -1;
 // A breath is short: a longer run of a schwa or glottal stop is a phone.
 constexpr std::int64_t kLongestBreath = 2;
-// Junctions dearer than this (several words left out in a row) are not searched.
-constexpr double kDearestJunction = 20;
 // How far below the best state of a frame a state may fall before the search stops following it.
 constexpr double kSearchBeam = 30;
 
-// What a state of the search reads on a frame: the blank (or a marker, which is no sound), the
-// frame's favoured sound, or one label.
-enum class Reads : std::uint8_t { silence, favoured, breath, label };
+// The costs; QUINDLE_ALIGNMENT_COSTS ("substitution=4 deletion=9", by the names above) sets some
+// otherwise, for the calibration to run the search at a grid of them.
+const SearchCosts& searchCosts() {
+    static const SearchCosts costs = [] {
+        SearchCosts c;
+        const char* given = std::getenv("QUINDLE_ALIGNMENT_COSTS");
+        if (given == nullptr) return c;
+        const std::pair<std::string_view, double*> named[] = {{"substitution", &c.substitution},
+                                                              {"deletion", &c.deletion},
+                                                              {"deletionBesideOther", &c.deletionBesideOther},
+                                                              {"insertion", &c.insertion},
+                                                              {"wordSkipPerPhone", &c.wordSkipPerPhone},
+                                                              {"fillerPhone", &c.fillerPhone},
+                                                              {"pauseInExtras", &c.pauseInExtras},
+                                                              {"extraSpan", &c.extraSpan},
+                                                              {"laterExtras", &c.laterExtras},
+                                                              {"alikePiece", &c.alikePiece},
+                                                              {"sureOfPiece", &c.sureOfPiece},
+                                                              {"breath", &c.breath},
+                                                              {"twoLabels", &c.twoLabels},
+                                                              {"splitRun", &c.splitRun},
+                                                              {"splitHeldRun", &c.splitHeldRun}};
+        std::istringstream reader(given);
+        for (std::string item; reader >> item;) {
+            const std::size_t eq = item.find('=');
+            const std::string name = item.substr(0, eq);
+            const auto at = std::find_if(std::begin(named), std::end(named),
+                                         [&](const auto& entry) { return entry.first == name; });
+            char* end = nullptr;
+            const double value = eq == std::string::npos ? 0 : std::strtod(item.c_str() + eq + 1, &end);
+            if (at == std::end(named) || end == nullptr || *end != '\0' || !std::isfinite(value) || value < 0)
+                std::cerr << "[alignment] QUINDLE_ALIGNMENT_COSTS: no such cost or value: " << item << "\n";
+            else
+                *at->second = value;
+        }
+        return c;
+    }();
+    return costs;
+}
+
+// What a state of the search reads on a frame: nothing (a junction, which joins the paths into
+// a point of the graph without a frame of its own), the blank (or a marker, which is no sound),
+// the frame's favoured sound, the favoured of the sounds that are not its phone's (nor pieces of
+// it), a breath, or one label.
+enum class Reads : std::uint8_t { nothing, silence, favoured, another, breath, label };
 enum class Role : std::uint8_t {
+    junction,
     gapBlank,
     gapFiller,
     gapBreath,
@@ -621,31 +668,21 @@ enum class Role : std::uint8_t {
 struct PathState {
     Reads reads = Reads::silence;
     Role role = Role::gapBlank;
-    std::int64_t label = -1;
+    std::int64_t label = -1;     // the label it reads, or the phone another sound is heard for
     std::int32_t word = -1;      // the word it belongs to, or the gap before that word
     std::int32_t position = -1;  // its phone in the word
     // Staying on a state that reads the favoured sound costs this once the sound changes: each
     // phone heard there is paid for.
     double perPhone = 0;
-    std::vector<std::pair<std::int32_t, double>> from;  // predecessor (-1 the start) and cost
-    // Labels read as this one: other pieces of the same phone (its length, voicing or place partner,
-    // a near equivalent), which a recogniser splits a phone over or is unsure between.
-    std::vector<std::int64_t> alike;
+    std::vector<std::pair<std::int32_t, double>> from;  // predecessor and cost
 };
 
-using Junction = std::vector<std::pair<std::int32_t, double>>;
-
-void join(Junction& into, const Junction& from, double extra) {
-    for (const auto& [state, cost] : from) {
-        const double total = cost == kSameLabelOnlyInRun ? cost : cost + extra;
-        if ((cost != kSameLabelOnlyInRun && total > kDearestJunction) || into.size() >= 255) continue;
-        auto at = std::find_if(into.begin(), into.end(), [&](const auto& e) { return e.first == state; });
-        if (at == into.end())
-            into.emplace_back(state, total);
-        else
-            at->second = std::min(at->second, total);
-    }
-}
+// The graph of the target text, its states in an order in which every junction comes after the
+// states it joins. State 0 is the start, `finish` the junction after the last gap.
+struct SearchGraph {
+    std::vector<PathState> states;
+    std::int32_t finish = 0;
+};
 
 // Where a sound the lexicon writes as one phone may be written as two labels: its two halves
 // when both are labels ("t" "ʃ" of "tʃ"), or a long vowel's short vowel twice.
@@ -674,10 +711,13 @@ bool breathLabel(const std::string& label) {
 std::vector<std::vector<std::int64_t>> alikeLabels(const std::vector<std::string>& vocab,
                                                    std::int64_t blankId) {
     const std::vector<bool> noSound = soundlessLabels(vocab, blankId);
+    std::vector<PhoneKey> keys;
+    keys.reserve(vocab.size());
+    for (const std::string& entry : vocab) keys.push_back(phoneKey(entry));
     std::vector<std::vector<std::int64_t>> alike(vocab.size());
     for (std::size_t a = 0; a < vocab.size(); ++a)
         for (std::size_t b = a + 1; b < vocab.size(); ++b)
-            if (!noSound[a] && !noSound[b] && Alignment::piecesOfOnePhone(vocab[a], vocab[b])) {
+            if (!noSound[a] && !noSound[b] && alikeKeys(keys[a], keys[b])) {
                 alike[a].push_back(static_cast<std::int64_t>(b));
                 alike[b].push_back(static_cast<std::int64_t>(a));
             }
@@ -687,60 +727,55 @@ std::vector<std::vector<std::int64_t>> alikeLabels(const std::vector<std::string
 // The graph of the target text: before, between and after the words a gap of blank or filler
 // phones; each word its phones in order, each read as itself, as its two labels, or at a cost as
 // the frames' favoured sound; a phone left out, one added inside the word, or the whole word left
-// out at a cost.
-std::vector<PathState> searchGraph(const std::vector<WordTarget>& words,
-                                   const std::vector<std::string>& vocab, const Alignment::VocabMap& map,
-                                   const std::vector<std::vector<std::int64_t>>& alike,
-                                   std::vector<Junction>& end) {
-    const auto alikeOf = [&](std::int64_t id) { return alike[static_cast<std::size_t>(id)]; };
-    std::vector<PathState> states;
-    const auto add = [&](PathState state) {
-        states.push_back(std::move(state));
+// out at a cost. Junctions join the ways into each phone, so that a state has a few predecessors
+// however many ways lead to it.
+SearchGraph searchGraph(const std::vector<WordTarget>& words, const std::vector<std::string>& vocab,
+                        const Alignment::VocabMap& map) {
+    const SearchCosts& costs = searchCosts();
+    SearchGraph graph;
+    std::vector<PathState>& states = graph.states;
+    const auto add = [&](Reads reads, Role role, std::int64_t label, std::size_t word, std::int32_t position,
+                         double perPhone = 0) {
+        states.push_back({reads, role, label, static_cast<std::int32_t>(word), position, perPhone, {}});
         return static_cast<std::int32_t>(states.size() - 1);
     };
-    // The states a label state may not be entered from without a blank between: those of the same label.
-    const auto enter = [&](std::int32_t into, const Junction& from, double extra) {
-        Junction allowed;
-        for (const auto& [state, cost] : from) {
-            const bool same =
-                state >= 0 && state != into && states[static_cast<std::size_t>(into)].reads == Reads::label &&
-                states[static_cast<std::size_t>(state)].reads == Reads::label &&
-                states[static_cast<std::size_t>(state)].label == states[static_cast<std::size_t>(into)].label;
-            // Across words only where a run of frames is cut (see kSplitRun): a phone that ends one
-            // word and starts the next is one run of frames, or two with a blank between.
-            if (same &&
-                states[static_cast<std::size_t>(state)].word == states[static_cast<std::size_t>(into)].word)
-                continue;
-            allowed.emplace_back(state, same ? kSameLabelOnlyInRun : cost);
-        }
-        join(states[static_cast<std::size_t>(into)].from, allowed, extra);
+    const auto edge = [&](std::int32_t into, std::int32_t from, double cost) {
+        states[static_cast<std::size_t>(into)].from.emplace_back(from, cost);
     };
-    Junction before{{-1, 0.0}};  // the junction into the gap's end: the start, or the word before's end
+    const auto junction = [&](std::size_t word, std::int32_t position) {
+        return add(Reads::nothing, Role::junction, -1, word, position);
+    };
+    std::int32_t before = junction(0, -1);  // the start, then the end of the word before the gap
     for (std::size_t j = 0; j <= words.size(); ++j) {
-        const auto w = static_cast<std::int32_t>(j);
         // The pause before the gap's extras, the extras with the pauses inside them, the pause after.
-        const std::int32_t blank = add({Reads::silence, Role::gapBlank, -1, w, -1, 0, {}, {}});
-        const std::int32_t filler = add({Reads::favoured, Role::gapFiller, -1, w, -1, kFillerPhone, {}, {}});
-        const std::int32_t within = add({Reads::silence, Role::gapBlank, -1, w, -1, 0, {}, {}});
-        const std::int32_t after = add({Reads::silence, Role::gapBlank, -1, w, -1, 0, {}, {}});
-        const std::int32_t breath = add({Reads::breath, Role::gapBreath, -1, w, -1, 0, {}, {}});
-        enter(blank, before, 0);
-        // A breath stands apart, in the pause before the gap's extras: one beside them is of them.
-        enter(blank, {{blank, 0.0}, {breath, 0.0}}, 0);
+        const std::int32_t blank = add(Reads::silence, Role::gapBlank, -1, j, -1);
         // Of readings alike, the one whose extras come later: a word said twice is its first copy.
-        const double phoneHere = kFillerPhone + kLaterExtras * static_cast<double>(words.size() - j);
-        states[static_cast<std::size_t>(filler)].perPhone = phoneHere;
-        enter(filler, before, phoneHere + kExtraSpan);
-        enter(filler,
-              {{filler, 0.0}, {blank, phoneHere + kExtraSpan}, {within, phoneHere}, {breath, phoneHere}}, 0);
-        enter(within, {{filler, 0.0}, {within, kPauseInExtras}}, 0);
-        enter(after, {{filler, 0.0}, {after, 0.0}}, 0);
-        enter(breath, before, kBreath);
-        enter(breath, {{breath, 0.0}, {blank, kBreath}}, 0);
-        Junction gap = before;
-        join(gap, {{blank, 0.0}, {filler, 0.0}, {after, 0.0}, {breath, 0.0}}, 0);
+        const double phoneHere =
+            costs.fillerPhone + costs.laterExtras * static_cast<double>(words.size() - j);
+        const std::int32_t filler = add(Reads::favoured, Role::gapFiller, -1, j, -1, phoneHere);
+        const std::int32_t within = add(Reads::silence, Role::gapBlank, -1, j, -1);
+        const std::int32_t after = add(Reads::silence, Role::gapBlank, -1, j, -1);
+        const std::int32_t breath = add(Reads::breath, Role::gapBreath, -1, j, -1);
+        edge(blank, before, 0);
+        edge(blank, blank, 0);
+        // A breath stands apart, in the pause before the gap's extras: one beside them is of them.
+        edge(blank, breath, 0);
+        edge(filler, filler, 0);
+        edge(filler, before, phoneHere + costs.extraSpan);
+        edge(filler, blank, phoneHere + costs.extraSpan);
+        edge(filler, within, phoneHere);
+        edge(filler, breath, phoneHere);
+        edge(within, within, costs.pauseInExtras);
+        edge(within, filler, 0);
+        edge(after, after, 0);
+        edge(after, filler, 0);
+        edge(breath, breath, 0);
+        edge(breath, before, costs.breath);
+        edge(breath, blank, costs.breath);
+        const std::int32_t gap = junction(j, -1);
+        for (const std::int32_t from : {before, blank, filler, after, breath}) edge(gap, from, 0);
         if (j == words.size()) {
-            end = {gap};
+            graph.finish = gap;
             break;
         }
         const WordTarget& word = words[j];
@@ -749,182 +784,340 @@ std::vector<PathState> searchGraph(const std::vector<WordTarget>& words,
             before = gap;
             continue;
         }
-        // junctions[k]: the states from which phone k is entered.
-        std::vector<Junction> junctions{gap};
-        std::vector<std::int32_t> others;  // each phone's state heard as another sound
+        // Per phone: the junction it is entered from, the junction of its ways out, the states
+        // between it and the next phone, its state heard as another sound, and the junctions
+        // after it reached from that state with m phones left out (besides[k][m - 1]).
+        std::vector<std::int32_t> entries, exits, inners, insertions, others;
+        std::vector<std::vector<std::int32_t>> besides(L + 1);
+        const auto leftOutBesideOther = [&](std::size_t k) {
+            // Phones k-m..k-1 left out after phone k-1-m heard as another.
+            for (std::size_t m = 1; m <= kMostLeftOutBesideOther && m < k; ++m) {
+                const std::int32_t at = junction(j, static_cast<std::int32_t>(k));
+                edge(at, m == 1 ? others[k - 2] : besides[k - 1][m - 2], costs.deletionBesideOther);
+                besides[k].push_back(at);
+            }
+        };
         for (std::size_t k = 0; k < L; ++k) {
             const auto position = static_cast<std::int32_t>(k);
             const std::int64_t id = word.tokenIds[k];
-            Junction entry = junctions[k];
-            if (k >= 1) join(entry, junctions[k - 1], kDeletion);
-            for (std::size_t m = 1; m <= kMostLeftOutBesideOther && m < k; ++m)
-                join(entry, {{others[k - 1 - m], 0.0}}, kDeletionBesideOther * static_cast<double>(m));
-            if (k >= 2) join(entry, junctions[k - 2], 2 * kDeletion);
-            const std::int32_t phone = add({Reads::label, Role::phone, id, w, position, 0, {}, alikeOf(id)});
-            enter(phone, entry, 0);
-            enter(phone, {{phone, 0.0}}, 0);
+            std::int32_t entry = gap;
+            if (k >= 1) {
+                leftOutBesideOther(k);
+                entry = junction(j, position);
+                edge(entry, exits[k - 1], 0);
+                edge(entry, inners[k - 1], 0);
+                edge(entry, insertions[k - 1], 0);
+                edge(entry, entries[k - 1], costs.deletion);
+                for (const std::int32_t beside : besides[k]) edge(entry, beside, 0);
+            }
+            const std::int32_t phone = add(Reads::label, Role::phone, id, j, position);
+            edge(phone, phone, 0);
+            edge(phone, entry, 0);
+            // Heard as another sound: the phone itself, or a piece of it, is no other sound.
             const std::int32_t other =
-                add({Reads::favoured, Role::substitute, -1, w, position, kSubstitution, {}, {}});
-            enter(other, entry, kSubstitution);
-            enter(other, {{other, 0.0}}, 0);
-            Junction exits{{phone, 0.0}, {other, 0.0}};
+                add(Reads::another, Role::substitute, id, j, position, costs.substitution);
+            edge(other, other, 0);
+            edge(other, entry, costs.substitution);
+            std::int32_t second = -1;
             if (const auto two = twoLabelsOf(k < word.keptIpas.size() ? word.keptIpas[k] : vocab[id], map)) {
-                const std::int32_t first =
-                    add({Reads::label, Role::firstLabel, two->first, w, position, 0, {}, {}});
-                const std::int32_t second =
-                    add({Reads::label, Role::secondLabel, two->second, w, position, 0, {}, {}});
-                enter(first, entry, kTwoLabels);
-                enter(first, {{first, 0.0}}, 0);
+                const std::int32_t first = add(Reads::label, Role::firstLabel, two->first, j, position);
+                edge(first, first, 0);
+                edge(first, entry, costs.twoLabels);
                 // A blank may lie between the two labels; a long vowel as its short one twice needs one.
-                const std::int32_t pause =
-                    add({Reads::silence, Role::secondLabel, -1, w, position, 0, {}, {}});
-                enter(pause, {{first, 0.0}, {pause, 0.0}}, 0);
-                enter(second, {{pause, 0.0}}, 0);
-                if (two->first != two->second) enter(second, {{first, 0.0}}, 0);
-                enter(second, {{second, 0.0}}, 0);
-                exits.emplace_back(second, 0.0);
+                const std::int32_t pause = add(Reads::silence, Role::secondLabel, -1, j, position);
+                edge(pause, pause, 0);
+                edge(pause, first, 0);
+                second = add(Reads::label, Role::secondLabel, two->second, j, position);
+                edge(second, second, 0);
+                edge(second, pause, 0);
+                if (two->first != two->second) edge(second, first, 0);
             }
-            Junction next = exits;
-            if (k + 1 < L) {
-                const std::int32_t inner =
-                    add({Reads::silence, Role::innerBlank, -1, w, position, 0, {}, {}});
-                const std::int32_t inserted =
-                    add({Reads::favoured, Role::inserted, -1, w, position, kInsertion, {}, {}});
-                enter(inner, exits, 0);
-                enter(inner, {{inner, 0.0}, {inserted, 0.0}}, 0);
-                enter(inserted, exits, kInsertion);
-                enter(inserted, {{inserted, 0.0}, {inner, kInsertion}}, 0);
-                join(next, {{inner, 0.0}, {inserted, 0.0}}, 0);
-            }
-            junctions.push_back(std::move(next));
+            const std::int32_t out = junction(j, position);
+            edge(out, phone, 0);
+            edge(out, other, 0);
+            if (second >= 0) edge(out, second, 0);
+            entries.push_back(entry);
+            exits.push_back(out);
             others.push_back(other);
+            if (k + 1 < L) {
+                const std::int32_t inner = add(Reads::silence, Role::innerBlank, -1, j, position);
+                const std::int32_t inserted =
+                    add(Reads::favoured, Role::inserted, -1, j, position, costs.insertion);
+                edge(inner, inner, 0);
+                edge(inner, out, 0);
+                edge(inner, inserted, 0);
+                edge(inserted, inserted, 0);
+                edge(inserted, out, costs.insertion);
+                edge(inserted, inner, costs.insertion);
+                inners.push_back(inner);
+                insertions.push_back(inserted);
+            }
         }
-        Junction out = junctions[L];
-        join(out, junctions[L - 1], kDeletion);
-        if (L >= 2) join(out, junctions[L - 2], 2 * kDeletion);
-        for (std::size_t m = 1; m <= kMostLeftOutBesideOther && m < L; ++m)
-            join(out, {{others[L - 1 - m], 0.0}}, kDeletionBesideOther * static_cast<double>(m));
-        join(out, gap, kWordSkipPerPhone * static_cast<double>(L));
-        before = std::move(out);
+        leftOutBesideOther(L);
+        const std::int32_t end = junction(j, -1);
+        edge(end, exits[L - 1], 0);
+        edge(end, entries[L - 1], costs.deletion);
+        for (const std::int32_t beside : besides[L]) edge(end, beside, 0);
+        edge(end, gap, costs.wordSkipPerPhone * static_cast<double>(L));
+        before = end;
     }
-    return states;
+    return graph;
 }
 
-// The best path through the graph: each frame's state. Beam-pruned as the forced alignment is.
-std::vector<std::int32_t> bestGraphPath(const std::vector<PathState>& states, const Junction& end,
-                                        std::span<const float> lp, std::int64_t frames, std::int64_t V,
-                                        const std::vector<double>& silence,
+// Per frame, its kTopSounds likeliest sounds, likeliest first (ids -1 past the vocabulary's sounds).
+constexpr std::size_t kTopSounds = 8;
+struct TopSounds {
+    std::vector<std::int64_t> ids;
+    std::vector<float> scores;
+};
+
+// The best path through the graph: each frame's state (never a junction). A junction holds, at
+// each step between two frames, the best way into it and the best whose last label differs from
+// that one's: a label state entered through it from the same label needs the second, as CTC asks
+// a blank between two tokens of one label. Across words the same label may go on where one run of
+// frames is cut in two (splitCost). Beam-pruned as the forced alignment is.
+std::vector<std::int32_t> bestGraphPath(const SearchGraph& graph, std::span<const float> lp,
+                                        std::int64_t frames, std::int64_t V,
+                                        const std::vector<std::vector<std::int64_t>>& alike,
+                                        const TopSounds& topSounds, const std::vector<double>& silence,
                                         const std::vector<double>& favoured,
                                         const std::vector<double>& breath,
                                         const std::vector<double>& splitCost,
                                         const std::vector<bool>& newPhone) {
+    const std::vector<PathState>& states = graph.states;
     const auto S = static_cast<std::int32_t>(states.size());
     const auto T = static_cast<std::size_t>(frames);
-    std::int32_t back = 0, reach = 0;
-    // Every state's predecessors in one array, for the inner loop.
-    std::vector<std::size_t> firstFrom(static_cast<std::size_t>(S) + 1, 0);
+    const auto N = static_cast<std::size_t>(S);
+    // The graph in flat arrays, for the inner loops.
+    std::vector<std::size_t> firstFrom(N + 1, 0);
     std::vector<std::int32_t> fromState;
     std::vector<double> fromCost;
+    // What each predecessor is: the state itself, a junction, or another state of a frame.
+    enum : std::uint8_t { kSelf, kJoin, kFrame };
+    std::vector<std::uint8_t> fromKind;
+    std::vector<std::uint8_t> isJunction(N), reads(N);
+    std::vector<std::int64_t> label(N), own(N);
+    std::vector<std::int32_t> word(N);
+    std::vector<double> perPhone(N);
+    // Per label state, the other pieces of its phone.
+    std::vector<std::size_t> alikeFrom(N + 1, 0);
+    std::vector<std::int64_t> alikeIds;
+    const auto alikePiece = static_cast<float>(searchCosts().alikePiece);
+    // How far below (reach) or above (back) a frame's state its predecessors lie, and how far below
+    // a junction (which comes after all of them).
+    std::int32_t back = 0, reach = 0, junctionReach = 0;
     for (std::int32_t s = 0; s < S; ++s) {
-        for (const auto& [p, cost] : states[static_cast<std::size_t>(s)].from) {
-            if (p >= 0) back = std::max(back, p - s), reach = std::max(reach, s - p);
+        const PathState& state = states[static_cast<std::size_t>(s)];
+        const auto u = static_cast<std::size_t>(s);
+        isJunction[u] = state.reads == Reads::nothing;
+        reads[u] = static_cast<std::uint8_t>(state.reads);
+        label[u] = state.reads == Reads::label ? state.label : -1;
+        own[u] = state.label;
+        word[u] = state.word;
+        perPhone[u] = state.perPhone;
+        for (const auto& [p, cost] : state.from) {
+            if (isJunction[u])
+                junctionReach = std::max(junctionReach, s - p);
+            else
+                back = std::max(back, p - s), reach = std::max(reach, s - p);
             fromState.push_back(p);
             fromCost.push_back(cost);
+            fromKind.push_back(p == s                                                        ? kSelf
+                               : states[static_cast<std::size_t>(p)].reads == Reads::nothing ? kJoin
+                                                                                             : kFrame);
         }
-        firstFrom[static_cast<std::size_t>(s) + 1] = fromState.size();
+        firstFrom[u + 1] = fromState.size();
+        if (state.reads == Reads::label || state.reads == Reads::another)
+            alikeIds.insert(alikeIds.end(), alike[static_cast<std::size_t>(state.label)].begin(),
+                            alike[static_cast<std::size_t>(state.label)].end());
+        alikeFrom[u + 1] = alikeIds.size();
     }
-    const auto emission = [&](std::size_t t, const PathState& state) {
-        switch (state.reads) {
+    const auto emission = [&](std::size_t t, std::size_t s) {
+        switch (static_cast<Reads>(reads[s])) {
             case Reads::silence:
                 return silence[t];
             case Reads::favoured:
                 return favoured[t];
             case Reads::breath:
                 return breath[t];
-            case Reads::label: {
-                const float* row = lp.data() + t * static_cast<std::size_t>(V);
-                float best = row[state.label];
-                for (const std::int64_t u : state.alike)
-                    best = std::max(best, row[u] - static_cast<float>(kAlikePiece));
-                return static_cast<double>(best);
+            case Reads::another: {
+                // The best of the frame's top sounds that is neither the phone nor a piece of it.
+                const std::size_t at = t * kTopSounds;
+                for (std::size_t k = 0; k < kTopSounds && topSounds.ids[at + k] >= 0; ++k) {
+                    const std::int64_t u = topSounds.ids[at + k];
+                    if (u == own[s] ||
+                        std::find(alikeIds.begin() + static_cast<std::ptrdiff_t>(alikeFrom[s]),
+                                  alikeIds.begin() + static_cast<std::ptrdiff_t>(alikeFrom[s + 1]),
+                                  u) != alikeIds.begin() + static_cast<std::ptrdiff_t>(alikeFrom[s + 1]))
+                        continue;
+                    return static_cast<double>(topSounds.scores[at + k]);
+                }
+                // All of them its own: the next is no better than the last of them.
+                return static_cast<double>(topSounds.scores[at + kTopSounds - 1]);
             }
+            case Reads::label: {
+                // Its own score or, a little less, the best of another piece of the same phone.
+                const float* row = lp.data() + t * static_cast<std::size_t>(V);
+                float score = row[label[s]];
+                for (std::size_t i = alikeFrom[s]; i < alikeFrom[s + 1]; ++i)
+                    score = std::max(score, row[alikeIds[i]] - alikePiece);
+                return static_cast<double>(score);
+            }
+            case Reads::nothing:
+                break;
         }
         return kNegInf;
     };
+    // A junction's two ways in at the step being scored: the best, with the label and word of its
+    // last label state, and the best with another last label.
+    struct Way {
+        double value = kNegInf;
+        std::int64_t label = -1;
+        std::int32_t word = -1;
+        std::uint8_t choice = 0;  // its predecessor's index in the state's list, twice, and which way
+    };
     for (double beam = kSearchBeam;; beam = kInfinity) {
-        std::vector<double> previous(static_cast<std::size_t>(S), kNegInf), current(previous);
+        std::vector<double> previous(N, kNegInf), current(N, kNegInf);
+        std::vector<Way> best(N), second(N);
+        std::vector<std::size_t> stamp(N, std::numeric_limits<std::size_t>::max());
         struct Row {
             std::size_t offset;
             std::int32_t first, end;
         };
-        std::vector<Row> rows(T);
-        std::vector<std::uint8_t> steps;
-        std::int32_t lo = S, hi = 0;
-        for (std::int32_t s = 0; s < S; ++s) {
-            const PathState& state = states[static_cast<std::size_t>(s)];
-            for (std::size_t i = 0; i < state.from.size(); ++i)
-                if (state.from[i].first < 0) {
-                    current[static_cast<std::size_t>(s)] = -state.from[i].second + emission(0, state);
-                    lo = std::min(lo, s), hi = std::max(hi, s + 1);
+        std::vector<Row> rows(T + 1);
+        std::vector<std::uint8_t> steps;  // two a state of a row: its way in, and a junction's second
+        std::vector<std::uint8_t> chosen(2 * N, 0);
+        std::int32_t lo = 0, hi = 0;  // the previous frame's states kept
+        bool reached = true;
+        double previousBest = kNegInf;  // the best state's score at the previous frame
+        for (std::size_t t = 0; t <= T && reached; ++t) {
+            const double junctionFloor = t == 0 ? -beam : previousBest - beam;
+            // The junctions first, in order: each joins states of the previous frame and junctions
+            // before it at this step.
+            std::int32_t liveTop = t == 0 ? 0 : hi - 1, junctionLo = S, junctionHi = -1;
+            for (std::int32_t s = t == 0 ? 0 : lo; s < S && s <= liveTop + junctionReach; ++s) {
+                const auto u = static_cast<std::size_t>(s);
+                if (!isJunction[u]) continue;
+                Way one, two;
+                if (s == 0 && t == 0) one.value = 0;
+                const auto offer = [&](double value, std::int64_t lab, std::int32_t wd, std::uint8_t choice) {
+                    if (value > one.value) {
+                        if (lab != one.label) two = one;
+                        one = {value, lab, wd, choice};
+                    } else if (lab != one.label && value > two.value) {
+                        two = {value, lab, wd, choice};
+                    }
+                };
+                for (std::size_t i = firstFrom[u]; i < firstFrom[u + 1]; ++i) {
+                    const std::int32_t p = fromState[i];
+                    const auto pu = static_cast<std::size_t>(p);
+                    const auto index = static_cast<std::uint8_t>(2 * (i - firstFrom[u]));
+                    if (isJunction[pu]) {
+                        if (stamp[pu] != t) continue;
+                        offer(best[pu].value - fromCost[i], best[pu].label, best[pu].word, index);
+                        offer(second[pu].value - fromCost[i], second[pu].label, second[pu].word, index | 1);
+                    } else if (p >= lo && p < hi) {
+                        offer(previous[pu] - fromCost[i], label[pu], word[pu], index);
+                    }
                 }
-        }
-        rows[0] = {0, 0, 0};
-        const auto prune = [&](std::vector<double>& row) {
-            double best = kNegInf;
-            for (std::int32_t s = lo; s < hi; ++s) best = std::max(best, row[static_cast<std::size_t>(s)]);
-            const double floor = best - beam;
-            while (lo < hi && !(row[static_cast<std::size_t>(lo)] >= floor)) ++lo;
-            while (hi > lo && !(row[static_cast<std::size_t>(hi - 1)] >= floor)) --hi;
-        };
-        prune(current);
-        for (std::size_t t = 1; t < T && lo < hi; ++t) {
-            std::swap(previous, current);
-            const std::int32_t first = std::max(lo - back, 0), last = std::min(hi + reach, S);
-            rows[t] = {steps.size(), first, last};
-            steps.resize(steps.size() + static_cast<std::size_t>(last - first), 0);
-            std::uint8_t* step = steps.data() + rows[t].offset;
-            const bool changed = newPhone[t];
-            for (std::int32_t s = first; s < last; ++s) {
-                const PathState& state = states[static_cast<std::size_t>(s)];
-                double best = kNegInf;
-                std::size_t chosen = 0;
-                const std::size_t from = firstFrom[static_cast<std::size_t>(s)];
-                const std::size_t count = firstFrom[static_cast<std::size_t>(s) + 1] - from;
-                for (std::size_t i = 0; i < count; ++i) {
-                    const std::int32_t p = fromState[from + i];
-                    if (p < lo || p >= hi) continue;
-                    const double cost = fromCost[from + i];
-                    if (cost == kSameLabelOnlyInRun && splitCost[t] == 0) continue;
-                    double value =
-                        previous[static_cast<std::size_t>(p)] - (cost == kSameLabelOnlyInRun ? 0 : cost);
-                    if (p == s && changed) value -= state.perPhone;
-                    if (p != s) value -= splitCost[t];
-                    if (value > best) best = value, chosen = i;
-                }
-                current[static_cast<std::size_t>(s)] = best + (best > kNegInf ? emission(t, state) : 0);
-                step[s - first] = static_cast<std::uint8_t>(chosen);
+                if (!(one.value >= junctionFloor)) continue;
+                best[u] = one, second[u] = two, stamp[u] = t;
+                chosen[2 * u] = one.choice, chosen[2 * u + 1] = two.choice;
+                liveTop = std::max(liveTop, s);
+                junctionLo = std::min(junctionLo, s), junctionHi = std::max(junctionHi, s + 1);
             }
-            lo = first, hi = last;
-            prune(current);
+            std::int32_t first = junctionLo, end = junctionHi;
+            if (t < T) {
+                // Then the states that read frame t, from the previous frame's and the junctions'.
+                const std::int32_t from = std::max(std::min(t == 0 ? S : lo, junctionLo) - back, 0);
+                const std::int32_t to = std::min(std::max(t == 0 ? 0 : hi, junctionHi) + reach, S);
+                const bool changed = newPhone[t];
+                const double split = splitCost[t];
+                // The frame two ahead, whose few labels read here would each miss the cache.
+                if (t + 2 < T) {
+                    const float* ahead = lp.data() + (t + 2) * static_cast<std::size_t>(V);
+                    for (std::int64_t v = 0; v < V; v += 16) __builtin_prefetch(ahead + v);
+                }
+                double frameBest = kNegInf;
+                for (std::int32_t s = from; s < to; ++s) {
+                    const auto u = static_cast<std::size_t>(s);
+                    if (isJunction[u]) continue;
+                    double top = kNegInf;
+                    std::uint8_t way = 0;
+                    for (std::size_t i = firstFrom[u]; i < firstFrom[u + 1]; ++i) {
+                        const std::int32_t p = fromState[i];
+                        const auto pu = static_cast<std::size_t>(p);
+                        const auto index = static_cast<std::uint8_t>(2 * (i - firstFrom[u]));
+                        double value;
+                        const std::uint8_t kind = fromKind[i];
+                        if (kind == kSelf) {
+                            if (p < lo || p >= hi) continue;
+                            value = previous[pu] - fromCost[i] - (changed ? perPhone[u] : 0);
+                        } else if (kind == kJoin) {
+                            if (stamp[pu] != t) continue;
+                            // The same label again only from another word, and only inside a run.
+                            const bool again = label[u] >= 0 && best[pu].label == label[u] &&
+                                               (best[pu].word == word[u] || split == 0);
+                            value = (again ? second[pu].value : best[pu].value) - fromCost[i] - split;
+                            if (value > top)
+                                top = value, way = static_cast<std::uint8_t>(index | (again ? 1 : 0));
+                            continue;
+                        } else {
+                            if (p < lo || p >= hi) continue;
+                            value = previous[pu] - fromCost[i] - split;
+                        }
+                        if (value > top) top = value, way = index;
+                    }
+                    current[u] = top > kNegInf ? top + emission(t, u) : kNegInf;
+                    chosen[2 * u] = way;
+                    frameBest = std::max(frameBest, current[u]);
+                }
+                // Keep the states within the beam of the frame's best.
+                std::int32_t keptLo = to, keptHi = from;
+                const double floor = frameBest - beam;
+                for (std::int32_t s = from; s < to; ++s)
+                    if (!isJunction[static_cast<std::size_t>(s)] &&
+                        current[static_cast<std::size_t>(s)] >= floor)
+                        keptLo = std::min(keptLo, s), keptHi = s + 1;
+                first = std::min(first, from), end = std::max(end, to);
+                lo = keptLo, hi = keptHi;
+                previousBest = frameBest;
+                reached = lo < hi;
+                std::swap(previous, current);
+            }
+            if (first < end) {
+                rows[t] = {steps.size(), first, end};
+                steps.insert(steps.end(), chosen.begin() + 2 * first, chosen.begin() + 2 * end);
+            } else {
+                rows[t] = {steps.size(), 0, 0};
+            }
         }
-        double best = kNegInf;
-        std::int32_t last = -1;
-        for (const auto& [s, cost] : end)
-            if (s >= lo && s < hi && current[static_cast<std::size_t>(s)] - cost > best)
-                best = current[static_cast<std::size_t>(s)] - cost, last = s;
-        if (last < 0) {
+        const auto finish = static_cast<std::size_t>(graph.finish);
+        if (!reached || stamp[finish] != T || !(best[finish].value > kNegInf)) {
             if (std::isinf(beam)) return {};
             continue;
         }
-        std::vector<std::int32_t> path(T);
-        path[T - 1] = last;
-        for (std::size_t t = T - 1; t >= 1; --t) {
+        // Back from the finish: a junction's way in is at the same step, a frame's state's from the
+        // step before.
+        const auto wayAt = [&](std::size_t t, std::int32_t s, bool secondWay) {
             const Row& row = rows[t];
-            const std::int32_t s = path[t];
-            const std::uint8_t i = s >= row.first && s < row.end
-                                       ? steps[row.offset + static_cast<std::size_t>(s - row.first)]
-                                       : 0;
-            path[t - 1] = states[static_cast<std::size_t>(s)].from[i].first;
+            return steps[row.offset + 2 * static_cast<std::size_t>(s - row.first) + (secondWay ? 1 : 0)];
+        };
+        std::vector<std::int32_t> path(T);
+        std::int32_t s = graph.finish;
+        bool secondWay = false;
+        for (std::size_t t = T;;) {
+            const auto u = static_cast<std::size_t>(s);
+            if (!isJunction[u]) path[t] = s;
+            if (s == 0 && t == 0) break;
+            const std::uint8_t way = wayAt(t, s, isJunction[u] && secondWay);
+            const std::int32_t p = fromState[firstFrom[u] + way / 2];
+            secondWay = (way & 1) != 0;
+            if (!isJunction[static_cast<std::size_t>(p)]) {
+                if (t == 0) return {};
+                --t;
+            }
+            s = p;
         }
         return path;
     }
@@ -950,6 +1143,7 @@ struct WordPath {
 WordPath searchWords(const std::vector<WordTarget>& words, const std::vector<std::string>& vocab,
                      const Alignment::VocabMap& map, std::span<const float> lp, std::int64_t T,
                      std::int64_t V, std::int64_t blankId) {
+    const SearchCosts& costs = searchCosts();
     WordPath out;
     out.said.assign(words.size(), false);
     out.phones.resize(words.size());
@@ -960,36 +1154,62 @@ WordPath searchWords(const std::vector<WordTarget>& words, const std::vector<std
     const std::vector<bool> noSound = soundlessLabels(vocab, blankId);
     std::vector<double> silence(static_cast<std::size_t>(T)), favoured(static_cast<std::size_t>(T));
     std::vector<double> breath(static_cast<std::size_t>(T), kNegInf);
-    std::vector<bool> breathId(static_cast<std::size_t>(V), false);
+    // Per label: 1 no sound, 2 a breath's.
+    std::vector<std::uint8_t> kind(static_cast<std::size_t>(V), 0);
     for (std::int64_t u = 0; u < V; ++u)
-        breathId[static_cast<std::size_t>(u)] = breathLabel(vocab[static_cast<std::size_t>(u)]);
+        kind[static_cast<std::size_t>(u)] =
+            static_cast<std::uint8_t>((noSound[static_cast<std::size_t>(u)] ? 1 : 0) |
+                                      (breathLabel(vocab[static_cast<std::size_t>(u)]) ? 2 : 0));
+    // Per frame: the favoured sound, and the top label (a marker reads as the blank).
     std::vector<std::int64_t> favouredId(static_cast<std::size_t>(T), -1);
-    for (std::int64_t t = 0; t < T; ++t) {
-        const float* row = lp.data() + t * V;
-        double quiet = kNegInf, best = kNegInf;
-        for (std::int64_t u = 0; u < V; ++u) {
-            if (breathId[static_cast<std::size_t>(u)])
-                breath[static_cast<std::size_t>(t)] =
-                    std::max(breath[static_cast<std::size_t>(t)], static_cast<double>(row[u]));
-            if (noSound[static_cast<std::size_t>(u)])
-                quiet = std::max(quiet, static_cast<double>(row[u]));
-            else if (row[u] > best)
-                best = row[u], favouredId[static_cast<std::size_t>(t)] = u;
-        }
-        silence[static_cast<std::size_t>(t)] = quiet;
-        favoured[static_cast<std::size_t>(t)] = best;
-    }
-    // Each frame's top label (a marker reads as the blank) and the length of its run.
     std::vector<std::int64_t> top(static_cast<std::size_t>(T));
+    TopSounds topSounds{std::vector<std::int64_t>(static_cast<std::size_t>(T) * kTopSounds, -1),
+                        std::vector<float>(static_cast<std::size_t>(T) * kTopSounds, -1e30f)};
     for (std::int64_t t = 0; t < T; ++t) {
         const float* row = lp.data() + t * V;
-        const auto best = std::max_element(row, row + V) - row;
-        top[static_cast<std::size_t>(t)] = noSound[static_cast<std::size_t>(best)] ? blankId : best;
+        std::int64_t* topIds = topSounds.ids.data() + static_cast<std::size_t>(t) * kTopSounds;
+        float* topScores = topSounds.scores.data() + static_cast<std::size_t>(t) * kTopSounds;
+        float quiet = -std::numeric_limits<float>::infinity(), best = quiet, breathing = quiet,
+              highest = quiet;
+        std::int64_t favouredAt = -1, topAt = 0;
+        for (std::int64_t u = 0; u < V; ++u) {
+            const float value = row[u];
+            const std::uint8_t k = kind[static_cast<std::size_t>(u)];
+            if (value > highest) highest = value, topAt = u;
+            if ((k & 1) != 0) {
+                quiet = std::max(quiet, value);
+            } else if (value > topScores[kTopSounds - 1]) {
+                if (value > best) best = value, favouredAt = u;
+                std::size_t at = kTopSounds - 1;
+                for (; at > 0 && topScores[at - 1] < value; --at)
+                    topScores[at] = topScores[at - 1], topIds[at] = topIds[at - 1];
+                topScores[at] = value, topIds[at] = u;
+            }
+            if ((k & 2) != 0) breathing = std::max(breathing, value);
+        }
+        const auto at = static_cast<std::size_t>(t);
+        silence[at] = quiet;
+        favoured[at] = favouredAt >= 0 ? best : kNegInf;
+        favouredId[at] = favouredAt;
+        breath[at] = breathing;
+        top[at] = (kind[static_cast<std::size_t>(topAt)] & 1) != 0 ? blankId : topAt;
     }
+    const std::vector<std::vector<std::int64_t>> alike = alikeLabels(vocab, blankId);
+    const auto alikeOf = [&](std::int64_t id) -> const std::vector<std::int64_t>& {
+        return alike[static_cast<std::size_t>(id)];
+    };
+    // A run of frames is one sound: the recogniser's top label the same throughout, or pieces of
+    // one phone (a trained model splits a phone's peak between it and its voicing partner).
+    const auto goesOn = [&](std::int64_t t, std::int64_t from) {
+        const std::int64_t a = top[static_cast<std::size_t>(t - 1)], b = top[static_cast<std::size_t>(t)];
+        if (b == top[static_cast<std::size_t>(from)]) return true;
+        return a != blankId && b != blankId &&
+               std::find(alikeOf(a).begin(), alikeOf(a).end(), b) != alikeOf(a).end();
+    };
     // A run is held when three times the take's usual run of a phone, and eight frames at least.
     std::vector<std::int64_t> runs;
     for (std::int64_t from = 0, to = 0; from < T; from = to) {
-        while (to < T && top[static_cast<std::size_t>(to)] == top[static_cast<std::size_t>(from)]) ++to;
+        for (++to; to < T && goesOn(to, from);) ++to;
         if (top[static_cast<std::size_t>(from)] != blankId) runs.push_back(to - from);
     }
     std::int64_t held = kHeldRun;
@@ -1000,10 +1220,10 @@ WordPath searchWords(const std::vector<WordTarget>& words, const std::vector<std
     }
     std::vector<double> splitCost(static_cast<std::size_t>(T), 0.0);
     for (std::int64_t from = 0, to = 0; from < T; from = to) {
-        while (to < T && top[static_cast<std::size_t>(to)] == top[static_cast<std::size_t>(from)]) ++to;
+        for (++to; to < T && goesOn(to, from);) ++to;
         if (top[static_cast<std::size_t>(from)] == blankId) continue;
         for (std::int64_t t = from + 1; t < to; ++t)
-            splitCost[static_cast<std::size_t>(t)] = to - from >= held ? kSplitHeldRun : kSplitRun;
+            splitCost[static_cast<std::size_t>(t)] = to - from >= held ? costs.splitHeldRun : costs.splitRun;
         if (to - from > kLongestBreath)
             for (std::int64_t t = from; t < to; ++t) breath[static_cast<std::size_t>(t)] = kNegInf;
     }
@@ -1014,26 +1234,27 @@ WordPath searchWords(const std::vector<WordTarget>& words, const std::vector<std
                            b = favouredId[static_cast<std::size_t>(t)];
         newPhone[static_cast<std::size_t>(t)] =
             a != b &&
-            (a < 0 || b < 0 ||
-             !piecesOfOnePhone(vocab[static_cast<std::size_t>(a)], vocab[static_cast<std::size_t>(b)]));
+            (a < 0 || b < 0 || std::find(alikeOf(a).begin(), alikeOf(a).end(), b) == alikeOf(a).end());
     }
-    std::vector<Junction> end;
-    const std::vector<std::vector<std::int64_t>> alike = alikeLabels(vocab, blankId);
-    const auto alikeOf = [&](std::int64_t id) { return alike[static_cast<std::size_t>(id)]; };
-    const std::vector<PathState> states = searchGraph(words, vocab, map, alike, end);
+    const SearchGraph graph = searchGraph(words, vocab, map);
+    const std::vector<PathState>& states = graph.states;
     const std::vector<std::int32_t> path =
-        bestGraphPath(states, end.front(), lp, T, V, silence, favoured, breath, splitCost, newPhone);
+        bestGraphPath(graph, lp, T, V, alike, topSounds, silence, favoured, breath, splitCost, newPhone);
     if (path.empty()) return out;
 
     // The favoured sound over frames from..to-1: each frame's log-probabilities summed.
     // Of all sounds, or of `own` and `alike` only when `own` is given.
+    // Of all sounds but `other` and its pieces when `other` is given.
     const auto favouredOver = [&](std::int64_t from, std::int64_t to, std::int64_t own,
-                                  const std::vector<std::int64_t>& alike) {
+                                  const std::vector<std::int64_t>& alike, std::int64_t other = -1) {
         std::int64_t best = -1;
         double bestSum = kNegInf;
         for (std::int64_t u = 0; u < V; ++u) {
             if (noSound[static_cast<std::size_t>(u)]) continue;
             if (own >= 0 && u != own && std::find(alike.begin(), alike.end(), u) == alike.end()) continue;
+            if (other >= 0 && (u == other || std::find(alikeOf(other).begin(), alikeOf(other).end(), u) !=
+                                                 alikeOf(other).end()))
+                continue;
             double sum = 0;
             for (std::int64_t t = from; t < to; ++t) sum += lp[static_cast<std::size_t>(t * V + u)];
             if (sum > bestSum) bestSum = sum, best = u;
@@ -1099,11 +1320,11 @@ WordPath searchWords(const std::vector<WordTarget>& words, const std::vector<std
                     margin += lp[static_cast<std::size_t>(t * V + piece)] -
                               lp[static_cast<std::size_t>(t * V + id)];
                 const bool sure =
-                    margin > kSureOfPiece * static_cast<double>(phone.frameEnd - phone.frameStart);
+                    margin > costs.sureOfPiece * static_cast<double>(phone.frameEnd - phone.frameStart);
                 phone.heardId = sure ? piece : id;
                 phone.asWritten = phone.heardId == id;
             } else if (phone.heardId == -2) {
-                phone.heardId = favouredOver(phone.frameStart, phone.frameEnd, -1, {});
+                phone.heardId = favouredOver(phone.frameStart, phone.frameEnd, -1, {}, words[j].tokenIds[k]);
                 phone.asWritten = phone.heardId == words[j].tokenIds[k];
             }
             if (phone.secondId == -2) phone.secondId = -1;  // its second label never came
