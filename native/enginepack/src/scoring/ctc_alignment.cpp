@@ -649,8 +649,8 @@ const SearchCosts& searchCosts() {
 
 // What a state of the search reads on a frame: nothing (a junction, which joins the paths into
 // a point of the graph without a frame of its own), the blank (or a marker, which is no sound),
-// the frame's favoured sound, the favoured of the sounds that are not its phone's (nor pieces of
-// it), a breath, or one label.
+// the frame's favoured sound, the favoured of the sounds other than its phone, a breath, or one
+// label.
 enum class Reads : std::uint8_t { nothing, silence, favoured, another, breath, label };
 enum class Role : std::uint8_t {
     junction,
@@ -813,7 +813,8 @@ SearchGraph searchGraph(const std::vector<WordTarget>& words, const std::vector<
             const std::int32_t phone = add(Reads::label, Role::phone, id, j, position);
             edge(phone, phone, 0);
             edge(phone, entry, 0);
-            // Heard as another sound: the phone itself, or a piece of it, is no other sound.
+            // Heard as another sound: the phone itself is none (its frames are the phone's, or no
+            // word's), a piece of it is one.
             const std::int32_t other =
                 add(Reads::another, Role::substitute, id, j, position, costs.substitution);
             edge(other, other, 0);
@@ -864,8 +865,8 @@ SearchGraph searchGraph(const std::vector<WordTarget>& words, const std::vector<
     return graph;
 }
 
-// Per frame, its kTopSounds likeliest sounds, likeliest first (ids -1 past the vocabulary's sounds).
-constexpr std::size_t kTopSounds = 8;
+// Per frame, its two likeliest sounds, the likelier first (ids -1 past the vocabulary's sounds).
+constexpr std::size_t kTopSounds = 2;
 struct TopSounds {
     std::vector<std::int64_t> ids;
     std::vector<float> scores;
@@ -927,7 +928,7 @@ std::vector<std::int32_t> bestGraphPath(const SearchGraph& graph, std::span<cons
                                                                                              : kFrame);
         }
         firstFrom[u + 1] = fromState.size();
-        if (state.reads == Reads::label || state.reads == Reads::another)
+        if (state.reads == Reads::label)
             alikeIds.insert(alikeIds.end(), alike[static_cast<std::size_t>(state.label)].begin(),
                             alike[static_cast<std::size_t>(state.label)].end());
         alikeFrom[u + 1] = alikeIds.size();
@@ -941,19 +942,9 @@ std::vector<std::int32_t> bestGraphPath(const SearchGraph& graph, std::span<cons
             case Reads::breath:
                 return breath[t];
             case Reads::another: {
-                // The best of the frame's top sounds that is neither the phone nor a piece of it.
+                // The frame's favoured sound, or the next where that is the phone itself.
                 const std::size_t at = t * kTopSounds;
-                for (std::size_t k = 0; k < kTopSounds && topSounds.ids[at + k] >= 0; ++k) {
-                    const std::int64_t u = topSounds.ids[at + k];
-                    if (u == own[s] ||
-                        std::find(alikeIds.begin() + static_cast<std::ptrdiff_t>(alikeFrom[s]),
-                                  alikeIds.begin() + static_cast<std::ptrdiff_t>(alikeFrom[s + 1]),
-                                  u) != alikeIds.begin() + static_cast<std::ptrdiff_t>(alikeFrom[s + 1]))
-                        continue;
-                    return static_cast<double>(topSounds.scores[at + k]);
-                }
-                // All of them its own: the next is no better than the last of them.
-                return static_cast<double>(topSounds.scores[at + kTopSounds - 1]);
+                return static_cast<double>(topSounds.scores[at + (topSounds.ids[at] == own[s] ? 1 : 0)]);
             }
             case Reads::label: {
                 // Its own score or, a little less, the best of another piece of the same phone.
@@ -1244,7 +1235,7 @@ WordPath searchWords(const std::vector<WordTarget>& words, const std::vector<std
 
     // The favoured sound over frames from..to-1: each frame's log-probabilities summed.
     // Of all sounds, or of `own` and `alike` only when `own` is given.
-    // Of all sounds but `other` and its pieces when `other` is given.
+    // Of all sounds but `other` when it is given.
     const auto favouredOver = [&](std::int64_t from, std::int64_t to, std::int64_t own,
                                   const std::vector<std::int64_t>& alike, std::int64_t other = -1) {
         std::int64_t best = -1;
@@ -1252,9 +1243,7 @@ WordPath searchWords(const std::vector<WordTarget>& words, const std::vector<std
         for (std::int64_t u = 0; u < V; ++u) {
             if (noSound[static_cast<std::size_t>(u)]) continue;
             if (own >= 0 && u != own && std::find(alike.begin(), alike.end(), u) == alike.end()) continue;
-            if (other >= 0 && (u == other || std::find(alikeOf(other).begin(), alikeOf(other).end(), u) !=
-                                                 alikeOf(other).end()))
-                continue;
+            if (u == other) continue;
             double sum = 0;
             for (std::int64_t t = from; t < to; ++t) sum += lp[static_cast<std::size_t>(t * V + u)];
             if (sum > bestSum) bestSum = sum, best = u;
