@@ -558,6 +558,10 @@ struct SearchCosts {
     // said "key": b heard as k, oʊ as iː, θ left out).
     double deletion = 8.0;
     double deletionBesideOther = 1.5;
+    // Only after so many phones heard, the last of them as another: a word of which one sound was
+    // heard, as another, is not that word said shorter ("les" left out before "soirs" is no "l"
+    // heard as the "s" that "tous" ends with there).
+    double heardBeforeCheapLeftOut = 2;
     // A phone added inside a word: dearer than one between words, so that a word said twice is one
     // word and one extra, not one word with phones inserted.
     double insertion = 6.0;
@@ -568,7 +572,7 @@ struct SearchCosts {
     double wordSkipPerPhone = 2.0;
     // Each phone heard between words that belongs to none (a word added or said twice): less than
     // a phone inserted, more than nothing, so that a word's own phones stay its own.
-    double fillerPhone = 3.5;
+    double fillerPhone = 3.0;
     // Each frame of pause between the phones heard between two words: of two readings alike in
     // phones, the one whose extras hold the less pause wins ("Oath both both lath" has "both" said
     // twice, not "Oath" added before the first "both" read as "Oath" with its "b" extra).
@@ -578,15 +582,16 @@ struct SearchCosts {
     // come later, by a hair a word: a word said twice is its first copy.
     double extraSpan = 1.0;
     double laterExtras = 0.01;
-    // A frame of a phone read as another piece of it: less than the doubt of a trained model
-    // between the two over a frame, yet something, so that a phone that alone tells two words
-    // apart ("Ana" and "ama") keeps them apart.
-    double alikePiece = 1.0;
+    // A phone's frames read its own label and, e^-alikePiece times as likely, another piece of it
+    // (a trained model splits a phone's peak with its voicing partner): a little less, so that of
+    // two words apart by that phone alone ("Ana" and "ama") the one whose own label holds more of
+    // the frames is said.
+    double alikePiece = 0.3;
     // A phone is heard as another piece of it where that piece is e^3 times as likely over its
     // frames.
     double sureOfPiece = 3.0;
     // A breath of the voice between words (a short glottal stop or schwa) costs little there.
-    double breath = 1.0;
+    double breath = 0.3;
     // One sound written as the two labels a recogniser may give it ("t ʃ" for "tʃ", "a ɪ" for
     // "aɪ"): a little, so that the sound's own label wins where it fits as well.
     double twoLabels = 0.5;
@@ -594,14 +599,14 @@ struct SearchCosts {
     // sound): dearer than a word left out, so that a word left out does not take a frame of its
     // neighbour's phone alike its own. A held run is a sound held over a word boundary (the last
     // phone of one word and the same first phone of the next, "Papa a"), the blank between them
-    // left out by the recogniser: cutting it costs little. A run is held when kHeldRunTimesUsual
-    // times the take's usual run of a phone, and kHeldRun frames at least.
+    // left out by the recogniser: cutting it costs little. A run is held when heldRunTimesUsual
+    // times the take's usual run of a phone, and heldRun frames at least.
     double splitRun = 10.0;
     double splitHeldRun = 1.0;
+    double heldRun = 8;
+    double heldRunTimesUsual = 3;
 };
 constexpr std::size_t kMostLeftOutBesideOther = 5;
-constexpr std::int64_t kHeldRun = 8;
-constexpr std::int64_t kHeldRunTimesUsual = 3;
 // A breath is short: a longer run of a schwa or glottal stop is a phone.
 constexpr std::int64_t kLongestBreath = 2;
 // How far below the best state of a frame a state may fall before the search stops following it.
@@ -614,21 +619,25 @@ const SearchCosts& searchCosts() {
         SearchCosts c;
         const char* given = std::getenv("QUINDLE_ALIGNMENT_COSTS");
         if (given == nullptr) return c;
-        const std::pair<std::string_view, double*> named[] = {{"substitution", &c.substitution},
-                                                              {"deletion", &c.deletion},
-                                                              {"deletionBesideOther", &c.deletionBesideOther},
-                                                              {"insertion", &c.insertion},
-                                                              {"wordSkipPerPhone", &c.wordSkipPerPhone},
-                                                              {"fillerPhone", &c.fillerPhone},
-                                                              {"pauseInExtras", &c.pauseInExtras},
-                                                              {"extraSpan", &c.extraSpan},
-                                                              {"laterExtras", &c.laterExtras},
-                                                              {"alikePiece", &c.alikePiece},
-                                                              {"sureOfPiece", &c.sureOfPiece},
-                                                              {"breath", &c.breath},
-                                                              {"twoLabels", &c.twoLabels},
-                                                              {"splitRun", &c.splitRun},
-                                                              {"splitHeldRun", &c.splitHeldRun}};
+        const std::pair<std::string_view, double*> named[] = {
+            {"substitution", &c.substitution},
+            {"deletion", &c.deletion},
+            {"deletionBesideOther", &c.deletionBesideOther},
+            {"insertion", &c.insertion},
+            {"wordSkipPerPhone", &c.wordSkipPerPhone},
+            {"fillerPhone", &c.fillerPhone},
+            {"pauseInExtras", &c.pauseInExtras},
+            {"extraSpan", &c.extraSpan},
+            {"laterExtras", &c.laterExtras},
+            {"alikePiece", &c.alikePiece},
+            {"sureOfPiece", &c.sureOfPiece},
+            {"breath", &c.breath},
+            {"twoLabels", &c.twoLabels},
+            {"splitRun", &c.splitRun},
+            {"splitHeldRun", &c.splitHeldRun},
+            {"heldRun", &c.heldRun},
+            {"heldRunTimesUsual", &c.heldRunTimesUsual},
+            {"heardBeforeCheapLeftOut", &c.heardBeforeCheapLeftOut}};
         std::istringstream reader(given);
         for (std::string item; reader >> item;) {
             const std::size_t eq = item.find('=');
@@ -789,9 +798,11 @@ SearchGraph searchGraph(const std::vector<WordTarget>& words, const std::vector<
         // after it reached from that state with m phones left out (besides[k][m - 1]).
         std::vector<std::int32_t> entries, exits, inners, insertions, others;
         std::vector<std::vector<std::int32_t>> besides(L + 1);
+        const auto heardBeforeLeftOut =
+            static_cast<std::size_t>(std::max(costs.heardBeforeCheapLeftOut, 1.0));
         const auto leftOutBesideOther = [&](std::size_t k) {
             // Phones k-m..k-1 left out after phone k-1-m heard as another.
-            for (std::size_t m = 1; m <= kMostLeftOutBesideOther && m < k; ++m) {
+            for (std::size_t m = 1; m <= kMostLeftOutBesideOther && m + heardBeforeLeftOut <= k; ++m) {
                 const std::int32_t at = junction(j, static_cast<std::int32_t>(k));
                 edge(at, m == 1 ? others[k - 2] : besides[k - 1][m - 2], costs.deletionBesideOther);
                 besides[k].push_back(at);
@@ -903,7 +914,7 @@ std::vector<std::int32_t> bestGraphPath(const SearchGraph& graph, std::span<cons
     // Per label state, the other pieces of its phone.
     std::vector<std::size_t> alikeFrom(N + 1, 0);
     std::vector<std::int64_t> alikeIds;
-    const auto alikePiece = static_cast<float>(searchCosts().alikePiece);
+    const double alikePiece = searchCosts().alikePiece;
     // How far below (reach) or above (back) a frame's state its predecessors lie, and how far below
     // a junction (which comes after all of them).
     std::int32_t back = 0, reach = 0, junctionReach = 0;
@@ -933,6 +944,10 @@ std::vector<std::int32_t> bestGraphPath(const SearchGraph& graph, std::span<cons
                             alike[static_cast<std::size_t>(state.label)].end());
         alikeFrom[u + 1] = alikeIds.size();
     }
+    // The junctions, and the states that read frames, each in order.
+    std::vector<std::int32_t> junctions, framed;
+    for (std::int32_t s = 0; s < S; ++s)
+        (isJunction[static_cast<std::size_t>(s)] ? junctions : framed).push_back(s);
     const auto emission = [&](std::size_t t, std::size_t s) {
         switch (static_cast<Reads>(reads[s])) {
             case Reads::silence:
@@ -947,12 +962,16 @@ std::vector<std::int32_t> bestGraphPath(const SearchGraph& graph, std::span<cons
                 return static_cast<double>(topSounds.scores[at + (topSounds.ids[at] == own[s] ? 1 : 0)]);
             }
             case Reads::label: {
-                // Its own score or, a little less, the best of another piece of the same phone.
+                // Its own likelihood, and a share of the likeliest other piece of the same phone's.
                 const float* row = lp.data() + t * static_cast<std::size_t>(V);
-                float score = row[label[s]];
+                const float own = row[label[s]];
+                if (alikeFrom[s] == alikeFrom[s + 1]) return static_cast<double>(own);
+                float piece = -std::numeric_limits<float>::infinity();
                 for (std::size_t i = alikeFrom[s]; i < alikeFrom[s + 1]; ++i)
-                    score = std::max(score, row[alikeIds[i]] - alikePiece);
-                return static_cast<double>(score);
+                    piece = std::max(piece, row[alikeIds[i]]);
+                const double shared = static_cast<double>(piece) - alikePiece;
+                const double high = std::max(static_cast<double>(own), shared);
+                return high + std::log1p(std::exp(-std::abs(static_cast<double>(own) - shared)));
             }
             case Reads::nothing:
                 break;
@@ -986,9 +1005,10 @@ std::vector<std::int32_t> bestGraphPath(const SearchGraph& graph, std::span<cons
             // The junctions first, in order: each joins states of the previous frame and junctions
             // before it at this step.
             std::int32_t liveTop = t == 0 ? 0 : hi - 1, junctionLo = S, junctionHi = -1;
-            for (std::int32_t s = t == 0 ? 0 : lo; s < S && s <= liveTop + junctionReach; ++s) {
+            const auto firstJunction = std::lower_bound(junctions.begin(), junctions.end(), t == 0 ? 0 : lo);
+            for (auto at = firstJunction; at != junctions.end() && *at <= liveTop + junctionReach; ++at) {
+                const std::int32_t s = *at;
                 const auto u = static_cast<std::size_t>(s);
-                if (!isJunction[u]) continue;
                 Way one, two;
                 if (s == 0 && t == 0) one.value = 0;
                 const auto offer = [&](double value, std::int64_t lab, std::int32_t wd, std::uint8_t choice) {
@@ -1030,9 +1050,10 @@ std::vector<std::int32_t> bestGraphPath(const SearchGraph& graph, std::span<cons
                     for (std::int64_t v = 0; v < V; v += 16) __builtin_prefetch(ahead + v);
                 }
                 double frameBest = kNegInf;
-                for (std::int32_t s = from; s < to; ++s) {
+                for (auto at = std::lower_bound(framed.begin(), framed.end(), from);
+                     at != framed.end() && *at < to; ++at) {
+                    const std::int32_t s = *at;
                     const auto u = static_cast<std::size_t>(s);
-                    if (isJunction[u]) continue;
                     double top = kNegInf;
                     std::uint8_t way = 0;
                     for (std::size_t i = firstFrom[u]; i < firstFrom[u + 1]; ++i) {
@@ -1145,45 +1166,46 @@ WordPath searchWords(const std::vector<WordTarget>& words, const std::vector<std
     const std::vector<bool> noSound = soundlessLabels(vocab, blankId);
     std::vector<double> silence(static_cast<std::size_t>(T)), favoured(static_cast<std::size_t>(T));
     std::vector<double> breath(static_cast<std::size_t>(T), kNegInf);
-    // Per label: 1 no sound, 2 a breath's.
-    std::vector<std::uint8_t> kind(static_cast<std::size_t>(V), 0);
-    for (std::int64_t u = 0; u < V; ++u)
-        kind[static_cast<std::size_t>(u)] =
-            static_cast<std::uint8_t>((noSound[static_cast<std::size_t>(u)] ? 1 : 0) |
-                                      (breathLabel(vocab[static_cast<std::size_t>(u)]) ? 2 : 0));
-    // Per frame: the favoured sound, and the top label (a marker reads as the blank).
+    // The labels that are no sound and those of a breath; per label, 0 for a sound, else -inf.
+    std::vector<std::int64_t> soundless, breathing;
+    std::vector<float> onlySounds(static_cast<std::size_t>(V), 0);
+    for (std::int64_t u = 0; u < V; ++u) {
+        if (noSound[static_cast<std::size_t>(u)]) {
+            soundless.push_back(u);
+            onlySounds[static_cast<std::size_t>(u)] = -std::numeric_limits<float>::infinity();
+        }
+        if (breathLabel(vocab[static_cast<std::size_t>(u)])) breathing.push_back(u);
+    }
+    // Per frame: the favoured sound and the next, and the top label (a marker reads as the blank).
     std::vector<std::int64_t> favouredId(static_cast<std::size_t>(T), -1);
     std::vector<std::int64_t> top(static_cast<std::size_t>(T));
     TopSounds topSounds{std::vector<std::int64_t>(static_cast<std::size_t>(T) * kTopSounds, -1),
                         std::vector<float>(static_cast<std::size_t>(T) * kTopSounds, -1e30f)};
     for (std::int64_t t = 0; t < T; ++t) {
         const float* row = lp.data() + t * V;
-        std::int64_t* topIds = topSounds.ids.data() + static_cast<std::size_t>(t) * kTopSounds;
-        float* topScores = topSounds.scores.data() + static_cast<std::size_t>(t) * kTopSounds;
-        float quiet = -std::numeric_limits<float>::infinity(), best = quiet, breathing = quiet,
-              highest = quiet;
-        std::int64_t favouredAt = -1, topAt = 0;
+        constexpr float kNone = -std::numeric_limits<float>::infinity();
+        float first = kNone, next = kNone, quiet = kNone, breathed = kNone;
+        std::int64_t firstAt = -1;
         for (std::int64_t u = 0; u < V; ++u) {
-            const float value = row[u];
-            const std::uint8_t k = kind[static_cast<std::size_t>(u)];
-            if (value > highest) highest = value, topAt = u;
-            if ((k & 1) != 0) {
-                quiet = std::max(quiet, value);
-            } else if (value > topScores[kTopSounds - 1]) {
-                if (value > best) best = value, favouredAt = u;
-                std::size_t at = kTopSounds - 1;
-                for (; at > 0 && topScores[at - 1] < value; --at)
-                    topScores[at] = topScores[at - 1], topIds[at] = topIds[at - 1];
-                topScores[at] = value, topIds[at] = u;
+            const float value = row[u] + onlySounds[static_cast<std::size_t>(u)];
+            if (value > next) {
+                if (value > first)
+                    next = first, first = value, firstAt = u;
+                else
+                    next = value;
             }
-            if ((k & 2) != 0) breathing = std::max(breathing, value);
         }
+        for (const std::int64_t u : soundless) quiet = std::max(quiet, row[u]);
+        for (const std::int64_t u : breathing) breathed = std::max(breathed, row[u]);
         const auto at = static_cast<std::size_t>(t);
         silence[at] = quiet;
-        favoured[at] = favouredAt >= 0 ? best : kNegInf;
-        favouredId[at] = favouredAt;
-        breath[at] = breathing;
-        top[at] = (kind[static_cast<std::size_t>(topAt)] & 1) != 0 ? blankId : topAt;
+        favoured[at] = firstAt >= 0 ? first : kNegInf;
+        favouredId[at] = firstAt;
+        breath[at] = breathed;
+        topSounds.ids[at * kTopSounds] = firstAt;
+        topSounds.scores[at * kTopSounds] = first;
+        topSounds.scores[at * kTopSounds + 1] = next;
+        top[at] = firstAt < 0 || quiet > first ? blankId : firstAt;
     }
     const std::vector<std::vector<std::int64_t>> alike = alikeLabels(vocab, blankId);
     const auto alikeOf = [&](std::int64_t id) -> const std::vector<std::int64_t>& {
@@ -1203,11 +1225,13 @@ WordPath searchWords(const std::vector<WordTarget>& words, const std::vector<std
         for (++to; to < T && goesOn(to, from);) ++to;
         if (top[static_cast<std::size_t>(from)] != blankId) runs.push_back(to - from);
     }
-    std::int64_t held = kHeldRun;
+    const auto heldRun = static_cast<std::int64_t>(costs.heldRun);
+    std::int64_t held = heldRun;
     if (!runs.empty()) {
         std::nth_element(runs.begin(), runs.begin() + static_cast<std::ptrdiff_t>(runs.size() / 2),
                          runs.end());
-        held = std::max(kHeldRun, kHeldRunTimesUsual * runs[runs.size() / 2]);
+        held = std::max(heldRun, static_cast<std::int64_t>(std::lround(
+                                     costs.heldRunTimesUsual * static_cast<double>(runs[runs.size() / 2]))));
     }
     std::vector<double> splitCost(static_cast<std::size_t>(T), 0.0);
     for (std::int64_t from = 0, to = 0; from < T; from = to) {
@@ -1240,13 +1264,19 @@ WordPath searchWords(const std::vector<WordTarget>& words, const std::vector<std
                                   const std::vector<std::int64_t>& alike, std::int64_t other = -1) {
         std::int64_t best = -1;
         double bestSum = kNegInf;
-        for (std::int64_t u = 0; u < V; ++u) {
-            if (noSound[static_cast<std::size_t>(u)]) continue;
-            if (own >= 0 && u != own && std::find(alike.begin(), alike.end(), u) == alike.end()) continue;
-            if (u == other) continue;
+        const auto offer = [&](std::int64_t u) {
+            if (noSound[static_cast<std::size_t>(u)] || u == other) return;
             double sum = 0;
             for (std::int64_t t = from; t < to; ++t) sum += lp[static_cast<std::size_t>(t * V + u)];
             if (sum > bestSum) bestSum = sum, best = u;
+        };
+        if (own >= 0) {
+            // Its own first: of two alike, the phone itself.
+            offer(own);
+            for (const std::int64_t u : alike)
+                if (u != own) offer(u);
+        } else {
+            for (std::int64_t u = 0; u < V; ++u) offer(u);
         }
         return best;
     };
