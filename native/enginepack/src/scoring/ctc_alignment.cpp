@@ -658,9 +658,8 @@ const SearchCosts& searchCosts() {
 
 // What a state of the search reads on a frame: nothing (a junction, which joins the paths into
 // a point of the graph without a frame of its own), the blank (or a marker, which is no sound),
-// the frame's favoured sound, the favoured of the sounds other than its phone, a breath, or one
-// label.
-enum class Reads : std::uint8_t { nothing, silence, favoured, another, breath, label };
+// the frame's favoured sound, a breath, or one label.
+enum class Reads : std::uint8_t { nothing, silence, favoured, breath, label };
 enum class Role : std::uint8_t {
     junction,
     gapBlank,
@@ -677,7 +676,7 @@ enum class Role : std::uint8_t {
 struct PathState {
     Reads reads = Reads::silence;
     Role role = Role::gapBlank;
-    std::int64_t label = -1;     // the label it reads, or the phone another sound is heard for
+    std::int64_t label = -1;     // the label it reads
     std::int32_t word = -1;      // the word it belongs to, or the gap before that word
     std::int32_t position = -1;  // its phone in the word
     // Staying on a state that reads the favoured sound costs this once the sound changes: each
@@ -824,10 +823,10 @@ SearchGraph searchGraph(const std::vector<WordTarget>& words, const std::vector<
             const std::int32_t phone = add(Reads::label, Role::phone, id, j, position);
             edge(phone, phone, 0);
             edge(phone, entry, 0);
-            // Heard as another sound: the phone itself is none (its frames are the phone's, or no
-            // word's), a piece of it is one.
+            // Heard as another sound, the favoured one; that may be the phone itself, where the
+            // phones after it are left out of a word said shorter.
             const std::int32_t other =
-                add(Reads::another, Role::substitute, id, j, position, costs.substitution);
+                add(Reads::favoured, Role::substitute, -1, j, position, costs.substitution);
             edge(other, other, 0);
             edge(other, entry, costs.substitution);
             std::int32_t second = -1;
@@ -876,26 +875,16 @@ SearchGraph searchGraph(const std::vector<WordTarget>& words, const std::vector<
     return graph;
 }
 
-// Per frame, its two likeliest sounds, the likelier first (ids -1 past the vocabulary's sounds).
-constexpr std::size_t kTopSounds = 2;
-struct TopSounds {
-    std::vector<std::int64_t> ids;
-    std::vector<float> scores;
-};
-
 // The best path through the graph: each frame's state (never a junction). A junction holds, at
 // each step between two frames, the best way into it and the best whose last label differs from
 // that one's: a label state entered through it from the same label needs the second, as CTC asks
 // a blank between two tokens of one label. Across words the same label may go on where one run of
 // frames is cut in two (splitCost). Beam-pruned as the forced alignment is.
-std::vector<std::int32_t> bestGraphPath(const SearchGraph& graph, std::span<const float> lp,
-                                        std::int64_t frames, std::int64_t V,
-                                        const std::vector<std::vector<std::int64_t>>& alike,
-                                        const TopSounds& topSounds, const std::vector<double>& silence,
-                                        const std::vector<double>& favoured,
-                                        const std::vector<double>& breath,
-                                        const std::vector<double>& splitCost,
-                                        const std::vector<bool>& newPhone) {
+std::vector<std::int32_t> bestGraphPath(
+    const SearchGraph& graph, std::span<const float> lp, std::int64_t frames, std::int64_t V,
+    const std::vector<std::vector<std::int64_t>>& alike, const std::vector<double>& silence,
+    const std::vector<double>& favoured, const std::vector<double>& breath,
+    const std::vector<double>& splitCost, const std::vector<bool>& newPhone) {
     const std::vector<PathState>& states = graph.states;
     const auto S = static_cast<std::int32_t>(states.size());
     const auto T = static_cast<std::size_t>(frames);
@@ -908,7 +897,7 @@ std::vector<std::int32_t> bestGraphPath(const SearchGraph& graph, std::span<cons
     enum : std::uint8_t { kSelf, kJoin, kFrame };
     std::vector<std::uint8_t> fromKind;
     std::vector<std::uint8_t> isJunction(N), reads(N);
-    std::vector<std::int64_t> label(N), own(N);
+    std::vector<std::int64_t> label(N);
     std::vector<std::int32_t> word(N);
     std::vector<double> perPhone(N);
     // Per label state, the other pieces of its phone.
@@ -924,7 +913,6 @@ std::vector<std::int32_t> bestGraphPath(const SearchGraph& graph, std::span<cons
         isJunction[u] = state.reads == Reads::nothing;
         reads[u] = static_cast<std::uint8_t>(state.reads);
         label[u] = state.reads == Reads::label ? state.label : -1;
-        own[u] = state.label;
         word[u] = state.word;
         perPhone[u] = state.perPhone;
         for (const auto& [p, cost] : state.from) {
@@ -956,11 +944,6 @@ std::vector<std::int32_t> bestGraphPath(const SearchGraph& graph, std::span<cons
                 return favoured[t];
             case Reads::breath:
                 return breath[t];
-            case Reads::another: {
-                // The frame's favoured sound, or the next where that is the phone itself.
-                const std::size_t at = t * kTopSounds;
-                return static_cast<double>(topSounds.scores[at + (topSounds.ids[at] == own[s] ? 1 : 0)]);
-            }
             case Reads::label: {
                 // Its own likelihood, and a share of the likeliest other piece of the same phone's.
                 const float* row = lp.data() + t * static_cast<std::size_t>(V);
@@ -1176,24 +1159,17 @@ WordPath searchWords(const std::vector<WordTarget>& words, const std::vector<std
         }
         if (breathLabel(vocab[static_cast<std::size_t>(u)])) breathing.push_back(u);
     }
-    // Per frame: the favoured sound and the next, and the top label (a marker reads as the blank).
+    // Per frame: the favoured sound, and the top label (a marker reads as the blank).
     std::vector<std::int64_t> favouredId(static_cast<std::size_t>(T), -1);
     std::vector<std::int64_t> top(static_cast<std::size_t>(T));
-    TopSounds topSounds{std::vector<std::int64_t>(static_cast<std::size_t>(T) * kTopSounds, -1),
-                        std::vector<float>(static_cast<std::size_t>(T) * kTopSounds, -1e30f)};
     for (std::int64_t t = 0; t < T; ++t) {
         const float* row = lp.data() + t * V;
         constexpr float kNone = -std::numeric_limits<float>::infinity();
-        float first = kNone, next = kNone, quiet = kNone, breathed = kNone;
+        float first = kNone, quiet = kNone, breathed = kNone;
         std::int64_t firstAt = -1;
         for (std::int64_t u = 0; u < V; ++u) {
             const float value = row[u] + onlySounds[static_cast<std::size_t>(u)];
-            if (value > next) {
-                if (value > first)
-                    next = first, first = value, firstAt = u;
-                else
-                    next = value;
-            }
+            if (value > first) first = value, firstAt = u;
         }
         for (const std::int64_t u : soundless) quiet = std::max(quiet, row[u]);
         for (const std::int64_t u : breathing) breathed = std::max(breathed, row[u]);
@@ -1202,9 +1178,6 @@ WordPath searchWords(const std::vector<WordTarget>& words, const std::vector<std
         favoured[at] = firstAt >= 0 ? first : kNegInf;
         favouredId[at] = firstAt;
         breath[at] = breathed;
-        topSounds.ids[at * kTopSounds] = firstAt;
-        topSounds.scores[at * kTopSounds] = first;
-        topSounds.scores[at * kTopSounds + 1] = next;
         top[at] = firstAt < 0 || quiet > first ? blankId : firstAt;
     }
     const std::vector<std::vector<std::int64_t>> alike = alikeLabels(vocab, blankId);
@@ -1254,18 +1227,17 @@ WordPath searchWords(const std::vector<WordTarget>& words, const std::vector<std
     const SearchGraph graph = searchGraph(words, vocab, map);
     const std::vector<PathState>& states = graph.states;
     const std::vector<std::int32_t> path =
-        bestGraphPath(graph, lp, T, V, alike, topSounds, silence, favoured, breath, splitCost, newPhone);
+        bestGraphPath(graph, lp, T, V, alike, silence, favoured, breath, splitCost, newPhone);
     if (path.empty()) return out;
 
     // The favoured sound over frames from..to-1: each frame's log-probabilities summed.
     // Of all sounds, or of `own` and `alike` only when `own` is given.
-    // Of all sounds but `other` when it is given.
     const auto favouredOver = [&](std::int64_t from, std::int64_t to, std::int64_t own,
-                                  const std::vector<std::int64_t>& alike, std::int64_t other = -1) {
+                                  const std::vector<std::int64_t>& alike) {
         std::int64_t best = -1;
         double bestSum = kNegInf;
         const auto offer = [&](std::int64_t u) {
-            if (noSound[static_cast<std::size_t>(u)] || u == other) return;
+            if (noSound[static_cast<std::size_t>(u)]) return;
             double sum = 0;
             for (std::int64_t t = from; t < to; ++t) sum += lp[static_cast<std::size_t>(t * V + u)];
             if (sum > bestSum) bestSum = sum, best = u;
@@ -1343,7 +1315,7 @@ WordPath searchWords(const std::vector<WordTarget>& words, const std::vector<std
                 phone.heardId = sure ? piece : id;
                 phone.asWritten = phone.heardId == id;
             } else if (phone.heardId == -2) {
-                phone.heardId = favouredOver(phone.frameStart, phone.frameEnd, -1, {}, words[j].tokenIds[k]);
+                phone.heardId = favouredOver(phone.frameStart, phone.frameEnd, -1, {});
                 phone.asWritten = phone.heardId == words[j].tokenIds[k];
             }
             if (phone.secondId == -2) phone.secondId = -1;  // its second label never came
