@@ -345,7 +345,19 @@ void logSoftmaxRow(const float* in, float* out, std::size_t width) {
 #endif
     for (; v < width; ++v) sum += static_cast<double>(std::exp(in[v] - m));
     const double logSum = std::log(sum);
-    for (v = 0; v < width; ++v) out[v] = static_cast<float>(static_cast<double>(in[v] - m) - logSum);
+    v = 0;
+#if defined(__SSE2__)
+    // The same sums as below, four at a time: each value less the top in single precision, less
+    // the log of the sum in double.
+    const __m128d less = _mm_set1_pd(logSum);
+    for (; v + 4 <= width; v += 4) {
+        const __m128 x = _mm_sub_ps(_mm_loadu_ps(in + v), shift);
+        const __m128 low = _mm_cvtpd_ps(_mm_sub_pd(_mm_cvtps_pd(x), less));
+        const __m128 high = _mm_cvtpd_ps(_mm_sub_pd(_mm_cvtps_pd(_mm_movehl_ps(x, x)), less));
+        _mm_storeu_ps(out + v, _mm_movelh_ps(low, high));
+    }
+#endif
+    for (; v < width; ++v) out[v] = static_cast<float>(static_cast<double>(in[v] - m) - logSum);
 }
 
 }  // namespace
@@ -610,7 +622,7 @@ constexpr std::size_t kMostLeftOutBesideOther = 5;
 // A breath is short: a longer run of a schwa or glottal stop is a phone.
 constexpr std::int64_t kLongestBreath = 2;
 // How far below the best state of a frame a state may fall before the search stops following it.
-constexpr double kSearchBeam = 30;
+constexpr double kSearchBeam = 25;
 
 // The costs; QUINDLE_ALIGNMENT_COSTS ("substitution=4 deletion=9", by the names above) sets some
 // otherwise, for the calibration to run the search at a grid of them.
@@ -1167,7 +1179,23 @@ WordPath searchWords(const std::vector<WordTarget>& words, const std::vector<std
         constexpr float kNone = -std::numeric_limits<float>::infinity();
         float first = kNone, quiet = kNone, breathed = kNone;
         std::int64_t firstAt = -1;
-        for (std::int64_t u = 0; u < V; ++u) {
+        std::int64_t u = 0;
+#if defined(__SSE2__)
+        // The top of the sounds four at a time, then the first label that holds it.
+        __m128 tops = _mm_set1_ps(kNone);
+        for (; u + 4 <= V; u += 4)
+            tops = _mm_max_ps(_mm_add_ps(_mm_loadu_ps(row + u), _mm_loadu_ps(onlySounds.data() + u)), tops);
+        alignas(16) float lanes[4];
+        _mm_store_ps(lanes, tops);
+        first = std::max({lanes[0], lanes[1], lanes[2], lanes[3]});
+        for (std::int64_t w = 0; w < u; ++w)
+            if (row[w] + onlySounds[static_cast<std::size_t>(w)] == first) {
+                firstAt = w;
+                break;
+            }
+        if (firstAt < 0) first = kNone;
+#endif
+        for (; u < V; ++u) {
             const float value = row[u] + onlySounds[static_cast<std::size_t>(u)];
             if (value > first) first = value, firstAt = u;
         }
