@@ -607,6 +607,9 @@ struct SearchCosts {
     // One sound written as the two labels a recogniser may give it ("t ʃ" for "tʃ", "a ɪ" for
     // "aɪ"): a little, so that the sound's own label wins where it fits as well.
     double twoLabels = 0.5;
+    // Each frame of the pause between a sound's two labels after its first: they lie a blank or two
+    // apart, and a word said again is no pause inside a long vowel ("nee nee" is not "n e … e").
+    double pauseInSound = 0.5;
     // A new phone begun inside a run of frames the recogniser gives one label (the run is one
     // sound): dearer than a word left out, so that a word left out does not take a frame of its
     // neighbour's phone alike its own. A held run is a sound held over a word boundary (the last
@@ -649,7 +652,8 @@ const SearchCosts& searchCosts() {
             {"splitHeldRun", &c.splitHeldRun},
             {"heldRun", &c.heldRun},
             {"heldRunTimesUsual", &c.heldRunTimesUsual},
-            {"heardBeforeCheapLeftOut", &c.heardBeforeCheapLeftOut}};
+            {"heardBeforeCheapLeftOut", &c.heardBeforeCheapLeftOut},
+            {"pauseInSound", &c.pauseInSound}};
         std::istringstream reader(given);
         for (std::string item; reader >> item;) {
             const std::size_t eq = item.find('=');
@@ -848,7 +852,7 @@ SearchGraph searchGraph(const std::vector<WordTarget>& words, const std::vector<
                 edge(first, entry, costs.twoLabels);
                 // A blank may lie between the two labels; a long vowel as its short one twice needs one.
                 const std::int32_t pause = add(Reads::silence, Role::secondLabel, -1, j, position);
-                edge(pause, pause, 0);
+                edge(pause, pause, costs.pauseInSound);
                 edge(pause, first, 0);
                 second = add(Reads::label, Role::secondLabel, two->second, j, position);
                 edge(second, second, 0);
