@@ -139,28 +139,18 @@ std::vector<bool> soundlessLabels(const std::vector<std::string>& vocab, std::in
 // The CTC trellis of one take: states are the target tokens with a blank
 // before, between and after them (2L + 1), and a frame either stays in its
 // state, advances one, or skips a blank between two different tokens.
-// The scores of a frame that holds only a blank, which every gap between words allows.
-std::vector<float> blankOnlyRow(std::size_t vocabSize, std::int64_t blankId) {
-    constexpr float kNever = -1e4f;
-    std::vector<float> row(vocabSize, kNever);
-    row[static_cast<std::size_t>(blankId)] = 0;
-    return row;
-}
 
 class Trellis {
   public:
     Trellis(std::span<const float> logProbs, std::size_t frames, std::size_t vocabSize,
-            const std::vector<std::int64_t>& targetIds, std::int64_t blankId,
-            const Alignment::FrameMask* blankOnly)
+            const std::vector<std::int64_t>& targetIds, std::int64_t blankId)
         : logProbs_(logProbs),
           T_(frames),
           V_(vocabSize),
           S_(2 * targetIds.size() + 1),
           column_(S_),
-          skipBarrier_(S_, kNegInf),
-          blankOnly_(blankOnly && !blankOnly->empty() ? blankOnly : nullptr) {
+          skipBarrier_(S_, kNegInf) {
         const auto blank = static_cast<std::size_t>(blankId);
-        if (blankOnly_) blankRow_ = blankOnlyRow(V_, blankId);
         for (std::size_t s = 0; s < S_; ++s)
             column_[s] = s % 2 == 1 ? static_cast<std::size_t>(targetIds[s / 2]) : blank;
         // Added to the score two states back: 0 where a state may be entered from
@@ -271,16 +261,12 @@ class Trellis {
         return search;
     }
 
-  private:
-  public:
     float scoreAt(std::size_t t, std::size_t v) const {
         return rowAt(t)[v];
     }
 
   private:
-    // A frame held out of the alignment reads as one that holds only a blank.
     const float* rowAt(std::size_t t) const {
-        if (blankOnly_ && t < blankOnly_->size() && (*blankOnly_)[t]) return blankRow_.data();
         return logProbs_.data() + t * V_;
     }
     double emission(std::size_t t, std::size_t s) const {
@@ -291,8 +277,6 @@ class Trellis {
     std::size_t T_, V_, S_;
     std::vector<std::size_t> column_;
     std::vector<double> skipBarrier_;
-    const Alignment::FrameMask* blankOnly_;
-    std::vector<float> blankRow_;
 };
 
 }  // namespace
@@ -460,7 +444,7 @@ AlignmentResult ctcForcedAlign(const LogitsBuffer& logits, const std::vector<std
 
 AlignmentResult ctcForcedAlignLogProbs(std::span<const float> logProbs, std::int64_t frameCount,
                                        std::int64_t vocabSize, const std::vector<std::int64_t>& targetIds,
-                                       std::int64_t blankId, double beam, const FrameMask* blankOnlyFrames) {
+                                       std::int64_t blankId, double beam) {
     const auto L = static_cast<std::int64_t>(targetIds.size());
     if (frameCount <= 0) return {{}, AlignmentStatus::emptyLogits};
     if (L == 0) return {{}, AlignmentStatus::emptyTarget};
@@ -473,7 +457,7 @@ AlignmentResult ctcForcedAlignLogProbs(std::span<const float> logProbs, std::int
 
     const auto T = static_cast<std::size_t>(frameCount);
     const auto V = static_cast<std::size_t>(vocabSize);
-    const Trellis trellis(logProbs, T, V, targetIds, blankId, blankOnlyFrames);
+    const Trellis trellis(logProbs, T, V, targetIds, blankId);
     auto lp = [&](std::size_t t, std::int64_t v) {
         return static_cast<double>(trellis.scoreAt(t, static_cast<std::size_t>(v)));
     };
@@ -591,7 +575,8 @@ struct SearchCosts {
     double pauseInExtras = 0.01;
     // Each run of extras between two words: "Kate Kate ate" holds one word said twice, not "k"
     // added after the first "Kate" and "eɪ t" after "ate". Of readings alike, the one whose extras
-    // come later, by a hair a word: a word said twice is its first copy.
+    // come later, by a hair a phone for each word after them (no more: over a long reading the
+    // hairs add up): a word said twice is its first copy.
     double extraSpan = 1.0;
     double laterExtras = 0.01;
     // A phone's frames read its own label and, e^-alikePiece times as likely, another piece of it
@@ -605,8 +590,9 @@ struct SearchCosts {
     // A breath of the voice between words (a short glottal stop or schwa) costs little there.
     double breath = 0.3;
     // One sound written as the two labels a recogniser may give it ("t ʃ" for "tʃ", "a ɪ" for
-    // "aɪ"): a little, so that the sound's own label wins where it fits as well.
-    double twoLabels = 0.5;
+    // "aɪ"): a little, less than a phone left out, so that the sound's own label wins where it fits
+    // as well, and two phones alike its halves are not read as the one sound.
+    double twoLabels = 1.5;
     // Each frame of the pause between a sound's two labels after its first: they lie a blank or two
     // apart, and a word said again is no pause inside a long vowel ("nee nee" is not "n e … e").
     double pauseInSound = 0.5;
