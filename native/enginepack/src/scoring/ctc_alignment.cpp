@@ -575,10 +575,11 @@ struct SearchCosts {
     double pauseInExtras = 0.01;
     // Each run of extras between two words: "Kate Kate ate" holds one word said twice, not "k"
     // added after the first "Kate" and "eɪ t" after "ate". Of readings alike, the one whose extras
-    // come later, by a hair a phone for each word after them (no more: over a long reading the
-    // hairs add up): a word said twice is its first copy.
+    // come later: a phone of extras before the first word costs laterExtras more than one after
+    // the last, the gaps between in proportion, so that a word said twice is its first copy, though
+    // the second holds a phone more cleanly, and over a long reading the preference stays as small.
     double extraSpan = 1.0;
-    double laterExtras = 0.01;
+    double laterExtras = 0.03;
     // A phone's frames read its own label and, e^-alikePiece times as likely, another piece of it
     // (a trained model splits a phone's peak with its voicing partner): a little less, so that of
     // two words apart by that phone alone ("Ana" and "ama") the one whose own label holds more of
@@ -761,7 +762,8 @@ SearchGraph searchGraph(const std::vector<WordTarget>& words, const std::vector<
         const std::int32_t blank = add(Reads::silence, Role::gapBlank, -1, j, -1);
         // Of readings alike, the one whose extras come later: a word said twice is its first copy.
         const double phoneHere =
-            costs.fillerPhone + costs.laterExtras * static_cast<double>(words.size() - j);
+            costs.fillerPhone + costs.laterExtras * static_cast<double>(words.size() - j) /
+                                    static_cast<double>(std::max<std::size_t>(words.size(), 1));
         const std::int32_t filler = add(Reads::favoured, Role::gapFiller, -1, j, -1, phoneHere);
         const std::int32_t within = add(Reads::silence, Role::gapBlank, -1, j, -1);
         const std::int32_t after = add(Reads::silence, Role::gapBlank, -1, j, -1);
