@@ -607,6 +607,12 @@ struct SearchCosts {
     double splitHeldRun = 1.0;
     double heldRun = 8;
     double heldRunTimesUsual = 3;
+    // A state that reads a sound pays heldCopy for each held run's length it holds past the first:
+    // a run heard over a word boundary holds as many copies of its phone as its length says (a
+    // copy past the target's a word said twice, an extra), and two copies share it rather than
+    // one holding nearly all of it. A little more than an extra copy costs (a cut, a filler phone
+    // and its run), so that a run twice held and more holds a copy more.
+    double heldCopy = 6.0;
 };
 constexpr std::size_t kMostLeftOutBesideOther = 5;
 // A breath is short: a longer run of a schwa or glottal stop is a phone.
@@ -640,7 +646,8 @@ const SearchCosts& searchCosts() {
             {"heldRun", &c.heldRun},
             {"heldRunTimesUsual", &c.heldRunTimesUsual},
             {"heardBeforeCheapLeftOut", &c.heardBeforeCheapLeftOut},
-            {"pauseInSound", &c.pauseInSound}};
+            {"pauseInSound", &c.pauseInSound},
+            {"heldCopy", &c.heldCopy}};
         std::istringstream reader(given);
         for (std::string item; reader >> item;) {
             const std::size_t eq = item.find('=');
@@ -888,7 +895,7 @@ std::vector<std::int32_t> bestGraphPath(
     const SearchGraph& graph, std::span<const float> lp, std::int64_t frames, std::int64_t V,
     const std::vector<std::vector<std::int64_t>>& alike, const std::vector<double>& silence,
     const std::vector<double>& favoured, const std::vector<double>& breath,
-    const std::vector<double>& splitCost, const std::vector<bool>& newPhone) {
+    const std::vector<double>& splitCost, const std::vector<bool>& newPhone, std::int64_t heldFrames) {
     const std::vector<PathState>& states = graph.states;
     const auto S = static_cast<std::int32_t>(states.size());
     const auto T = static_cast<std::size_t>(frames);
@@ -900,7 +907,7 @@ std::vector<std::int32_t> bestGraphPath(
     // What each predecessor is: the state itself, a junction, or another state of a frame.
     enum : std::uint8_t { kSelf, kJoin, kFrame };
     std::vector<std::uint8_t> fromKind;
-    std::vector<std::uint8_t> isJunction(N), reads(N);
+    std::vector<std::uint8_t> isJunction(N), reads(N), timed(N);
     std::vector<std::int64_t> label(N);
     std::vector<std::int32_t> word(N);
     std::vector<double> perPhone(N);
@@ -908,6 +915,12 @@ std::vector<std::int32_t> bestGraphPath(
     std::vector<std::size_t> alikeFrom(N + 1, 0);
     std::vector<std::int64_t> alikeIds;
     const double alikePiece = searchCosts().alikePiece;
+    const double heldFrame =
+        searchCosts().heldCopy / static_cast<double>(std::max<std::int64_t>(heldFrames, 1));
+    // Of two ways into a state that carries a run alike in score, the later entry: it has held the
+    // state the less, so a run shared by two copies of a phone is cut where the first would pay.
+    constexpr double kTie = 1e-9;
+    const auto heldLimit = static_cast<std::uint16_t>(std::clamp<std::int64_t>(heldFrames, 1, 60000));
     // How far below (reach) or above (back) a frame's state its predecessors lie, and how far below
     // a junction (which comes after all of them).
     std::int32_t back = 0, reach = 0, junctionReach = 0;
@@ -919,6 +932,8 @@ std::vector<std::int32_t> bestGraphPath(
         label[u] = state.reads == Reads::label ? state.label : -1;
         word[u] = state.word;
         perPhone[u] = state.perPhone;
+        // The states that may carry a run of one sound; a pause may last.
+        timed[u] = state.reads == Reads::label || state.reads == Reads::favoured;
         for (const auto& [p, cost] : state.from) {
             if (isJunction[u])
                 junctionReach = std::max(junctionReach, s - p);
@@ -975,6 +990,8 @@ std::vector<std::int32_t> bestGraphPath(
     };
     for (double beam = kSearchBeam;; beam = kInfinity) {
         std::vector<double> previous(N, kNegInf), current(N, kNegInf);
+        // How many frames each state has held on the way kept into it (a label's length is paid for).
+        std::vector<std::uint16_t> previousHeld(N, 0), currentHeld(N, 0);
         std::vector<Way> best(N), second(N);
         std::vector<std::size_t> stamp(N, std::numeric_limits<std::size_t>::max());
         struct Row {
@@ -1043,6 +1060,7 @@ std::vector<std::int32_t> bestGraphPath(
                     const auto u = static_cast<std::size_t>(s);
                     double top = kNegInf;
                     std::uint8_t way = 0;
+                    bool stayed = false;
                     for (std::size_t i = firstFrom[u]; i < firstFrom[u + 1]; ++i) {
                         const std::int32_t p = fromState[i];
                         const auto pu = static_cast<std::size_t>(p);
@@ -1051,23 +1069,30 @@ std::vector<std::int32_t> bestGraphPath(
                         const std::uint8_t kind = fromKind[i];
                         if (kind == kSelf) {
                             if (p < lo || p >= hi) continue;
-                            value = previous[pu] - fromCost[i] - (changed ? perPhone[u] : 0);
+                            value = previous[pu] - fromCost[i] - (changed ? perPhone[u] : 0) -
+                                    (timed[u] && previousHeld[pu] >= heldLimit ? heldFrame : 0);
+                            if (value > top) top = value, way = index, stayed = true;
+                            continue;
                         } else if (kind == kJoin) {
                             if (stamp[pu] != t) continue;
                             // The same label again only from another word, and only inside a run.
                             const bool again = label[u] >= 0 && best[pu].label == label[u] &&
                                                (best[pu].word == word[u] || split == 0);
                             value = (again ? second[pu].value : best[pu].value) - fromCost[i] - split;
-                            if (value > top)
-                                top = value, way = static_cast<std::uint8_t>(index | (again ? 1 : 0));
+                            if (value > top || (stayed && timed[u] && value > top - kTie))
+                                top = value, way = static_cast<std::uint8_t>(index | (again ? 1 : 0)),
+                                stayed = false;
                             continue;
                         } else {
                             if (p < lo || p >= hi) continue;
                             value = previous[pu] - fromCost[i] - split;
                         }
-                        if (value > top) top = value, way = index;
+                        if (value > top || (stayed && timed[u] && value > top - kTie))
+                            top = value, way = index, stayed = false;
                     }
                     current[u] = top > kNegInf ? top + emission(t, u) : kNegInf;
+                    currentHeld[u] =
+                        stayed ? static_cast<std::uint16_t>(std::min(previousHeld[u] + 1, 60000)) : 1;
                     chosen[2 * u] = way;
                     frameBest = std::max(frameBest, current[u]);
                 }
@@ -1083,6 +1108,7 @@ std::vector<std::int32_t> bestGraphPath(
                 previousBest = frameBest;
                 reached = lo < hi;
                 std::swap(previous, current);
+                std::swap(previousHeld, currentHeld);
             }
             if (first < end) {
                 rows[t] = {steps.size(), first, end};
@@ -1247,7 +1273,7 @@ WordPath searchWords(const std::vector<WordTarget>& words, const std::vector<std
     const SearchGraph graph = searchGraph(words, vocab, map);
     const std::vector<PathState>& states = graph.states;
     const std::vector<std::int32_t> path =
-        bestGraphPath(graph, lp, T, V, alike, silence, favoured, breath, splitCost, newPhone);
+        bestGraphPath(graph, lp, T, V, alike, silence, favoured, breath, splitCost, newPhone, held);
     if (path.empty()) return out;
 
     // The favoured sound over frames from..to-1: each frame's log-probabilities summed.
