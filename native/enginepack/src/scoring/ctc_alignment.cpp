@@ -915,12 +915,9 @@ std::vector<std::int32_t> bestGraphPath(
     std::vector<std::size_t> alikeFrom(N + 1, 0);
     std::vector<std::int64_t> alikeIds;
     const double alikePiece = searchCosts().alikePiece;
-    const double heldFrame =
-        searchCosts().heldCopy / static_cast<double>(std::max<std::int64_t>(heldFrames, 1));
-    // Of two ways into a state that carries a run alike in score, the later entry: it has held the
-    // state the less, so a run shared by two copies of a phone is cut where the first would pay.
-    constexpr double kTie = 1e-9;
-    const auto heldLimit = static_cast<std::uint16_t>(std::clamp<std::int64_t>(heldFrames, 1, 60000));
+    // A state that reads a sound pays heldFrame for each frame it holds past `held` frames.
+    const std::int64_t held = std::max<std::int64_t>(heldFrames, 1);
+    const double heldFrame = searchCosts().heldCopy / static_cast<double>(held);
     // How far below (reach) or above (back) a frame's state its predecessors lie, and how far below
     // a junction (which comes after all of them).
     std::int32_t back = 0, reach = 0, junctionReach = 0;
@@ -990,8 +987,17 @@ std::vector<std::int32_t> bestGraphPath(
     };
     for (double beam = kSearchBeam;; beam = kInfinity) {
         std::vector<double> previous(N, kNegInf), current(N, kNegInf);
-        // How many frames each state has held on the way kept into it (a label's length is paid for).
-        std::vector<std::uint16_t> previousHeld(N, 0), currentHeld(N, 0);
+        // Per state that pays for its length, the ways in of the last `held` frames that may still
+        // be best (a queue, falling in value), the best of those entered earlier (paying for each
+        // frame past `held`), and its frames' scores since it was last out of the beam; per state
+        // and frame, how many frames back its best way in was taken.
+        const auto window = static_cast<std::size_t>(held + 1);
+        std::vector<std::int64_t> queueFrame(N * window);
+        std::vector<double> queueValue(N * window);
+        std::vector<std::uint32_t> queueHead(N, 0), queueSize(N, 0);
+        std::vector<double> earlyValue(N, kNegInf), sinceIn(N, 0);
+        std::vector<std::int64_t> earlyFrame(N, -1);
+        std::vector<std::uint16_t> holds, heldBack(N, 0);
         std::vector<Way> best(N), second(N);
         std::vector<std::size_t> stamp(N, std::numeric_limits<std::size_t>::max());
         struct Row {
@@ -1058,9 +1064,8 @@ std::vector<std::int32_t> bestGraphPath(
                      at != framed.end() && *at < to; ++at) {
                     const std::int32_t s = *at;
                     const auto u = static_cast<std::size_t>(s);
-                    double top = kNegInf;
+                    double top = kNegInf, stay = kNegInf;
                     std::uint8_t way = 0;
-                    bool stayed = false;
                     for (std::size_t i = firstFrom[u]; i < firstFrom[u + 1]; ++i) {
                         const std::int32_t p = fromState[i];
                         const auto pu = static_cast<std::size_t>(p);
@@ -1069,31 +1074,70 @@ std::vector<std::int32_t> bestGraphPath(
                         const std::uint8_t kind = fromKind[i];
                         if (kind == kSelf) {
                             if (p < lo || p >= hi) continue;
-                            value = previous[pu] - fromCost[i] - (changed ? perPhone[u] : 0) -
-                                    (timed[u] && previousHeld[pu] >= heldLimit ? heldFrame : 0);
-                            if (value > top) top = value, way = index, stayed = true;
-                            continue;
+                            if (timed[u]) {
+                                // What staying adds, before the frame's own reading.
+                                if (previous[pu] > kNegInf) stay = -fromCost[i] - (changed ? perPhone[u] : 0);
+                                continue;
+                            }
+                            value = previous[pu] - fromCost[i] - (changed ? perPhone[u] : 0);
                         } else if (kind == kJoin) {
                             if (stamp[pu] != t) continue;
                             // The same label again only from another word, and only inside a run.
                             const bool again = label[u] >= 0 && best[pu].label == label[u] &&
                                                (best[pu].word == word[u] || split == 0);
                             value = (again ? second[pu].value : best[pu].value) - fromCost[i] - split;
-                            if (value > top || (stayed && timed[u] && value > top - kTie))
-                                top = value, way = static_cast<std::uint8_t>(index | (again ? 1 : 0)),
-                                stayed = false;
+                            if (value > top)
+                                top = value, way = static_cast<std::uint8_t>(index | (again ? 1 : 0));
                             continue;
                         } else {
                             if (p < lo || p >= hi) continue;
                             value = previous[pu] - fromCost[i] - split;
                         }
-                        if (value > top || (stayed && timed[u] && value > top - kTie))
-                            top = value, way = index, stayed = false;
+                        if (value > top) top = value, way = index;
                     }
-                    current[u] = top > kNegInf ? top + emission(t, u) : kNegInf;
-                    currentHeld[u] =
-                        stayed ? static_cast<std::uint16_t>(std::min(previousHeld[u] + 1, 60000)) : 1;
+                    const double reading = emission(t, u);
                     chosen[2 * u] = way;
+                    heldBack[u] = 0;
+                    if (!timed[u]) {
+                        current[u] = top > kNegInf ? top + reading : kNegInf;
+                        frameBest = std::max(frameBest, current[u]);
+                        continue;
+                    }
+                    // The best of every frame it could have been entered at: a way in of the last
+                    // `held` frames as it is, an earlier one less heldFrame for each frame past them.
+                    // A way in of value A at frame e scores A + sinceIn(t) - sinceIn(e) by t.
+                    const auto ti = static_cast<std::int64_t>(t);
+                    std::int64_t* frameAt = queueFrame.data() + u * window;
+                    double* valueAt = queueValue.data() + u * window;
+                    std::uint32_t& head = queueHead[u];
+                    std::uint32_t& size = queueSize[u];
+                    if (!(stay > kNegInf)) {
+                        size = 0, earlyValue[u] = kNegInf, sinceIn[u] = 0;  // out of the beam: anew
+                    }
+                    sinceIn[u] += (stay > kNegInf ? stay : 0) + reading;
+                    const double since = sinceIn[u];
+                    if (top > kNegInf) {
+                        // A later way in as good as an earlier one is kept instead: it has held the less.
+                        const double value = top + reading - since;
+                        while (size > 0 && valueAt[(head + size - 1) % window] <= value) --size;
+                        frameAt[(head + size) % window] = ti, valueAt[(head + size) % window] = value;
+                        ++size;
+                    }
+                    while (size > 0 && frameAt[head] <= ti - held) {
+                        // Past `held` frames: from now on it pays for each frame.
+                        const double early = valueAt[head] + heldFrame * static_cast<double>(frameAt[head]);
+                        if (early >= earlyValue[u]) earlyValue[u] = early, earlyFrame[u] = frameAt[head];
+                        head = (head + 1) % window, --size;
+                    }
+                    double bestValue = kNegInf;
+                    std::int64_t bestFrame = ti;
+                    if (size > 0) bestValue = valueAt[head] + since, bestFrame = frameAt[head];
+                    const double early =
+                        earlyValue[u] + since - heldFrame * static_cast<double>(ti + 1 - held);
+                    if (earlyValue[u] > kNegInf && early > bestValue)
+                        bestValue = early, bestFrame = earlyFrame[u];
+                    current[u] = bestValue;
+                    heldBack[u] = static_cast<std::uint16_t>(std::min<std::int64_t>(ti - bestFrame, 65535));
                     frameBest = std::max(frameBest, current[u]);
                 }
                 // Keep the states within the beam of the frame's best.
@@ -1108,11 +1152,11 @@ std::vector<std::int32_t> bestGraphPath(
                 previousBest = frameBest;
                 reached = lo < hi;
                 std::swap(previous, current);
-                std::swap(previousHeld, currentHeld);
             }
             if (first < end) {
                 rows[t] = {steps.size(), first, end};
                 steps.insert(steps.end(), chosen.begin() + 2 * first, chosen.begin() + 2 * end);
+                holds.insert(holds.end(), heldBack.begin() + first, heldBack.begin() + end);
             } else {
                 rows[t] = {steps.size(), 0, 0};
             }
@@ -1135,6 +1179,13 @@ std::vector<std::int32_t> bestGraphPath(
             const auto u = static_cast<std::size_t>(s);
             if (!isJunction[u]) path[t] = s;
             if (s == 0 && t == 0) break;
+            if (!isJunction[u]) {
+                // A state that pays for its length was entered that many frames back.
+                const Row& row = rows[t];
+                const std::size_t back = holds[row.offset / 2 + static_cast<std::size_t>(s - row.first)];
+                for (std::size_t k = 1; k <= back && k <= t; ++k) path[t - k] = s;
+                t -= std::min(back, t);
+            }
             const std::uint8_t way = wayAt(t, s, isJunction[u] && secondWay);
             const std::int32_t p = fromState[firstFrom[u] + way / 2];
             secondWay = (way & 1) != 0;
