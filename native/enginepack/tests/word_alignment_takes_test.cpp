@@ -99,8 +99,8 @@ struct Language {
     // A short word heard as another and a word half right.
     std::vector<SaidWrong> wrong;
     Words otherText;  // a text that shares no word with the four-word target
-    // Drill lines said with their sound wrong throughout, and words of one or two phones said
-    // with one sound wrong: each a target of its own, said once that way.
+    // Drill lines said with their sound wrong throughout, and short words said with one or two
+    // sounds wrong: each a target of its own, said once that way.
     std::vector<SoundWrong> soundsWrong;
 };
 
@@ -122,6 +122,9 @@ const Language kLanguages[] = {
       // Two sounds wrong in a short word: each is heard as said, on its own frames.
       {{"Think"}, "θ", "s", 60, "ɪ", "iː"},
       {{"cats"}, "æ", "ɛ", 60, "t", "p"},
+      {{"thanks"}, "θ", "s", 60, "æ", "ɛ"},
+      {{"three"}, "θ", "t", 60, "iː", "ɪ"},
+      {{"see"}, "iː", "ɪ", 60},
       {{"Rarer", "rural", "raw"}, "ɹ", "w", 40},
       {{"the"}, "ð", "d", 60}}},
     {"fr-FR",
@@ -222,7 +225,8 @@ const Language kLanguages[] = {
      {{{"ciao", "cena", "cibo"}, "tʃ", "ʃ", 40},
       {{"tu"}, "u", "y", 60},
       {{"e"}, "eː", "a", 60},
-      {{"ciao"}, "tʃ", "t ʃ", 75, nullptr, nullptr, true}}},
+      {{"ciao"}, "tʃ", "t ʃ", 75, nullptr, nullptr, true},
+      {{"libri"}, "b", "p", 60, "r", "l"}}},
 };
 
 // The phones of a real model's vocabulary beyond those a take holds, and its markers.
