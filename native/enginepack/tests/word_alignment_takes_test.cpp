@@ -85,9 +85,9 @@ struct SoundWrong {
     int below;
     const char* phone2 = nullptr;
     const char* heardAs2 = nullptr;
-    // The sound heard as the two labels a recogniser may write for it ("t ʃ" for "tʃ"): said right,
-    // each word scores `below` or more.
-    bool twoLabels = false;
+    // Said right, each word scores `below` or more: the sound heard as the two labels a recogniser
+    // may write for it ("t ʃ" for "tʃ", a long vowel as its short one twice).
+    bool saidRight = false;
 };
 
 struct Language {
@@ -99,8 +99,8 @@ struct Language {
     // A short word heard as another and a word half right.
     std::vector<SaidWrong> wrong;
     Words otherText;  // a text that shares no word with the four-word target
-    // Drill lines said with their sound wrong throughout, and short words said with one or two
-    // sounds wrong: each a target of its own, said once that way.
+    // Drill lines said with their sound wrong throughout, short words said with one or two sounds
+    // wrong and sounds heard as two labels: each a target of its own, said once that way.
     std::vector<SoundWrong> soundsWrong;
 };
 
@@ -158,7 +158,10 @@ const Language kLanguages[] = {
      {"Hans", "kann", "heute", "gut", "tanzen"},
      {{{"müde", "Tür", "über"}, "yː", "uː", 40},
       {{"so"}, "z", "s", 60},
-      {{"Milch"}, "ɪ", "iː", 60, "ç", "ʃ"}}},
+      {{"Milch"}, "ɪ", "iː", 60, "ç", "ʃ"},
+      {{"heute"}, "ɔø", "ɔ ø", 75, nullptr, nullptr, true},
+      {{"zu"}, "ts", "t s", 75, nullptr, nullptr, true},
+      {{"liest"}, "iː", "i i", 75, nullptr, nullptr, true}}},
     {"nl-NL",
      "nl",
      {{"twee", "keer"},
@@ -182,7 +185,10 @@ const Language kLanguages[] = {
      "суп",
      {{4, 2, "сон", false}, {2, 3, "ноги", true}},
      {"мама", "мыла", "эту", "раму", "днём"},
-     {{{"шар", "шум", "шить"}, "ʃ", "s", 40}, {{"ты"}, "y", "i", 60}, {{"и"}, "i", "u", 60}}},
+     {{{"шар", "шум", "шить"}, "ʃ", "s", 40},
+      {{"ты"}, "y", "i", 60},
+      {{"и"}, "i", "u", 60},
+      {{"читаю"}, "ju", "j u", 75, nullptr, nullptr, true}}},
     {"pl-PL",
      "pl",
      {{"Ala", "ma"},
@@ -194,7 +200,11 @@ const Language kLanguages[] = {
      "tu",
      {{1, 1, "a", false}, {4, 3, "koza", true}},
      {"Ala", "ma", "małego", "kota", "Tomka"},
-     {{{"szafa", "szum", "szybko"}, "ʃ", "s", 40}, {{"ty"}, "ɨ", "i", 60}, {{"i"}, "i", "u", 60}}},
+     {{{"szafa", "szum", "szybko"}, "ʃ", "s", 40},
+      {{"ty"}, "ɨ", "i", 60},
+      {{"i"}, "i", "u", 60},
+      {{"czy"}, "tʃ", "t ʃ", 75, nullptr, nullptr, true},
+      {{"czas"}, "tʃ", "t ʃ", 75, nullptr, nullptr, true}}},
     {"es-ES",
      "es",
      {{"Ana", "ama"},
@@ -765,7 +775,7 @@ class WordAlignmentTakes : public ::testing::Test {
             if (c.soundWrong) {
                 // Said, every word of it, and low: a take of its target whatever its sounds.
                 for (const auto& [index, score] : got)
-                    expect(score >= 0 && (c.soundWrong->twoLabels ? score >= c.soundWrong->below
+                    expect(score >= 0 && (c.soundWrong->saidRight ? score >= c.soundWrong->below
                                                                   : score < c.soundWrong->below),
                            target[index] + " scores " + std::to_string(score));
                 expect(!debug.contains("absent_word_indexes"),
@@ -778,7 +788,7 @@ class WordAlignmentTakes : public ::testing::Test {
                     const std::string said =
                         index < heard.size() ? " " + heard[index].get<std::string>() + " " : "";
                     for (const char* as : {c.soundWrong->heardAs, c.soundWrong->heardAs2})
-                        if (as && !c.soundWrong->twoLabels &&
+                        if (as && !c.soundWrong->saidRight &&
                             said.find(" " + std::string(as) + " ") == std::string::npos)
                             expect(false,
                                    target[index] + " is heard as \"" + said + "\", without /" + as + "/");
