@@ -93,9 +93,11 @@ struct SoundWrong {
 struct Language {
     const char* code;
     const char* voice;
-    std::vector<Words> targets;  // of 2, 3, 4, 8 and 5 words
-    const char* extra;           // a word none of the targets holds
-    const char* other;           // a short word unlike every target's middle word
+    // Of 2, 3, 4, 8 and 5 words, then a one-phone word after the same phone (the stand-ins may
+    // hear the two as one run of frames).
+    std::vector<Words> targets;
+    const char* extra;  // a word none of the targets holds
+    const char* other;  // a short word unlike every target's middle word
     // A short word heard as another and a word half right.
     std::vector<SaidWrong> wrong;
     Words otherText;  // a text that shares no word with the four-word target
@@ -133,7 +135,8 @@ const Language kLanguages[] = {
       {"Papa", "a", "mal"},
       {"frère", "lit", "des", "livres"},
       {"Mon", "frère", "lit", "des", "livres", "tous", "les", "soirs"},
-      {"Papa", "a", "mal", "au", "cou"}},
+      {"Papa", "a", "mal", "au", "cou"},
+      {"Papa", "va", "à", "Paris"}},
      "rapidement",
      "oui",
      {{1, 1, "un", false}, {2, 3, "litres", true}},
@@ -195,7 +198,8 @@ const Language kLanguages[] = {
       {"mama", "i", "tata"},
       {"brat", "czyta", "stare", "książki"},
       {"Mój", "brat", "czyta", "co", "wieczór", "stare", "dobre", "książki"},
-      {"Ala", "ma", "małego", "kota", "Tomka"}},
+      {"Ala", "ma", "małego", "kota", "Tomka"},
+      {"książki", "i", "kota"}},
      "wspaniały",
      "tu",
      {{1, 1, "a", false}, {4, 3, "koza", true}},
@@ -211,7 +215,8 @@ const Language kLanguages[] = {
       {"Pepe", "pide", "pan"},
       {"mi", "hermano", "lee", "libros"},
       {"Mi", "hermano", "lee", "libros", "viejos", "todas", "las", "noches"},
-      {"Pepe", "pide", "pan", "con", "queso"}},
+      {"Pepe", "pide", "pan", "con", "queso"},
+      {"Pepe", "va", "a", "casa"}},
      "maravilloso",
      "sol",
      {{4, 3, "el", false}, {2, 3, "litros", true}},
@@ -227,7 +232,8 @@ const Language kLanguages[] = {
       {"Luca", "ha", "fame"},
       {"mio", "fratello", "legge", "libri"},
       {"Mio", "fratello", "legge", "sempre", "libri", "vecchi", "la", "sera"},
-      {"Luca", "ha", "fame", "questa", "sera"}},
+      {"Luca", "ha", "fame", "questa", "sera"},
+      {"legge", "e", "ama", "Luca"}},
      "meraviglioso",
      "sole",
      {{1, 1, "tu", false}, {2, 3, "litri", true}},
