@@ -7,10 +7,10 @@
 // real model's does. Targets of two to five and of eight words in six languages, each word in
 // turn dropped, a word added and a word said twice at the start, in the middle and at the end,
 // the middle word said as a wholly other word, a short word heard as another and a word half
-// right, and a take of another target's words. A dropped word is reported absent, scores 50
-// and was heard as nothing; a word said wrong is heard as said and scores low; every other word
-// keeps the score it gets in the clean take and the phones it was heard with, and no added or
-// repeated word takes a target word's place; a take of another text is not scored.
+// right, a pause of 1.5 s in the middle, and a take of another target's words. A dropped word is reported
+// absent, scores 50 and was heard as nothing; a word said wrong is heard as said and scores low; every other
+// word keeps the score it gets in the clean take and the phones it was heard with, and no added or repeated
+// word takes a target word's place; a take of another text is not scored.
 //
 // One engined stream serves all takes of a language: the takes lie end to end in one
 // recording that the stand-ins know, and each request is one take of it. `engined --analyze`
@@ -318,8 +318,12 @@ struct Case {
     std::vector<std::size_t> extraSpoken;        // the spoken words either of which is the extra
     // Where each target word was said (the first copy of a repeated word), none if dropped.
     std::vector<std::optional<std::size_t>> saidAt;
-    const SoundWrong* soundWrong = nullptr;  // the take says its target with this sound wrong
+    const SoundWrong* soundWrong = nullptr;                // the take says its target with this sound wrong
+    std::optional<std::size_t> pauseAfter = std::nullopt;  // a hesitation follows this word
 };
+
+// A hesitation in the middle of a take: the learner stops to think, then goes on.
+constexpr int kHesitationMs = 1500;
 
 // The take a case says: its words, and the sound it says wrong.
 std::string takeKey(const Case& c) {
@@ -328,7 +332,8 @@ std::string takeKey(const Case& c) {
                                (c.soundWrong->phone2 ? std::string(" /") + c.soundWrong->phone2 + "/ as /" +
                                                            c.soundWrong->heardAs2 + "/"
                                                      : std::string())
-                         : std::string());
+                         : std::string()) +
+           (c.pauseAfter ? " (a pause after " + c.spoken[*c.pauseAfter] + ")" : std::string());
 }
 
 std::vector<Case> casesOf(const Language& language) {
@@ -376,6 +381,20 @@ std::vector<Case> casesOf(const Language& language) {
                              {w - 1, w},
                              {word, word + 1},
                              {}});
+        }
+        if (n >= 2) {
+            Case paused{"a pause of " + std::to_string(kHesitationMs) + " ms after " + target[(n - 1) / 2],
+                        t,
+                        target,
+                        std::nullopt,
+                        std::nullopt,
+                        false,
+                        std::nullopt,
+                        {},
+                        {},
+                        {}};
+            paused.pauseAfter = (n - 1) / 2;
+            cases.push_back(paused);
         }
         if (n >= 3) {
             Words spoken = target;
@@ -613,7 +632,8 @@ class WordAlignmentTakes : public ::testing::Test {
                                  {"clear", clear[i]},
                                  {"start_ms", startMs},
                                  {"end_ms", endMs}});
-                recording.resize(recording.size() + (i + 1 < spoken.size() ? 150 : 300) * 16, 0.0f);
+                const int gapMs = c->pauseAfter == i ? kHesitationMs : i + 1 < spoken.size() ? 150 : 300;
+                recording.resize(recording.size() + static_cast<std::size_t>(gapMs) * 16, 0.0f);
             }
             const std::vector<float> take(recording.begin() + static_cast<std::ptrdiff_t>(takeStart),
                                           recording.end());
@@ -857,6 +877,12 @@ class WordAlignmentTakes : public ::testing::Test {
                 const json heard = result.value("actual_word_ipas", json::array());
                 expect(*c.mangled < heard.size() && heard[*c.mangled] != "",
                        "the word said wrong was heard as nothing");
+            } else if (c.pauseAfter) {
+                // Every word said, and nothing heard in the pause.
+                expect(!debug.contains("absent_word_indexes"),
+                       "absent words " + debug.value("absent_word_indexes", json()).dump());
+                expect(!debug.contains("extra_heard_spans"),
+                       "extra phones " + debug.value("extra_heard_spans", json()).dump());
             } else {
                 expect(!debug.contains("absent_word_indexes"),
                        "absent words " + debug.value("absent_word_indexes", json()).dump());
