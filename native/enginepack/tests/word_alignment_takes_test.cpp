@@ -85,10 +85,25 @@ struct SoundWrong {
     int below;
     const char* phone2 = nullptr;
     const char* heardAs2 = nullptr;
-    // Said right, each word scores `below` or more: the sound heard as the two labels a recogniser
-    // may write for it ("t ʃ" for "tʃ", a long vowel as its short one twice).
+    // Said right, each word that holds the sound scores `below` or more: the sound heard as the two
+    // labels a recogniser may write for it ("t ʃ" for "tʃ", a long vowel as its short one twice), or
+    // a function word's vowel said reduced.
     bool saidRight = false;
+    // Only this word of the target is said so (a function word in its sentence); the others are
+    // said as in the clean take and keep its scores.
+    const char* word = nullptr;
 };
+
+// Home's reading passage, said in one take.
+Words homesPassage() {
+    std::istringstream reader(
+        "Steady movement is more important than speed, much of the time. So long as there is a regular "
+        "progression of stimuli to get your mental hooks into, there is room for lateral movement. Once "
+        "this begins, its rate is a matter of discretion.");
+    Words words;
+    for (std::string w; reader >> w;) words.push_back(w);
+    return words;
+}
 
 struct Language {
     const char* code;
@@ -102,7 +117,8 @@ struct Language {
     std::vector<SaidWrong> wrong;
     Words otherText;  // a text that shares no word with the four-word target
     // Drill lines said with their sound wrong throughout, short words said with one or two sounds
-    // wrong and sounds heard as two labels: each a target of its own, said once that way.
+    // wrong, sounds heard as two labels and function words said reduced: each a target of its
+    // own, said once that way.
     std::vector<SoundWrong> soundsWrong;
 };
 
@@ -127,6 +143,12 @@ const Language kLanguages[] = {
       {{"thanks"}, "θ", "s", 60, "æ", "ɛ"},
       {{"three"}, "θ", "t", 60, "iː", "ɪ"},
       {{"see"}, "iː", "ɪ", 60},
+      // Function words said reduced in their sentence, as in fast speech.
+      {{"books", "of", "Kate"}, "ʌ", "ə", 75, nullptr, nullptr, true, "of"},
+      {{"books", "for", "Kate"}, "ɔːɹ", "ɚ", 75, nullptr, nullptr, true, "for"},
+      {{"Kate", "let", "a", "cat", "in"}, "ɐ", "ə", 75, nullptr, nullptr, true, "a"},
+      // eSpeak reads the passage's "a" as its letter; said /ə/, it is still said, and scored.
+      {homesPassage(), "eɪ", "ə", 0, nullptr, nullptr, true, "a"},
       {{"Rarer", "rural", "raw"}, "ɹ", "w", 40},
       {{"the"}, "ð", "d", 60}}},
     {"fr-FR",
@@ -561,6 +583,7 @@ class WordAlignmentTakes : public ::testing::Test {
             std::vector<json> clear(phones.size(), json::array());
             if (c->soundWrong)
                 for (std::size_t w = 0; w < phones.size(); ++w) {
+                    if (c->soundWrong->word && spoken[w] != c->soundWrong->word) continue;
                     std::string& word = phones[w];
                     std::istringstream reader(word);
                     std::string phone, heard;
@@ -749,6 +772,10 @@ class WordAlignmentTakes : public ::testing::Test {
     int check(const Language& language, const std::vector<Case>& cases,
               const std::map<std::size_t, json>& results, bool trained) {
         int failing = 0;
+        // How far a word said as in the clean take may score from it. A trained model's soft
+        // frames let a phone's score lean on its neighbours'; phones competing with similar ones
+        // at even odds move it more.
+        const int margin = competing ? 20 : trained ? 10 : 5;
         std::map<std::size_t, std::map<std::size_t, int>> clean;  // by target
         std::map<std::size_t, json> cleanHeard;                   // what each word was heard as, by target
         for (std::size_t i = 0; i < cases.size(); ++i) {
@@ -799,11 +826,20 @@ class WordAlignmentTakes : public ::testing::Test {
                 continue;
             }
             if (c.soundWrong) {
-                // Said, every word of it, and low: a take of its target whatever its sounds.
+                const SoundWrong& wrong = *c.soundWrong;
+                const auto saidSo = [&](std::size_t index) {
+                    return !wrong.word || target[index] == wrong.word;
+                };
+                // Said, every word of it, and low (or, said right, not low): a take of its target
+                // whatever its sounds. A word said as in the clean take keeps its score.
                 for (const auto& [index, score] : got)
-                    expect(score >= 0 && (c.soundWrong->saidRight ? score >= c.soundWrong->below
-                                                                  : score < c.soundWrong->below),
-                           target[index] + " scores " + std::to_string(score));
+                    expect(
+                        score >= 0 && (!saidSo(index) ? std::abs(score - clean[c.target].at(index)) <= margin
+                                       : wrong.saidRight ? score >= wrong.below
+                                                         : score < wrong.below),
+                        target[index] + " scores " + std::to_string(score) +
+                            (saidSo(index) ? std::string()
+                                           : ", clean " + std::to_string(clean[c.target].at(index))));
                 expect(!debug.contains("absent_word_indexes"),
                        "absent words " + debug.value("absent_word_indexes", json()).dump());
                 const json heard = result.value("actual_word_ipas", json::array());
@@ -813,8 +849,8 @@ class WordAlignmentTakes : public ::testing::Test {
                     // Every sound said wrong is heard as what was said.
                     const std::string said =
                         index < heard.size() ? " " + heard[index].get<std::string>() + " " : "";
-                    for (const char* as : {c.soundWrong->heardAs, c.soundWrong->heardAs2})
-                        if (as && !c.soundWrong->saidRight &&
+                    for (const char* as : {wrong.heardAs, wrong.heardAs2})
+                        if (as && !wrong.saidRight && saidSo(index) &&
                             said.find(" " + std::string(as) + " ") == std::string::npos)
                             expect(false,
                                    target[index] + " is heard as \"" + said + "\", without /" + as + "/");
@@ -840,11 +876,7 @@ class WordAlignmentTakes : public ::testing::Test {
                                       spokenIpas[*c.saidAt[index]] == cleanIpas[index];
                 sameSounds = sameSounds && sameWord;
                 expect(score >= 0, target[index] + " has no score");
-                // A trained model's soft frames let a phone's score lean on its neighbours'.
-                // Phones competing with similar ones at even odds move it more.
-                expect(!sameWord || std::abs(score - clean[c.target].at(index)) <= (competing ? 20
-                                                                                    : trained ? 10
-                                                                                              : 5),
+                expect(!sameWord || std::abs(score - clean[c.target].at(index)) <= margin,
                        target[index] + " scores " + std::to_string(score) + ", clean " +
                            std::to_string(clean[c.target].at(index)));
                 expect(index >= words.size() || !words[index].contains("reason"),
@@ -1047,15 +1079,7 @@ TEST_F(WordAlignmentTakes, DroppedAddedAndRepeatedWordsLeaveTheOtherWordsTheirCl
 // scored, and no more words under 75 than the engine named by TV_PAIRED_ENGINED_PROGRAM (an
 // earlier tree's) gives on the same takes, when it is named.
 TEST_F(WordAlignmentTakes, HomesPassageSaidRightKeepsItsWords) {
-    const Words passage = [] {
-        std::istringstream reader(
-            "Steady movement is more important than speed, much of the time. So long as there is a regular "
-            "progression of stimuli to get your mental hooks into, there is room for lateral movement. Once "
-            "this begins, its rate is a matter of discretion.");
-        Words words;
-        for (std::string w; reader >> w;) words.push_back(w);
-        return words;
-    }();
+    const Words passage = homesPassage();
     const Language language{"en-US", "en-us", {passage}, "", "", {}, {}, {}};
     const std::vector<Case> cases{
         {"clean", 0, passage, std::nullopt, std::nullopt, false, std::nullopt, {}, {}, {}}};
