@@ -12,6 +12,10 @@
 // word keeps the score it gets in the clean take and the phones it was heard with, and no added or repeated
 // word takes a target word's place; a take of another text is not scored.
 //
+// TV_SCORING_ENGINED_PROGRAM scores the same takes with another engined (an earlier tree's), and
+// TV_WORD_ALIGNMENT_RESULTS names a folder that every run's word scores are written to, with the
+// words each take says right (native/testsupport/phone_exact/pair_engines).
+//
 // One engined stream serves all takes of a language: the takes lie end to end in one
 // recording that the stand-ins know, and each request is one take of it. `engined --analyze`
 // scores the takes that drop a word sharing phones with its neighbour the same way.
@@ -21,6 +25,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <iostream>
 #include <map>
@@ -500,9 +505,14 @@ class WordAlignmentTakes : public ::testing::Test {
         fs::permissions(folder / "runtime", fs::perms::owner_all);
     }
 
+    // The engined that scores the takes; the takes are made with this tree's (its phones of each
+    // word), so that every engined scores the same takes.
     std::string engined() const {
-        return other.empty() ? tarvello::testing::requiredPath("TV_ENGINED_PROGRAM") : other;
+        if (!other.empty()) return other;
+        const char* scoring = std::getenv("TV_SCORING_ENGINED_PROGRAM");
+        return scoring && *scoring ? std::string(scoring) : ownEngined();
     }
+    static std::string ownEngined() { return tarvello::testing::requiredPath("TV_ENGINED_PROGRAM"); }
 
     // The engine's phones of every word of each text, stress marks left out, by text.
     std::map<std::string, Words> wordIpas(const std::set<std::string>& texts, const std::string& language) {
@@ -513,7 +523,7 @@ class WordAlignmentTakes : public ::testing::Test {
                      "\n";
         tarvello::testing::writeFile(folder / "g2p.in", lines);
         const std::string command =
-            quoted(engined()) + " --espeak-jsonl <" + quoted((folder / "g2p.in").string()) + " >" +
+            quoted(ownEngined()) + " --espeak-jsonl <" + quoted((folder / "g2p.in").string()) + " >" +
             quoted((folder / "g2p.out").string()) + " 2>" + quoted((folder / "g2p.err").string());
         std::map<std::string, Words> out;
         if (std::system(command.c_str()) != 0) {
@@ -992,6 +1002,49 @@ class WordAlignmentTakes : public ::testing::Test {
         return failing;
     }
 
+    // Each take's word scores (-1 unscored, none not returned) and the words it says right, one
+    // line a take, added to <language>.jsonl in the folder TV_WORD_ALIGNMENT_RESULTS names.
+    void record(const Language& language, const std::vector<Case>& cases,
+                const std::map<std::size_t, json>& results, const char* placing, const char* how) const {
+        const char* folder = std::getenv("TV_WORD_ALIGNMENT_RESULTS");
+        if (!folder || !*folder) return;
+        std::string lines;
+        for (const auto& [i, result] : results) {
+            const Case& c = cases[i];
+            const Words target = targetsOf(language)[c.target];
+            json saidRight = json::array();
+            if (!c.otherText) {
+                const Words& cleanIpas = takeIpas.at(joined(target));
+                const Words& spokenIpas = takeIpas.at(takeKey(c));
+                for (std::size_t k = 0; k < target.size(); ++k) {
+                    const bool asInClean = k < c.saidAt.size() && c.saidAt[k] && c.dropped != k &&
+                                           spokenIpas[*c.saidAt[k]] == cleanIpas[k];
+                    const bool soRight = c.soundWrong && c.soundWrong->saidRight &&
+                                         (!c.soundWrong->word || target[k] == c.soundWrong->word);
+                    if (asInClean || soRight) saidRight.push_back(k);
+                }
+            }
+            const std::map<std::size_t, int> got = scores(result);
+            json scored = json::array();
+            for (std::size_t k = 0; k < target.size(); ++k)
+                scored.push_back(got.count(k) ? json(got.at(k)) : json());
+            lines += json{{"language", language.code},
+                          {"placing", placing},
+                          {"index", i},
+                          {"seed", seeded(placing) ? json(seed) : json()},
+                          {"run", how},
+                          {"take", takeKey(c)},
+                          {"case", c.name},
+                          {"target", target},
+                          {"scores", scored},
+                          {"said_right", saidRight}}
+                         .dump() +
+                     "\n";
+        }
+        fs::create_directories(folder);
+        std::ofstream(fs::path(folder) / (std::string(language.code) + ".jsonl"), std::ios::app) << lines;
+    }
+
     // The failures recorded so far in this test (or in the run being held to its known faults).
     int failuresSoFar() const {
         if (intercepted) return intercepted->size();
@@ -1055,7 +1108,9 @@ TEST_F(WordAlignmentTakes, DroppedAddedAndRepeatedWordsLeaveTheOtherWordsTheirCl
                 SCOPED_TRACE(std::string("phones placed ") + placing + " at seed " + std::to_string(seed));
                 const int failing = heldToKnownFaults(
                     std::string(language.code) + " " + placing + " " + std::to_string(seed), [&] {
-                        return check(language, cases, analyze(cases, language, placing), seeded(placing));
+                        const std::map<std::size_t, json> results = analyze(cases, language, placing);
+                        record(language, cases, results, placing, "stream");
+                        return check(language, cases, results, seeded(placing));
                     });
                 // One line a run, for the sweep over seeds to count.
                 std::cout << "[word-alignment] " << language.code << " " << placing << " seed " << seed
@@ -1071,7 +1126,9 @@ TEST_F(WordAlignmentTakes, DroppedAddedAndRepeatedWordsLeaveTheOtherWordsTheirCl
             kPlacings[static_cast<std::size_t>(&language - kLanguages) % std::size(kPlacings)];
         SCOPED_TRACE(std::string("engined --analyze, phones placed ") + placing);
         competing = placing == std::string("rough");
-        check(language, cases, analyzeOneShot(cases, fiveWords, language, placing), seeded(placing));
+        const std::map<std::size_t, json> oneShot = analyzeOneShot(cases, fiveWords, language, placing);
+        record(language, cases, oneShot, placing, "one-shot");
+        check(language, cases, oneShot, seeded(placing));
     }
 }
 
