@@ -7,10 +7,14 @@
 // real model's does. Targets of two to five and of eight words in six languages, each word in
 // turn dropped, a word added and a word said twice at the start, in the middle and at the end,
 // the middle word said as a wholly other word, a short word heard as another and a word half
-// right, and a take of another target's words. A dropped word is reported absent, scores 50
-// and was heard as nothing; a word said wrong is heard as said and scores low; every other word
-// keeps the score it gets in the clean take and the phones it was heard with, and no added or
-// repeated word takes a target word's place; a take of another text is not scored.
+// right, a pause of 1.5 s in the middle, and a take of another target's words. A dropped word is reported
+// absent, scores 50 and was heard as nothing; a word said wrong is heard as said and scores low; every other
+// word keeps the score it gets in the clean take and the phones it was heard with, and no added or repeated
+// word takes a target word's place; a take of another text is not scored.
+//
+// TV_SCORING_ENGINED_PROGRAM scores the same takes with another engined (an earlier tree's), and
+// TV_WORD_ALIGNMENT_RESULTS names a folder that every run's word scores are written to, with the
+// words each take says right (native/testsupport/phone_exact/pair_engines).
 //
 // One engined stream serves all takes of a language: the takes lie end to end in one
 // recording that the stand-ins know, and each request is one take of it. `engined --analyze`
@@ -21,6 +25,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <iostream>
 #include <map>
@@ -85,22 +90,40 @@ struct SoundWrong {
     int below;
     const char* phone2 = nullptr;
     const char* heardAs2 = nullptr;
-    // The sound heard as the two labels a recogniser may write for it ("t ʃ" for "tʃ"): said right,
-    // each word scores `below` or more.
-    bool twoLabels = false;
+    // Said right, each word that holds the sound scores `below` or more: the sound heard as the two
+    // labels a recogniser may write for it ("t ʃ" for "tʃ", a long vowel as its short one twice), or
+    // a function word's vowel said reduced.
+    bool saidRight = false;
+    // Only this word of the target is said so (a function word in its sentence); the others are
+    // said as in the clean take and keep its scores.
+    const char* word = nullptr;
 };
+
+// Home's reading passage, said in one take.
+Words homesPassage() {
+    std::istringstream reader(
+        "Steady movement is more important than speed, much of the time. So long as there is a regular "
+        "progression of stimuli to get your mental hooks into, there is room for lateral movement. Once "
+        "this begins, its rate is a matter of discretion.");
+    Words words;
+    for (std::string w; reader >> w;) words.push_back(w);
+    return words;
+}
 
 struct Language {
     const char* code;
     const char* voice;
-    std::vector<Words> targets;  // of 2, 3, 4, 8 and 5 words
-    const char* extra;           // a word none of the targets holds
-    const char* other;           // a short word unlike every target's middle word
+    // Of 2, 3, 4, 8 and 5 words, then a one-phone word after the same phone (the stand-ins may
+    // hear the two as one run of frames).
+    std::vector<Words> targets;
+    const char* extra;  // a word none of the targets holds
+    const char* other;  // a short word unlike every target's middle word
     // A short word heard as another and a word half right.
     std::vector<SaidWrong> wrong;
     Words otherText;  // a text that shares no word with the four-word target
-    // Drill lines said with their sound wrong throughout, and words of one or two phones said
-    // with one sound wrong: each a target of its own, said once that way.
+    // Drill lines said with their sound wrong throughout, short words said with one or two sounds
+    // wrong, sounds heard as two labels and function words said reduced: each a target of its
+    // own, said once that way.
     std::vector<SoundWrong> soundsWrong;
 };
 
@@ -122,6 +145,15 @@ const Language kLanguages[] = {
       // Two sounds wrong in a short word: each is heard as said, on its own frames.
       {{"Think"}, "θ", "s", 60, "ɪ", "iː"},
       {{"cats"}, "æ", "ɛ", 60, "t", "p"},
+      {{"thanks"}, "θ", "s", 60, "æ", "ɛ"},
+      {{"three"}, "θ", "t", 60, "iː", "ɪ"},
+      {{"see"}, "iː", "ɪ", 60},
+      // Function words said reduced in their sentence, as in fast speech.
+      {{"books", "of", "Kate"}, "ʌ", "ə", 75, nullptr, nullptr, true, "of"},
+      {{"books", "for", "Kate"}, "ɔːɹ", "ɚ", 75, nullptr, nullptr, true, "for"},
+      {{"Kate", "let", "a", "cat", "in"}, "ɐ", "ə", 75, nullptr, nullptr, true, "a"},
+      // eSpeak reads the passage's "a" as its letter; said /ə/, it is still said, and scored.
+      {homesPassage(), "eɪ", "ə", 0, nullptr, nullptr, true, "a"},
       {{"Rarer", "rural", "raw"}, "ɹ", "w", 40},
       {{"the"}, "ð", "d", 60}}},
     {"fr-FR",
@@ -130,7 +162,8 @@ const Language kLanguages[] = {
       {"Papa", "a", "mal"},
       {"frère", "lit", "des", "livres"},
       {"Mon", "frère", "lit", "des", "livres", "tous", "les", "soirs"},
-      {"Papa", "a", "mal", "au", "cou"}},
+      {"Papa", "a", "mal", "au", "cou"},
+      {"Papa", "va", "à", "Paris"}},
      "rapidement",
      "oui",
      {{1, 1, "un", false}, {2, 3, "litres", true}},
@@ -155,7 +188,10 @@ const Language kLanguages[] = {
      {"Hans", "kann", "heute", "gut", "tanzen"},
      {{{"müde", "Tür", "über"}, "yː", "uː", 40},
       {{"so"}, "z", "s", 60},
-      {{"Milch"}, "ɪ", "iː", 60, "ç", "ʃ"}}},
+      {{"Milch"}, "ɪ", "iː", 60, "ç", "ʃ"},
+      {{"heute"}, "ɔø", "ɔ ø", 75, nullptr, nullptr, true},
+      {{"zu"}, "ts", "t s", 75, nullptr, nullptr, true},
+      {{"liest"}, "iː", "i i", 75, nullptr, nullptr, true}}},
     {"nl-NL",
      "nl",
      {{"twee", "keer"},
@@ -179,26 +215,35 @@ const Language kLanguages[] = {
      "суп",
      {{4, 2, "сон", false}, {2, 3, "ноги", true}},
      {"мама", "мыла", "эту", "раму", "днём"},
-     {{{"шар", "шум", "шить"}, "ʃ", "s", 40}, {{"ты"}, "y", "i", 60}, {{"и"}, "i", "u", 60}}},
+     {{{"шар", "шум", "шить"}, "ʃ", "s", 40},
+      {{"ты"}, "y", "i", 60},
+      {{"и"}, "i", "u", 60},
+      {{"читаю"}, "ju", "j u", 75, nullptr, nullptr, true}}},
     {"pl-PL",
      "pl",
      {{"Ala", "ma"},
       {"mama", "i", "tata"},
       {"brat", "czyta", "stare", "książki"},
       {"Mój", "brat", "czyta", "co", "wieczór", "stare", "dobre", "książki"},
-      {"Ala", "ma", "małego", "kota", "Tomka"}},
+      {"Ala", "ma", "małego", "kota", "Tomka"},
+      {"książki", "i", "kota"}},
      "wspaniały",
      "tu",
      {{1, 1, "a", false}, {4, 3, "koza", true}},
      {"Ala", "ma", "małego", "kota", "Tomka"},
-     {{{"szafa", "szum", "szybko"}, "ʃ", "s", 40}, {{"ty"}, "ɨ", "i", 60}, {{"i"}, "i", "u", 60}}},
+     {{{"szafa", "szum", "szybko"}, "ʃ", "s", 40},
+      {{"ty"}, "ɨ", "i", 60},
+      {{"i"}, "i", "u", 60},
+      {{"czy"}, "tʃ", "t ʃ", 75, nullptr, nullptr, true},
+      {{"czas"}, "tʃ", "t ʃ", 75, nullptr, nullptr, true}}},
     {"es-ES",
      "es",
      {{"Ana", "ama"},
       {"Pepe", "pide", "pan"},
       {"mi", "hermano", "lee", "libros"},
       {"Mi", "hermano", "lee", "libros", "viejos", "todas", "las", "noches"},
-      {"Pepe", "pide", "pan", "con", "queso"}},
+      {"Pepe", "pide", "pan", "con", "queso"},
+      {"Pepe", "va", "a", "casa"}},
      "maravilloso",
      "sol",
      {{4, 3, "el", false}, {2, 3, "litros", true}},
@@ -214,7 +259,8 @@ const Language kLanguages[] = {
       {"Luca", "ha", "fame"},
       {"mio", "fratello", "legge", "libri"},
       {"Mio", "fratello", "legge", "sempre", "libri", "vecchi", "la", "sera"},
-      {"Luca", "ha", "fame", "questa", "sera"}},
+      {"Luca", "ha", "fame", "questa", "sera"},
+      {"legge", "e", "ama", "Luca"}},
      "meraviglioso",
      "sole",
      {{1, 1, "tu", false}, {2, 3, "litri", true}},
@@ -222,7 +268,8 @@ const Language kLanguages[] = {
      {{{"ciao", "cena", "cibo"}, "tʃ", "ʃ", 40},
       {{"tu"}, "u", "y", 60},
       {{"e"}, "eː", "a", 60},
-      {{"ciao"}, "tʃ", "t ʃ", 75, nullptr, nullptr, true}}},
+      {{"ciao"}, "tʃ", "t ʃ", 75, nullptr, nullptr, true},
+      {{"libri"}, "b", "p", 60, "r", "l"}}},
 };
 
 // The phones of a real model's vocabulary beyond those a take holds, and its markers.
@@ -298,8 +345,12 @@ struct Case {
     std::vector<std::size_t> extraSpoken;        // the spoken words either of which is the extra
     // Where each target word was said (the first copy of a repeated word), none if dropped.
     std::vector<std::optional<std::size_t>> saidAt;
-    const SoundWrong* soundWrong = nullptr;  // the take says its target with this sound wrong
+    const SoundWrong* soundWrong = nullptr;                // the take says its target with this sound wrong
+    std::optional<std::size_t> pauseAfter = std::nullopt;  // a hesitation follows this word
 };
+
+// A hesitation in the middle of a take: the learner stops to think, then goes on.
+constexpr int kHesitationMs = 1500;
 
 // The take a case says: its words, and the sound it says wrong.
 std::string takeKey(const Case& c) {
@@ -308,7 +359,8 @@ std::string takeKey(const Case& c) {
                                (c.soundWrong->phone2 ? std::string(" /") + c.soundWrong->phone2 + "/ as /" +
                                                            c.soundWrong->heardAs2 + "/"
                                                      : std::string())
-                         : std::string());
+                         : std::string()) +
+           (c.pauseAfter ? " (a pause after " + c.spoken[*c.pauseAfter] + ")" : std::string());
 }
 
 std::vector<Case> casesOf(const Language& language) {
@@ -356,6 +408,20 @@ std::vector<Case> casesOf(const Language& language) {
                              {w - 1, w},
                              {word, word + 1},
                              {}});
+        }
+        if (n >= 2) {
+            Case paused{"a pause of " + std::to_string(kHesitationMs) + " ms after " + target[(n - 1) / 2],
+                        t,
+                        target,
+                        std::nullopt,
+                        std::nullopt,
+                        false,
+                        std::nullopt,
+                        {},
+                        {},
+                        {}};
+            paused.pauseAfter = (n - 1) / 2;
+            cases.push_back(paused);
         }
         if (n >= 3) {
             Words spoken = target;
@@ -439,9 +505,14 @@ class WordAlignmentTakes : public ::testing::Test {
         fs::permissions(folder / "runtime", fs::perms::owner_all);
     }
 
+    // The engined that scores the takes; the takes are made with this tree's (its phones of each
+    // word), so that every engined scores the same takes.
     std::string engined() const {
-        return other.empty() ? tarvello::testing::requiredPath("TV_ENGINED_PROGRAM") : other;
+        if (!other.empty()) return other;
+        const char* scoring = std::getenv("TV_SCORING_ENGINED_PROGRAM");
+        return scoring && *scoring ? std::string(scoring) : ownEngined();
     }
+    static std::string ownEngined() { return tarvello::testing::requiredPath("TV_ENGINED_PROGRAM"); }
 
     // The engine's phones of every word of each text, stress marks left out, by text.
     std::map<std::string, Words> wordIpas(const std::set<std::string>& texts, const std::string& language) {
@@ -452,7 +523,7 @@ class WordAlignmentTakes : public ::testing::Test {
                      "\n";
         tarvello::testing::writeFile(folder / "g2p.in", lines);
         const std::string command =
-            quoted(engined()) + " --espeak-jsonl <" + quoted((folder / "g2p.in").string()) + " >" +
+            quoted(ownEngined()) + " --espeak-jsonl <" + quoted((folder / "g2p.in").string()) + " >" +
             quoted((folder / "g2p.out").string()) + " 2>" + quoted((folder / "g2p.err").string());
         std::map<std::string, Words> out;
         if (std::system(command.c_str()) != 0) {
@@ -522,6 +593,7 @@ class WordAlignmentTakes : public ::testing::Test {
             std::vector<json> clear(phones.size(), json::array());
             if (c->soundWrong)
                 for (std::size_t w = 0; w < phones.size(); ++w) {
+                    if (c->soundWrong->word && spoken[w] != c->soundWrong->word) continue;
                     std::string& word = phones[w];
                     std::istringstream reader(word);
                     std::string phone, heard;
@@ -593,7 +665,8 @@ class WordAlignmentTakes : public ::testing::Test {
                                  {"clear", clear[i]},
                                  {"start_ms", startMs},
                                  {"end_ms", endMs}});
-                recording.resize(recording.size() + (i + 1 < spoken.size() ? 150 : 300) * 16, 0.0f);
+                const int gapMs = c->pauseAfter == i ? kHesitationMs : i + 1 < spoken.size() ? 150 : 300;
+                recording.resize(recording.size() + static_cast<std::size_t>(gapMs) * 16, 0.0f);
             }
             const std::vector<float> take(recording.begin() + static_cast<std::ptrdiff_t>(takeStart),
                                           recording.end());
@@ -709,6 +782,10 @@ class WordAlignmentTakes : public ::testing::Test {
     int check(const Language& language, const std::vector<Case>& cases,
               const std::map<std::size_t, json>& results, bool trained) {
         int failing = 0;
+        // How far a word said as in the clean take may score from it. A trained model's soft
+        // frames let a phone's score lean on its neighbours'; phones competing with similar ones
+        // at even odds move it more.
+        const int margin = competing ? 20 : trained ? 10 : 5;
         std::map<std::size_t, std::map<std::size_t, int>> clean;  // by target
         std::map<std::size_t, json> cleanHeard;                   // what each word was heard as, by target
         for (std::size_t i = 0; i < cases.size(); ++i) {
@@ -759,11 +836,20 @@ class WordAlignmentTakes : public ::testing::Test {
                 continue;
             }
             if (c.soundWrong) {
-                // Said, every word of it, and low: a take of its target whatever its sounds.
+                const SoundWrong& wrong = *c.soundWrong;
+                const auto saidSo = [&](std::size_t index) {
+                    return !wrong.word || target[index] == wrong.word;
+                };
+                // Said, every word of it, and low (or, said right, not low): a take of its target
+                // whatever its sounds. A word said as in the clean take keeps its score.
                 for (const auto& [index, score] : got)
-                    expect(score >= 0 && (c.soundWrong->twoLabels ? score >= c.soundWrong->below
-                                                                  : score < c.soundWrong->below),
-                           target[index] + " scores " + std::to_string(score));
+                    expect(
+                        score >= 0 && (!saidSo(index) ? std::abs(score - clean[c.target].at(index)) <= margin
+                                       : wrong.saidRight ? score >= wrong.below
+                                                         : score < wrong.below),
+                        target[index] + " scores " + std::to_string(score) +
+                            (saidSo(index) ? std::string()
+                                           : ", clean " + std::to_string(clean[c.target].at(index))));
                 expect(!debug.contains("absent_word_indexes"),
                        "absent words " + debug.value("absent_word_indexes", json()).dump());
                 const json heard = result.value("actual_word_ipas", json::array());
@@ -773,8 +859,8 @@ class WordAlignmentTakes : public ::testing::Test {
                     // Every sound said wrong is heard as what was said.
                     const std::string said =
                         index < heard.size() ? " " + heard[index].get<std::string>() + " " : "";
-                    for (const char* as : {c.soundWrong->heardAs, c.soundWrong->heardAs2})
-                        if (as && !c.soundWrong->twoLabels &&
+                    for (const char* as : {wrong.heardAs, wrong.heardAs2})
+                        if (as && !wrong.saidRight && saidSo(index) &&
                             said.find(" " + std::string(as) + " ") == std::string::npos)
                             expect(false,
                                    target[index] + " is heard as \"" + said + "\", without /" + as + "/");
@@ -800,11 +886,7 @@ class WordAlignmentTakes : public ::testing::Test {
                                       spokenIpas[*c.saidAt[index]] == cleanIpas[index];
                 sameSounds = sameSounds && sameWord;
                 expect(score >= 0, target[index] + " has no score");
-                // A trained model's soft frames let a phone's score lean on its neighbours'.
-                // Phones competing with similar ones at even odds move it more.
-                expect(!sameWord || std::abs(score - clean[c.target].at(index)) <= (competing ? 20
-                                                                                    : trained ? 10
-                                                                                              : 5),
+                expect(!sameWord || std::abs(score - clean[c.target].at(index)) <= margin,
                        target[index] + " scores " + std::to_string(score) + ", clean " +
                            std::to_string(clean[c.target].at(index)));
                 expect(index >= words.size() || !words[index].contains("reason"),
@@ -837,6 +919,12 @@ class WordAlignmentTakes : public ::testing::Test {
                 const json heard = result.value("actual_word_ipas", json::array());
                 expect(*c.mangled < heard.size() && heard[*c.mangled] != "",
                        "the word said wrong was heard as nothing");
+            } else if (c.pauseAfter) {
+                // Every word said, and nothing heard in the pause.
+                expect(!debug.contains("absent_word_indexes"),
+                       "absent words " + debug.value("absent_word_indexes", json()).dump());
+                expect(!debug.contains("extra_heard_spans"),
+                       "extra phones " + debug.value("extra_heard_spans", json()).dump());
             } else {
                 expect(!debug.contains("absent_word_indexes"),
                        "absent words " + debug.value("absent_word_indexes", json()).dump());
@@ -914,6 +1002,49 @@ class WordAlignmentTakes : public ::testing::Test {
         return failing;
     }
 
+    // Each take's word scores (-1 unscored, none not returned) and the words it says right, one
+    // line a take, added to <language>.jsonl in the folder TV_WORD_ALIGNMENT_RESULTS names.
+    void record(const Language& language, const std::vector<Case>& cases,
+                const std::map<std::size_t, json>& results, const char* placing, const char* how) const {
+        const char* folder = std::getenv("TV_WORD_ALIGNMENT_RESULTS");
+        if (!folder || !*folder) return;
+        std::string lines;
+        for (const auto& [i, result] : results) {
+            const Case& c = cases[i];
+            const Words target = targetsOf(language)[c.target];
+            json saidRight = json::array();
+            if (!c.otherText) {
+                const Words& cleanIpas = takeIpas.at(joined(target));
+                const Words& spokenIpas = takeIpas.at(takeKey(c));
+                for (std::size_t k = 0; k < target.size(); ++k) {
+                    const bool asInClean = k < c.saidAt.size() && c.saidAt[k] && c.dropped != k &&
+                                           spokenIpas[*c.saidAt[k]] == cleanIpas[k];
+                    const bool soRight = c.soundWrong && c.soundWrong->saidRight &&
+                                         (!c.soundWrong->word || target[k] == c.soundWrong->word);
+                    if (asInClean || soRight) saidRight.push_back(k);
+                }
+            }
+            const std::map<std::size_t, int> got = scores(result);
+            json scored = json::array();
+            for (std::size_t k = 0; k < target.size(); ++k)
+                scored.push_back(got.count(k) ? json(got.at(k)) : json());
+            lines += json{{"language", language.code},
+                          {"placing", placing},
+                          {"index", i},
+                          {"seed", seeded(placing) ? json(seed) : json()},
+                          {"run", how},
+                          {"take", takeKey(c)},
+                          {"case", c.name},
+                          {"target", target},
+                          {"scores", scored},
+                          {"said_right", saidRight}}
+                         .dump() +
+                     "\n";
+        }
+        fs::create_directories(folder);
+        std::ofstream(fs::path(folder) / (std::string(language.code) + ".jsonl"), std::ios::app) << lines;
+    }
+
     // The failures recorded so far in this test (or in the run being held to its known faults).
     int failuresSoFar() const {
         if (intercepted) return intercepted->size();
@@ -977,7 +1108,9 @@ TEST_F(WordAlignmentTakes, DroppedAddedAndRepeatedWordsLeaveTheOtherWordsTheirCl
                 SCOPED_TRACE(std::string("phones placed ") + placing + " at seed " + std::to_string(seed));
                 const int failing = heldToKnownFaults(
                     std::string(language.code) + " " + placing + " " + std::to_string(seed), [&] {
-                        return check(language, cases, analyze(cases, language, placing), seeded(placing));
+                        const std::map<std::size_t, json> results = analyze(cases, language, placing);
+                        record(language, cases, results, placing, "stream");
+                        return check(language, cases, results, seeded(placing));
                     });
                 // One line a run, for the sweep over seeds to count.
                 std::cout << "[word-alignment] " << language.code << " " << placing << " seed " << seed
@@ -993,7 +1126,9 @@ TEST_F(WordAlignmentTakes, DroppedAddedAndRepeatedWordsLeaveTheOtherWordsTheirCl
             kPlacings[static_cast<std::size_t>(&language - kLanguages) % std::size(kPlacings)];
         SCOPED_TRACE(std::string("engined --analyze, phones placed ") + placing);
         competing = placing == std::string("rough");
-        check(language, cases, analyzeOneShot(cases, fiveWords, language, placing), seeded(placing));
+        const std::map<std::size_t, json> oneShot = analyzeOneShot(cases, fiveWords, language, placing);
+        record(language, cases, oneShot, placing, "one-shot");
+        check(language, cases, oneShot, seeded(placing));
     }
 }
 
@@ -1001,15 +1136,7 @@ TEST_F(WordAlignmentTakes, DroppedAddedAndRepeatedWordsLeaveTheOtherWordsTheirCl
 // scored, and no more words under 75 than the engine named by TV_PAIRED_ENGINED_PROGRAM (an
 // earlier tree's) gives on the same takes, when it is named.
 TEST_F(WordAlignmentTakes, HomesPassageSaidRightKeepsItsWords) {
-    const Words passage = [] {
-        std::istringstream reader(
-            "Steady movement is more important than speed, much of the time. So long as there is a regular "
-            "progression of stimuli to get your mental hooks into, there is room for lateral movement. Once "
-            "this begins, its rate is a matter of discretion.");
-        Words words;
-        for (std::string w; reader >> w;) words.push_back(w);
-        return words;
-    }();
+    const Words passage = homesPassage();
     const Language language{"en-US", "en-us", {passage}, "", "", {}, {}, {}};
     const std::vector<Case> cases{
         {"clean", 0, passage, std::nullopt, std::nullopt, false, std::nullopt, {}, {}, {}}};
