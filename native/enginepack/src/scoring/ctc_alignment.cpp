@@ -612,7 +612,7 @@ struct SearchCosts {
     // copy past the target's a word said twice, an extra), and two copies share it rather than
     // one holding nearly all of it. A little more than an extra copy costs (a cut, a filler phone
     // and its run), so that a run twice held and more holds a copy more.
-    double heldCopy = 6.0;
+    double heldCopy = 9.0;
 };
 constexpr std::size_t kMostLeftOutBesideOther = 5;
 // A breath is short: a longer run of a schwa or glottal stop is a phone.
