@@ -372,7 +372,8 @@ struct PhoneKey {
 };
 
 PhoneKey phoneKey(const std::string& phone) {
-    static const std::vector<std::vector<std::string_view>> kPartners{{"p", "b"},
+    // A voiced stop's approximant is a piece of it (Spanish "va" /β a/ heard "b a").
+    static const std::vector<std::vector<std::string_view>> kPartners{{"p", "b", "\u03B2"},
                                                                       {"t", "d"},
                                                                       {"k", "\u0261", "g"},
                                                                       {"f", "v"},
@@ -613,6 +614,8 @@ struct SearchCosts {
     // one holding nearly all of it. A little more than an extra copy costs (a cut, a filler phone
     // and its run), so that a run twice held and more holds a copy more.
     double heldCopy = 9.0;
+    // How many held lengths a state holds free.
+    double heldFree = 1.25;
 };
 constexpr std::size_t kMostLeftOutBesideOther = 5;
 // A breath is short: a longer run of a schwa or glottal stop is a phone.
@@ -647,7 +650,8 @@ const SearchCosts& searchCosts() {
             {"heldRunTimesUsual", &c.heldRunTimesUsual},
             {"heardBeforeCheapLeftOut", &c.heardBeforeCheapLeftOut},
             {"pauseInSound", &c.pauseInSound},
-            {"heldCopy", &c.heldCopy}};
+            {"heldCopy", &c.heldCopy},
+            {"heldFree", &c.heldFree}};
         std::istringstream reader(given);
         for (std::string item; reader >> item;) {
             const std::size_t eq = item.find('=');
@@ -916,8 +920,10 @@ std::vector<std::int32_t> bestGraphPath(
     std::vector<std::int64_t> alikeIds;
     const double alikePiece = searchCosts().alikePiece;
     // A state that reads a sound pays heldFrame for each frame it holds past `held` frames.
-    const std::int64_t held = std::max<std::int64_t>(heldFrames, 1);
-    const double heldFrame = searchCosts().heldCopy / static_cast<double>(held);
+    const std::int64_t held = std::max<std::int64_t>(
+        1, std::lround(searchCosts().heldFree * static_cast<double>(std::max<std::int64_t>(heldFrames, 1))));
+    const double heldFrame =
+        searchCosts().heldCopy / static_cast<double>(std::max<std::int64_t>(heldFrames, 1));
     // How far below (reach) or above (back) a frame's state its predecessors lie, and how far below
     // a junction (which comes after all of them).
     std::int32_t back = 0, reach = 0, junctionReach = 0;
