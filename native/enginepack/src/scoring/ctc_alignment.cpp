@@ -997,12 +997,18 @@ std::vector<std::int32_t> bestGraphPath(
         // be best (a queue, falling in value), the best of those entered earlier (paying for each
         // frame past `held`), and its frames' scores since it was last out of the beam; per state
         // and frame, how many frames back its best way in was taken.
-        const auto window = static_cast<std::size_t>(held + 1);
-        std::vector<std::int64_t> queueFrame(N * window);
-        std::vector<double> queueValue(N * window);
-        std::vector<std::uint32_t> queueHead(N, 0), queueSize(N, 0);
-        std::vector<double> earlyValue(N, kNegInf), sinceIn(N, 0);
-        std::vector<std::int64_t> earlyFrame(N, -1);
+        const auto window = static_cast<std::uint32_t>(held + 1);
+        struct WayIn {
+            double value;
+            std::int64_t frame;
+        };
+        struct Holding {
+            double since = 0, early = kNegInf;
+            std::int64_t earlyFrame = -1;
+            std::uint32_t head = 0, size = 0;
+        };
+        std::vector<WayIn> queue(N * window);
+        std::vector<Holding> holding(N);
         std::vector<std::uint16_t> holds, heldBack(N, 0);
         std::vector<Way> best(N), second(N);
         std::vector<std::size_t> stamp(N, std::numeric_limits<std::size_t>::max());
@@ -1113,35 +1119,30 @@ std::vector<std::int32_t> bestGraphPath(
                     // `held` frames as it is, an earlier one less heldFrame for each frame past them.
                     // A way in of value A at frame e scores A + sinceIn(t) - sinceIn(e) by t.
                     const auto ti = static_cast<std::int64_t>(t);
-                    std::int64_t* frameAt = queueFrame.data() + u * window;
-                    double* valueAt = queueValue.data() + u * window;
-                    std::uint32_t& head = queueHead[u];
-                    std::uint32_t& size = queueSize[u];
-                    if (!(stay > kNegInf)) {
-                        size = 0, earlyValue[u] = kNegInf, sinceIn[u] = 0;  // out of the beam: anew
-                    }
-                    sinceIn[u] += (stay > kNegInf ? stay : 0) + reading;
-                    const double since = sinceIn[u];
+                    WayIn* ways = queue.data() + u * window;
+                    Holding& h = holding[u];
+                    const auto slot = [&](std::uint32_t k) { return k >= window ? k - window : k; };
+                    if (!(stay > kNegInf)) h = {};  // out of the beam: anew
+                    h.since += (stay > kNegInf ? stay : 0) + reading;
                     if (top > kNegInf) {
                         // A later way in as good as an earlier one is kept instead: it has held the less.
-                        const double value = top + reading - since;
-                        while (size > 0 && valueAt[(head + size - 1) % window] <= value) --size;
-                        frameAt[(head + size) % window] = ti, valueAt[(head + size) % window] = value;
-                        ++size;
+                        const double value = top + reading - h.since;
+                        while (h.size > 0 && ways[slot(h.head + h.size - 1)].value <= value) --h.size;
+                        ways[slot(h.head + h.size)] = {value, ti};
+                        ++h.size;
                     }
-                    while (size > 0 && frameAt[head] <= ti - held) {
+                    while (h.size > 0 && ways[h.head].frame <= ti - held) {
                         // Past `held` frames: from now on it pays for each frame.
-                        const double early = valueAt[head] + heldFrame * static_cast<double>(frameAt[head]);
-                        if (early >= earlyValue[u]) earlyValue[u] = early, earlyFrame[u] = frameAt[head];
-                        head = (head + 1) % window, --size;
+                        const double early =
+                            ways[h.head].value + heldFrame * static_cast<double>(ways[h.head].frame);
+                        if (early >= h.early) h.early = early, h.earlyFrame = ways[h.head].frame;
+                        h.head = slot(h.head + 1), --h.size;
                     }
                     double bestValue = kNegInf;
                     std::int64_t bestFrame = ti;
-                    if (size > 0) bestValue = valueAt[head] + since, bestFrame = frameAt[head];
-                    const double early =
-                        earlyValue[u] + since - heldFrame * static_cast<double>(ti + 1 - held);
-                    if (earlyValue[u] > kNegInf && early > bestValue)
-                        bestValue = early, bestFrame = earlyFrame[u];
+                    if (h.size > 0) bestValue = ways[h.head].value + h.since, bestFrame = ways[h.head].frame;
+                    const double early = h.early + h.since - heldFrame * static_cast<double>(ti + 1 - held);
+                    if (h.early > kNegInf && early > bestValue) bestValue = early, bestFrame = h.earlyFrame;
                     current[u] = bestValue;
                     heldBack[u] = static_cast<std::uint16_t>(std::min<std::int64_t>(ti - bestFrame, 65535));
                     frameBest = std::max(frameBest, current[u]);
