@@ -137,19 +137,24 @@ RootView::RootView(RootEnv env, QWidget* parent) : QWidget(parent), env_(std::mo
     }
     firstFrame_ = new FirstFrameWatch(this, env_.log);
     rebuildContent();
-    // A settings file found damaged at start-up: the learner reads what became of their settings.
-    if (store && store->recoveryOnLoad() != SettingsRecovery::none)
-        QTimer::singleShot(0, this,
-                           [this, restored = store->recoveryOnLoad() == SettingsRecovery::restored,
-                            unreadable = store->settingsFileUnreadable()] {
-                               const auto& t = texts_->catalogue();
-                               const QString told = unreadable
-                                                        ? (restored ? t.settingsFileUnreadableRestored()
-                                                                    : t.settingsFileUnreadableUnrecoverable())
-                                                        : (restored ? t.settingsFileRestored()
-                                                                    : t.settingsFileUnrecoverable());
-                               TvSnackBar::show(this, told, 12'000);
-                           });
+    // A settings file found damaged at start-up, or a file of the learner's own texts that cannot
+    // be read: the learner reads what became of them, in one bar.
+    const bool recovered = store && store->recoveryOnLoad() != SettingsRecovery::none;
+    if (recovered || (store && store->ownTextsFileUnreadable()))
+        QTimer::singleShot(
+            0, this,
+            [this, recovered, restored = store->recoveryOnLoad() == SettingsRecovery::restored,
+             unreadable = store->settingsFileUnreadable(), ownTexts = store->ownTextsFileUnreadable()] {
+                const auto& t = texts_->catalogue();
+                QStringList told;
+                if (recovered)
+                    told << (unreadable
+                                 ? (restored ? t.settingsFileUnreadableRestored()
+                                             : t.settingsFileUnreadableUnrecoverable())
+                                 : (restored ? t.settingsFileRestored() : t.settingsFileUnrecoverable()));
+                if (ownTexts) told << t.ownTextsFileUnreadable();
+                TvSnackBar::show(this, told.join(QLatin1Char(' ')), 12'000);
+            });
     tellOfAForeignLibrary();
 }
 

@@ -4,11 +4,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStorageInfo>
 #include <QtConcurrent/QtConcurrentRun>
 #include <QtEndian>
-
-#include <sqlite3.h>
 
 #include <set>
 #include <stdexcept>
@@ -26,6 +23,7 @@
 #include "engine/takes/stored_take_analysis.hpp"
 #include "tone/tone_analysis.hpp"
 #include "util/account/active_account.hpp"
+#include "util/core/disk_full.hpp"
 #include "util/core/then_on.hpp"
 #include "util/wav/wav_utils.hpp"
 
@@ -71,12 +69,7 @@ bool tryWriteNewWav(const QString& path, const QList<QByteArray>& chunks) {
         const std::string why = file.errorString().toStdString();
         file.close();
         file.remove();
-        // With the partial file gone, a volume that still lacks the room for the whole file
-        // is full: the learner is told so, not that something went wrong.
-        const qint64 free = QStorageInfo(QFileInfo(path).absolutePath()).bytesAvailable();
-        if (free >= 0 && free < total + 44)
-            throw DiskFullError("No room for " + path.toStdString() + " (" + std::to_string(free) +
-                                " bytes free): " + why);
+        throwIfNoRoomFor(path, total + 44, why);
         throw std::runtime_error("Cannot write " + path.toStdString() + ": " + why);
     }
     file.close();
@@ -130,19 +123,6 @@ QFuture<T> failedFuture(std::exception_ptr error) {
 }
 
 }  // namespace
-
-bool isDiskFullFailure(std::exception_ptr error) {
-    if (!error) return false;
-    try {
-        std::rethrow_exception(error);
-    } catch (const DiskFullError&) {
-        return true;
-    } catch (const SqliteError& e) {
-        return (e.code() & 0xff) == SQLITE_FULL;
-    } catch (...) {
-        return false;
-    }
-}
 
 CaptureWriterEnvironment CaptureWriterEnvironment::forAccount(const ActiveAccount& account,
                                                               channels::BinaryMessenger& messenger) {

@@ -33,16 +33,6 @@ class ActiveAccount;
 class ErrorLibrary;
 
 // What the writer reaches outside itself. `forAccount` gives the App's own; tests replace parts.
-// A take that could not be stored because its disk is full: the WAV found too little room, or
-// the database answered that it is full. What the learner can do is free some space.
-class DiskFullError : public std::runtime_error {
-  public:
-    using std::runtime_error::runtime_error;
-};
-// A failure of storing a take that was the disk's being full (DiskFullError, or SQLite's
-// SQLITE_FULL from the take's row).
-bool isDiskFullFailure(std::exception_ptr error);
-
 struct CaptureWriterEnvironment {
     // The active account's "captures" folder, created with its parents when `create` is set.
     std::function<QFuture<QString>(bool create)> capturesDir;

@@ -247,9 +247,14 @@ QFuture<nlohmann::json> EventChannelTransport::analyzeOneShot(const StreamReques
         entry->timer.reset();
         entry->completer.fail(EventChannelTransportException(message));
     };
-    // The line holds the whole recording: it is built on a worker and goes to the host as bytes, so
-    // nothing the window waits on grows with the recording's length.
-    whenDone<QByteArray>(runOffUiThread([request] { return request.toJsonLine(); }, &lineBuilder_), &context_,
+    // The line holds the whole recording: it is built, and its call to the host encoded, on a
+    // worker, and goes to the host as bytes, so nothing the window waits on grows with the
+    // recording's length.
+    const auto encode = [request] {
+        return channels::StandardMethodCodec::encodeMethodCall(
+            {QStringLiteral("send"), QVariant(request.toJsonLine())});
+    };
+    whenDone<QByteArray>(runOffUiThread(encode, &lineBuilder_), &context_,
                          [this, alive, entry, chunkId, failWith](QFuture<QByteArray> built) {
                              if (!*alive || entry->completer.isCompleted()) return;
                              if (const auto failure = failureOf(built))
@@ -261,25 +266,23 @@ QFuture<nlohmann::json> EventChannelTransport::analyzeOneShot(const StreamReques
     return completer.future();
 }
 
-void EventChannelTransport::sendOneShot(const QByteArray& line, const std::shared_ptr<PendingOneShot>& entry,
-                                        const QString& chunkId,
+void EventChannelTransport::sendOneShot(const QByteArray& message,
+                                        const std::shared_ptr<PendingOneShot>& entry, const QString& chunkId,
                                         const std::function<void(const QString&)>& failWith) {
     const std::shared_ptr<bool> alive = alive_;
-    control_.invokeMethod(QStringLiteral("send"), QVariant(line),
-                          [this, alive, entry, chunkId, failWith](const channels::MethodResponse& response) {
-                              if (response.isError())
-                                  return failWith(QStringLiteral("One-shot analyze send failed: ") +
-                                                  hostFailure(response.error));
-                              if (!response.isSuccess())
-                                  return failWith(
-                                      QStringLiteral("Native engine plugin is not registered. Check "
-                                                     "QuindleEnginePlugin in the platform Runner."));
-                              if (!*alive || entry->completer.isCompleted()) return;
-                              entry->timer = clock_->startTimer(kOneShotLimitMs, [failWith, chunkId] {
-                                  failWith(QStringLiteral("One-shot analyze ") + quoted(chunkId) +
-                                           QStringLiteral(" timed out."));
-                              });
-                          });
+    control_.invokeEncoded(message, [this, alive, entry, chunkId,
+                                     failWith](const channels::MethodResponse& response) {
+        if (response.isError())
+            return failWith(QStringLiteral("One-shot analyze send failed: ") + hostFailure(response.error));
+        if (!response.isSuccess())
+            return failWith(
+                QStringLiteral("Native engine plugin is not registered. Check "
+                               "QuindleEnginePlugin in the platform Runner."));
+        if (!*alive || entry->completer.isCompleted()) return;
+        entry->timer = clock_->startTimer(kOneShotLimitMs, [failWith, chunkId] {
+            failWith(QStringLiteral("One-shot analyze ") + quoted(chunkId) + QStringLiteral(" timed out."));
+        });
+    });
 }
 
 QFuture<int> EventChannelTransport::stop() {

@@ -62,7 +62,7 @@ class EventChannelTransport final : public StreamTransport {
     void onEventError(const channels::ChannelError& error);
     void onEventsDone();
     void failPendingOneShots(const QString& message);
-    void sendOneShot(const QByteArray& line, const std::shared_ptr<PendingOneShot>& entry,
+    void sendOneShot(const QByteArray& message, const std::shared_ptr<PendingOneShot>& entry,
                      const QString& chunkId, const std::function<void(const QString&)>& failWith);
     void addError(const std::exception_ptr& error);
     void dropSubscription();
@@ -86,7 +86,8 @@ class EventChannelTransport final : public StreamTransport {
     bool starting_ = false;
     std::optional<SharedOutcome<void>> startInFlight_;
     std::map<QString, std::shared_ptr<PendingOneShot>> pending_;
-    // Builds the one-shots' request lines, one after the other so they go out in the order asked.
+    // Builds the one-shots' request lines and encodes their "send" calls, one after the other so
+    // they go out in the order asked.
     // Last: destroyed first, so a line in progress finishes while the rest still lives.
     QThreadPool lineBuilder_;
 };

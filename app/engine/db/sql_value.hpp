@@ -2,6 +2,7 @@
 // One stored SQLite value and the SQL expressions that can stand in for a bound value.
 
 #include <cstdint>
+#include <exception>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -38,6 +39,9 @@ class SqliteError : public std::runtime_error {
   private:
     int code_;
 };
+
+// A failure that was the disk's being full: a file's DiskFullError, or SQLite's SQLITE_FULL.
+bool isDiskFullFailure(std::exception_ptr error);
 
 // A stored row that cannot be read into its row record.
 class RowReadError : public std::runtime_error {

@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include "util/core/disk_full.hpp"
+
 namespace tarvello::app {
 
 std::string quoteIdentifier(const std::string& name) {
@@ -11,6 +13,19 @@ std::string quoteIdentifier(const std::string& name) {
         out += c;
     }
     return out + "\"";
+}
+
+bool isDiskFullFailure(std::exception_ptr error) {
+    if (!error) return false;
+    try {
+        std::rethrow_exception(error);
+    } catch (const DiskFullError&) {
+        return true;
+    } catch (const SqliteError& e) {
+        return (e.code() & 0xff) == SQLITE_FULL;
+    } catch (...) {
+        return false;
+    }
 }
 
 void throwSqliteError(sqlite3* db, int code) {

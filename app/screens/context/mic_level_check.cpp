@@ -17,6 +17,7 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTimer>
 
 namespace tarvello::app {
 
@@ -105,6 +106,13 @@ qsizetype MicCheckRecording::byteCount() const {
     qsizetype size = 0;
     for (const auto& c : chunks_) size += c.size();
     return size;
+}
+
+bool MicCheckRecording::appendWithin(const QByteArray& chunk, int seconds) {
+    const qsizetype limit = qsizetype(seconds) * 32000, had = byteCount();  // 16 kHz mono PCM
+    if (had >= limit || chunk.isEmpty()) return false;
+    append(chunk.left(limit - had));
+    return had + chunk.size() >= limit;
 }
 
 bool MicCheckRecording::writeTo(QIODevice& out) const {
@@ -367,10 +375,16 @@ void MicLevelCheck::startCheck() {
                                                       if (phase_ != Phase::recording || bytes.isEmpty())
                                                           return;
                                                       const bool first = recorded_.isEmpty();
-                                                      recorded_.append(bytes);
+                                                      // Five seconds of sound end it, before the
+                                                      // clock when a stalled stream catches up.
+                                                      if (recorded_.appendWithin(bytes, kSeconds))
+                                                          QTimer::singleShot(0, this, [this] {
+                                                              if (handle_) finishCheck();
+                                                          });
                                                       // The seconds count from the first sound, not
                                                       // from the opening device.
-                                                      if (first) startClock();
+                                                      else if (first)
+                                                          startClock();
                                                       onChunk(bytes, true);
                                                   },
                                                   {}});

@@ -58,6 +58,9 @@ class MicCheckRecording {
   public:
     void clear() { chunks_.clear(); }
     void append(const QByteArray& chunk) { chunks_.push_back(QByteArray(chunk.constData(), chunk.size())); }
+    // Appends what of `chunk` fits in `seconds` of sound, however the sound server bunched it (a
+    // stalled stream hands its backlog over at once): whether this chunk filled them.
+    bool appendWithin(const QByteArray& chunk, int seconds);
     bool isEmpty() const { return chunks_.isEmpty(); }
     qsizetype byteCount() const;
     // The header and the chunks; false when the device took fewer bytes.

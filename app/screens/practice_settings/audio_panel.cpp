@@ -791,11 +791,8 @@ void AudioPanel::runMicCheck() {
                     {[this, path, full](const QByteArray& bytes) {
                          if (phase_ != CheckPhase::recording || !shown() || bytes.isEmpty() || *full) return;
                          const bool first = chunks_.isEmpty();
-                         // Five seconds of sound end it, however the sound server bunched them
-                         // (16 kHz mono PCM): a burst after a stall is cut at the fifth second.
-                         const qsizetype five = qsizetype(kCheckSeconds) * 32000;
-                         chunks_.append(bytes.left(five - chunks_.byteCount()));
-                         if (chunks_.byteCount() >= five) {
+                         // Five seconds of sound end it: a burst after a stall is cut there.
+                         if (chunks_.appendWithin(bytes, kCheckSeconds)) {
                              *full = true;
                              QTimer::singleShot(0, this, [this, path] { finishMicCheckRecording(path); });
                              return;

@@ -5,6 +5,7 @@
 #include "engine/client/async.hpp"
 #include "engine/dao/error_library.hpp"
 #include "engine/db/capture_files.hpp"
+#include "engine/db/sql_value.hpp"
 #include "engine/scoring/feedback_profile.hpp"
 #include "engine/scoring/recording_quality.hpp"
 #include "l10n/localization.hpp"
@@ -346,12 +347,13 @@ void DrillScreen::recordInto(const QString& folder, const std::optional<AudioInp
     }
     whenDone<void>(starting, this, [this, generation, started, path](QFuture<void> done) {
         if (generation != takeGeneration_) return;
-        // The learner reads that the microphone could not be reached; what the recorder
-        // said (a device, a server's error) goes to the log.
+        // The learner reads that the microphone could not be reached, or that the disk is full;
+        // what the recorder said (a device, a server's error) goes to the log.
         if (auto error = failureOf(done)) {
             CaptureLog::instance().log(QStringLiteral("drill.mic.start.failed"),
                                        {{"error", exceptionText(error)}});
-            return fail(AppLocalizations::of(this).practiceMicError());
+            const AppLocalizations& t = AppLocalizations::of(this);
+            return fail(isDiskFullFailure(error) ? t.captureDiskFull() : t.practiceMicError());
         }
         cancelLive();
         elapsed_ = std::chrono::milliseconds(0);
@@ -392,6 +394,16 @@ void DrillScreen::stopAndAnalyze() {
     whenDone<std::optional<QString>>(
         recorder().stopFile(), this,
         [this, generation, shown, shownIndex](QFuture<std::optional<QString>> stopped) {
+            // A take the disk had no room for left no file.
+            if (const std::exception_ptr error = failureOf(stopped); isDiskFullFailure(error)) {
+                stopping_ = false;
+                takePath_.reset();
+                micLost_ = false;
+                CaptureLog::instance().log(QStringLiteral("drill.take.failed"),
+                                           {{"error", exceptionText(error)}});
+                if (generation != takeGeneration_) return;
+                return fail(AppLocalizations::of(this).captureDiskFull());
+            }
             std::optional<QString> file = failureOf(stopped) ? std::nullopt : stopped.result();
             if (!file) file = takePath_;
             if (!file) {

@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -46,7 +47,8 @@ struct RecordConfig {
 // window of samples in dBFS (RMS; -160 for silence). While it records, the file is
 // "<path>.part" and its header is rewritten after every chunk of audio, so a process
 // killed mid-take leaves a valid WAV of what was heard under a name no row holds; finish()
-// patches the header a last time and gives the file its name.
+// patches the header a last time and gives the file its name. A write that fails (a full disk)
+// ends the file: it is removed, and `failure()` holds why.
 class WavFileSink {
   public:
     WavFileSink(const QString& path, int sampleRate, int channels, std::chrono::milliseconds levelWindow,
@@ -54,6 +56,9 @@ class WavFileSink {
     ~WavFileSink();
     bool isOpen() const { return file_.isOpen(); }
     QString errorString() const { return file_.errorString(); }
+    // Why the file could not be written, a DiskFullError when its volume is full; none while it
+    // could.
+    std::exception_ptr failure() const { return failure_; }
     void write(const QByteArray& pcm);
     // Patches the header, closes the file and renames it to the path it was made for; answers
     // that path, none when nothing could be written (nothing is left then).
@@ -66,6 +71,9 @@ class WavFileSink {
 
   private:
     bool patchHeader();
+    // Closes and removes the file after a write failed that needed it to hold `bytes`, and
+    // keeps why.
+    void failWrite(qint64 bytes);
 
     QString path_;
     QFile file_;
@@ -79,6 +87,7 @@ class WavFileSink {
     QByteArray carry_;  // an odd byte between chunks
     bool finished_ = false;
     std::optional<QString> finishedPath_;
+    std::exception_ptr failure_;
 };
 
 class AudioRecorder {
@@ -104,7 +113,8 @@ class AudioRecorder {
     // File mode: records the stream of `config` into a WAV at `path` (its folder must exist)
     // and reports the input level in dBFS for every `levelInterval` of audio. Completes once the
     // source delivers its first audio (or kFirstAudioWait after its start without any). Fails when
-    // the file cannot be created or the stream cannot start; nothing is left behind then.
+    // the file cannot be created (a DiskFullError when its volume is full) or the stream cannot
+    // start; nothing is left behind then.
     // `onFirstAudio` is called once, as the first chunk of audio reaches the file, also when
     // that comes after the completion: a take timed by the clock counts from there.
     // `onMicLost` is called once when the microphone goes away during the take; the file keeps
@@ -119,6 +129,8 @@ class AudioRecorder {
     // and the file is closed only once the source has handed over the end of the take (its
     // stream's end, or the completion of its stop for a source that does not mark one).
     // A take that is being thrown away passes `waitForTail` false: its source stops at once.
+    // Fails, with nothing left behind, when the file could not be written to its end (a
+    // DiskFullError when its volume filled).
     QFuture<std::optional<QString>> stopFile(bool waitForTail = true);
     // How long the source of the last stopped file recording ran, from its first audio to the
     // stop: the length of audio its file should hold.

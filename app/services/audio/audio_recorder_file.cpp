@@ -3,6 +3,7 @@
 #include "services/audio/audio_recorder.hpp"
 
 #include "services/audio/audio_futures.hpp"
+#include "util/core/disk_full.hpp"
 #include "util/wav/wav_utils.hpp"
 
 #include <QElapsedTimer>
@@ -11,6 +12,7 @@
 #include <QtEndian>
 
 #include <cmath>
+#include <stdexcept>
 
 namespace tarvello::app {
 
@@ -26,9 +28,19 @@ WavFileSink::WavFileSink(const QString& path, int sampleRate, int channels,
           1, std::int64_t(sampleRate) * std::max(1, channels) * levelWindow.count() / 1000)),
       onLevel_(std::move(onLevel)) {
     if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate)) return;
-    if (file_.write(wavHeader(0, std::uint32_t(sampleRate_), 16, channels_)) != 44 || !file_.flush()) {
-        file_.close();
-        file_.remove();
+    if (file_.write(wavHeader(0, std::uint32_t(sampleRate_), 16, channels_)) != 44 || !file_.flush())
+        failWrite(44);
+}
+
+void WavFileSink::failWrite(qint64 bytes) {
+    const std::string why = file_.errorString().toStdString();
+    file_.close();
+    file_.remove();
+    try {
+        throwIfNoRoomFor(path_, bytes, why);
+        throw std::runtime_error("Cannot write " + partialPath(path_).toStdString() + ": " + why);
+    } catch (...) {
+        failure_ = std::current_exception();
     }
 }
 
@@ -57,11 +69,13 @@ void WavFileSink::write(const QByteArray& chunk) {
     }
     if (pcm.isEmpty()) return;
     if (dataBytes_ + pcm.size() > std::int64_t(0xFFFFFFFFu) - 36) return;  // past what a WAV can count
-    if (file_.write(pcm) != pcm.size()) return;
-    dataBytes_ += pcm.size();
     // After every chunk (tens of milliseconds): a killed take then holds, to the strict reader
-    // too, all it heard but the chunk in flight.
-    (void)patchHeader();
+    // too, all it heard but the chunk in flight. A take that no longer fits ends here: a file
+    // with a hole in the middle of the sentence is no take.
+    const qint64 needed = 44 + dataBytes_ + pcm.size();
+    if (file_.write(pcm) != pcm.size()) return failWrite(needed);
+    dataBytes_ += pcm.size();
+    if (!patchHeader()) return failWrite(needed);
     const auto* samples = reinterpret_cast<const uchar*>(pcm.constData());
     for (qsizetype i = 0; i + 1 < pcm.size(); i += 2) {
         const double v = qFromLittleEndian<qint16>(samples + i) / 32768.0;
@@ -140,7 +154,10 @@ struct AudioRecorder::FileTake {
         chunks.reset();
         stream.reset();
         std::optional<QString> path = sink ? sink->finish() : std::nullopt;
-        promise->addResult(path);
+        if (sink && sink->failure())
+            promise->setException(sink->failure());
+        else
+            promise->addResult(path);
         promise->finish();
     }
 };
@@ -170,8 +187,11 @@ QFuture<void> AudioRecorder::startFile(const QString& path, const RecordConfig& 
     take->firstAudio = std::move(onFirstAudio);
     take->micLost = std::move(onMicLost);
     if (!take->sink->isOpen())
-        return QtFuture::makeExceptionalFuture(std::make_exception_ptr(std::runtime_error(
-            "The take file could not be created: " + take->sink->errorString().toStdString())));
+        return QtFuture::makeExceptionalFuture(
+            take->sink->failure()
+                ? take->sink->failure()
+                : std::make_exception_ptr(std::runtime_error("The take file could not be created: " +
+                                                             take->sink->errorString().toStdString())));
     QFuture<ChunkStream> starting;
     try {
         starting = startStream(config);
@@ -256,7 +276,8 @@ QFuture<std::optional<QString>> AudioRecorder::stopFile(bool waitForTail) {
     // What the source heard before the stop may still be on its way (a sound server hands audio
     // over some time after it was heard): the source runs on until the file holds all of it.
     const std::int64_t due = std::int64_t((lastSourceRan_ - kTailSlack).count() * take->bytesPerMs) / 2 * 2;
-    if (waitForTail && take->stream && !take->sourceEnded && take->sink && take->sink->dataBytes() < due) {
+    if (waitForTail && take->stream && !take->sourceEnded && take->sink && !take->sink->failure() &&
+        take->sink->dataBytes() < due) {
         take->tailDue = due;
         tailing_ = take;
         std::weak_ptr<FileTake> weak = take;

@@ -86,13 +86,22 @@ PreferenceStore::PreferenceStore(QString path, Diagnostics diagnostics)
         report(QStringLiteral("prefs.folder.failed"), QString::fromUtf8(e.what()));
         return;
     }
-    // The bulky keys by their files' names, unread.
+    // The bulky keys by their files' names, unread; a file that cannot be opened is known now,
+    // before anything could write over it.
     const QDir bulky(path_ + QStringLiteral(".d"));
-    for (const QString& name : bulky.entryList({QStringLiteral("*.json")}, QDir::Files)) {
+    for (const QString& name : bulky.entryList(
+             {QStringLiteral("*.json")}, QDir::Files | QDir::Dirs | QDir::System | QDir::NoDotAndDotDot)) {
         const QString key = QUrl::fromPercentEncoding(name.chopped(5).toLatin1());
         if (!isBulkyKey(key) || bulkyFilePath(key) != bulky.filePath(name)) continue;
-        bulkyKeys_.insert(key);
-        bulkyUnread_.insert(key);
+        QFile file(bulky.filePath(name));
+        if (!QFileInfo(file).isFile()) {
+            keepUnreadable(key, QStringLiteral("not a file"));
+        } else if (!file.open(QIODevice::ReadOnly)) {
+            keepUnreadable(key, file.errorString());
+        } else {
+            bulkyKeys_.insert(key);
+            bulkyUnread_.insert(key);
+        }
     }
     QFile file(path_);
     if (!file.exists()) return;
@@ -116,7 +125,7 @@ PreferenceStore::PreferenceStore(QString path, Diagnostics diagnostics)
     for (auto it = values_.begin(); it != values_.end();) {
         if (!isBulkyKey(it.key())) {
             ++it;
-        } else if (bulkyKeys_.contains(it.key())) {
+        } else if (bulkyKeys_.contains(it.key()) || bulkyUnreadable_.contains(it.key())) {
             moving.insert(it.key());  // rewritten without it
             it = values_.erase(it);
         } else {
@@ -184,13 +193,27 @@ QString PreferenceStore::bulkyFilePath(const QString& key) const {
            QStringLiteral(".json");
 }
 
+void PreferenceStore::keepUnreadable(const QString& key, const QString& why) const {
+    {
+        std::lock_guard lock(mutex_);
+        bulkyUnreadable_.insert(key);
+    }
+    report(QStringLiteral("prefs.file.unreadable"),
+           key + QStringLiteral(": ") + why + QStringLiteral(" (left in place; nothing is written over it)"));
+}
+
+QStringList PreferenceStore::unreadableValueFiles() const {
+    QStringList files;
+    std::lock_guard lock(mutex_);
+    for (const QString& key : bulkyUnreadable_) files << bulkyFilePath(key);
+    files.sort();
+    return files;
+}
+
 void PreferenceStore::loadBulky(const QString& key) const {
     if (!bulkyUnread_.remove(key)) return;
     QFile file(bulkyFilePath(key));
-    if (!file.open(QIODevice::ReadOnly)) {
-        report(QStringLiteral("prefs.read.failed"), key + QStringLiteral(": ") + file.errorString());
-        return;
-    }
+    if (!file.open(QIODevice::ReadOnly)) return keepUnreadable(key, file.errorString());
     Decoded decoded = decode(file.readAll());
     file.close();
     if (auto it = decoded.values.constFind(key); it != decoded.values.constEnd()) values_.insert(key, *it);
@@ -337,10 +360,11 @@ QFuture<void> PreferenceStore::persist() {
 void PreferenceStore::drain() {
     for (;;) {
         QHash<QString, PrefValue> values;
-        QSet<QString> bulkyChanged;
+        QSet<QString> bulkyChanged, unreadable;
         std::vector<std::shared_ptr<QPromise<void>>> waiters;
         {
             std::lock_guard lock(mutex_);
+            unreadable = bulkyUnreadable_;
             if (!pending_) {
                 draining_ = false;
                 // Waiters without pending bytes were promised the write that just finished.
@@ -360,6 +384,14 @@ void PreferenceStore::drain() {
         for (auto it = values.begin(); it != values.end(); ++it)
             if (!isBulkyKey(it.key())) settings.insert(it.key(), it.value());
         for (const QString& key : bulkyChanged) {
+            if (unreadable.contains(key)) {
+                // What the unreadable file holds may be the learner's whole texts: left alone.
+                if (!error)
+                    error = std::make_exception_ptr(AtomicFileError(
+                        (bulkyFilePath(key) + QStringLiteral(" cannot be read, so it is not written over"))
+                            .toStdString()));
+                continue;
+            }
             try {
                 const QString file = bulkyFilePath(key);
                 if (auto it = values.constFind(key); it != values.constEnd()) {

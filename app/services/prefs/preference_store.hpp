@@ -60,6 +60,10 @@ class PreferenceStore {
     // Among those: the file could not be read at all. It stays as it is, and the settings live
     // in memory (and in the database's copy) while the store is open.
     bool openedUnreadable() const { return openedUnreadable_; }
+    // The files of bulky values that could not be read (another user's, no permission, a folder
+    // in a file's place). Each stays as it is: its value reads as absent, and a write of it is
+    // kept in memory only and fails, so no write replaces what the file may hold.
+    QStringList unreadableValueFiles() const;
 
     // Absent, or stored with another type: none (a mistyped read is reported once per key).
     // getDouble also reads an integer.
@@ -109,6 +113,8 @@ class PreferenceStore {
     void report(const QString& event, const QString& detail) const;
     // Reads a bulky key's file into the values the first time the key is asked for.
     void loadBulky(const QString& key) const;
+    // A bulky key's file that cannot be read: reported, and never written from now on.
+    void keepUnreadable(const QString& key, const QString& why) const;
     QFuture<void> persist();
     void drain();
 
@@ -121,12 +127,13 @@ class PreferenceStore {
     QSet<QString> bulkyKeys_;            // every bulky key that has a file or a value
     mutable QSet<QString> bulkyUnread_;  // those whose file is not read yet
 
-    std::mutex mutex_;  // guards the three members below, shared with the writer thread
+    mutable std::mutex mutex_;  // guards the members below, shared with the writer thread
     // The newest values not yet on disk: an implicitly shared copy, encoded by the writer, so
     // a setter costs the caller no serialisation and a burst of setters one encoding.
     std::optional<QHash<QString, PrefValue>> pending_;
     std::vector<std::shared_ptr<QPromise<void>>> waiters_;
-    QSet<QString> bulkyChanged_;  // bulky keys to write (or remove) with the next file
+    QSet<QString> bulkyChanged_;             // bulky keys to write (or remove) with the next file
+    mutable QSet<QString> bulkyUnreadable_;  // bulky keys whose file could not be read: never written
     bool draining_ = false;
     bool closed_ = false;  // after clearAndClose: nothing more is written
 

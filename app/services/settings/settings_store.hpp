@@ -230,6 +230,10 @@ class SettingsStore : public QObject {
     bool settingsFileUnreadable() const {
         return prefs_.store().openedUnreadable();
     }
+    // A file of the learner's own texts could not be read; it is left as it is.
+    bool ownTextsFileUnreadable() const {
+        return !prefs_.store().unreadableValueFiles().isEmpty();
+    }
 
   private:
     SettingsStore(PreferenceStore& prefs, const QString& prefix, LibraryOpener openLibrary, CaptureLog& log);

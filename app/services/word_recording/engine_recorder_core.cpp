@@ -3,6 +3,7 @@
 #include "engine/client/engine_errors.hpp"
 #include "services/audio/live_mic_quality.hpp"
 #include "services/audio/mic_selection.hpp"
+#include "util/core/disk_full.hpp"
 #include "util/core/then_on.hpp"
 #include "util/wav/wav_utils.hpp"
 
@@ -155,12 +156,16 @@ void StreamingWordRepairRecordingBackend::writeWav(const QString& path,
     bool ok = file.write(wavHeader(static_cast<std::uint32_t>(total), 16000, 16, 1)) == 44;
     for (const QByteArray& c : chunks) ok = ok && file.write(c) == c.size();
     ok = ok && file.flush();
+    const QString why = file.errorString();
     file.close();
-    if (ok) {
-        QFile::remove(path);
-        ok = QFile::rename(partial, path);
-    }
     if (!ok) {
+        QFile::remove(partial);
+        throwIfNoRoomFor(path, total + 44, why.toStdString());
+        throw std::runtime_error(
+            QStringLiteral("Cannot write the recording %1: %2").arg(path, why).toStdString());
+    }
+    QFile::remove(path);
+    if (!QFile::rename(partial, path)) {
         QFile::remove(partial);
         throw std::runtime_error(QStringLiteral("Cannot write the recording %1").arg(path).toStdString());
     }

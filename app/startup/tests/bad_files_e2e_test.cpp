@@ -405,6 +405,24 @@ TEST(BadFiles, AnUnreadablePreferencesFileIsRestoredFromTheDatabaseCopyAndLeftIn
     EXPECT_TRUE(complete) << "the database's copy keeps the finished set-up";
 }
 
+// The file of the learner's own texts cannot be read (a folder in its place, as above): the App
+// opens Home, tells the German learner in German, and leaves the folder as it was.
+TEST(BadFiles, AnUnreadableOwnTextsFileIsLeftInPlaceAndTheLearnerTold) {
+    Learner l;
+    ASSERT_TRUE(l.ready) << "Xvfb or the local models are missing";
+    l.pastSetUp(QStringLiteral("de"));
+    const QString texts =
+        PreferenceStore(l.prefsPath()).bulkyFilePath(QStringLiteral("library.pastedPassages.v1"));
+    ASSERT_TRUE(QDir().mkpath(texts + "/held"));
+    const wholeapp::Launch run = l.launch("prefs");
+    ASSERT_NO_FATAL_FAILURE(expectHomeWithSnack(
+        l, run,
+        "Tarvello kann die Datei mit deinen eigenen Texten nicht lesen und lässt sie deshalb unverändert: "
+        "Deine Texte sind wieder da, und neue lassen sich speichern, sobald sie wieder lesbar ist."));
+    EXPECT_TRUE(QFileInfo::exists(texts + "/held")) << "the unreadable file is left in place";
+    EXPECT_TRUE(run.log.contains("prefs.file.unreadable")) << wholeapp::why(run);
+}
+
 // Another program's SQLite file where the learner's takes are kept: the App deletes nothing and
 // makes nothing in it, leaves its bytes as they were, opens Home and says why the learner's
 // practice is not there.

@@ -111,7 +111,6 @@ class BoundaryDriver : public wholeapp::StepDriver {
     bool recording() const { return shown("practice-stop") != nullptr; }
     // A state the driver acts on (not while a take is being analysed).
     bool settled() const {
-        if (!recording()) recordingSeen_.invalidate();
         // Each page of the debrief is read once it has come to rest.
         if (wrongTwice_ && !summaryDone_ && shown("session-debrief"))
             return wholeapp::debriefPageStill(window_);
@@ -119,12 +118,9 @@ class BoundaryDriver : public wholeapp::StepDriver {
         if (shown("boundary-summary-done")) return true;
         if (shown("boundary-notice-prompt")) return true;
         if (shown("boundary-say-result") && shown("practice-next")) return true;
-        if (recording()) {
-            // The recorder takes its quiet level from what it hears first: the take starts a
-            // stretch of silence after recording shows.
-            if (!recordingSeen_.isValid()) recordingSeen_.start();
-            return !speaking_ && recordingSeen_.elapsed() >= 300;
-        }
+        // The recorder takes its quiet level from what it hears first: the speech starts once the
+        // microphone's reads flow.
+        if (recording()) return !speaking_ && wholeapp::micFlows();
         return shown("boundary-say-prompt") && shown("practice-record");
     }
     void once(const QString& name) {
@@ -258,7 +254,6 @@ class BoundaryDriver : public wholeapp::StepDriver {
     bool speaking_ = false, inCorrection_ = false, summaryDone_ = false, narrowShot_ = false;
     QHash<QString, bool> picked_;  // a choose trial's readings → whether the linked one was picked
     QStringList debrief_;
-    mutable QElapsedTimer recordingSeen_;
     QSet<QString> shotNames_;
     QStringList verdicts_;
     QString correctionCount_, summary_, headlineShown_;

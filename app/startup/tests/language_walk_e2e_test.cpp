@@ -132,7 +132,8 @@ class LanguageWalk : public wholeapp::StepDriver {
               },
               [panel] { click(visibleNamed(panel(), "repair-record")); }, 30'000, 800},
              // The take ends by itself on the silence after the word.
-             {"speak", [this] { return visibleNamed(window_, "repair-stop") != nullptr; },
+             {"speak",
+              [this] { return visibleNamed(window_, "repair-stop") != nullptr && wholeapp::micFlows(); },
               [this] { startSpeech(); }, 30'000, 0}},
             [this] { return visibleNamed(window_, "repair-row-correction") != nullptr; },
             [this] {

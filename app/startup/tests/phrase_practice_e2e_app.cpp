@@ -103,13 +103,15 @@ class PhrasePracticeDriver final : public wholeapp::StepDriver {
             add(
                 "recording-" + n,
                 [this] {
-                    return screen() && screen()->controller().phase() == PracticeRecordPhase::recording;
+                    return screen() && screen()->controller().phase() == PracticeRecordPhase::recording &&
+                           levels_.flow(screen()->controller().recorder().amplitude());
                 },
                 [this] {
+                    levels_.reset();
                     const QString wav = wavFor_.value(screen()->controller().item()->text);
                     speaker_.start("paplay", {"--device", qEnvironmentVariable("E2E_SINK"), wav});
                 },
-                30'000, 300);
+                30'000, 0);
             add(
                 "karaoke-" + n, [this] { return screen() && screen()->controller().liveWordIndex() >= 2; },
                 [this, n] { shoot("karaoke" + n + "-1280"); }, 60'000, 0);
@@ -293,6 +295,7 @@ class PhrasePracticeDriver final : public wholeapp::StepDriver {
     QJsonArray marks_;           // per prompt or result shown: its punctuation and its dock's verdicts
     bool sizingPrompt_ = false;  // the prompt shown is being shot at other widths
     QProcess speaker_;
+    wholeapp::LevelsHeard<LevelStream> levels_;
 };
 
 }  // namespace

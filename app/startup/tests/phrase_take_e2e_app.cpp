@@ -133,14 +133,18 @@ class PhraseTakeDriver final : public wholeapp::StepDriver {
                                button("practice-record")->click();
                            },
                            30'000, 1200});
-        steps_.append(Step{
-            "recording",
-            [this] { return screen_ && screen_->controller().phase() == PracticeRecordPhase::recording; },
-            [this] {
-                speaker_.start("paplay", {"--device", qEnvironmentVariable("E2E_SINK"),
-                                          qEnvironmentVariable("E2E_SPEECH_WAV")});
-            },
-            30'000, 300});
+        steps_.append(Step{"recording",
+                           [this] {
+                               return screen_ &&
+                                      screen_->controller().phase() == PracticeRecordPhase::recording &&
+                                      levels_.flow(screen_->controller().recorder().amplitude());
+                           },
+                           [this] {
+                               levels_.reset();
+                               speaker_.start("paplay", {"--device", qEnvironmentVariable("E2E_SINK"),
+                                                         qEnvironmentVariable("E2E_SPEECH_WAV")});
+                           },
+                           30'000, 0});
         steps_.append(Step{"live-cursor",
                            [this] { return screen_ && screen_->controller().liveWordIndex() >= 2; },
                            [this] { shoot("live-cursor-1280"); }, 60'000, 0});
@@ -223,6 +227,7 @@ class PhraseTakeDriver final : public wholeapp::StepDriver {
     channels::BinaryMessenger* messenger_;
     QPointer<StandInPhraseScreen> screen_;
     QProcess speaker_;
+    wholeapp::LevelsHeard<LevelStream> levels_;
     int overall_ = -1, strictOverall_ = -1, words_ = 0;
     QString failure_;
 };

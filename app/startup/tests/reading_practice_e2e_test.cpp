@@ -173,11 +173,12 @@ class ReadingDriver : public wholeapp::StepDriver {
                 },
                 180'000);
             add(
-                "recording-" + name, [] { return shownNamed("capture-recording-bottom-stop"); },
+                "recording-" + name,
+                [] { return shownNamed("capture-recording-bottom-stop") && wholeapp::micFlows(); },
                 [this, wav] {
                     speaker_.start("paplay", {"--device", qEnvironmentVariable("E2E_SINK"), wav});
                 },
-                30'000, 300);
+                30'000, 0);
             add(
                 "live-" + name, [] { return true; }, [this, name] { shoot(name + "-take-1280"); }, 10'000,
                 3500);
@@ -428,11 +429,12 @@ class ReadingDriver : public wholeapp::StepDriver {
             },
             180'000);
         add(
-            "workout-recording", [] { return shownNamed("capture-recording-bottom-stop"); },
+            "workout-recording",
+            [] { return shownNamed("capture-recording-bottom-stop") && wholeapp::micFlows(); },
             [this, wav] {
                 speaker_.start("paplay", {"--device", qEnvironmentVariable("E2E_SINK"), wav});
             },
-            30'000, 300);
+            30'000, 0);
         add(
             "workout-spoken", [this] { return speaker_.state() == QProcess::NotRunning; },
             [] { click(shownNamed("capture-recording-bottom-stop")); }, 60'000, kHeardMs);
@@ -535,11 +537,12 @@ class ReadingDriver : public wholeapp::StepDriver {
             },
             [] { click(shownNamed("live-take-record")); }, 180'000);
         add(
-            "cut-recording-" + name, [] { return shownNamed("capture-recording-bottom-stop"); },
+            "cut-recording-" + name,
+            [] { return shownNamed("capture-recording-bottom-stop") && wholeapp::micFlows(); },
             [this, cutWav] {
                 speaker_.start("paplay", {"--device", qEnvironmentVariable("E2E_SINK"), cutWav});
             },
-            30'000, 300);
+            30'000, 0);
         add(
             "cut-stop-" + name, [this] { return speaker_.state() == QProcess::NotRunning; },
             [] { click(shownNamed("capture-recording-bottom-stop")); }, 60'000, kHeardMs);

@@ -685,20 +685,21 @@ class LayoutWalk : public QObject {
     // One take: Record, the sentence into the microphone once it records, then Stop unless the
     // take has stopped by itself at the silence after it.
     Steps spokenTake(const QString& record, const QString& stop) {
-        return {{"record",
-                 [this, record] {
-                     QWidget* b = visibleNamed(window_, record);
-                     return b && b->isEnabled();
-                 },
-                 [this, record] { click(visibleNamed(window_, record)); }, 30'000},
-                // The recorder takes its quiet level from what it hears first.
-                {"speak", [this, stop] { return visibleNamed(window_, stop) != nullptr; },
-                 [this] { speak(); }, 30'000, 400},
-                {"spoken", [this] { return speaker_.state() == QProcess::NotRunning; },
-                 [this, stop] {
-                     if (QWidget* b = visibleNamed(window_, stop)) click(b);
-                 },
-                 30'000, 300}};
+        return {
+            {"record",
+             [this, record] {
+                 QWidget* b = visibleNamed(window_, record);
+                 return b && b->isEnabled();
+             },
+             [this, record] { click(visibleNamed(window_, record)); }, 30'000},
+            // The recorder takes its quiet level from what it hears first.
+            {"speak", [this, stop] { return visibleNamed(window_, stop) != nullptr && wholeapp::micFlows(); },
+             [this] { speak(); }, 30'000, 0},
+            {"spoken", [this] { return speaker_.state() == QProcess::NotRunning; },
+             [this, stop] {
+                 if (QWidget* b = visibleNamed(window_, stop)) click(b);
+             },
+             30'000, 300}};
     }
 
     void speak() {

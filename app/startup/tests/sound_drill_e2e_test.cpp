@@ -124,7 +124,7 @@ class SoundDrillDriver : public wholeapp::StepDriver {
              [this] {
                  QWidget* capture = visibleNamed(window_, "capture-screen");
                  return visibleNamed(capture, "capture-recording-body") &&
-                        !visibleNamed(capture, "capture-starting");
+                        !visibleNamed(capture, "capture-starting") && wholeapp::micFlows();
              },
              [this] { speak(); }, 60'000, 0},
             // The caught error of "sink" makes the drill button pressable.
@@ -145,7 +145,8 @@ class SoundDrillDriver : public wholeapp::StepDriver {
                  QTest::mouseClick(enabledButton(window_, "drill-record"), Qt::LeftButton);
              },
              30'000, 2500},
-            {"drill-recording", [this] { return visibleNamed(window_, "drill-stop") != nullptr; },
+            {"drill-recording",
+             [this] { return visibleNamed(window_, "drill-stop") != nullptr && wholeapp::micFlows(); },
              [this] {
                  speakDrill();
                  shoot("recording");
@@ -257,9 +258,10 @@ class SoundDrillDriver : public wholeapp::StepDriver {
         const int takes = std::max(1, qEnvironmentVariableIntValue("E2E_DRILL_TAKES"));
         for (int take = 2; take <= takes; ++take) {
             const QString n = QString::number(take);
-            steps_.append({"drill-recording-" + n,
-                           [this] { return visibleNamed(window_, "drill-stop") != nullptr; },
-                           [this] { speakDrill(); }, 30'000, 0});
+            steps_.append(
+                {"drill-recording-" + n,
+                 [this] { return visibleNamed(window_, "drill-stop") != nullptr && wholeapp::micFlows(); },
+                 [this] { speakDrill(); }, 30'000, 0});
             steps_.append({"result-" + n,
                            [this] { return visibleNamed(window_, "drill-result-screen") != nullptr; },
                            [this] {
@@ -368,7 +370,7 @@ class SoundDrillDriver : public wholeapp::StepDriver {
              [this] {
                  QWidget* capture = visibleNamed(window_, "capture-screen");
                  return enabledButton(capture, "capture-recording-bottom-stop") &&
-                        !visibleNamed(capture, "capture-starting");
+                        !visibleNamed(capture, "capture-starting") && wholeapp::micFlows();
              },
              [this] {
                  speak();
@@ -612,13 +614,15 @@ class SpokenDrillTakeDriver : public SoundDrillDriver {
         const auto drill =
             std::find_if(steps_.begin(), steps_.end(), [](const Step& s) { return s.name == "drill"; });
         steps_.erase(drill + 1, steps_.end());
-        steps_.append({recording, [this] { return visibleNamed(window_, "drill-stop") != nullptr; },
-                       [this] {
-                           voice_.start("paplay", {"--device", qEnvironmentVariable("E2E_SINK"),
-                                                   qEnvironmentVariable("E2E_SPEECH_WAV")});
-                           voice_.waitForStarted(5000);
-                       },
-                       30'000, 0});
+        steps_.append(
+            {recording,
+             [this] { return visibleNamed(window_, "drill-stop") != nullptr && wholeapp::micFlows(); },
+             [this] {
+                 voice_.start("paplay", {"--device", qEnvironmentVariable("E2E_SINK"),
+                                         qEnvironmentVariable("E2E_SPEECH_WAV")});
+                 voice_.waitForStarted(5000);
+             },
+             30'000, 0});
     }
 
   protected:
@@ -636,7 +640,8 @@ class ClippedDrillDriver : public SoundDrillDriver {
         steps_.erase(drill + 1, steps_.end());
         const auto refused = [this] { return visibleNamed(window_, "drill-error-banner") != nullptr; };
         steps_ += QList<Step>{
-            {"clipped-recording", [this] { return visibleNamed(window_, "drill-stop") != nullptr; },
+            {"clipped-recording",
+             [this] { return visibleNamed(window_, "drill-stop") != nullptr && wholeapp::micFlows(); },
              [this] {
                  loud_.start("paplay", {"--device", qEnvironmentVariable("E2E_SINK"),
                                         qEnvironmentVariable("E2E_CLIPPED_WAV")});

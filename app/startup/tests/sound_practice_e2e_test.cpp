@@ -137,7 +137,8 @@ class SoundPracticeDriver : public wholeapp::StepDriver {
             {"record", [this] { return enabledButton(window_, "drill-record"); },
              [this] { QTest::mouseClick(enabledButton(window_, "drill-record"), Qt::LeftButton); }, 30'000,
              2500},
-            {"recording", [this] { return visibleNamed(window_, "drill-stop") != nullptr; },
+            {"recording",
+             [this] { return visibleNamed(window_, "drill-stop") != nullptr && wholeapp::micFlows(); },
              [this] {
                  speaker_.start("paplay", {"--device", qEnvironmentVariable("E2E_SINK"),
                                            qEnvironmentVariable("E2E_SPEECH_WAV")});

@@ -146,13 +146,7 @@ class StressDriver : public wholeapp::StepDriver {
                                click(visibleNamed(window_, "practice-record"));
                            },
                            60'000, 0});
-            steps_.append({"recording-" + n,
-                           [this] { return visibleNamed(window_, "practice-stop") != nullptr; },
-                           [this] {
-                               speaker_.start("paplay", {"--device", qEnvironmentVariable("E2E_SINK"),
-                                                         qEnvironmentVariable("E2E_SPEECH_WAV")});
-                           },
-                           30'000, 300});
+            steps_.append(wholeapp::sayOnceRecording("recording-" + n, window_, speaker_));
             steps_.append({"said-" + n, [this] { return visibleNamed(window_, "practice-next") != nullptr; },
                            [this, first] {
                                if (first) {
@@ -260,13 +254,14 @@ class LengthDriver : public wholeapp::StepDriver {
                            },
                            60'000, 0});
             steps_.append(
-                {"recording-" + n, [this] { return visibleNamed(window_, "practice-stop") != nullptr; },
+                {"recording-" + n,
+                 [this] { return visibleNamed(window_, "practice-stop") != nullptr && wholeapp::micFlows(); },
                  [this, promptLong] {
                      speaker_.start("paplay",
                                     {"--device", qEnvironmentVariable("E2E_SINK"),
                                      qEnvironmentVariable(promptLong ? "E2E_LONG_WAV" : "E2E_SHORT_WAV")});
                  },
-                 30'000, 300});
+                 30'000, 0});
             steps_.append({"said-" + n, [this] { return visibleNamed(window_, "practice-next") != nullptr; },
                            [this, i, firstPair] {
                                if (firstPair && visibleNamed(window_, "length-bars")) ++measured_;

@@ -143,12 +143,7 @@ class SyllableDriver : public wholeapp::StepDriver {
                        },
                        [this] { click(visibleNamed(window_, "practice-record")); }, 60'000,
                        clip.isEmpty() ? 800 : 0});
-        steps_.append({"recording-" + n, [this] { return visibleNamed(window_, "practice-stop") != nullptr; },
-                       [this] {
-                           speaker_.start("paplay", {"--device", qEnvironmentVariable("E2E_SINK"),
-                                                     qEnvironmentVariable("E2E_SPEECH_WAV")});
-                       },
-                       30'000, 300});
+        steps_.append(wholeapp::sayOnceRecording("recording-" + n, window_, speaker_));
         steps_.append({"said-" + n, [this] { return visibleNamed(window_, "practice-next") != nullptr; },
                        [this, shootIt, n] {
                            ++takes_;

@@ -203,7 +203,8 @@ class RoadDriver : public QObject {
             {"recording",
              [this] {
                  QWidget* capture = shown(window_, "capture-screen");
-                 return shown(capture, "capture-recording-body") && !shown(capture, "capture-starting");
+                 return shown(capture, "capture-recording-body") && !shown(capture, "capture-starting") &&
+                        wholeapp::micFlows();
              },
              [this] {
                  // The speech starts with the take, however long the engine took to start it.
@@ -501,7 +502,7 @@ class RoadDriver : public QObject {
              [this] {
                  QWidget* capture = shown(window_, "capture-screen");
                  return shown(capture, "capture-recording-bottom-stop") &&
-                        !shown(capture, "capture-starting");
+                        !shown(capture, "capture-starting") && wholeapp::micFlows();
              },
              [this] {
                  startSpeech(qEnvironmentVariable("E2E_SPEECH_WAV"));

@@ -22,6 +22,9 @@
 
 #include <cstdio>
 #include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
 
 #include "testsupport/wait/event_wait.hpp"
 
@@ -58,6 +61,27 @@ inline bool debriefPageStill(QWidget* root) {
             return false;
     return true;
 }
+
+// The levels a recorder's level stream (`amplitude()`) delivered: a driver inside the App speaks
+// once two came, as a learner speaks once the meter moves (a take's first level sets its
+// auto-stop's quiet floor, and a loaded machine opens the stream late).
+template <typename Levels>
+class LevelsHeard {
+  public:
+    // Whether two levels came since the first call after `reset`, listening from then on.
+    bool flow(const Levels& amplitude) {
+        if (!listening_) {
+            heard_ = std::make_shared<int>(0);
+            listening_.emplace(amplitude.listen({[heard = heard_](double) { ++*heard; }, {}}));
+        }
+        return *heard_ >= 2;
+    }
+    void reset() { listening_.reset(); }
+
+  private:
+    std::optional<decltype(std::declval<const Levels&>().listen({}))> listening_;
+    std::shared_ptr<int> heard_;
+};
 
 // The launched side of a whole-application test as a list of steps: each waits until it is
 // ready (or fails the run at its time limit) and the window has been painted since, with the

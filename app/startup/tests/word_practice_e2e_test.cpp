@@ -126,13 +126,14 @@ class PracticeDriver : public wholeapp::StepDriver {
                      QTest::mouseClick(shownNamed(window_, "practice-record"), Qt::LeftButton);
                  },
                  30'000, 900});
-            steps_.append({QStringLiteral("recording-%1").arg(i),
-                           [this] { return shownNamed(window_, "practice-stop") != nullptr; },
-                           [this, i] {
-                               if (i == 0) shoot("recording");
-                               startSpeech(wavs_.value(i));
-                           },
-                           60'000, 0});
+            steps_.append(
+                {QStringLiteral("recording-%1").arg(i),
+                 [this] { return shownNamed(window_, "practice-stop") != nullptr && wholeapp::micFlows(); },
+                 [this, i] {
+                     if (i == 0) shoot("recording");
+                     startSpeech(wavs_.value(i));
+                 },
+                 60'000, 0});
             steps_.append({QStringLiteral("result-%1").arg(i),
                            [this] { return shownNamed(window_, "word-practice-result") && moveOn(); },
                            [this, i] {

@@ -112,7 +112,8 @@ class RepairDriver : public QObject {
              },
              20'000, 1200},
             // The word once the microphone records; the take ends by itself on the silence after it.
-            {"repair-recording", [this] { return shownNamed(window_, "repair-stop") != nullptr; },
+            {"repair-recording",
+             [this] { return shownNamed(window_, "repair-stop") != nullptr && wholeapp::micFlows(); },
              [this] {
                  shoot("repair-recording");
                  startSpeech(qEnvironmentVariable("E2E_WORD_WAV"));

@@ -4,6 +4,8 @@
 // several turns. Test-only code.
 
 #include <QAbstractAnimation>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QStringList>
 #include <QThreadPool>
 #include <QTimer>
@@ -17,6 +19,8 @@
 #include "testsupport/wait/event_wait.hpp"
 
 #include <cstdio>
+#include <set>
+#include <utility>
 
 namespace tarvello::app::test_wait {
 
@@ -48,28 +52,90 @@ inline QStringList pendingChanges() {
     return out;
 }
 
-// Events delivered until the App is at rest: no event handled for a few rounds in a row, no pool
-// job running (its answer comes back as an event) and no animation or imminent timer pending, at
-// most `capMs` (scaled). Whether it came to rest; when it did not, what kept it busy goes to stderr.
-// For a step whose effects arrive over several turns (a press, a take handed in, a fade before a
-// picture), where no one condition says it is done.
+// Sorts what the loop delivers while a wait for rest runs. A tick of something that repeats on its
+// own (a periodic timer, the animation clock of a spinner that turns for ever, a cursor's blink)
+// and the repaints it asks for change nothing a test reads, and on a loaded machine one is due in
+// every few rounds: only the rest counts as a change.
+class RestWatch final : public QObject {
+  public:
+    RestWatch() { QCoreApplication::instance()->installEventFilter(this); }
+    ~RestWatch() override {
+        if (QCoreApplication* app = QCoreApplication::instance()) app->removeEventFilter(this);
+    }
+    RestWatch(const RestWatch&) = delete;
+    RestWatch& operator=(const RestWatch&) = delete;
+
+    // Whether a change was delivered since the last call.
+    bool takeChanged() { return std::exchange(changed_, false); }
+    // The last change delivered: its event type and receiver.
+    QString lastChange() const {
+        return QStringLiteral("event %1 to %2 \"%3\"")
+            .arg(lastType_)
+            .arg(QString::fromLatin1(lastClass_), lastName_);
+    }
+
+  protected:
+    bool eventFilter(QObject* receiver, QEvent* event) override {
+        if (!isTick(receiver, event)) {
+            changed_ = true;
+            lastType_ = int(event->type());
+            lastClass_ = receiver->metaObject()->className();
+            lastName_ = receiver->objectName();
+        }
+        return false;
+    }
+
+  private:
+    bool isTick(QObject* receiver, QEvent* event) {
+        switch (event->type()) {
+            case QEvent::UpdateRequest:
+            case QEvent::UpdateLater:
+            case QEvent::Paint:
+                return true;
+            case QEvent::Timer: {
+                if (const auto* timer = qobject_cast<QTimer*>(receiver)) return !timer->isSingleShot();
+                // A bare timer (the animation clock, a blink) repeats under one id: its first
+                // firing may be a one-off, its second is a tick.
+                const int id = static_cast<QTimerEvent*>(event)->timerId();
+                return !fired_.insert({receiver, id}).second;
+            }
+            default:
+                return false;
+        }
+    }
+
+    std::set<std::pair<const QObject*, int>> fired_;
+    bool changed_ = false;
+    int lastType_ = 0;
+    const char* lastClass_ = "";
+    QString lastName_;
+};
+
+// Events delivered until the App is at rest: no change delivered for a few rounds in a row (a
+// tick of what repeats for ever is none), no pool job running (its answer comes back as an event)
+// and no animation or imminent timer pending, at most `capMs` (scaled). Whether it came to rest;
+// when it did not, what kept it busy goes to stderr. For a step whose effects arrive over several
+// turns (a press, a take handed in, a fade before a picture), where no one condition says it is done.
 inline bool waitForRest(int capMs = 10'000) {
     QDeadlineTimer cap(deadlineMs(capMs));
     QEventLoop loop;
+    RestWatch watch;
     for (int quietRounds = 0; quietRounds < 5;) {
         if (cap.hasExpired()) {
             QStringList busy = pendingChanges();
             if (const int jobs = QThreadPool::globalInstance()->activeThreadCount(); jobs > 0)
                 busy << QStringLiteral("%1 pool job(s)").arg(jobs);
-            std::fprintf(
-                stderr, "waitForRest: not at rest after %d ms: %s\n", capMs,
-                qPrintable(busy.isEmpty() ? QStringLiteral("events all the while") : busy.join(", ")));
+            if (busy.isEmpty())
+                busy << QStringLiteral("changes all the while, the last %1").arg(watch.lastChange());
+            std::fprintf(stderr, "waitForRest: not at rest after %d ms: %s\n", capMs,
+                         qPrintable(busy.join(", ")));
             return false;
         }
-        const bool handled = loop.processEvents(QEventLoop::AllEvents);
-        const bool busy = handled || QThreadPool::globalInstance()->activeThreadCount() > 0;
+        loop.processEvents(QEventLoop::AllEvents);
+        const bool changed = watch.takeChanged();
+        const bool busy = changed || QThreadPool::globalInstance()->activeThreadCount() > 0;
         quietRounds = busy || !pendingChanges().isEmpty() ? 0 : quietRounds + 1;
-        if (!handled) QThread::msleep(1);
+        if (!changed) QThread::msleep(1);
     }
     return true;
 }

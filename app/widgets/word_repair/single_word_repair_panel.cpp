@@ -1,6 +1,7 @@
 #include "widgets/word_repair/single_word_repair_panel.hpp"
 
 #include "engine/client/async.hpp"
+#include "engine/db/sql_value.hpp"
 #include "l10n/localization.hpp"
 #include "services/audio/chunk_stream.hpp"
 #include "services/settings/settings_store.hpp"
@@ -368,11 +369,12 @@ void SingleWordRepairPanel::stopAndScore() {
     whenDone<WordAttemptAnalysis>(
         stopped, processContext(), [this, alive, generation, policy, prompt](QFuture<WordAttemptAnalysis> f) {
             if (alive.expired() || generation != takeGeneration_) return;
-            const QString scoreError = AppLocalizations::of(this).repairPanelScoreError();
+            const AppLocalizations& t = AppLocalizations::of(this);
+            const QString scoreError = t.repairPanelScoreError();
             if (const std::exception_ptr failure = failureOf(f))
-                return setStage(RepairStage::error, isMicLostFailure(failure)
-                                                        ? AppLocalizations::of(this).micLostDuringTake()
-                                                        : scoreError);
+                return setStage(RepairStage::error, isMicLostFailure(failure)    ? t.micLostDuringTake()
+                                                    : isDiskFullFailure(failure) ? t.captureDiskFull()
+                                                                                 : scoreError);
             PendingSave save;
             try {
                 save.analysis = f.result();
@@ -414,7 +416,9 @@ void SingleWordRepairPanel::persistAndAppend(PendingSave save) {
                                            {{QStringLiteral("error"), exceptionText(failure)}});
                 if (alive.expired() || generation != takeGeneration_) return;
                 pendingSave_ = save;
-                return setStage(RepairStage::error, AppLocalizations::of(this).repairPanelGenericError());
+                const AppLocalizations& t = AppLocalizations::of(this);
+                return setStage(RepairStage::error, isDiskFullFailure(failure) ? t.captureDiskFull()
+                                                                               : t.repairPanelGenericError());
             }
             const WordRepairAttempt stored = f.result();
             if (persisted) persisted(stored);

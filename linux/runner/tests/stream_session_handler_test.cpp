@@ -23,9 +23,11 @@ struct StreamFixture : AppSide {
     explicit StreamFixture(StreamTimings timings = {300ms, 400ms, 2000ms})
         : handler(std::make_unique<StreamSessionHandler>(timings)) {
         StreamSessionHandler* h = handler.get();
-        channels::MethodChannel(pair.host(), kControl)
-            .setMethodCallHandler(
-                [h](const channels::MethodCall& c, const channels::MethodResult& r) { h->handle(c, r); });
+        // As the engine plug-in registers it: the messages as they come.
+        pair.host().setMessageHandler(kControl,
+                                      [h](const QByteArray& message, const channels::BinaryReply& reply) {
+                                          h->handleMessage(message, reply);
+                                      });
         channels::EventChannel(pair.host(), kEvents).setStreamHandler(h);
     }
     ~StreamFixture() { handler.reset(); }
@@ -41,6 +43,14 @@ struct StreamFixture : AppSide {
     channels::MethodResponse control(const QString& method, const QVariant& args = {},
                                      int timeoutMs = 10000) {
         return call(kControl, method, args, timeoutMs);
+    }
+    // The answer to a control message of these bytes.
+    channels::MethodResponse controlMessage(const QByteArray& message) {
+        std::optional<channels::MethodResponse> got;
+        channels::MethodChannel(pair.app(), kControl)
+            .invokeEncoded(message, [&](const channels::MethodResponse& r) { got = r; });
+        EXPECT_TRUE(spinUntil([&] { return got.has_value(); }));
+        return got.value_or(channels::MethodResponse::failure("TEST_TIMEOUT", "no reply"));
     }
     std::vector<QString> events() const {
         std::vector<QString> out;
@@ -140,12 +150,24 @@ TEST(StreamSessionHandler, WritesLinesAndPingsToStdin) {
     EXPECT_TRUE(f.control("send", QByteArray("{\"é\":1}")).isSuccess());
     expectError(f.control("send", QByteArray("\xff\xfe")), "ENCODING_FAILED",
                 "send payload was not UTF-8 encodable");
+    // A call encoded elsewhere, as the App sends a whole recording, reads as any other; a message
+    // that is not a whole call, a "send" cut short among them, is refused as such.
+    EXPECT_TRUE(
+        f.controlMessage(channels::StandardMethodCodec::encodeMethodCall({"send", QByteArray("{\"d\":2}")}))
+            .isSuccess());
+    QByteArray cut = channels::StandardMethodCodec::encodeMethodCall({"send", QByteArray("{\"e\":3}")});
+    cut.chop(2);
+    for (const QByteArray& broken : {cut, QByteArray("\xff", 1)}) {
+        const channels::MethodResponse refused = f.controlMessage(broken);
+        ASSERT_TRUE(refused.isError());
+        EXPECT_EQ(refused.error.code, "DECODING_FAILED");
+    }
     EXPECT_TRUE(f.control("ping").isSuccess());
     EXPECT_TRUE(f.control("ping", "c\"7").isSuccess());
     EXPECT_TRUE(f.control("stop").isSuccess());
     EXPECT_EQ(fake.readFile("stdin"),
-              "a\nb\n{\"é\":1}\n{\"chunk_id\":\"__ping__\",\"op\":\"ping\"}\n{\"chunk_id\":\"c\\\"7\",\"op\":"
-              "\"ping\"}\n");
+              "a\nb\n{\"é\":1}\n{\"d\":2}\n{\"chunk_id\":\"__ping__\",\"op\":\"ping\"}\n{\"chunk_id\":"
+              "\"c\\\"7\",\"op\":\"ping\"}\n");
     expectError(f.control("send", "late"), "ENGINE_NOT_STARTED", "stream subprocess is not running");
 }
 

@@ -42,6 +42,10 @@ void MethodChannel::invokeMethod(const QString& method, const QVariant& argument
                 MethodResponse::failure(QStringLiteral("ENCODING_FAILED"), QString::fromUtf8(e.what())));
         return;
     }
+    invokeEncoded(message, std::move(onResponse));
+}
+
+void MethodChannel::invokeEncoded(const QByteArray& message, MethodResponseCallback onResponse) const {
     BinaryReplyCallback callback;
     if (onResponse) {
         callback = [onResponse = std::move(onResponse)](const QByteArray& reply) {

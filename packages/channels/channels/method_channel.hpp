@@ -43,6 +43,10 @@ class MethodChannel {
     // carry give the response error "ENCODING_FAILED" without sending anything.
     void invokeMethod(const QString& method, const QVariant& arguments = {},
                       MethodResponseCallback onResponse = {}) const;
+    // A call encoded already (StandardMethodCodec::encodeMethodCall), sent as it is: a caller
+    // whose arguments are large encodes them on a thread of its own. Any thread, as the
+    // messenger's send.
+    void invokeEncoded(const QByteArray& message, MethodResponseCallback onResponse = {}) const;
 
   private:
     BinaryMessenger* messenger_;

@@ -18,6 +18,16 @@ MethodCall StandardMethodCodec::decodeMethodCall(const QByteArray& message) {
     return {method.toString(), std::move(arguments)};
 }
 
+std::optional<QString> StandardMethodCodec::decodeMethodName(const QByteArray& message) {
+    qsizetype pos = 0;
+    try {
+        const QVariant method = StandardMessageCodec::readValue(message, pos);
+        if (method.typeId() == QMetaType::QString) return method.toString();
+    } catch (const CodecError&) {
+    }
+    return std::nullopt;
+}
+
 QByteArray StandardMethodCodec::encodeSuccessEnvelope(const QVariant& value) {
     QByteArray out(1, '\0');
     StandardMessageCodec::writeValue(out, value);

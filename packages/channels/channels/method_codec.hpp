@@ -41,6 +41,9 @@ class StandardMethodCodec {
     static QByteArray encodeMethodCall(const MethodCall& call);
     // Throws CodecError when the message is not a method call.
     static MethodCall decodeMethodCall(const QByteArray& message);
+    // The method a call names, read without its arguments (none when the message names none): a
+    // handler can then decode a call whose arguments are large on a thread of its own.
+    static std::optional<QString> decodeMethodName(const QByteArray& message);
 
     static QByteArray encodeSuccessEnvelope(const QVariant& value);
     static QByteArray encodeErrorEnvelope(const ChannelError& error);

@@ -156,4 +156,13 @@ TEST(StandardMethodCodec, CallsAndEnvelopesRoundTrip) {
     EXPECT_EQ(StandardMethodCodec::decodeEnvelope({}).kind, MethodResponse::Kind::NotImplemented);
     EXPECT_THROW(StandardMethodCodec::decodeEnvelope(QByteArray("\x02", 1)), CodecError);
     EXPECT_THROW(StandardMethodCodec::decodeMethodCall(StandardMessageCodec::encode(1)), CodecError);
+
+    // The method alone, without reading the arguments: also of a call cut short in them.
+    QByteArray cut = StandardMethodCodec::encodeMethodCall({"send", QByteArray(64, 'a')});
+    EXPECT_EQ(StandardMethodCodec::decodeMethodName(cut), QString("send"));
+    cut.chop(10);
+    EXPECT_EQ(StandardMethodCodec::decodeMethodName(cut), QString("send"));
+    EXPECT_THROW(StandardMethodCodec::decodeMethodCall(cut), CodecError);
+    EXPECT_EQ(StandardMethodCodec::decodeMethodName(StandardMessageCodec::encode(1)), std::nullopt);
+    EXPECT_EQ(StandardMethodCodec::decodeMethodName(QByteArray()), std::nullopt);
 }

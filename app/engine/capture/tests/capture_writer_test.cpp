@@ -1,22 +1,19 @@
 #include <QDir>
 #include <QFile>
 #include <QPromise>
-#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
-#include <sys/mount.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
 #include <nlohmann/json.hpp>
 
 #include "../../db/tests/db_test_support.hpp"
 #include "engine/capture/capture_writer.hpp"
 #include "engine/dao/error_library.hpp"
 #include "engine/db/app_database.hpp"
+#include "testsupport/volume/small_volume.hpp"
+#include "util/core/disk_full.hpp"
 #include "util/wav/wav_utils.hpp"
 
 namespace tarvello::app::testing {
@@ -266,12 +263,9 @@ TEST_F(CaptureWriterTest, AFailedStoreLeavesNoHalfWrittenTake) {
 // root) and a take of 2.5 s (80 KB). The store fails as a full disk, leaves no partial WAV and no
 // row, and the next take that fits is stored.
 TEST_F(CaptureWriterTest, AFullDiskFailsAsAFullDiskAndLeavesNothing) {
-    if (::geteuid() != 0) GTEST_SKIP() << "mounting the small tmpfs needs root";
-    const QString small = dir_->filePath(QStringLiteral("small"));
-    ASSERT_TRUE(QDir().mkpath(small));
-    ASSERT_EQ(::mount("tmpfs", small.toLocal8Bit().constData(), "tmpfs", 0, "size=64k"), 0)
-        << std::strerror(errno);
-    const auto unmount = qScopeGuard([&] { ::umount2(small.toLocal8Bit().constData(), MNT_DETACH); });
+    const testsupport::SmallVolume volume(dir_->filePath(QStringLiteral("small")), "64k");
+    if (!volume.mounted()) GTEST_SKIP() << volume.whyNot();
+    const QString small = volume.path();
     env_.capturesDir = [small](bool) { return QtFuture::makeReadyFuture(small); };
 
     std::exception_ptr failure;

@@ -58,8 +58,9 @@ void BM_OneShotOfALongFileLongestUiStall(benchmark::State& state) {
         f.write(wavOf(int(state.range(0))));
     }
     testing::FakeEngineHost host;
-    // As the real host, which hands the line to its writer thread unread: only the keys that lead
-    // the line (chunk_id, op) are read here.
+    // As the real host, which decodes a "send" on its writer thread and hands the line on unread:
+    // only the keys that lead the line (chunk_id, op) are read here.
+    host.decodesSendOnAThread = true;
     host.readLine = [](const QByteArray& line) {
         const auto text = [&line](const QByteArray& key) {
             const qsizetype at = line.indexOf("\"" + key + "\":\"");

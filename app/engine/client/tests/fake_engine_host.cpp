@@ -1,5 +1,7 @@
 #include "fake_engine_host.hpp"
 
+#include "engine/client/engine_errors.hpp"
+
 #include <QCoreApplication>
 
 namespace tarvello::app::testing {
@@ -51,44 +53,68 @@ FakeEngineHost::FakeEngineHost()
       events_(pair_.host(), QStringLiteral("com.orvandel.quindle.stream/events")) {
     engine = readyEngine;
     events_.setStreamHandler(this);
-    control_.setMethodCallHandler([this](const channels::MethodCall& call,
-                                         const channels::MethodResult& result) {
-        if (call.method == QLatin1String("start")) {
-            if (startError) return result.error(startError->first, startError->second);
-            lastEnvironment = call.arguments.toMap().value(QStringLiteral("environment")).toMap();
-            if (!childRunning) ++starts;
-            childRunning = true;
-            return result.success();
-        }
-        if (call.method == QLatin1String("send")) {
-            const bool bytes = call.arguments.typeId() == QMetaType::QByteArray;
-            if (!bytes && call.arguments.typeId() != QMetaType::QString)
-                return result.error(QStringLiteral("BAD_ARGUMENTS"),
-                                    QStringLiteral("send requires a JSON string argument"));
-            if (!childRunning)
-                return result.error(QStringLiteral("ENGINE_NOT_STARTED"), QStringLiteral("no engine"));
-            if (sendError) return result.error(sendError->first, sendError->second);
-            const QByteArray line = bytes ? call.arguments.toByteArray() : call.arguments.toString().toUtf8();
-            const json request = readLine ? readLine(line) : json::parse(line.toStdString());
-            received.push_back(request);
-            result.success();
-            for (const QString& line : engine(request)) print(line);
-            return;
-        }
-        if (call.method == QLatin1String("stop")) {
-            ++stops;
-            if (!stopAnswers) {
-                heldStop_ = result;  // never answered
-                return;
+    decoder_.setMaxThreadCount(1);
+    using channels::StandardMethodCodec;
+    pair_.host().setMessageHandler(
+        control_.name(), [this](const QByteArray& message, const channels::BinaryReply& reply) {
+            const channels::MethodResult result(reply);
+            const auto decode = [message] { return StandardMethodCodec::decodeMethodCall(message); };
+            if (!decodesSendOnAThread ||
+                StandardMethodCodec::decodeMethodName(message) != QStringLiteral("send")) {
+                channels::MethodCall call;
+                try {
+                    call = decode();
+                } catch (const channels::CodecError& e) {
+                    return result.error(QStringLiteral("DECODING_FAILED"), QString::fromUtf8(e.what()));
+                }
+                return handle(call, result);
             }
-            const bool ending = std::exchange(childRunning, false);
-            if (ending && !endsAfterStopReply) sink_.endOfStream();
-            result.success();
-            if (ending && endsAfterStopReply) sink_.endOfStream();
+            whenDone<channels::MethodCall>(runOffUiThread(decode, &decoder_), &context_,
+                                           [this, result](QFuture<channels::MethodCall> decoded) {
+                                               if (failureOf(decoded))
+                                                   return result.error(QStringLiteral("DECODING_FAILED"),
+                                                                       errorText(failureOf(decoded)));
+                                               handle(decoded.result(), result);
+                                           });
+        });
+}
+
+void FakeEngineHost::handle(const channels::MethodCall& call, const channels::MethodResult& result) {
+    if (call.method == QLatin1String("start")) {
+        if (startError) return result.error(startError->first, startError->second);
+        lastEnvironment = call.arguments.toMap().value(QStringLiteral("environment")).toMap();
+        if (!childRunning) ++starts;
+        childRunning = true;
+        return result.success();
+    }
+    if (call.method == QLatin1String("send")) {
+        const bool bytes = call.arguments.typeId() == QMetaType::QByteArray;
+        if (!bytes && call.arguments.typeId() != QMetaType::QString)
+            return result.error(QStringLiteral("BAD_ARGUMENTS"),
+                                QStringLiteral("send requires a JSON string argument"));
+        if (!childRunning)
+            return result.error(QStringLiteral("ENGINE_NOT_STARTED"), QStringLiteral("no engine"));
+        if (sendError) return result.error(sendError->first, sendError->second);
+        const QByteArray line = bytes ? call.arguments.toByteArray() : call.arguments.toString().toUtf8();
+        const json request = readLine ? readLine(line) : json::parse(line.toStdString());
+        received.push_back(request);
+        result.success();
+        for (const QString& line : engine(request)) print(line);
+        return;
+    }
+    if (call.method == QLatin1String("stop")) {
+        ++stops;
+        if (!stopAnswers) {
+            heldStop_ = result;  // never answered
             return;
         }
-        result.notImplemented();
-    });
+        const bool ending = std::exchange(childRunning, false);
+        if (ending && !endsAfterStopReply) sink_.endOfStream();
+        result.success();
+        if (ending && endsAfterStopReply) sink_.endOfStream();
+        return;
+    }
+    result.notImplemented();
 }
 
 FakeEngineHost::~FakeEngineHost() {

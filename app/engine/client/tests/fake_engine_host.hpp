@@ -5,7 +5,9 @@
 // exit). Everything runs on the test's event loop.
 
 #include <QFuture>
+#include <QObject>
 #include <QStringList>
+#include <QThreadPool>
 #include <QVariant>
 #include <functional>
 #include <nlohmann/json.hpp>
@@ -32,6 +34,9 @@ class FakeEngineHost : public channels::StreamHandler {
     // How a request line is read: parsed whole when unset. The real host reads none of it; a
     // benchmark reads only the keys it answers by.
     std::function<nlohmann::json(const QByteArray& line)> readLine;
+    // As the real host: a "send" call, whose line may hold a whole recording, is decoded on a
+    // thread of its own and then handled here; false: every call is decoded on the test's loop.
+    bool decodesSendOnAThread = false;
     // A refused start or send: the host's error code and message.
     std::optional<std::pair<QString, QString>> startError;
     std::optional<std::pair<QString, QString>> sendError;
@@ -59,12 +64,16 @@ class FakeEngineHost : public channels::StreamHandler {
     std::optional<channels::ChannelError> onCancel(const QVariant& arguments) override;
 
   private:
+    void handle(const channels::MethodCall& call, const channels::MethodResult& result);
+
     channels::LocalMessengerPair pair_;
     channels::MethodChannel control_;
     channels::EventChannel events_;
     channels::EventSink sink_;
     QStringList held_;
     std::optional<channels::MethodResult> heldStop_;
+    QObject context_;
+    QThreadPool decoder_;  // last: destroyed first, so a decode in progress ends while the rest lives
 };
 
 // Replies like the scripted engine: pings answered, warm-ups warmed, analyses scored.

@@ -4,6 +4,7 @@
 #include "engine/capture/capture_refiner.hpp"
 #include "engine/capture/capture_writer.hpp"
 #include "engine/dao/error_library.hpp"
+#include "engine/db/sql_value.hpp"
 #include "engine/live/stitching.hpp"
 #include "screens/capture/logic/take_async.hpp"
 #include "screens/home/nav_items.hpp"
@@ -587,14 +588,15 @@ QFuture<void> CaptureSession::persistAndRoute(QList<QByteArray> chunks, std::int
     auto fail = [this, epoch, done](const std::exception_ptr& failure) {
         const QString text = app::errorText(failure);
         log_.log(QStringLiteral("capture.persist.failed"), {{QStringLiteral("err"), text}});
+        const QString why = isDiskFullFailure(failure) ? copy().diskFull : copy().saveFailed;
         if (canCompletePersist(epoch)) {
             analysisTimer_.reset();
-            errorText_ = copy().saveFailed;
+            errorText_ = why;
             changed();
             return done.fail(failure);
         }
         if (detachedEpoch_ == epoch) {
-            errorText_ = copy().saveFailed;
+            errorText_ = why;
             changed();
         }
         done.complete();

@@ -5,6 +5,7 @@
 #include "engine/capture/capture_writer.hpp"
 #include "engine/client/engine_errors.hpp"
 #include "engine/client/model_pack_environment.hpp"
+#include "engine/db/sql_value.hpp"
 #include "engine/live/script_tracking.hpp"
 #include "l10n/app_localizations.hpp"
 #include "l10n/localization.hpp"

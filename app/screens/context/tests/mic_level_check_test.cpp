@@ -138,6 +138,37 @@ TEST_F(CheckTest, CountsDownFromFivePlaysTheRawTakeAtLevelZeroAndDeletesItAfterw
     EXPECT_EQ(mic.recorders->created, mic.recorders->disposed) << "every recorder is disposed";
 }
 
+// A stalled stream hands its backlog over at once: the check plays five seconds, its first, as
+// soon as they are in.
+TEST_F(CheckTest, ABurstPastTheFifthSecondIsCutThereAndEndsTheCheck) {
+    acct.store->denoiseLevel.set(0);
+    auto* check = make();
+    check->startCheck();
+    settle();
+    ASSERT_EQ(check->phase(), MicLevelCheck::Phase::recording);
+    const auto tone = [](int samples, qint16 amplitude) {
+        QByteArray pcm(samples * 2, Qt::Uninitialized);
+        for (int i = 0; i < samples; ++i)
+            qToLittleEndian<qint16>(i % 2 ? amplitude : -amplitude, pcm.data() + 2 * i);
+        return pcm;
+    };
+    const QByteArray first = tone(3 * 16000, 8000), backlog = tone(4 * 16000, 4000);
+    feed.chunk(first);
+    mic.clock.advance(1000);
+    feed.chunk(backlog);
+    settle();
+    ASSERT_EQ(check->phase(), MicLevelCheck::Phase::playing)
+        << "five seconds are in: the clock is not waited for";
+    EXPECT_EQ(streamStops, 1);
+    const QByteArray& wav = player->firstBytes;
+    ASSERT_EQ(wav.size(), 44 + 5 * 32000);
+    EXPECT_EQ(qFromLittleEndian<quint32>(wav.constData() + 40), quint32(5 * 32000));
+    EXPECT_EQ(wav.mid(44 + first.size()), backlog.left(2 * 32000));
+    mic.clock.advance(5000);  // the clock's finish finds nothing more to do
+    settle();
+    EXPECT_EQ(player->played.size(), 1u);
+}
+
 TEST_F(CheckTest, AtLevelOneThePreviewPlaysAndBothFilesGoWhenTheViewDoes) {
     acct.store->denoiseLevel.set(1);
     preview = std::optional<QString>(scratch.filePath("preview-denoised.wav"));

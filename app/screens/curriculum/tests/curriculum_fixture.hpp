@@ -13,6 +13,7 @@
 #include "services/prefs/preference_store.hpp"
 #include "services/settings/settings_store.hpp"
 #include "testsupport/wait/event_wait.hpp"
+#include "testsupport/wait/rest_wait.hpp"
 #include "util/account/active_account.hpp"
 #include "util/capture_log/capture_log.hpp"
 #include "widgets/scopes/app_scopes.hpp"
@@ -136,8 +137,14 @@ struct LearnerAccount {
             *prefs, account, [this] { return open(); }, log));
     }
     ~LearnerAccount() {
+        // A screen's load goes on past the screen on the application's loop (the path's progress
+        // report writes at its end), and a job of it that opened the database as the folder was
+        // removed made the folder again with a new database in it: it ends first, and nothing
+        // runs on the pool after the close.
+        test_wait::waitForRest();
         store.reset();
         await(AppDatabase::closeAllShared());
+        test_wait::waitForRest();
     }
     QFuture<std::shared_ptr<ErrorLibrary>> open() const {
         return ErrorLibrary::open(account, NotationServices{});

@@ -330,9 +330,10 @@ TEST_F(HistoryScreenTest, DeletingADayReportsItsCountThenAlreadyDeleted) {
               3u);
     screen.deleteDay(day, takes);
     ASSERT_TRUE(spin([&] { return messages_.size() == 1; }));
-    // The noun is the last word of the day's count, which the catalogue gives as "{count} captures"
-    // for every count: a day of one take (the takes straddle midnight) reads "Deleted 1 captures.".
-    EXPECT_EQ(messages_[0], QStringLiteral("Deleted %1 captures.").arg(takes.size()));
+    // The noun is the last word of the day's count: in the first twenty minutes of a day the takes
+    // straddle midnight, and a day of one take reads "Deleted 1 capture.".
+    EXPECT_EQ(messages_[0], takes.size() == 1 ? QStringLiteral("Deleted 1 capture.")
+                                              : QStringLiteral("Deleted %1 captures.").arg(takes.size()));
     screen.deleteDay(day, takes);
     ASSERT_TRUE(spin([&] { return messages_.size() == 2; }));
     EXPECT_EQ(messages_[1], QStringLiteral("Recording was already deleted."));

@@ -479,17 +479,25 @@ class PaintTrace final : public QObject {
         if (event->type() != QEvent::Paint || !screen_) return false;
         auto* w = qobject_cast<QWidget*>(watched);
         if (!w || (w != screen_ && !screen_->isAncestorOf(w))) return false;
-        const QRect rect = static_cast<QPaintEvent*>(event)->rect();
+        const QRegion region = static_cast<QPaintEvent*>(event)->region();
         // The companion's mascot and the hero's rings animate: each frame repaints their square (and
-        // what lies under it), no paint of the screen's layout.
-        const QRect inWindow(w->mapTo(w->window(), rect.topLeft()), rect.size());
+        // what lies under it), no paint of the screen's layout. Two frames at once come as one paint
+        // of the body whose region is their two squares (its bounding rect spans the page): each
+        // square is judged.
         static const QRegularExpression animated(QStringLiteral("^(mascot-.*|coach-rings)$"));
-        if (rect.width() <= 240 && rect.height() <= 240)
-            for (const QWidget* m : screen_->findChildren<QWidget*>(animated))
-                if (m->isVisible() && QRect(m->mapTo(m->window(), QPoint()), m->size()).contains(inWindow)) {
-                    ++animationFrames;
-                    return false;
-                }
+        const QList<QWidget*> animations = screen_->findChildren<QWidget*>(animated);
+        const auto ofAnAnimation = [&](const QRect& r) {
+            if (r.width() > 240 || r.height() > 240) return false;
+            const QRect inWindow(w->mapTo(w->window(), r.topLeft()), r.size());
+            return std::any_of(animations.begin(), animations.end(), [&](const QWidget* m) {
+                return m->isVisible() && QRect(m->mapTo(m->window(), QPoint()), m->size()).contains(inWindow);
+            });
+        };
+        if (!region.isEmpty() && std::all_of(region.begin(), region.end(), ofAnAnimation)) {
+            ++animationFrames;
+            return false;
+        }
+        const QRect rect = region.boundingRect();
         paints.push_back(
             {clock.nsecsElapsed(),
              w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName(),
@@ -508,6 +516,9 @@ class PaintTrace final : public QObject {
 // in all and how many animation frames were set aside; TARVELLO_BENCH_PAINT_TRACE=1 prints each
 // paint of the last opening.
 void BM_HomeFromHistoryToLastPaint(benchmark::State& state) {
+    // TARVELLO_BENCH_CLICK_TIMES=1 prints each click's time, for a median and the share of clicks
+    // within a bound.
+    const bool clickTimes = qEnvironmentVariableIntValue("TARVELLO_BENCH_CLICK_TIMES") == 1;
     ShellWindow window(learners().of(int(state.range(0))));
     PaintTrace trace;
     double bodyPaints = 0, paints = 0, unsettled = 0, frames = 0;
@@ -566,6 +577,8 @@ void BM_HomeFromHistoryToLastPaint(benchmark::State& state) {
         }
         if (still.elapsed() < 400) ++unsettled;
         state.SetIterationTime(double(trace.lastNs()) / 1e9);
+        if (clickTimes)
+            std::fprintf(stderr, "click %d %.1f ms\n", int(state.range(0)), double(trace.lastNs()) / 1e6);
         bodyPaints += trace.bodyPaints();
         paints += double(trace.paints.size());
         frames += trace.animationFrames;

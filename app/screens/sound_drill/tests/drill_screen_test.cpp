@@ -5,6 +5,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
@@ -20,6 +21,7 @@
 #include "services/prefs/preference_store.hpp"
 #include "services/settings/tests/settings_fixture.hpp"
 #include "testsupport/data_home/scoped_data_home.hpp"
+#include "testsupport/volume/small_volume.hpp"
 #include "testsupport/wait/rest_wait.hpp"
 #include "tv_viz/atoms/level_meter.hpp"
 #include "util/core/typed_children.hpp"
@@ -236,6 +238,36 @@ TEST_F(DrillScreenTest, AMicrophoneThatCannotStartSaysSoInTheLearnersWords) {
     ASSERT_TRUE(spinUntil([&] { return screen->takeState() == YourTakeState::failed; }));
     EXPECT_EQ(screen->errorText(),
               QStringLiteral("We couldn't reach the microphone. Check its permission and try again."));
+}
+
+// A full disk, made real (the drill's takes on a 64 KiB tmpfs): a take the disk has no room for,
+// full before it starts or filled during it, is named as a full disk in the learner's language,
+// reaches no engine and leaves no file.
+TEST_F(DrillScreenTest, ATakeTheDiskHasNoRoomForSaysSoInTheLearnersLanguage) {
+    const testsupport::SmallVolume volume(rig.dir.filePath("drills"), "64k");
+    if (!volume.mounted()) GTEST_SKIP() << volume.whyNot();
+    window = std::make_unique<SessionWindow>(nullptr, QSize(1200, 820), tokens::ThemeMode::light, u"de");
+    open();
+    const QString full = QStringLiteral(
+        "Dein Datenträger ist voll, daher konnte dieser Take nicht gespeichert werden: Schaffe etwas Platz "
+        "und "
+        "versuch es dann noch einmal.");
+    const auto takeFiles = [&] { return QDir(volume.path()).entryList({"*.wav*"}, QDir::Files); };
+
+    volume.fill();
+    screen->startRecording();
+    ASSERT_TRUE(spinUntil([&] { return screen->takeState() == YourTakeState::failed; }));
+    EXPECT_EQ(screen->errorText(), full) << "full before the take";
+    EXPECT_TRUE(takeFiles().isEmpty());
+    ASSERT_TRUE(QFile::remove(QDir(volume.path()).filePath("filler")));
+
+    record();
+    for (int i = 0; i < 30; ++i) rig.feed();  // 3 s, 96 KB
+    screen->stopAndAnalyze();
+    ASSERT_TRUE(spinUntil([&] { return screen->takeState() == YourTakeState::failed; }));
+    EXPECT_EQ(screen->errorText(), full) << "filled during the take";
+    EXPECT_TRUE(rig.analyses.empty());
+    EXPECT_TRUE(takeFiles().isEmpty());
 }
 
 TEST_F(DrillScreenTest, RefusedPermissionFailsWithItsText) {

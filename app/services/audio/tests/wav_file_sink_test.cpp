@@ -1,8 +1,11 @@
 // The recorder's file mode: the stream written as a valid 16 kHz mono WAV with the level of each
 // 80 ms of audio, and nothing left behind when the stream cannot start.
 #include "services/audio/tests/audio_fixture.hpp"
+#include "testsupport/volume/small_volume.hpp"
+#include "util/core/disk_full.hpp"
 #include "util/wav/wav_utils.hpp"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
@@ -183,6 +186,50 @@ TEST(RecorderFileMode, TheTakeRunsFromTheFirstAudioAndKeepsWhatWasHeardBeforeThe
     ASSERT_TRUE(testing::spinUntil([&] { return ran.elapsed() >= 200; }));
     (void)recorder.stopFile(false);
     EXPECT_EQ(shared->stops, 2);
+}
+
+// A full disk, made real (a 64 KiB tmpfs): a take the volume has no room for fails as a full
+// disk and leaves no file, whether the volume filled during the take or was full before it.
+TEST(RecorderFileMode, ATakeTheDiskHasNoRoomForFailsAsAFullDiskAndLeavesNoFile) {
+    QTemporaryDir dir;
+    const testsupport::SmallVolume volume(dir.filePath("small"), "64k");
+    if (!volume.mounted()) GTEST_SKIP() << volume.whyNot();
+    const QDir folder(volume.path());
+    const auto filesOf = [&](const char* take) {
+        return folder.entryList({QString::fromLatin1(take) + "*"}, QDir::Files);
+    };
+    auto shared = std::make_shared<FakeRecorder::Shared>();
+    FakeRecorder recorder(shared);
+    // Records `chunks` of 100 ms into `take`; whether its start went well.
+    const auto record = [&](const char* take, int chunks) {
+        const std::size_t opened = shared->emitters.size();
+        QFuture<void> started = recorder.startFile(folder.filePath(take), RecordConfig{}, {});
+        if (!testing::spinUntil([&] { return shared->emitters.size() > opened; })) return false;
+        testing::spin();
+        for (int i = 0; i < chunks; ++i) shared->emitters.back().chunk(tone(1600, 0.5));
+        return testing::spinUntil([&] { return started.isFinished(); }) && !audio_detail::failureOf(started);
+    };
+
+    // 3 s of audio, 96 KB: the volume fills during the take.
+    ASSERT_TRUE(record("drill-1.wav", 30));
+    QFuture<std::optional<QString>> stopped = recorder.stopFile();
+    ASSERT_TRUE(testing::spinUntil([&] { return stopped.isFinished(); }));
+    EXPECT_THROW(stopped.waitForFinished(), DiskFullError);
+    EXPECT_TRUE(filesOf("drill-1").isEmpty()) << "a torn take was left";
+
+    // The failed take gave its room back: one that fits is written.
+    ASSERT_TRUE(record("drill-2.wav", 10));
+    stopped = recorder.stopFile();
+    ASSERT_TRUE(testing::spinUntil([&] { return stopped.isFinished(); }));
+    EXPECT_EQ(stopped.result(), folder.filePath("drill-2.wav"));
+
+    // Full before the take: its file cannot even hold its header.
+    volume.fill();
+    QFuture<void> refused = recorder.startFile(folder.filePath("drill-3.wav"), RecordConfig{}, {});
+    ASSERT_TRUE(testing::spinUntil([&] { return refused.isFinished(); }));
+    EXPECT_THROW(refused.waitForFinished(), DiskFullError);
+    EXPECT_TRUE(filesOf("drill-3").isEmpty());
+    EXPECT_FALSE(recorder.isRecordingFile());
 }
 
 }  // namespace

@@ -186,3 +186,33 @@ TEST(PreferenceStore, AnOwnTextThatCannotBeWrittenStaysInTheSettingsFile) {
     }
     EXPECT_EQ(PreferenceStore(path).getString(key), "[\"kept\"]");
 }
+
+// The file of an own text that cannot be read (made with a folder in its place: the tests run as
+// root, who reads any file) may hold all the learner's texts: it is found at the open and left as
+// it is, its value reads as absent, a write of it stays in memory and fails, and nothing of it
+// goes to the settings file, whose other keys are written as before.
+TEST(PreferenceStore, AnOwnTextsFileThatCannotBeReadIsNeverWrittenOver) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("prefs.json");
+    const QString key = "u:7:library.pastedPassages.v1";
+    PreferenceStore(path).setString("ui", "de").waitForFinished();
+    const QString file = PreferenceStore(path).bulkyFilePath(key);
+    ASSERT_TRUE(QDir().mkpath(file + "/held"));
+    Reports reports;
+    {
+        PreferenceStore store(path, reports.sink());
+        EXPECT_EQ(store.unreadableValueFiles(), QStringList{file});
+        EXPECT_EQ(reports.events.filter("prefs.file.unreadable").size(), 1)
+            << reports.events.join("\n").toStdString();
+        EXPECT_FALSE(store.containsKey(key));
+        QFuture<void> written = store.setString(key, "[\"new\"]");
+        EXPECT_THROW(written.waitForFinished(), std::exception) << "the failure reaches the caller";
+        EXPECT_EQ(store.getString(key), "[\"new\"]") << "memory keeps the value";
+        store.setString("ui", "fr").waitForFinished();
+    }
+    EXPECT_TRUE(QFileInfo(file + "/held").exists()) << "left in place";
+    EXPECT_FALSE(readRaw(path).contains("new"));
+    PreferenceStore after(path);
+    EXPECT_EQ(after.getString("ui"), "fr");
+    EXPECT_FALSE(after.containsKey(key));
+}

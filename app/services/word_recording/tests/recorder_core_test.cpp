@@ -2,6 +2,8 @@
 // take writes, how operations queue, the device cache and the microphone log events.
 #include "recorder_fakes.hpp"
 #include "services/word_recording/engine_recorder_core.hpp"
+#include "testsupport/volume/small_volume.hpp"
+#include "util/core/disk_full.hpp"
 
 #include <QDir>
 #include <QFile>
@@ -35,8 +37,7 @@ class RecorderCore : public ::testing::Test {
         EngineRecorderCore::Config c;
         c.deviceId = std::move(deviceId);
         c.deviceLabel = std::move(deviceLabel);
-        const QString folder = dir.filePath(QStringLiteral("quindle/word-repair"));
-        c.takeDirectory = [folder] { return QtFuture::makeReadyFuture(folder); };
+        c.takeDirectory = [folder = takeFolder] { return QtFuture::makeReadyFuture(folder); };
         c.clock = &clock;
         c.log = &log;
         c.nowUs = [this] { return ++now; };
@@ -61,6 +62,7 @@ class RecorderCore : public ::testing::Test {
     }
 
     QTemporaryDir dir;
+    QString takeFolder = dir.filePath(QStringLiteral("quindle/word-repair"));
     FakeClock clock;
     CaptureLog log;
     std::int64_t now = 1'765'000'000'000'000;  // sixteen digits of microseconds
@@ -237,6 +239,26 @@ TEST_F(RecorderCore, AStreamErrorDuringTheTakeFailsTheStopAndWritesNothing) {
     // The next take is clean.
     ASSERT_EQ(failureText(started(*core)), "");
     EXPECT_EQ(failureText(stopped(*core)), "");
+}
+
+// A full disk, made real (a 64 KiB tmpfs): a take of 3 s (96 KB) fails its stop as a full disk
+// and leaves nothing behind; one that fits is written after it.
+TEST_F(RecorderCore, ATakeTheDiskHasNoRoomForFailsItsStopAsAFullDiskAndLeavesNoFile) {
+    const testsupport::SmallVolume volume(dir.filePath(QStringLiteral("small")), "64k");
+    if (!volume.mounted()) GTEST_SKIP() << volume.whyNot();
+    takeFolder = volume.path();
+    auto core = make();
+    ASSERT_EQ(failureText(started(*core)), "");
+    for (int i = 0; i < 30; ++i) mic->say(pcmOf(1600, 2000));
+    const QFuture<EngineRecorderStop> stop = stopped(*core);
+    ASSERT_TRUE(stop.isFinished());
+    EXPECT_THROW(QFuture<EngineRecorderStop>(stop).waitForFinished(), DiskFullError);
+    EXPECT_TRUE(QDir(takeFolder).entryList(QDir::Files).isEmpty());
+
+    ASSERT_EQ(failureText(started(*core)), "");
+    mic->say(pcmOf(1600, 2000));
+    EXPECT_EQ(failureText(stopped(*core)), "");
+    EXPECT_EQ(QDir(takeFolder).entryList(QDir::Files).size(), 1);
 }
 
 TEST_F(RecorderCore, DisposeEndsARunningTakeAndPrewarmAfterItDoesNothing) {

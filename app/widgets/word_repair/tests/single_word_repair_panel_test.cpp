@@ -2,7 +2,9 @@
 // press to the comparison, the failures on the way (no recorder, a microphone that does not
 // open, a stop that never answers, a save that fails), the prompt's switch to the carrier
 // sentence, the reload of the session's takes, and the results of skip and done.
+#include "engine/db/sql_value.hpp"
 #include "services/audio/chunk_stream.hpp"
+#include "util/core/disk_full.hpp"
 #include "widgets/practice/practice_record_controls.hpp"
 #include "widgets/practice/tests/practice_fixture.hpp"
 #include "widgets/tv_text.hpp"
@@ -13,6 +15,8 @@
 
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sqlite3.h>
 
 namespace tarvello::app {
 namespace {
@@ -31,13 +35,13 @@ struct FakeStore {
     std::vector<WordRepairAttempt> saved;
     std::vector<WordRepairAttempt> asked;
     int failures = 0;
+    std::exception_ptr failure = std::make_exception_ptr(std::runtime_error("the store went away"));
     std::function<QFuture<WordRepairAttempt>(const WordRepairAttempt&)> persist() {
         return [this](const WordRepairAttempt& a) {
             asked.push_back(a);
             if (failures > 0) {
                 --failures;
-                return failedFuture<WordRepairAttempt>(
-                    std::make_exception_ptr(std::runtime_error("disk full")));
+                return failedFuture<WordRepairAttempt>(failure);
             }
             const auto n = static_cast<std::int64_t>(saved.size()) + 1;
             saved.push_back(a.withId(100 + n).withAttemptNumber(n));
@@ -200,6 +204,41 @@ TEST(SingleWordRepairPanel, ATakeWhoseMicrophoneWentAwaySaysSo) {
     ASSERT_TRUE(spinFor([&] { return panel->stage() == RepairStage::error; }));
     EXPECT_EQ(textOf(panel, "repair-error"), "The microphone went away during the take.");
     EXPECT_TRUE(rig.store.asked.empty()) << "nothing is saved";
+}
+
+// A full disk is named as one, with what to do, whether the take's file or its row found no
+// room; a take whose row could not be stored is kept for the retry.
+TEST(SingleWordRepairPanel, ATakeTheDiskHasNoRoomForSaysTheDiskIsFull) {
+    const struct {
+        const char* what;
+        std::function<void(PanelRig&)> before;  // what the disk refuses
+        bool kept;
+    } cases[] = {
+        {"the take's file", [](PanelRig& rig) { rig.recorder->holdStop = true; }, false},
+        {"the take's row",
+         [](PanelRig& rig) {
+             rig.store.failures = 1;
+             rig.store.failure =
+                 std::make_exception_ptr(SqliteError(SQLITE_FULL, "database or disk is full"));
+             rig.recorder->takes.push_back(takeOf(kCat, kCat, 98, rig.wav("kept")));
+         },
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PanelRig rig;
+        c.before(rig);
+        PracticeWindow window({840, 900});
+        auto* panel = window.add(new SingleWordRepairPanel(rig.config(), &window));
+        ASSERT_NO_FATAL_FAILURE(recordAndStop(panel));
+        if (rig.recorder->holdStop)
+            rig.recorder->heldStops.back().fail(DiskFullError("No room for /w/1.wav (0 bytes free)"));
+        ASSERT_TRUE(spinFor([&] { return panel->stage() == RepairStage::error; }));
+        EXPECT_EQ(textOf(panel, "repair-error"),
+                  "Your disk is full, so this take could not be saved: free some space, then try again.");
+        EXPECT_EQ(panel->holdsUnsavedTake(), c.kept);
+        EXPECT_TRUE(rig.store.saved.empty());
+    }
 }
 
 TEST(SingleWordRepairPanel, AStopThatTakesOverTenSecondsFailsAndTheNextPressRecordsAFreshTake) {

@@ -34,9 +34,10 @@ void QuindleEnginePlugin::registerWith(channels::PluginRegistrar& registrar) {
         .setMethodCallHandler(
             [self](const MethodCall& call, const MethodResult& result) { self->handle(call, result); });
     StreamSessionHandler* stream = plugin.streamHandler_.get();
-    channels::MethodChannel(messenger, kStreamControlChannel)
-        .setMethodCallHandler(
-            [stream](const MethodCall& call, const MethodResult& result) { stream->handle(call, result); });
+    messenger.setMessageHandler(kStreamControlChannel,
+                                [stream](const QByteArray& message, const channels::BinaryReply& reply) {
+                                    stream->handleMessage(message, reply);
+                                });
     channels::EventChannel(messenger, kStreamEventsChannel).setStreamHandler(stream);
     registerAudioBridges(registrar, plugin);
 }

@@ -22,6 +22,16 @@ using channels::MethodResult;
 
 namespace {
 
+// The call a control message holds; none, with the error answered, when it holds none.
+std::optional<MethodCall> decodedCall(const QByteArray& message, const MethodResult& result) {
+    try {
+        return channels::StandardMethodCodec::decodeMethodCall(message);
+    } catch (const channels::CodecError& e) {
+        result.error(QStringLiteral("DECODING_FAILED"), QString::fromUtf8(e.what()));
+        return std::nullopt;
+    }
+}
+
 // Takes every complete non-empty line off the front of the buffer.
 QList<QByteArray> takeLines(QByteArray& buffer) {
     QList<QByteArray> lines;
@@ -138,6 +148,16 @@ class StreamSessionHandler::Worker : public QObject {
             if (!weak || child_ != weak.data() || !stopResult_) return;
             abandonStoppingChild();
         });
+    }
+
+    // A "send" call's argument: a line as text, or (one that holds a whole recording) as UTF-8
+    // bytes, written as they are.
+    void send(const QVariant& line, const MethodResult& result) {
+        if (line.typeId() == QMetaType::QByteArray) return writeBytes(line.toByteArray(), result);
+        if (line.typeId() != QMetaType::QString)
+            return result.error(QStringLiteral("BAD_ARGUMENTS"),
+                                QStringLiteral("send requires a JSON string argument"));
+        write(line.toString(), result);
     }
 
     void write(const QString& line, const MethodResult& result) {
@@ -305,6 +325,20 @@ StreamSessionHandler::~StreamSessionHandler() {
     thread_.wait(5000);
 }
 
+void StreamSessionHandler::handleMessage(const QByteArray& message, const channels::BinaryReply& reply) {
+    const MethodResult result(reply);
+    if (channels::StandardMethodCodec::decodeMethodName(message) != QStringLiteral("send")) {
+        if (const std::optional<MethodCall> call = decodedCall(message, result)) handle(*call, result);
+        return;
+    }
+    // The message is shared, not copied, on its way to the writer, which reads the line out of it.
+    Worker* w = worker_;
+    QMetaObject::invokeMethod(w, [w, message, result] {
+        if (const std::optional<MethodCall> call = decodedCall(message, result))
+            w->send(call->arguments, result);
+    });
+}
+
 void StreamSessionHandler::handle(const MethodCall& call, const MethodResult& result) {
     Worker* w = worker_;
     const QString& m = call.method;
@@ -314,19 +348,8 @@ void StreamSessionHandler::handle(const MethodCall& call, const MethodResult& re
     } else if (m == QLatin1String("stop")) {
         QMetaObject::invokeMethod(w, [w, result] { w->stop(result); });
     } else if (m == QLatin1String("send")) {
-        // A line that holds a whole recording comes as UTF-8 bytes, written as they are.
-        if (call.arguments.typeId() == QMetaType::QByteArray) {
-            const QByteArray line = call.arguments.toByteArray();
-            QMetaObject::invokeMethod(w, [w, line, result] { w->writeBytes(line, result); });
-            return;
-        }
-        if (call.arguments.typeId() != QMetaType::QString) {
-            result.error(QStringLiteral("BAD_ARGUMENTS"),
-                         QStringLiteral("send requires a JSON string argument"));
-            return;
-        }
-        const QString line = call.arguments.toString();
-        QMetaObject::invokeMethod(w, [w, line, result] { w->write(line, result); });
+        const QVariant line = call.arguments;
+        QMetaObject::invokeMethod(w, [w, line, result] { w->send(line, result); });
     } else if (m == QLatin1String("ping")) {
         const QString id = call.arguments.typeId() == QMetaType::QString ? call.arguments.toString()
                                                                          : QStringLiteral("__ping__");

@@ -28,6 +28,10 @@ class StreamSessionHandler final : public channels::StreamHandler {
 
     // The control channel's methods: start, stop, send, ping, deviceInfo.
     void handle(const channels::MethodCall& call, const channels::MethodResult& result);
+    // The control channel's messages as they come, for its binary handler: a "send", whose line
+    // may hold a whole recording, is decoded on the writer thread; every other call here, then
+    // handled as by `handle`.
+    void handleMessage(const QByteArray& message, const channels::BinaryReply& reply);
 
     std::optional<channels::ChannelError> onListen(const QVariant& arguments,
                                                    const channels::EventSink& sink) override;

@@ -7,6 +7,10 @@
 #include "screens/home/nav_items.hpp"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include "engine/db/sql_value.hpp"
+#include "util/core/disk_full.hpp"
 #include "util/wav/wav_utils.hpp"
 
 namespace tarvello::app {
@@ -31,6 +35,7 @@ class CaptureSessionTest : public ::testing::Test {
     std::vector<Stored> stored;
     bool holdPersist = false;
     std::vector<std::shared_ptr<QPromise<std::optional<Capture>>>> heldPersists;
+    std::exception_ptr persistFailure;  // the next store fails with it
     std::vector<CaptureCompletionReport> reports;
     std::vector<std::int64_t> opened;
     int failOpenings = 0;
@@ -72,6 +77,9 @@ class CaptureSessionTest : public ::testing::Test {
             p->start();
             if (holdPersist) {
                 heldPersists.push_back(p);
+            } else if (const std::exception_ptr failure = std::exchange(persistFailure, nullptr)) {
+                p->setException(failure);
+                p->finish();
             } else {
                 p->addResult(std::optional<Capture>(capture));
                 p->finish();
@@ -558,6 +566,36 @@ TEST_F(CaptureSessionTest, AnUploadedWavIsAnalysedStoredAndRoutedAndItsCountEnds
     spin();
     ASSERT_EQ(analyses.size(), 2u);
     EXPECT_EQ(analyses[1].highPassHz, std::nullopt);
+}
+
+// An upload analysed but not stored says why: a full disk is named, with what to do.
+TEST_F(CaptureSessionTest, AnUploadThatCannotBeStoredSaysWhetherTheDiskIsFull) {
+    make();
+    const QString path = writeWav("take.wav", 16000, 1000);
+    const QString full =
+        "Your disk is full, so this take could not be saved: free some space, then try again.";
+    const struct {
+        const char* what;
+        std::exception_ptr failure;
+        QString said;
+    } cases[] = {
+        {"no room for the WAV", std::make_exception_ptr(DiskFullError("No room for /c/1.wav (0 bytes free)")),
+         full},
+        {"the database is full",
+         std::make_exception_ptr(SqliteError(SQLITE_FULL, "database or disk is full")), full},
+        {"another failure", std::make_exception_ptr(std::runtime_error("Cannot write /c/1.wav")),
+         "Could not save the take. Please try again."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        persistFailure = c.failure;
+        const std::size_t before = stored.size();
+        (void)session->loadWavAsSource(path, "take.wav");
+        ASSERT_TRUE(test_wait::waitUntil([&] { return stored.size() > before; }, 10'000));
+        spin();
+        EXPECT_EQ(session->errorText(), c.said);
+        EXPECT_TRUE(opened.empty());
+    }
 }
 
 TEST_F(CaptureSessionTest, ASecondDropAbandonsTheUploadInFlight) {

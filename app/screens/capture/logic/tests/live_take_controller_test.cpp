@@ -12,6 +12,7 @@
 #include "engine/db/sql_value.hpp"
 #include "l10n/localization.hpp"
 #include "services/audio/mic_input_status.hpp"
+#include "util/core/disk_full.hpp"
 
 namespace tarvello::app {
 namespace {
