@@ -363,8 +363,9 @@ void logSoftmaxRowsInPlace(std::span<float> values, std::size_t width, std::size
 
 namespace {
 
-// What tells whether two phones are pieces of one: the phone without its length, stress,
-// palatalisation and nasal marks, its near-equivalence class, and its partners of voicing or place.
+// What tells whether two phones are pieces of one: the phone without its length, stress and
+// palatalisation marks, its near-equivalence class, and its partners of voicing or place. A nasal
+// vowel is another phone than its oral one (French "à" is no piece of "rapidement"'s ɑ̃).
 struct PhoneKey {
     std::string bare;
     std::optional<std::size_t> near;
@@ -392,7 +393,7 @@ PhoneKey phoneKey(const std::string& phone) {
                                                                       {"\u0268", "\u026A", "i"}};
     PhoneKey key;
     key.bare = unicode::nfc(stripCompareMarks(phone));
-    for (const std::string_view mark : {std::string_view("\u02B2"), std::string_view("\u0303")})
+    for (const std::string_view mark : {std::string_view("\u02B2")})
         for (std::size_t at; (at = key.bare.find(mark)) != std::string::npos;)
             key.bare.erase(at, mark.size());
     if (key.bare.empty()) return key;
