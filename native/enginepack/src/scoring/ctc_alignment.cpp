@@ -609,13 +609,14 @@ struct SearchCosts {
     double splitHeldRun = 1.0;
     double heldRun = 8;
     double heldRunTimesUsual = 3;
-    // A state that reads a sound pays heldCopy for each held run's length it holds past the first:
-    // a run heard over a word boundary holds as many copies of its phone as its length says (a
-    // copy past the target's a word said twice, an extra), and two copies share it rather than
-    // one holding nearly all of it. A little more than an extra copy costs (a cut, a filler phone
-    // and its run), so that a run twice held and more holds a copy more.
+    // A state that reads a sound holds heldFree held lengths (the length past which a run is held)
+    // free, and pays heldCopy for each held length past that, a frame at a time: a run heard over a
+    // word boundary holds as many copies of its phone as its length says (a copy past the target's
+    // a word said twice, an extra), and two copies share it rather than one holding nearly all of
+    // it. More than an extra copy costs (a cut, a filler phone and its run), so that a run held
+    // long holds a copy more; a copy of a one-phone word said alone outlasts a held length, a copy
+    // of a phone inside a word does not, hence a free length of more than one.
     double heldCopy = 9.0;
-    // How many held lengths a state holds free.
     double heldFree = 1.25;
 };
 constexpr std::size_t kMostLeftOutBesideOther = 5;
