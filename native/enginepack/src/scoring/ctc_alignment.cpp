@@ -675,7 +675,7 @@ const SearchCosts& searchCosts() {
 // What a state of the search reads on a frame: nothing (a junction, which joins the paths into
 // a point of the graph without a frame of its own), the blank (or a marker, which is no sound),
 // the frame's favoured sound, a breath, or one label.
-enum class Reads : std::uint8_t { nothing, silence, favoured, breath, label };
+enum class Reads : std::uint8_t { nothing, silence, favoured, breath, label, favouredBut };
 enum class Role : std::uint8_t {
     junction,
     gapBlank,
@@ -814,6 +814,12 @@ SearchGraph searchGraph(const std::vector<WordTarget>& words, const std::vector<
         // after it reached from that state with m phones left out (besides[k][m - 1]).
         std::vector<std::int32_t> entries, exits, inners, insertions, others;
         std::vector<std::vector<std::int32_t>> besides(L + 1);
+        // A word said shorter ends on a sound of its own, not on the next word's first phone: the
+        // phone heard as another before its last ones left out reads any sound but that one
+        // ("twee" is no "t" and keer's k with its vowel left out).
+        const std::int64_t nextFirst =
+            j + 1 < words.size() && !words[j + 1].tokenIds.empty() ? words[j + 1].tokenIds[0] : -1;
+        std::vector<std::int32_t> shorters(L, -1);
         const auto heardBeforeLeftOut =
             static_cast<std::size_t>(std::max(costs.heardBeforeCheapLeftOut, 1.0));
         const auto leftOutBesideOther = [&](std::size_t k) {
@@ -846,6 +852,14 @@ SearchGraph searchGraph(const std::vector<WordTarget>& words, const std::vector<
                 add(Reads::favoured, Role::substitute, -1, j, position, costs.substitution);
             edge(other, other, 0);
             edge(other, entry, costs.substitution);
+            if (nextFirst >= 0 && k + 1 < L && L - 1 - k <= kMostLeftOutBesideOther &&
+                L - 1 - k + heardBeforeLeftOut <= L) {
+                const std::int32_t shorter =
+                    add(Reads::favouredBut, Role::substitute, nextFirst, j, position, costs.substitution);
+                edge(shorter, shorter, 0);
+                edge(shorter, entry, costs.substitution);
+                shorters[k] = shorter;
+            }
             std::int32_t second = -1;
             if (const auto two = twoLabelsOf(k < word.keptIpas.size() ? word.keptIpas[k] : vocab[id], map)) {
                 const std::int32_t first = add(Reads::label, Role::firstLabel, two->first, j, position);
@@ -881,11 +895,22 @@ SearchGraph searchGraph(const std::vector<WordTarget>& words, const std::vector<
                 insertions.push_back(inserted);
             }
         }
-        leftOutBesideOther(L);
+        std::vector<std::int32_t> endsShorter;
+        if (nextFirst >= 0) {
+            for (std::size_t k = 0; k + 1 < L; ++k) {
+                if (shorters[k] < 0) continue;
+                const std::int32_t at = junction(j, static_cast<std::int32_t>(L));
+                edge(at, shorters[k], costs.deletionBesideOther * static_cast<double>(L - 1 - k));
+                endsShorter.push_back(at);
+            }
+        } else {
+            leftOutBesideOther(L);
+        }
         const std::int32_t end = junction(j, -1);
         edge(end, exits[L - 1], 0);
         edge(end, entries[L - 1], costs.deletion);
         for (const std::int32_t beside : besides[L]) edge(end, beside, 0);
+        for (const std::int32_t at : endsShorter) edge(end, at, 0);
         edge(end, gap, costs.wordSkipPerPhone * static_cast<double>(L));
         before = end;
     }
@@ -901,7 +926,8 @@ std::vector<std::int32_t> bestGraphPath(
     const SearchGraph& graph, std::span<const float> lp, std::int64_t frames, std::int64_t V,
     const std::vector<std::vector<std::int64_t>>& alike, const std::vector<double>& silence,
     const std::vector<double>& favoured, const std::vector<double>& breath,
-    const std::vector<double>& splitCost, const std::vector<bool>& newPhone, std::int64_t heldFrames) {
+    const std::vector<double>& splitCost, const std::vector<bool>& newPhone, std::int64_t heldFrames,
+    const std::vector<std::int64_t>& favouredId, const std::vector<double>& favouredSecond) {
     const std::vector<PathState>& states = graph.states;
     const auto S = static_cast<std::int32_t>(states.size());
     const auto T = static_cast<std::size_t>(frames);
@@ -914,7 +940,7 @@ std::vector<std::int32_t> bestGraphPath(
     enum : std::uint8_t { kSelf, kJoin, kFrame };
     std::vector<std::uint8_t> fromKind;
     std::vector<std::uint8_t> isJunction(N), reads(N), timed(N);
-    std::vector<std::int64_t> label(N);
+    std::vector<std::int64_t> label(N), but(N);
     std::vector<std::int32_t> word(N);
     std::vector<double> perPhone(N);
     // Per label state, the other pieces of its phone.
@@ -935,10 +961,12 @@ std::vector<std::int32_t> bestGraphPath(
         isJunction[u] = state.reads == Reads::nothing;
         reads[u] = static_cast<std::uint8_t>(state.reads);
         label[u] = state.reads == Reads::label ? state.label : -1;
+        but[u] = state.reads == Reads::favouredBut ? state.label : -1;
         word[u] = state.word;
         perPhone[u] = state.perPhone;
         // The states that may carry a run of one sound; a pause may last.
-        timed[u] = state.reads == Reads::label || state.reads == Reads::favoured;
+        timed[u] = state.reads == Reads::label || state.reads == Reads::favoured ||
+                   state.reads == Reads::favouredBut;
         for (const auto& [p, cost] : state.from) {
             if (isJunction[u])
                 junctionReach = std::max(junctionReach, s - p);
@@ -966,6 +994,8 @@ std::vector<std::int32_t> bestGraphPath(
                 return silence[t];
             case Reads::favoured:
                 return favoured[t];
+            case Reads::favouredBut:
+                return favouredId[t] != but[s] ? favoured[t] : favouredSecond[t];
             case Reads::breath:
                 return breath[t];
             case Reads::label: {
@@ -1213,7 +1243,8 @@ std::vector<std::int32_t> bestGraphPath(
 struct WordPath {
     struct Phone {
         std::int64_t frameStart = -1, frameEnd = -1;
-        std::int64_t heardId = -1;  // -1: left out
+        std::int64_t heardId = -1;     // -1: left out
+        std::int64_t notHeardAs = -1;  // a sound it was not heard as (the next word's first phone)
         bool asWritten = false;
         std::int64_t secondId = -1, cut = -1;  // heard as two labels
     };
@@ -1251,21 +1282,29 @@ WordPath searchWords(const std::vector<WordTarget>& words, const std::vector<std
     }
     // Per frame: the favoured sound, and the top label (a marker reads as the blank).
     std::vector<std::int64_t> favouredId(static_cast<std::size_t>(T), -1);
+    std::vector<double> favouredSecond(static_cast<std::size_t>(T), kNegInf);  // the sound after it
     std::vector<std::int64_t> top(static_cast<std::size_t>(T));
     for (std::int64_t t = 0; t < T; ++t) {
         const float* row = lp.data() + t * V;
         constexpr float kNone = -std::numeric_limits<float>::infinity();
-        float first = kNone, quiet = kNone, breathed = kNone;
+        float first = kNone, second = kNone, quiet = kNone, breathed = kNone;
         std::int64_t firstAt = -1;
         std::int64_t u = 0;
 #if defined(__SSE2__)
         // The top of the sounds four at a time, then the first label that holds it.
-        __m128 tops = _mm_set1_ps(kNone);
-        for (; u + 4 <= V; u += 4)
-            tops = _mm_max_ps(_mm_add_ps(_mm_loadu_ps(row + u), _mm_loadu_ps(onlySounds.data() + u)), tops);
-        alignas(16) float lanes[4];
+        __m128 tops = _mm_set1_ps(kNone), seconds = _mm_set1_ps(kNone);
+        for (; u + 4 <= V; u += 4) {
+            const __m128 value = _mm_add_ps(_mm_loadu_ps(row + u), _mm_loadu_ps(onlySounds.data() + u));
+            seconds = _mm_max_ps(seconds, _mm_min_ps(value, tops));
+            tops = _mm_max_ps(value, tops);
+        }
+        alignas(16) float lanes[4], lanesSecond[4];
         _mm_store_ps(lanes, tops);
-        first = std::max({lanes[0], lanes[1], lanes[2], lanes[3]});
+        _mm_store_ps(lanesSecond, seconds);
+        const auto topLane = static_cast<int>(std::max_element(lanes, lanes + 4) - lanes);
+        first = lanes[topLane];
+        for (int lane = 0; lane < 4; ++lane)
+            second = std::max({second, lanesSecond[lane], lane == topLane ? kNone : lanes[lane]});
         for (std::int64_t w = 0; w < u; ++w)
             if (row[w] + onlySounds[static_cast<std::size_t>(w)] == first) {
                 firstAt = w;
@@ -1275,7 +1314,10 @@ WordPath searchWords(const std::vector<WordTarget>& words, const std::vector<std
 #endif
         for (; u < V; ++u) {
             const float value = row[u] + onlySounds[static_cast<std::size_t>(u)];
-            if (value > first) first = value, firstAt = u;
+            if (value > first)
+                second = first, first = value, firstAt = u;
+            else
+                second = std::max(second, value);
         }
         for (const std::int64_t u : soundless) quiet = std::max(quiet, row[u]);
         for (const std::int64_t u : breathing) breathed = std::max(breathed, row[u]);
@@ -1283,6 +1325,7 @@ WordPath searchWords(const std::vector<WordTarget>& words, const std::vector<std
         silence[at] = quiet;
         favoured[at] = firstAt >= 0 ? first : kNegInf;
         favouredId[at] = firstAt;
+        favouredSecond[at] = second;
         breath[at] = breathed;
         top[at] = firstAt < 0 || quiet > first ? blankId : firstAt;
     }
@@ -1333,17 +1376,18 @@ WordPath searchWords(const std::vector<WordTarget>& words, const std::vector<std
     const SearchGraph graph = searchGraph(words, vocab, map);
     const std::vector<PathState>& states = graph.states;
     const std::vector<std::int32_t> path =
-        bestGraphPath(graph, lp, T, V, alike, silence, favoured, breath, splitCost, newPhone, held);
+        bestGraphPath(graph, lp, T, V, alike, silence, favoured, breath, splitCost, newPhone, held,
+                      favouredId, favouredSecond);
     if (path.empty()) return out;
 
     // The favoured sound over frames from..to-1: each frame's log-probabilities summed.
     // Of all sounds, or of `own` and `alike` only when `own` is given.
     const auto favouredOver = [&](std::int64_t from, std::int64_t to, std::int64_t own,
-                                  const std::vector<std::int64_t>& alike) {
+                                  const std::vector<std::int64_t>& alike, std::int64_t notAs = -1) {
         std::int64_t best = -1;
         double bestSum = kNegInf;
         const auto offer = [&](std::int64_t u) {
-            if (noSound[static_cast<std::size_t>(u)]) return;
+            if (noSound[static_cast<std::size_t>(u)] || u == notAs) return;
             double sum = 0;
             for (std::int64_t t = from; t < to; ++t) sum += lp[static_cast<std::size_t>(t * V + u)];
             if (sum > bestSum) bestSum = sum, best = u;
@@ -1396,6 +1440,7 @@ WordPath searchWords(const std::vector<WordTarget>& words, const std::vector<std
             phone.heardId = -3;  // the piece its frames favour, below
         } else if (state.role == Role::substitute) {
             phone.heardId = -2;  // worked out below from its frames
+            if (state.reads == Reads::favouredBut) phone.notHeardAs = state.label;
         } else if (state.role == Role::firstLabel) {
             phone.heardId = words[j].tokenIds[static_cast<std::size_t>(state.position)];
             phone.asWritten = true;
@@ -1421,7 +1466,7 @@ WordPath searchWords(const std::vector<WordTarget>& words, const std::vector<std
                 phone.heardId = sure ? piece : id;
                 phone.asWritten = phone.heardId == id;
             } else if (phone.heardId == -2) {
-                phone.heardId = favouredOver(phone.frameStart, phone.frameEnd, -1, {});
+                phone.heardId = favouredOver(phone.frameStart, phone.frameEnd, -1, {}, phone.notHeardAs);
                 phone.asWritten = phone.heardId == words[j].tokenIds[k];
             }
             if (phone.secondId == -2) phone.secondId = -1;  // its second label never came
