@@ -145,7 +145,7 @@ TEST_F(StoredDrill, AHostedTakeStoresNoExerciseSession) {
 
 // A take that cannot be stored is told in the learner's language (a full disk as a full disk,
 // with what to do), never lost in silence; the result still shows.
-TEST(UnstoredDrill, ATakeThatCannotBeStoredIsToldAndNothingOfItIsStored) {
+TEST(UnstoredDrill, ATakeThatCannotBeStoredIsToldInTheLearnersLanguage) {
     SessionLearner learner;
     testsupport::SmallVolume volume(learner.dir.filePath(QStringLiteral("small")), "1m");
     if (!volume.mounted()) GTEST_SKIP() << volume.whyNot();
