@@ -3,6 +3,7 @@
 #include "data/phoneme_families.hpp"
 #include "engine/client/async.hpp"
 #include "engine/dao/error_library.hpp"
+#include "engine/db/sql_value.hpp"
 #include "engine/scoring/mastery/sound_mastery_store.hpp"
 #include "engine/scoring/pronunciation_score_band.hpp"
 #include "engine/srs/fsrs_time.hpp"
@@ -14,15 +15,18 @@
 #include "screens/sound_drill/minimal_pair_screen.hpp"
 #include "screens/sound_drill/zoom_diff_screen.hpp"
 #include "services/reference_audio/drill_tts.hpp"
+#include "util/capture_log/capture_log.hpp"
 #include "util/core/then_on.hpp"
 #include "widgets/drill/target_card.hpp"
 #include "widgets/drill_result/drill_result_cards.hpp"
+#include "widgets/notice/snack_bar.hpp"
 #include "widgets/take_review/history_audio_player.hpp"
 #include "widgets/take_review/waveform_player_adapters.hpp"
 #include "widgets/tv_button.hpp"
 
 #include <QLabel>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -146,12 +150,24 @@ DrillResultScreen::DrillResultScreen(Config config, QWidget* parent)
         } catch (...) {
             opening = failedFuture<std::shared_ptr<ErrorLibrary>>(std::current_exception());
         }
+        // A take that could not be stored is told, never lost in silence: the learner can take it
+        // again from here. What failed goes to the log.
+        QPointer<DrillResultScreen> self(this);
+        auto fail = [self, done](std::exception_ptr error) {
+            CaptureLog::instance().log(QStringLiteral("drill.take.store.failed"),
+                                       {{"error", exceptionText(error)}});
+            if (self) self->storeFailed(isDiskFullFailure(error));
+            done.complete();
+        };
         whenDone<std::shared_ptr<ErrorLibrary>>(
             opening, processContext(),
-            [done, result, session](QFuture<std::shared_ptr<ErrorLibrary>> opened) {
-                if (failureOf(opened)) return done.complete();
+            [done, result, session, fail](QFuture<std::shared_ptr<ErrorLibrary>> opened) {
+                if (auto error = failureOf(opened)) return fail(error);
                 whenDone<void>(storeDrillTake(opened.result(), result, session), processContext(),
-                               [done](QFuture<void>) { done.complete(); });
+                               [done, fail](QFuture<void> stored) {
+                                   if (auto error = failureOf(stored)) return fail(error);
+                                   done.complete();
+                               });
             });
     } else {
         stored_ = doneFuture();
@@ -160,9 +176,23 @@ DrillResultScreen::DrillResultScreen(Config config, QWidget* parent)
 
 void DrillResultScreen::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (built_) return;
-    built_ = true;
-    build();
+    if (!built_) {
+        built_ = true;
+        build();
+    }
+    if (unsaved_ && !unsavedShown_) tellUnsaved();
+}
+
+void DrillResultScreen::storeFailed(bool diskFull) {
+    unsaved_ = diskFull ? Unsaved::diskFull : Unsaved::other;
+    if (isVisible()) tellUnsaved();
+}
+
+void DrillResultScreen::tellUnsaved() {
+    unsavedShown_ = true;
+    const AppLocalizations& t = AppLocalizations::of(this);
+    TvSnackBar::show(this, *unsaved_ == Unsaved::diskFull ? t.captureDiskFull() : t.captureSaveFailed(),
+                     kUnsavedNoticeMs);
 }
 
 DrillResultScreen::~DrillResultScreen() {

@@ -10,6 +10,8 @@
 #include <QFuture>
 #include <QWidget>
 
+#include <optional>
+
 namespace tarvello::app {
 
 class AppLocalizations;
@@ -46,7 +48,7 @@ class DrillResultScreen final : public QWidget {
     QString titleText() const;
     DesktopHeader* header() const { return header_; }
     ExerciseResultsPanel* results() const { return results_; }
-    // Done once the store operation ended (at once when nothing is stored).
+    // Done once the store operation ended (at once when nothing is stored), stored or not.
     QFuture<void> stored() const { return stored_; }
 
     void openZoom(const DrillScoreRow& row);
@@ -60,7 +62,16 @@ class DrillResultScreen final : public QWidget {
     void popSelf();
     void showOver(QWidget* screen);
 
+    // Why the take could not be stored, told once the screen shows.
+    enum class Unsaved { diskFull, other };
+    void storeFailed(bool diskFull);
+    void tellUnsaved();
+    // Long enough to read a sentence of what to do.
+    static constexpr int kUnsavedNoticeMs = 8000;
+
     Config config_;
+    std::optional<Unsaved> unsaved_;
+    bool unsavedShown_ = false;
     std::shared_ptr<HistoryAudioPlayer> player_;
     std::shared_ptr<HistoryAudioPlayer> targetHost_;
     std::unique_ptr<HistoryToWaveformPlayer> userPlayer_;

@@ -1,5 +1,6 @@
 #include "widgets/practice/training_take_controller.hpp"
 
+#include "engine/db/sql_value.hpp"
 #include "l10n/app_localizations.hpp"
 #include "services/audio/chunk_stream.hpp"
 #include "services/word_recording/silence_auto_stop.hpp"
@@ -22,16 +23,18 @@ void TrainingTakeController::disarm() {
     if (auto d = std::exchange(disarmAutoStop_, nullptr)) d();
 }
 
-void TrainingTakeController::failTake(int g, bool micLost) {
+void TrainingTakeController::failTake(int g, std::exception_ptr failure) {
     if (!current(g)) return;
     phase_ = PracticeRecordPhase::prompt;
     failed_ = true;
-    micLost_ = micLost;
+    micLost_ = isMicLostFailure(failure);
+    diskFull_ = isDiskFullFailure(failure);
     notify();
 }
 
 QString trainingTakeFailureText(const TrainingTakeController& controller, const AppLocalizations& texts) {
-    return controller.micLost() ? texts.micLostDuringTake() : texts.phrasePracticeMicUnavailable();
+    if (controller.micLost()) return texts.micLostDuringTake();
+    return controller.diskFull() ? texts.captureDiskFull() : texts.phrasePracticeMicUnavailable();
 }
 
 QFuture<void> TrainingTakeController::start(const QString& text, std::optional<QStringList> analysisTargets) {
@@ -104,7 +107,7 @@ QFuture<void> TrainingTakeController::stopAndHandle() {
         stopped, &context_, [this, g, out](QFuture<SentenceAttemptAnalysis> done) {
             if (!current(g)) return out.complete();
             if (const std::exception_ptr failure = failureOf(done)) {
-                failTake(g, isMicLostFailure(failure));
+                failTake(g, failure);
                 return out.complete();
             }
             const SentenceAttemptAnalysis analysis = done.result();
@@ -114,7 +117,7 @@ QFuture<void> TrainingTakeController::stopAndHandle() {
             phase_ = PracticeRecordPhase::result;
             notify();
             whenDone<void>(handled, &context_, [this, g, out](QFuture<void> finished) {
-                if (failureOf(finished)) failTake(g);
+                if (const std::exception_ptr failure = failureOf(finished)) failTake(g, failure);
                 out.complete();
             });
         });

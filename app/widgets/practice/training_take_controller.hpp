@@ -14,6 +14,7 @@
 #include <QObject>
 #include <QStringList>
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -51,6 +52,8 @@ class TrainingTakeController {
     bool failed() const { return failed_; }
     // The failed take's microphone went away during it (the take ended on its silence).
     bool micLost() const { return failed_ && micLost_; }
+    // The failed take could not be stored: its disk is full.
+    bool diskFull() const { return failed_ && diskFull_; }
     int generation() const { return generation_; }
     bool disposed() const { return disposed_; }
     SentenceTakeRecorder& recorder() { return *recorder_; }
@@ -62,7 +65,8 @@ class TrainingTakeController {
     void notify();
     void disarm();
     bool current(int g) const { return !disposed_ && generation_ == g; }
-    void failTake(int g, bool micLost = false);
+    // Ends the take as failed; `failure`, when there is one, says why.
+    void failTake(int g, std::exception_ptr failure = nullptr);
 
     AnalysisHandler onAnalysis_;
     std::shared_ptr<SentenceTakeRecorder> recorder_;
@@ -70,6 +74,7 @@ class TrainingTakeController {
     PracticeRecordPhase phase_ = PracticeRecordPhase::prompt;
     bool failed_ = false;
     bool micLost_ = false;
+    bool diskFull_ = false;
     int generation_ = 0;
     std::function<void()> disarmAutoStop_;
     bool disposed_ = false;
@@ -77,7 +82,8 @@ class TrainingTakeController {
     QObject context_;
 };
 
-// What the learner reads of a failed take: the microphone went away, or could not be reached.
+// What the learner reads of a failed take: the microphone went away, the disk is full, or the
+// microphone could not be reached.
 QString trainingTakeFailureText(const TrainingTakeController& controller, const AppLocalizations& texts);
 
 // What a practice screen wires into its take controller. Each hook runs only while the

@@ -14,8 +14,10 @@
 #include "screens/sound_drill/minimal_pair_screen.hpp"
 #include "screens/sound_drill/tests/drill_fixture.hpp"
 #include "screens/sound_drill/zoom_diff_screen.hpp"
+#include "testsupport/volume/small_volume.hpp"
 #include "testsupport/wait/rest_wait.hpp"
 #include "tv_design_tokens/theme_scope.hpp"
+#include "widgets/notice/snack_bar.hpp"
 #include "widgets/tv_text.hpp"
 
 namespace tarvello::app {
@@ -139,6 +141,45 @@ TEST_F(StoredDrill, AHostedTakeStoresNoExerciseSession) {
     open(false, true);
     EXPECT_EQ(drills().size(), 1u);
     EXPECT_TRUE(learner.sessions().empty());
+}
+
+// A take that cannot be stored is told in the learner's language (a full disk as a full disk,
+// with what to do), never lost in silence; the result still shows.
+TEST(UnstoredDrill, ATakeThatCannotBeStoredIsToldInTheLearnersLanguage) {
+    SessionLearner learner;
+    testsupport::SmallVolume volume(learner.dir.filePath(QStringLiteral("small")), "1m");
+    if (!volume.mounted()) GTEST_SKIP() << volume.whyNot();
+    const QString fullDisk = QDir(volume.path()).filePath(AppDatabase::fileName());
+    auto opened = settled(AppDatabase::openAt(fullDisk));  // its schema made while there is room
+    volume.fill();
+    struct Case {
+        const char* what;
+        std::function<QFuture<std::shared_ptr<ErrorLibrary>>()> open;
+        QString told;
+    } cases[] = {
+        {"a full disk", [opened] { return ErrorLibrary::openOn(opened, NotationServices{}); },
+         lookupAppLocalizations(AppLocale::fromTag(u"de"))->captureDiskFull()},
+        {"a library that does not open",
+         [] {
+             return QtFuture::makeExceptionalFuture<std::shared_ptr<ErrorLibrary>>(
+                 std::make_exception_ptr(std::runtime_error("no database")));
+         },
+         lookupAppLocalizations(AppLocale::fromTag(u"de"))->captureSaveFailed()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SessionWindow window(&learner, QSize(1100, 800), tokens::ThemeMode::light, u"de");
+        DrillResultScreen::Config config;
+        config.result = result();
+        config.recordSession = true;
+        config.openLibrary = c.open;
+        auto* screen = new DrillResultScreen(std::move(config));
+        window.nav->push(screen);
+        settled(screen->stored());
+        ASSERT_TRUE(session_testing::spinUntil([&] { return TvSnackBar::shownIn(screen) != nullptr; }));
+        EXPECT_EQ(TvSnackBar::shownIn(screen)->text(), c.told);
+        EXPECT_TRUE(screen->header()) << "the result shows all the same";
+    }
 }
 
 // A drill closed after a restarted take records one abandoned session dated at that take; one

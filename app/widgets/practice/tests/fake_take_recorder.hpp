@@ -59,8 +59,8 @@ class FakeTakeRecorder final : public SentenceTakeRecorder {
     void stopFails() {
         settle([this] { stopCall.fail(std::runtime_error("engine down")); });
     }
-    void stopAfterTheMicrophoneWentAway() {
-        settle([this] { stopCall.fail(MicLostError()); });
+    void stopFailingWith(std::exception_ptr failure) {
+        settle([this, failure] { stopCall.fail(failure); });
     }
     void level(double v) const {
         if (levelListener.onLevel) levelListener.onLevel(v);

@@ -4,6 +4,7 @@
 
 #include "fake_take_recorder.hpp"
 #include "practice_fixture.hpp"
+#include "util/core/disk_full.hpp"
 
 #include <gtest/gtest.h>
 
@@ -66,22 +67,34 @@ TEST(PracticeTakeRow, DrivesATrainingTakeAndShowsTheMicrophoneFailure) {
     EXPECT_EQ(recorder->starts.size(), 3u);
 }
 
-// A training take whose microphone went away ends on its silence; the row says that, not that
-// the microphone could not be reached, and a new take clears it.
-TEST(PracticeTakeRow, ATrainingTakeWhoseMicrophoneWentAwaySaysSo) {
-    TrainingRowRig rig;
-    auto& [clock, recorder, controller, window, row] = rig;
-    press(&window, "practice-record");
-    recorder->opened();
-    flushEvents();
-    press(&window, "practice-stop");
-    recorder->stopAfterTheMicrophoneWentAway();
-    flushEvents();
-    EXPECT_TRUE(controller.micLost());
-    EXPECT_EQ(row->failureText(), QStringLiteral("The microphone went away during the take."));
-    press(&window, "practice-record");
-    EXPECT_FALSE(controller.micLost());
-    EXPECT_TRUE(row->failureText().isEmpty());
+// A training take whose microphone went away ends on its silence, and one whose file found no room
+// on the disk fails its stop; the row says which, not that the microphone could not be reached, and
+// a new take clears it.
+TEST(PracticeTakeRow, AFailedTrainingTakeSaysWhy) {
+    const struct {
+        const char* what;
+        std::exception_ptr failure;
+        QString said;
+    } cases[] = {
+        {"the microphone went away", std::make_exception_ptr(MicLostError()),
+         "The microphone went away during the take."},
+        {"the disk is full", std::make_exception_ptr(DiskFullError("No room for /s/1.wav (0 bytes free)")),
+         "Your disk is full, so this take could not be saved: free some space, then try again."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TrainingRowRig rig;
+        auto& [clock, recorder, controller, window, row] = rig;
+        press(&window, "practice-record");
+        recorder->opened();
+        flushEvents();
+        press(&window, "practice-stop");
+        recorder->stopFailingWith(c.failure);
+        flushEvents();
+        EXPECT_EQ(row->failureText(), c.said);
+        press(&window, "practice-record");
+        EXPECT_TRUE(row->failureText().isEmpty());
+    }
 }
 
 TEST(PracticeTakeRow, APhraseTakeThatCouldNotBeAnalysedOffersARetry) {
