@@ -1,7 +1,7 @@
 #pragma once
-// CTC forced alignment: the expected IPA tokens of every word are mapped to the
-// phoneme recogniser's vocabulary ids and placed on its frames by a Viterbi pass
-// under the CTC topology (blanks between tokens). Pure functions.
+// Word alignment: the expected IPA tokens of every word are mapped to the phoneme
+// recogniser's vocabulary ids and placed on its frames by one best path through a graph
+// of the target text (blanks between tokens, as CTC writes them). Pure functions.
 
 #include <cstdint>
 #include <optional>
@@ -42,20 +42,6 @@ bool piecesOfOnePhone(const std::string& a, const std::string& b);
 // A recogniser that gives a phone half the likelihood of another piece of it or more is unsure
 // between the two (the natural log of 2).
 inline constexpr double kUnsureBetweenPieces = 0.6931471805599453;
-
-struct TokenSpan {
-    std::int64_t vocabId = 0;
-    std::int64_t frameStart = 0;
-    std::int64_t frameEnd = 0;  // exclusive; equal to frameStart for a token without frames
-    double logScore = 0;
-    bool operator==(const TokenSpan&) const = default;
-};
-
-struct AlignmentResult {
-    std::vector<TokenSpan> perToken;
-    AlignmentStatus status = AlignmentStatus::ok;
-    bool operator==(const AlignmentResult&) const = default;
-};
 
 struct SkippedPhonemes {
     std::int64_t wordIndex = 0;
@@ -105,33 +91,8 @@ struct PerUtteranceResult {
 
 using VocabMap = std::unordered_map<std::string, std::int64_t>;
 
-struct ExpectedTokens {
-    std::vector<std::int64_t> targetIds;
-    std::vector<std::string> missing;  // as written
-};
-
 // Every entry under its stripped form and under its own text; the first id wins.
 VocabMap buildVocabMap(const std::vector<std::string>& vocab);
-
-ExpectedTokens tokenizeExpected(const std::string& ipa, const VocabMap& vocabMap);
-
-// Throws ScoringInputError when there are frames and the blank or a target id is
-// not a column of the score rows.
-AlignmentResult ctcForcedAlign(const LogitsBuffer& logits, const std::vector<std::int64_t>& targetIds,
-                               std::int64_t blankId);
-// How far below the best state of a frame (in summed log-probability) a
-// state may fall before the forced alignment stops following it.
-inline constexpr double kAlignmentBeam = 200;
-
-// ctcForcedAlign over scores already log-softmaxed (`logProbs` as logSoftmaxRowwise
-// returns). States more than `beam` below their frame's best are dropped, and
-// the search is run again wider should the path found have fallen more than
-// half the beam below some frame's best; an infinite beam searches every path.
-AlignmentResult ctcForcedAlignLogProbs(std::span<const float> logProbs, std::int64_t frameCount,
-                                       std::int64_t vocabSize, const std::vector<std::int64_t>& targetIds,
-                                       std::int64_t blankId, double beam = kAlignmentBeam);
-
-std::vector<TokenSpan> fallbackPerToken(const std::vector<std::int64_t>& targetIds, std::int64_t frameCount);
 
 // Writes the fallback line to stderr when QUINDLE_DEBUG_ALIGNMENT is "1".
 void debugLogFallbackPerToken(std::int64_t actualCount, std::int64_t expectedCount, std::int64_t frameCount,

@@ -2,11 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstdlib>
 #include <limits>
 #include <optional>
-#include <random>
 
 #include "peaked_logits.hpp"
 #include "phonetics/unicode_text.hpp"
@@ -16,287 +14,35 @@
 namespace tarvello::engine {
 namespace {
 
-using Alignment::AlignmentResult;
-using Alignment::TokenSpan;
 constexpr double kNegInf = -std::numeric_limits<double>::infinity();
-constexpr double kEveryPath = std::numeric_limits<double>::infinity();  // a beam that drops nothing
-
-// The textbook form: the whole trellis of scores and back-steps kept in memory.
-AlignmentResult fullTrellisAlign(const LogitsBuffer& logits, const std::vector<std::int64_t>& ids,
-                                 std::int64_t blank) {
-    const std::int64_t T = logits.frameCount(), V = logits.vocabSize(),
-                       L = static_cast<std::int64_t>(ids.size());
-    if (T == 0) return {{}, AlignmentStatus::emptyLogits};
-    if (L == 0) return {{}, AlignmentStatus::emptyTarget};
-    if (T < L) return {{}, AlignmentStatus::tooFewFrames};
-    const auto lp = logSoftmaxRowwise(logits);
-    const std::int64_t S = 2 * L + 1;
-    std::vector<std::int64_t> e(S, blank);
-    for (std::int64_t k = 0; k < L; ++k) e[2 * k + 1] = ids[k];
-    std::vector<std::vector<double>> score(T, std::vector<double>(S, kNegInf));
-    std::vector<std::vector<int>> back(T, std::vector<int>(S, 0));
-    score[0][0] = lp[e[0]];
-    score[0][1] = lp[e[1]];
-    for (std::int64_t t = 1; t < T; ++t)
-        for (std::int64_t s = 0; s < S; ++s) {
-            const auto& P = score[t - 1];
-            double best = P[s];
-            int step = 0;
-            if (s >= 1 && P[s - 1] > best) best = P[s - 1], step = 1;
-            if (s >= 2 && e[s] != blank && e[s] != e[s - 2] && P[s - 2] > best) best = P[s - 2], step = 2;
-            score[t][s] = best + lp[t * V + e[s]];
-            back[t][s] = step;
-        }
-    std::vector<std::int64_t> path(T);
-    path[T - 1] = score[T - 1][S - 2] > score[T - 1][S - 1] ? S - 2 : S - 1;
-    for (std::int64_t t = T - 1; t >= 1; --t) path[t - 1] = path[t] - back[t][path[t]];
-    AlignmentResult result{{}, AlignmentStatus::ok};
-    for (std::int64_t k = 0; k < L; ++k) {
-        std::int64_t first = -1, last = -1, lastBefore = -1;
-        double sum = 0;
-        for (std::int64_t t = 0; t < T; ++t) {
-            if (path[t] == 2 * k + 1) {
-                if (first < 0) first = t;
-                last = t;
-                sum += lp[t * V + ids[k]];
-            }
-            if (path[t] <= 2 * k) lastBefore = t;
-        }
-        if (first >= 0)
-            result.perToken.push_back(
-                {ids[k], first, last + 1, sum / std::max<std::int64_t>(last + 1 - first, 1)});
-        else
-            result.perToken.push_back(
-                {ids[k], std::min(T, lastBefore + 1), std::min(T, lastBefore + 1), kNegInf});
-    }
-    return result;
-}
-
-LogitsBuffer randomLogits(std::mt19937& rng, std::int64_t T, std::int64_t V) {
-    std::normal_distribution<float> normal(0, 2);
-    std::vector<float> values(static_cast<std::size_t>(T * V));
-    for (float& v : values) v = normal(rng);
-    return LogitsBuffer(T, V, std::move(values));
-}
-
-TEST(CtcAlignment, TwoRowsAndPackedBackStepsMatchTheFullTrellis) {
-    std::mt19937 rng(7);
-    for (int round = 0; round < 300; ++round) {
-        const std::int64_t V = 2 + rng() % 6;
-        const std::int64_t L = 1 + rng() % 8;
-        const std::int64_t T = rng() % 3 == 0 ? L : L + rng() % 20;
-        std::vector<std::int64_t> ids;
-        // Small vocabularies give many repeated neighbours, the case that needs the blank.
-        for (std::int64_t k = 0; k < L; ++k) ids.push_back(1 + static_cast<std::int64_t>(rng() % (V - 1)));
-        const LogitsBuffer logits = randomLogits(rng, T, V);
-        const auto actual = Alignment::ctcForcedAlign(logits, ids, 0);
-        const auto expected = fullTrellisAlign(logits, ids, 0);
-        ASSERT_EQ(actual, expected) << "round " << round;
-        const auto lp = logSoftmaxRowwise(logits);
-        ASSERT_EQ(Alignment::ctcForcedAlignLogProbs(lp, T, V, ids, 0, kEveryPath), expected)
-            << "round " << round;
-    }
-}
-
-// Frames many times the tokens, and coarse scores that tie often: the states
-// scored at each frame narrow at the start and at the end of the take, and a
-// tie must still keep the state, as the full trellis does.
-TEST(CtcAlignment, LongTakesAndTiedScoresMatchTheFullTrellis) {
-    std::mt19937 rng(11);
-    for (int round = 0; round < 60; ++round) {
-        const std::int64_t V = 3 + rng() % 5;
-        const std::int64_t L = 1 + rng() % 30;
-        const std::int64_t T = L + rng() % (8 * L + 40);
-        std::vector<std::int64_t> ids;
-        for (std::int64_t k = 0; k < L; ++k) ids.push_back(1 + static_cast<std::int64_t>(rng() % (V - 1)));
-        std::vector<float> values(static_cast<std::size_t>(T * V));
-        for (float& v : values) v = static_cast<float>(rng() % 3);  // few distinct scores
-        const LogitsBuffer logits =
-            round % 2 == 0 ? LogitsBuffer(T, V, std::move(values)) : randomLogits(rng, T, V);
-        ASSERT_EQ(Alignment::ctcForcedAlign(logits, ids, 0), fullTrellisAlign(logits, ids, 0))
-            << "round " << round;
-    }
-}
-
-// Frame scores of a read script at about 2.75 words a second, 50 frames a
-// second: each spoken token peaks for a few frames over noise, with blanks and
-// pauses between; the reader mispronounces, drops and adds phonemes, repeats
-// words, and skips single words and, from `skipFrom` on, `skipWords` at once.
-struct ReadTake {
-    std::vector<std::int64_t> ids;  // the script's tokens
-    LogitsBuffer logits{0, 0, {}};
-};
-
-ReadTake readTake(double seconds, unsigned seed, std::size_t skipFrom = 0, std::size_t skipWords = 0) {
-    constexpr std::int64_t V = 60;
-    std::mt19937 rng(seed);
-    auto pick = [&](std::int64_t lo, std::int64_t hi) {
-        return std::uniform_int_distribution<std::int64_t>(lo, hi)(rng);
-    };
-    auto chance = [&](double p) { return std::uniform_real_distribution<double>(0, 1)(rng) < p; };
-    ReadTake take;
-    std::vector<std::int64_t> spoken;  // the top id of every frame
-    auto hold = [&](std::int64_t id, std::int64_t frames) { spoken.insert(spoken.end(), frames, id); };
-    const auto words = static_cast<std::size_t>(seconds * 2.75);
-    for (std::size_t w = 0; w < words; ++w) {
-        std::vector<std::int64_t> tokens(static_cast<std::size_t>(pick(2, 5)));
-        for (auto& token : tokens) token = pick(1, V - 1);
-        take.ids.insert(take.ids.end(), tokens.begin(), tokens.end());
-        if ((w >= skipFrom && w < skipFrom + skipWords) || chance(0.03)) continue;
-        for (int times = chance(0.03) ? 2 : 1; times > 0; --times) {
-            for (const std::int64_t token : tokens) {
-                if (chance(0.08)) continue;
-                hold(chance(0.15) ? pick(1, V - 1) : token, pick(1, 3));
-                if (chance(0.05)) hold(pick(1, V - 1), 1);
-                hold(0, pick(0, 3));
-            }
-            hold(0, pick(0, 10));
-        }
-    }
-    std::normal_distribution<float> noise(0, 1.5f);
-    std::uniform_real_distribution<float> peak(5, 10);
-    std::vector<float> values(spoken.size() * V);
-    for (std::size_t t = 0; t < spoken.size(); ++t) {
-        for (std::int64_t v = 0; v < V; ++v) values[t * V + v] = noise(rng);
-        values[t * V + spoken[t]] += peak(rng);
-    }
-    take.logits = LogitsBuffer(static_cast<std::int64_t>(spoken.size()), V, std::move(values));
-    return take;
-}
-
-// The beam only narrows the search: on read takes of 10 s to 5 min, with and
-// without a skipped stretch of the script, the path is the exhaustive one's.
-TEST(CtcAlignment, BeamFindsTheExhaustivePathOnReadTakes) {
-    struct Case {
-        double seconds;
-        unsigned seed;
-        std::size_t skipFrom, skipWords;
-    };
-    for (const Case c : {Case{10, 1, 0, 0}, Case{10, 2, 5, 4}, Case{60, 3, 0, 0}, Case{60, 4, 60, 12},
-                         Case{300, 5, 0, 0}, Case{300, 6, 400, 25}}) {
-        SCOPED_TRACE(::testing::Message()
-                     << c.seconds << " s, seed " << c.seed << ", " << c.skipWords << " words skipped");
-        const ReadTake take = readTake(c.seconds, c.seed, c.skipFrom, c.skipWords);
-        const auto lp = logSoftmaxRowwise(take.logits);
-        const std::int64_t T = take.logits.frameCount(), V = take.logits.vocabSize();
-        const auto beamed = Alignment::ctcForcedAlignLogProbs(lp, T, V, take.ids, 0);
-        const auto exhaustive = Alignment::ctcForcedAlignLogProbs(lp, T, V, take.ids, 0, kEveryPath);
-        ASSERT_EQ(beamed.perToken.size(), take.ids.size());
-        EXPECT_EQ(beamed, exhaustive);
-    }
-}
-
-// Beams so narrow that they lose the frame's only states that can still reach
-// the end, or every path at all, must still give a path of the trellis: each
-// token on frames of its own in order, a repeated token after a frame between.
-// Where no path has a finite score, the result is the exhaustive one.
-TEST(CtcAlignment, NarrowBeamsStillGiveAPathOfTheTrellis) {
-    std::mt19937 rng(5);
-    for (int round = 0; round < 200; ++round) {
-        const std::int64_t V = 2 + rng() % 4;
-        const std::int64_t L = 1 + rng() % 12;
-        const std::int64_t T = L + rng() % (4 * L + 6);
-        std::vector<std::int64_t> ids;
-        for (std::int64_t k = 0; k < L; ++k) ids.push_back(1 + static_cast<std::int64_t>(rng() % (V - 1)));
-        const auto lp = logSoftmaxRowwise(randomLogits(rng, T, V));
-        const auto exhaustive = Alignment::ctcForcedAlignLogProbs(lp, T, V, ids, 0, kEveryPath);
-        const bool possible = exhaustive.perToken.back().logScore > kNegInf;
-        for (const double beam : {0.0, 0.5, 3.0}) {
-            SCOPED_TRACE(::testing::Message() << "round " << round << ", beam " << beam);
-            const auto narrow = Alignment::ctcForcedAlignLogProbs(lp, T, V, ids, 0, beam);
-            ASSERT_EQ(narrow.perToken.size(), ids.size());
-            if (!possible) {
-                EXPECT_EQ(narrow, exhaustive);
-                continue;
-            }
-            std::int64_t next = 0;
-            for (std::size_t k = 0; k < ids.size(); ++k) {
-                const TokenSpan& span = narrow.perToken[k];
-                const bool repeated = k > 0 && ids[k] == ids[k - 1];
-                EXPECT_GE(span.frameStart, next + (repeated ? 1 : 0)) << "token " << k;
-                EXPECT_LT(span.frameStart, span.frameEnd) << "token " << k;
-                EXPECT_GT(span.logScore, kNegInf) << "token " << k;
-                next = span.frameEnd;
-            }
-            EXPECT_LE(next, T);
-        }
-    }
-}
-
-TEST(CtcAlignment, StatusesOfDegenerateInputs) {
-    struct Case {
-        const char* name;
-        std::int64_t frames;
-        std::vector<std::int64_t> ids;
-        AlignmentStatus status;
-    };
-    const std::vector<Case> cases{
-        {"no frames", 0, {1}, AlignmentStatus::emptyLogits},
-        {"no frames, no target", 0, {}, AlignmentStatus::emptyLogits},
-        {"no target", 4, {}, AlignmentStatus::emptyTarget},
-        {"too few frames", 2, {1, 2, 1}, AlignmentStatus::tooFewFrames},
-    };
-    for (const Case& c : cases) {
-        const auto result =
-            Alignment::ctcForcedAlign(peaked(std::vector<std::int64_t>(c.frames, 0), 3), c.ids, 0);
-        EXPECT_EQ(result.status, c.status) << c.name;
-        EXPECT_TRUE(result.perToken.empty()) << c.name;
-    }
-}
-
-TEST(CtcAlignment, FramesEqualToTokensGiveOneFrameEach) {
-    const auto result = Alignment::ctcForcedAlign(peaked({1, 2, 3}, 4), {1, 2, 3}, 0);
-    ASSERT_EQ(result.status, AlignmentStatus::ok);
-    for (std::int64_t k = 0; k < 3; ++k) {
-        EXPECT_EQ(result.perToken[k].frameStart, k);
-        EXPECT_EQ(result.perToken[k].frameEnd, k + 1);
-    }
-}
-
-TEST(CtcAlignment, RepeatedTokensNeedASeparatingBlank) {
-    const auto squeezed = Alignment::ctcForcedAlign(peaked({1, 1}, 3), {1, 1}, 0);
-    ASSERT_EQ(squeezed.status, AlignmentStatus::ok);
-    for (const TokenSpan& span : squeezed.perToken) {
-        EXPECT_EQ(span.frameStart, 0);
-        EXPECT_EQ(span.frameEnd, 0);
-        EXPECT_EQ(span.logScore, kNegInf);
-    }
-    const auto separated = Alignment::ctcForcedAlign(peaked({1, 0, 1}, 3), {1, 1}, 0);
-    EXPECT_EQ(separated.perToken[0].frameEnd, 1);
-    EXPECT_EQ(separated.perToken[1].frameStart, 2);
-}
-
-TEST(CtcAlignment, EqualScoresStayInTheSameState) {
-    // Every frame uniform: the path ends in the final blank and, walking back,
-    // stays there as long as that state was reachable, so the tokens come first.
-    const auto result =
-        Alignment::ctcForcedAlign(LogitsBuffer(4, 3, std::vector<float>(12, 0.0f)), {1, 2}, 0);
-    EXPECT_EQ(result.perToken[0].frameEnd, 1);
-    EXPECT_NEAR(result.perToken[0].logScore, std::log(1.0 / 3), 1e-6);
-    EXPECT_EQ(result.perToken[1].frameStart, 1);
-    EXPECT_EQ(result.perToken[1].frameEnd, 2);
-}
 
 TEST(CtcAlignment, EachPhoneFindsItsOwnEntryFirst) {
     // Written with a stress mark, without it, long, and only in a stripped form.
     const std::vector<std::string> vocab{"<pad>", "i", "i\u02D0", "\u02C8a", "a"};
-    const auto map = Alignment::buildVocabMap(vocab);
     const std::pair<const char*, std::int64_t> cases[] = {{"\u02C8a", 3}, {"a", 4}, {"\u02C8i\u02D0", 2},
                                                           {"i\u02D0", 2}, {"i", 1}, {"\u02C8i", 1},
                                                           {"a\u02D0", 4}};
-    for (const auto& [ipa, id] : cases)
-        EXPECT_EQ(Alignment::tokenizeExpected(ipa, map).targetIds, (std::vector<std::int64_t>{id})) << ipa;
+    for (const auto& [ipa, id] : cases) {
+        const auto result =
+            Alignment::alignWordsToLogits(vocab, 0, {ipa}, peaked({0, id, id, 0}, 5), std::nullopt);
+        ASSERT_EQ(result.perWord.size(), 1u) << ipa;
+        ASSERT_EQ(result.perWord[0].phonemes.size(), 1u) << ipa;
+        EXPECT_EQ(result.perWord[0].phonemes[0].vocabId, id) << ipa;
+    }
 }
 
 TEST(CtcAlignment, VocabularyMapsStrippedFormsAndKeepsWrittenIpa) {
     const std::vector<std::string> vocab{"<pad>", "a", "b", "\xCB\x88"};
-    const auto map = Alignment::buildVocabMap(vocab);
-    const auto tokens = Alignment::tokenizeExpected(
-        "\xCB\x88"
-        "a\xCB\x90 \xCB\x88 x b",
-        map);
-    EXPECT_EQ(tokens.targetIds, (std::vector<std::int64_t>{1, 2}));
-    EXPECT_EQ(tokens.missing, (std::vector<std::string>{"x"}));
+    // A lone mark is no phone and none missing; a long phone the vocabulary holds short is that.
+    const auto marked = Alignment::alignWordsToLogits(vocab, 0,
+                                                      {"\xCB\x88"
+                                                       "a\xCB\x90 \xCB\x88 x b"},
+                                                      peaked({1, 1, 0, 2, 0}, 4), std::nullopt);
+    ASSERT_EQ(marked.perWord.size(), 1u);
+    std::vector<std::int64_t> ids;
+    for (const auto& phoneme : marked.perWord[0].phonemes) ids.push_back(phoneme.vocabId);
+    EXPECT_EQ(ids, (std::vector<std::int64_t>{1, 2}));
+    EXPECT_EQ(marked.perWord[0].skippedIpas, (std::vector<std::string>{"x"}));
 
     const auto result = Alignment::alignWordsToLogits(vocab, 0,
                                                       {"\xCB\x88"
@@ -878,7 +624,6 @@ TEST(CtcAlignment, InconsistentRecognizerInputsAreRejected) {
         EXPECT_THROW(Alignment::alignWordsToLogits(c.vocab, c.blank, {"a b c"}, logits, c.predicted),
                      ScoringInputError)
             << c.name;
-    EXPECT_THROW(Alignment::ctcForcedAlign(logits, {1, 5}, 0), ScoringInputError);
 }
 
 }  // namespace
