@@ -294,12 +294,14 @@ Result computeOnLogProbs(const std::vector<std::string>& vocab, std::int64_t bla
             gop.logPCompetitor = finiteOrNone(competitor);
             gop.gopLogMargin = finiteOrNone(margin);
             // A phone heard only faintly under the blank (on every frame the blank tops, the blank
-            // less than e^3 times as likely) was lost, however short and whatever a neighbour's edge
-            // beside it, unless its word was heard as other sounds. One the recogniser gives nothing
-            // at all was placed there only to keep the order of its word.
+            // less than e^3 times as likely) was lost, though too short to score and whatever a
+            // neighbour's edge beside it, unless its word was heard as other sounds: the search lays
+            // such a phone on a frame or two, and which a take gives it must not decide whether it
+            // counts (one long enough to score is absent below where its score would pass). One the
+            // recogniser gives nothing at all was placed there only to keep the order of its word.
             const bool lost = stats.targetTop == 0 && stats.blankTop == e - s && !heardWrongly &&
                               stats.behindBlankSum <= -kHeardAsOther * frames;
-            if (lost && (!reason || *reason == ScoreableReason::tooShort)) {
+            if (lost && reason == ScoreableReason::tooShort) {
                 unscoreable(ScoreableReason::absent);
             } else if (reason) {
                 unscoreable(*reason);
