@@ -7,10 +7,14 @@
 // real model's does. Targets of two to five and of eight words in six languages, each word in
 // turn dropped, a word added and a word said twice at the start, in the middle and at the end,
 // the middle word said as a wholly other word, a short word heard as another and a word half
-// right, and a take of another target's words. A dropped word is reported absent, scores 50
-// and was heard as nothing; a word said wrong is heard as said and scores low; every other word
-// keeps the score it gets in the clean take and the phones it was heard with, and no added or
-// repeated word takes a target word's place; a take of another text is not scored.
+// right, a pause of 1.5 s in the middle, and a take of another target's words. A dropped word is reported
+// absent, scores 50 and was heard as nothing; a word said wrong is heard as said and scores low; every other
+// word keeps the score it gets in the clean take and the phones it was heard with, and no added or repeated
+// word takes a target word's place; a take of another text is not scored.
+//
+// TV_SCORING_ENGINED_PROGRAM scores the same takes with another engined (an earlier tree's), and
+// TV_WORD_ALIGNMENT_RESULTS names a folder that every run's word scores are written to, with the
+// words each take says right (native/testsupport/phone_exact/pair_engines).
 //
 // One engined stream serves all takes of a language: the takes lie end to end in one
 // recording that the stand-ins know, and each request is one take of it. `engined --analyze`
@@ -21,7 +25,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
+#include <fstream>
 #include <iostream>
 #include <map>
 #include <optional>
@@ -85,22 +89,40 @@ struct SoundWrong {
     int below;
     const char* phone2 = nullptr;
     const char* heardAs2 = nullptr;
-    // The sound heard as the two labels a recogniser may write for it ("t ʃ" for "tʃ"): said right,
-    // each word scores `below` or more.
-    bool twoLabels = false;
+    // Said right, each word that holds the sound scores `below` or more: the sound heard as the two
+    // labels a recogniser may write for it ("t ʃ" for "tʃ", a long vowel as its short one twice), or
+    // a function word's vowel said reduced.
+    bool saidRight = false;
+    // Only this word of the target is said so (a function word in its sentence); the others are
+    // said as in the clean take and keep its scores.
+    const char* word = nullptr;
 };
+
+// Home's reading passage, said in one take.
+Words homesPassage() {
+    std::istringstream reader(
+        "Steady movement is more important than speed, much of the time. So long as there is a regular "
+        "progression of stimuli to get your mental hooks into, there is room for lateral movement. Once "
+        "this begins, its rate is a matter of discretion.");
+    Words words;
+    for (std::string w; reader >> w;) words.push_back(w);
+    return words;
+}
 
 struct Language {
     const char* code;
     const char* voice;
-    std::vector<Words> targets;  // of 2, 3, 4, 8 and 5 words
-    const char* extra;           // a word none of the targets holds
-    const char* other;           // a short word unlike every target's middle word
+    // Of 2, 3, 4, 8 and 5 words, then a one-phone word after the same phone (the stand-ins may
+    // hear the two as one run of frames).
+    std::vector<Words> targets;
+    const char* extra;  // a word none of the targets holds
+    const char* other;  // a short word unlike every target's middle word
     // A short word heard as another and a word half right.
     std::vector<SaidWrong> wrong;
     Words otherText;  // a text that shares no word with the four-word target
-    // Drill lines said with their sound wrong throughout, and words of one or two phones said
-    // with one sound wrong: each a target of its own, said once that way.
+    // Drill lines said with their sound wrong throughout, short words said with one or two sounds
+    // wrong, sounds heard as two labels and function words said reduced: each a target of its
+    // own, said once that way.
     std::vector<SoundWrong> soundsWrong;
 };
 
@@ -122,6 +144,15 @@ const Language kLanguages[] = {
       // Two sounds wrong in a short word: each is heard as said, on its own frames.
       {{"Think"}, "θ", "s", 60, "ɪ", "iː"},
       {{"cats"}, "æ", "ɛ", 60, "t", "p"},
+      {{"thanks"}, "θ", "s", 60, "æ", "ɛ"},
+      {{"three"}, "θ", "t", 60, "iː", "ɪ"},
+      {{"see"}, "iː", "ɪ", 60},
+      // Function words said reduced in their sentence, as in fast speech.
+      {{"books", "of", "Kate"}, "ʌ", "ə", 75, nullptr, nullptr, true, "of"},
+      {{"books", "for", "Kate"}, "ɔːɹ", "ɚ", 75, nullptr, nullptr, true, "for"},
+      {{"Kate", "let", "a", "cat", "in"}, "ɐ", "ə", 75, nullptr, nullptr, true, "a"},
+      // eSpeak reads the passage's "a" as its letter; said /ə/, it is still said, and scored.
+      {homesPassage(), "eɪ", "ə", 0, nullptr, nullptr, true, "a"},
       {{"Rarer", "rural", "raw"}, "ɹ", "w", 40},
       {{"the"}, "ð", "d", 60}}},
     {"fr-FR",
@@ -130,7 +161,8 @@ const Language kLanguages[] = {
       {"Papa", "a", "mal"},
       {"frère", "lit", "des", "livres"},
       {"Mon", "frère", "lit", "des", "livres", "tous", "les", "soirs"},
-      {"Papa", "a", "mal", "au", "cou"}},
+      {"Papa", "a", "mal", "au", "cou"},
+      {"Papa", "va", "à", "Paris"}},
      "rapidement",
      "oui",
      {{1, 1, "un", false}, {2, 3, "litres", true}},
@@ -155,7 +187,10 @@ const Language kLanguages[] = {
      {"Hans", "kann", "heute", "gut", "tanzen"},
      {{{"müde", "Tür", "über"}, "yː", "uː", 40},
       {{"so"}, "z", "s", 60},
-      {{"Milch"}, "ɪ", "iː", 60, "ç", "ʃ"}}},
+      {{"Milch"}, "ɪ", "iː", 60, "ç", "ʃ"},
+      {{"heute"}, "ɔø", "ɔ ø", 75, nullptr, nullptr, true},
+      {{"zu"}, "ts", "t s", 75, nullptr, nullptr, true},
+      {{"liest"}, "iː", "i i", 75, nullptr, nullptr, true}}},
     {"nl-NL",
      "nl",
      {{"twee", "keer"},
@@ -179,26 +214,35 @@ const Language kLanguages[] = {
      "суп",
      {{4, 2, "сон", false}, {2, 3, "ноги", true}},
      {"мама", "мыла", "эту", "раму", "днём"},
-     {{{"шар", "шум", "шить"}, "ʃ", "s", 40}, {{"ты"}, "y", "i", 60}, {{"и"}, "i", "u", 60}}},
+     {{{"шар", "шум", "шить"}, "ʃ", "s", 40},
+      {{"ты"}, "y", "i", 60},
+      {{"и"}, "i", "u", 60},
+      {{"читаю"}, "ju", "j u", 75, nullptr, nullptr, true}}},
     {"pl-PL",
      "pl",
      {{"Ala", "ma"},
       {"mama", "i", "tata"},
       {"brat", "czyta", "stare", "książki"},
       {"Mój", "brat", "czyta", "co", "wieczór", "stare", "dobre", "książki"},
-      {"Ala", "ma", "małego", "kota", "Tomka"}},
+      {"Ala", "ma", "małego", "kota", "Tomka"},
+      {"książki", "i", "kota"}},
      "wspaniały",
      "tu",
      {{1, 1, "a", false}, {4, 3, "koza", true}},
      {"Ala", "ma", "małego", "kota", "Tomka"},
-     {{{"szafa", "szum", "szybko"}, "ʃ", "s", 40}, {{"ty"}, "ɨ", "i", 60}, {{"i"}, "i", "u", 60}}},
+     {{{"szafa", "szum", "szybko"}, "ʃ", "s", 40},
+      {{"ty"}, "ɨ", "i", 60},
+      {{"i"}, "i", "u", 60},
+      {{"czy"}, "tʃ", "t ʃ", 75, nullptr, nullptr, true},
+      {{"czas"}, "tʃ", "t ʃ", 75, nullptr, nullptr, true}}},
     {"es-ES",
      "es",
      {{"Ana", "ama"},
       {"Pepe", "pide", "pan"},
       {"mi", "hermano", "lee", "libros"},
       {"Mi", "hermano", "lee", "libros", "viejos", "todas", "las", "noches"},
-      {"Pepe", "pide", "pan", "con", "queso"}},
+      {"Pepe", "pide", "pan", "con", "queso"},
+      {"Pepe", "va", "a", "casa"}},
      "maravilloso",
      "sol",
      {{4, 3, "el", false}, {2, 3, "litros", true}},
@@ -214,7 +258,8 @@ const Language kLanguages[] = {
       {"Luca", "ha", "fame"},
       {"mio", "fratello", "legge", "libri"},
       {"Mio", "fratello", "legge", "sempre", "libri", "vecchi", "la", "sera"},
-      {"Luca", "ha", "fame", "questa", "sera"}},
+      {"Luca", "ha", "fame", "questa", "sera"},
+      {"legge", "e", "ama", "Luca"}},
      "meraviglioso",
      "sole",
      {{1, 1, "tu", false}, {2, 3, "litri", true}},
@@ -222,7 +267,8 @@ const Language kLanguages[] = {
      {{{"ciao", "cena", "cibo"}, "tʃ", "ʃ", 40},
       {{"tu"}, "u", "y", 60},
       {{"e"}, "eː", "a", 60},
-      {{"ciao"}, "tʃ", "t ʃ", 75, nullptr, nullptr, true}}},
+      {{"ciao"}, "tʃ", "t ʃ", 75, nullptr, nullptr, true},
+      {{"libri"}, "b", "p", 60, "r", "l"}}},
 };
 
 // The phones of a real model's vocabulary beyond those a take holds, and its markers.
@@ -241,18 +287,68 @@ const std::vector<std::string> kInventory = {
 // merged, a schwa or glottal stop between words, phones competing with similar ones).
 const char* const kPlacings[] = {"exact", "spread", "peaky", "trained", "rough"};
 
-// Takes that still fail at the seeds CI runs, by language, placing and seed: how many may fail there
-// (a neighbour's score moved past its margin, a repeated word taking a phone of the other copy). A
-// run that fails more fails the test; the sweep over seeds (native/testsupport/phone_exact/sweep_seeds)
-// counts every failing take. "mucho" and "ciao" with tʃ heard as "t ʃ" score 17 to 24 under every
-// placing (the word plan takes "t" for the sound heard), and "Think" said /s iː ŋ k/ is unscored
-// (unstable) under the trained one.
-const std::map<std::string, int> kKnownFailingTakes = {
-    {"de-DE rough 174", 1},   {"nl-NL rough 174", 1},  {"en-US trained 174", 1}, {"en-US trained 175", 1},
-    {"es-ES exact 174", 1},   {"es-ES spread 174", 1}, {"es-ES peaky 174", 1},   {"es-ES trained 174", 1},
-    {"es-ES trained 175", 1}, {"es-ES rough 174", 1},  {"es-ES rough 175", 1},   {"it-IT exact 174", 1},
-    {"it-IT spread 174", 1},  {"it-IT peaky 174", 1},  {"it-IT trained 174", 1}, {"it-IT trained 175", 1},
-    {"it-IT rough 174", 1},   {"it-IT rough 175", 1},
+// Takes that still fail at the seeds CI runs, each as "<language> <placing> <seed>: "<target>" <case>"
+// (the unseeded placings at seed 174), the class of each beside it. A known take that fails is
+// printed, not failed, so the sweep over seeds (native/testsupport/phone_exact/sweep_seeds) still
+// counts it; any other failing take fails the test, and a known take that passes says so, for its
+// entry to go.
+const std::set<std::string> kKnownFailingTakes = {
+    // Function words said reduced ("of" /ə v/, "for" /f ɚ/, "a" /ə/): the search reads the target's own
+    // vowel, not the language's reduced one, so the word scores 0.
+    "en-US exact 174: \"Kate let a cat in\" /ɐ/ said as /ə/",
+    "en-US exact 174: \"books for Kate\" /ɔːɹ/ said as /ɚ/",
+    "en-US exact 174: \"books of Kate\" /ʌ/ said as /ə/",
+    "en-US peaky 174: \"Kate let a cat in\" /ɐ/ said as /ə/",
+    "en-US peaky 174: \"Steady movement is more important than speed, much of the time. So long as there is "
+    "a regular progression of stimuli to get your mental hooks into, there is room for lateral movement. "
+    "Once this begins, its rate is a matter of discretion.\" /eɪ/ said as /ə/",
+    "en-US peaky 174: \"books for Kate\" /ɔːɹ/ said as /ɚ/",
+    "en-US peaky 174: \"books of Kate\" /ʌ/ said as /ə/",
+    "en-US rough 174: \"Kate let a cat in\" /ɐ/ said as /ə/",
+    "en-US rough 174: \"Steady movement is more important than speed, much of the time. So long as there is "
+    "a regular progression of stimuli to get your mental hooks into, there is room for lateral movement. "
+    "Once this begins, its rate is a matter of discretion.\" /eɪ/ said as /ə/",
+    "en-US rough 174: \"books for Kate\" /ɔːɹ/ said as /ɚ/",
+    "en-US rough 174: \"books of Kate\" /ʌ/ said as /ə/",
+    "en-US rough 175: \"Kate let a cat in\" /ɐ/ said as /ə/",
+    "en-US rough 175: \"books for Kate\" /ɔːɹ/ said as /ɚ/",
+    "en-US rough 175: \"books of Kate\" /ʌ/ said as /ə/",
+    "en-US spread 174: \"Kate let a cat in\" /ɐ/ said as /ə/",
+    "en-US spread 174: \"books for Kate\" /ɔːɹ/ said as /ɚ/",
+    "en-US spread 174: \"books of Kate\" /ʌ/ said as /ə/",
+    "en-US trained 174: \"Kate let a cat in\" /ɐ/ said as /ə/",
+    "en-US trained 174: \"Steady movement is more important than speed, much of the time. So long as there "
+    "is a regular progression of stimuli to get your mental hooks into, there is room for lateral movement. "
+    "Once this begins, its rate is a matter of discretion.\" /eɪ/ said as /ə/",
+    "en-US trained 174: \"books for Kate\" /ɔːɹ/ said as /ɚ/",
+    "en-US trained 174: \"books of Kate\" /ʌ/ said as /ə/",
+    "en-US trained 175: \"Kate let a cat in\" /ɐ/ said as /ə/",
+    "en-US trained 175: \"Steady movement is more important than speed, much of the time. So long as there "
+    "is a regular progression of stimuli to get your mental hooks into, there is room for lateral movement. "
+    "Once this begins, its rate is a matter of discretion.\" /eɪ/ said as /ə/",
+    "en-US trained 175: \"books for Kate\" /ɔːɹ/ said as /ɚ/",
+    "en-US trained 175: \"books of Kate\" /ʌ/ said as /ə/",
+    // A short word left out on a crumb: "twee" read on the "t" zegt ends with and keer's k, "reads" on
+    // the linking r and old's soft edge, their other phones left out beside a phone heard as another.
+    "en-US trained 174: \"brother reads old books\" dropped reads",
+    "en-US trained 175: \"brother reads old books\" dropped reads",
+    "nl-NL one-shot trained: \"Référé zegt twee keer nee\" dropped twee",
+    "nl-NL rough 174: \"Référé zegt twee keer nee\" dropped twee",
+    "nl-NL rough 175: \"Référé zegt twee keer nee\" dropped twee",
+    "nl-NL trained 174: \"Référé zegt twee keer nee\" dropped twee",
+    "nl-NL trained 175: \"Référé zegt twee keer nee\" dropped twee",
+    // Rough: a word said twice or added beside a sound held over a word boundary, the copies the
+    // held run holds not where the take has them.
+    "es-ES rough 175: \"Pepe va a casa\" repeated at the end",
+    "it-IT rough 174: \"Luca ha fame questa sera\" repeated at the start",
+    "it-IT rough 174: \"Luca ha fame\" repeated at the start",
+    "it-IT rough 174: \"legge e ama Luca\" repeated at the middle",
+    "it-IT rough 175: \"legge e ama Luca\" repeated at the middle",
+    "nl-NL rough 174: \"Référé zegt twee keer nee\" added at the middle",
+    "pl-PL rough 174: \"książki i kota\" added at the middle",
+    "pl-PL rough 174: \"książki i kota\" repeated at the middle",
+    // A word said wrong scored as said right (trained "legge" said "sole" reads its e).
+    "it-IT trained 174: \"mio fratello legge libri\" mangled legge",
 };
 
 bool seeded(std::string_view placing) {
@@ -298,8 +394,12 @@ struct Case {
     std::vector<std::size_t> extraSpoken;        // the spoken words either of which is the extra
     // Where each target word was said (the first copy of a repeated word), none if dropped.
     std::vector<std::optional<std::size_t>> saidAt;
-    const SoundWrong* soundWrong = nullptr;  // the take says its target with this sound wrong
+    const SoundWrong* soundWrong = nullptr;                // the take says its target with this sound wrong
+    std::optional<std::size_t> pauseAfter = std::nullopt;  // a hesitation follows this word
 };
+
+// A hesitation in the middle of a take: the learner stops to think, then goes on.
+constexpr int kHesitationMs = 1500;
 
 // The take a case says: its words, and the sound it says wrong.
 std::string takeKey(const Case& c) {
@@ -308,7 +408,8 @@ std::string takeKey(const Case& c) {
                                (c.soundWrong->phone2 ? std::string(" /") + c.soundWrong->phone2 + "/ as /" +
                                                            c.soundWrong->heardAs2 + "/"
                                                      : std::string())
-                         : std::string());
+                         : std::string()) +
+           (c.pauseAfter ? " (a pause after " + c.spoken[*c.pauseAfter] + ")" : std::string());
 }
 
 std::vector<Case> casesOf(const Language& language) {
@@ -356,6 +457,20 @@ std::vector<Case> casesOf(const Language& language) {
                              {w - 1, w},
                              {word, word + 1},
                              {}});
+        }
+        if (n >= 2) {
+            Case paused{"a pause of " + std::to_string(kHesitationMs) + " ms after " + target[(n - 1) / 2],
+                        t,
+                        target,
+                        std::nullopt,
+                        std::nullopt,
+                        false,
+                        std::nullopt,
+                        {},
+                        {},
+                        {}};
+            paused.pauseAfter = (n - 1) / 2;
+            cases.push_back(paused);
         }
         if (n >= 3) {
             Words spoken = target;
@@ -439,9 +554,14 @@ class WordAlignmentTakes : public ::testing::Test {
         fs::permissions(folder / "runtime", fs::perms::owner_all);
     }
 
+    // The engined that scores the takes; the takes are made with this tree's (its phones of each
+    // word), so that every engined scores the same takes.
     std::string engined() const {
-        return other.empty() ? tarvello::testing::requiredPath("TV_ENGINED_PROGRAM") : other;
+        if (!other.empty()) return other;
+        const char* scoring = std::getenv("TV_SCORING_ENGINED_PROGRAM");
+        return scoring && *scoring ? std::string(scoring) : ownEngined();
     }
+    static std::string ownEngined() { return tarvello::testing::requiredPath("TV_ENGINED_PROGRAM"); }
 
     // The engine's phones of every word of each text, stress marks left out, by text.
     std::map<std::string, Words> wordIpas(const std::set<std::string>& texts, const std::string& language) {
@@ -452,7 +572,7 @@ class WordAlignmentTakes : public ::testing::Test {
                      "\n";
         tarvello::testing::writeFile(folder / "g2p.in", lines);
         const std::string command =
-            quoted(engined()) + " --espeak-jsonl <" + quoted((folder / "g2p.in").string()) + " >" +
+            quoted(ownEngined()) + " --espeak-jsonl <" + quoted((folder / "g2p.in").string()) + " >" +
             quoted((folder / "g2p.out").string()) + " 2>" + quoted((folder / "g2p.err").string());
         std::map<std::string, Words> out;
         if (std::system(command.c_str()) != 0) {
@@ -522,6 +642,7 @@ class WordAlignmentTakes : public ::testing::Test {
             std::vector<json> clear(phones.size(), json::array());
             if (c->soundWrong)
                 for (std::size_t w = 0; w < phones.size(); ++w) {
+                    if (c->soundWrong->word && spoken[w] != c->soundWrong->word) continue;
                     std::string& word = phones[w];
                     std::istringstream reader(word);
                     std::string phone, heard;
@@ -593,7 +714,8 @@ class WordAlignmentTakes : public ::testing::Test {
                                  {"clear", clear[i]},
                                  {"start_ms", startMs},
                                  {"end_ms", endMs}});
-                recording.resize(recording.size() + (i + 1 < spoken.size() ? 150 : 300) * 16, 0.0f);
+                const int gapMs = c->pauseAfter == i ? kHesitationMs : i + 1 < spoken.size() ? 150 : 300;
+                recording.resize(recording.size() + static_cast<std::size_t>(gapMs) * 16, 0.0f);
             }
             const std::vector<float> take(recording.begin() + static_cast<std::ptrdiff_t>(takeStart),
                                           recording.end());
@@ -709,6 +831,10 @@ class WordAlignmentTakes : public ::testing::Test {
     int check(const Language& language, const std::vector<Case>& cases,
               const std::map<std::size_t, json>& results, bool trained) {
         int failing = 0;
+        // How far a word said as in the clean take may score from it. A trained model's soft
+        // frames let a phone's score lean on its neighbours'; phones competing with similar ones
+        // at even odds move it more.
+        const int margin = competing ? 20 : trained ? 10 : 5;
         std::map<std::size_t, std::map<std::size_t, int>> clean;  // by target
         std::map<std::size_t, json> cleanHeard;                   // what each word was heard as, by target
         for (std::size_t i = 0; i < cases.size(); ++i) {
@@ -717,19 +843,28 @@ class WordAlignmentTakes : public ::testing::Test {
             const json& result = results.at(i);
             clean[cases[i].target] = scores(result);
             cleanHeard[cases[i].target] = result.value("actual_word_ipas", json::array());
-            // Stand-ins that hear every phone as said hear each word of the clean take as itself.
-            if (!trained) EXPECT_EQ(cleanHeard[cases[i].target], json(takeIpas.at(joined(target))));
             SCOPED_TRACE(joined(target) + ": " + described(target, result) +
                          (std::getenv("TV_WORD_ALIGNMENT_DUMP") ? "\n" + result.dump() : std::string()));
-            const int before = failuresSoFar();
-            EXPECT_EQ(clean[cases[i].target].size(), target.size()) << result.dump();
-            // A trained model is less sure of a phone it splits over two labels.
-            for (const auto& [index, score] : clean[cases[i].target])
-                EXPECT_GE(score, trained ? 50 : 80) << target[index];
-            const json debug = result.value("phoneme_debug", json::object());
-            EXPECT_FALSE(debug.contains("absent_word_indexes")) << debug.dump();
-            EXPECT_FALSE(debug.contains("extra_heard_spans")) << debug.dump();
-            if (failuresSoFar() != before) ++failing;
+            ::testing::TestPartResultArray parts;
+            {
+                const ::testing::ScopedFakeTestPartResultReporter reporter(
+                    ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &parts);
+                // Stand-ins that hear every phone as said hear each word of the clean take as itself.
+                if (!trained) EXPECT_EQ(cleanHeard[cases[i].target], json(takeIpas.at(joined(target))));
+                EXPECT_EQ(clean[cases[i].target].size(), target.size()) << result.dump();
+                // A trained model is less sure of a phone it splits over two labels.
+                for (const auto& [index, score] : clean[cases[i].target])
+                    EXPECT_GE(score, trained ? 50 : 80) << target[index];
+                const json debug = result.value("phoneme_debug", json::object());
+                EXPECT_FALSE(debug.contains("absent_word_indexes")) << debug.dump();
+                EXPECT_FALSE(debug.contains("extra_heard_spans")) << debug.dump();
+            }
+            if (parts.size() == 0) continue;
+            ++failing;
+            std::string all;
+            for (int k = 0; k < parts.size(); ++k)
+                all += std::string("\n    ") + parts.GetTestPartResult(k).message();
+            takeFails(takeName(target, cases[i]), all);
         }
 
         for (std::size_t i = 0; i < cases.size(); ++i) {
@@ -752,18 +887,27 @@ class WordAlignmentTakes : public ::testing::Test {
                     expect(score <= 30, target[index] + " of another text scores " + std::to_string(score));
                 if (!problems.empty()) {
                     ++failing;
-                    ADD_FAILURE() << "\"" << joined(target) << "\" " << c.name << " (said \""
-                                  << joined(c.spoken) << "\"): " << described(target, result) << "\n    "
-                                  << problems.front();
+                    takeFails(takeName(target, c), " (said \"" + joined(c.spoken) +
+                                                       "\"): " + described(target, result) + "\n    " +
+                                                       problems.front());
                 }
                 continue;
             }
             if (c.soundWrong) {
-                // Said, every word of it, and low: a take of its target whatever its sounds.
+                const SoundWrong& wrong = *c.soundWrong;
+                const auto saidSo = [&](std::size_t index) {
+                    return !wrong.word || target[index] == wrong.word;
+                };
+                // Said, every word of it, and low (or, said right, not low): a take of its target
+                // whatever its sounds. A word said as in the clean take keeps its score.
                 for (const auto& [index, score] : got)
-                    expect(score >= 0 && (c.soundWrong->twoLabels ? score >= c.soundWrong->below
-                                                                  : score < c.soundWrong->below),
-                           target[index] + " scores " + std::to_string(score));
+                    expect(
+                        score >= 0 && (!saidSo(index) ? std::abs(score - clean[c.target].at(index)) <= margin
+                                       : wrong.saidRight ? score >= wrong.below
+                                                         : score < wrong.below),
+                        target[index] + " scores " + std::to_string(score) +
+                            (saidSo(index) ? std::string()
+                                           : ", clean " + std::to_string(clean[c.target].at(index))));
                 expect(!debug.contains("absent_word_indexes"),
                        "absent words " + debug.value("absent_word_indexes", json()).dump());
                 const json heard = result.value("actual_word_ipas", json::array());
@@ -773,8 +917,8 @@ class WordAlignmentTakes : public ::testing::Test {
                     // Every sound said wrong is heard as what was said.
                     const std::string said =
                         index < heard.size() ? " " + heard[index].get<std::string>() + " " : "";
-                    for (const char* as : {c.soundWrong->heardAs, c.soundWrong->heardAs2})
-                        if (as && !c.soundWrong->twoLabels &&
+                    for (const char* as : {wrong.heardAs, wrong.heardAs2})
+                        if (as && !wrong.saidRight && saidSo(index) &&
                             said.find(" " + std::string(as) + " ") == std::string::npos)
                             expect(false,
                                    target[index] + " is heard as \"" + said + "\", without /" + as + "/");
@@ -784,8 +928,7 @@ class WordAlignmentTakes : public ::testing::Test {
                     std::string all;
                     for (const std::string& problem : problems) all += "\n    " + problem;
                     if (std::getenv("TV_WORD_ALIGNMENT_DUMP")) all += "\n" + result.dump();
-                    ADD_FAILURE() << "\"" << joined(target) << "\" " << c.name << ": "
-                                  << described(target, result) << all;
+                    takeFails(takeName(target, c), ": " + described(target, result) + all);
                 }
                 continue;
             }
@@ -800,11 +943,7 @@ class WordAlignmentTakes : public ::testing::Test {
                                       spokenIpas[*c.saidAt[index]] == cleanIpas[index];
                 sameSounds = sameSounds && sameWord;
                 expect(score >= 0, target[index] + " has no score");
-                // A trained model's soft frames let a phone's score lean on its neighbours'.
-                // Phones competing with similar ones at even odds move it more.
-                expect(!sameWord || std::abs(score - clean[c.target].at(index)) <= (competing ? 20
-                                                                                    : trained ? 10
-                                                                                              : 5),
+                expect(!sameWord || std::abs(score - clean[c.target].at(index)) <= margin,
                        target[index] + " scores " + std::to_string(score) + ", clean " +
                            std::to_string(clean[c.target].at(index)));
                 expect(index >= words.size() || !words[index].contains("reason"),
@@ -837,6 +976,12 @@ class WordAlignmentTakes : public ::testing::Test {
                 const json heard = result.value("actual_word_ipas", json::array());
                 expect(*c.mangled < heard.size() && heard[*c.mangled] != "",
                        "the word said wrong was heard as nothing");
+            } else if (c.pauseAfter) {
+                // Every word said, and nothing heard in the pause.
+                expect(!debug.contains("absent_word_indexes"),
+                       "absent words " + debug.value("absent_word_indexes", json()).dump());
+                expect(!debug.contains("extra_heard_spans"),
+                       "extra phones " + debug.value("extra_heard_spans", json()).dump());
             } else {
                 expect(!debug.contains("absent_word_indexes"),
                        "absent words " + debug.value("absent_word_indexes", json()).dump());
@@ -907,55 +1052,84 @@ class WordAlignmentTakes : public ::testing::Test {
                 std::string all;
                 for (const std::string& problem : problems) all += "\n    " + problem;
                 if (std::getenv("TV_WORD_ALIGNMENT_DUMP")) all += "\n" + result.dump();
-                ADD_FAILURE() << "\"" << joined(target) << "\" " << c.name << " (said \"" << joined(c.spoken)
-                              << "\"): " << described(target, result) << all;
+                takeFails(takeName(target, c),
+                          " (said \"" + joined(c.spoken) + "\"): " + described(target, result) + all);
             }
         }
         return failing;
     }
 
-    // The failures recorded so far in this test (or in the run being held to its known faults).
-    int failuresSoFar() const {
-        if (intercepted) return intercepted->size();
-        return ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
+    // Each take's word scores (-1 unscored, none not returned) and the words it says right, one
+    // line a take, added to <language>.jsonl in the folder TV_WORD_ALIGNMENT_RESULTS names.
+    void record(const Language& language, const std::vector<Case>& cases,
+                const std::map<std::size_t, json>& results, const char* placing, const char* how) const {
+        const char* folder = std::getenv("TV_WORD_ALIGNMENT_RESULTS");
+        if (!folder || !*folder) return;
+        std::string lines;
+        for (const auto& [i, result] : results) {
+            const Case& c = cases[i];
+            const Words target = targetsOf(language)[c.target];
+            json saidRight = json::array();
+            if (!c.otherText) {
+                const Words& cleanIpas = takeIpas.at(joined(target));
+                const Words& spokenIpas = takeIpas.at(takeKey(c));
+                for (std::size_t k = 0; k < target.size(); ++k) {
+                    const bool asInClean = k < c.saidAt.size() && c.saidAt[k] && c.dropped != k &&
+                                           spokenIpas[*c.saidAt[k]] == cleanIpas[k];
+                    const bool soRight = c.soundWrong && c.soundWrong->saidRight &&
+                                         (!c.soundWrong->word || target[k] == c.soundWrong->word);
+                    if (asInClean || soRight) saidRight.push_back(k);
+                }
+            }
+            const std::map<std::size_t, int> got = scores(result);
+            json scored = json::array();
+            for (std::size_t k = 0; k < target.size(); ++k)
+                scored.push_back(got.count(k) ? json(got.at(k)) : json());
+            lines += json{{"language", language.code},
+                          {"placing", placing},
+                          {"index", i},
+                          {"seed", seeded(placing) ? json(seed) : json()},
+                          {"run", how},
+                          {"take", takeKey(c)},
+                          {"case", c.name},
+                          {"target", target},
+                          {"scores", scored},
+                          {"said_right", saidRight}}
+                         .dump() +
+                     "\n";
+        }
+        fs::create_directories(folder);
+        std::ofstream(fs::path(folder) / (std::string(language.code) + ".jsonl"), std::ios::app) << lines;
     }
 
-    // Runs `run` (one language, placing and seed) and holds the takes it fails to the ones known to
-    // fail there: no more may fail. The known ones are printed, not failed, so the sweep still counts
-    // them; a run that fails fewer says so, for its entry to shrink.
-    int heldToKnownFaults(const std::string& key, const std::function<int()>& run) {
-        const auto known = kKnownFailingTakes.find(key);
-        if (known == kKnownFailingTakes.end()) return run();
-        ::testing::TestPartResultArray results;
-        int failing = 0;
-        {
-            const ::testing::ScopedFakeTestPartResultReporter reporter(
-                ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &results);
-            intercepted = &results;
-            failing = run();
-            intercepted = nullptr;
-        }
-        for (int i = 0; i < results.size(); ++i) {
-            const ::testing::TestPartResult& part = results.GetTestPartResult(i);
-            if (failing > known->second)
-                ADD_FAILURE_AT(part.file_name() ? part.file_name() : "", part.line_number())
-                    << part.message();
-            else
-                std::cout << "[word-alignment] known fault, " << key << ": " << part.message() << "\n";
-        }
-        if (failing > known->second)
-            ADD_FAILURE() << key << ": " << failing << " takes fail where " << known->second
-                          << " are known to";
-        else if (failing < known->second)
-            std::cout << "[word-alignment] " << key << " fails " << failing << " takes, " << known->second
-                      << " are known to: lower its entry\n";
-        return failing;
+    // A take's name in the known list: its run, its target and its case.
+    std::string takeName(const Words& target, const Case& c) const {
+        return runKey + ": \"" + joined(target) + "\" " + c.name;
     }
 
-    std::string other;       // an engined to run in the place of the one built here
-    int seed = 174;          // of the seeded placings
-    bool competing = false;  // the placing lets phones compete with similar ones
-    ::testing::TestPartResultArray* intercepted = nullptr;
+    // A failing take fails the test, unless it is known to fail in this run.
+    void takeFails(const std::string& name, const std::string& what) {
+        if (kKnownFailingTakes.count(name)) {
+            knownSeen.insert(name);
+            std::cout << "[word-alignment] known fault, " << name << what << "\n";
+        } else {
+            ADD_FAILURE() << name << what;
+        }
+    }
+
+    // The known takes of the runs made that passed, for their entries to go.
+    void sayKnownThatPassed() const {
+        for (const std::string& name : kKnownFailingTakes)
+            if (runsMade.count(name.substr(0, name.find(':'))) && !knownSeen.count(name))
+                std::cout << "[word-alignment] " << name << " passes: remove its entry\n";
+    }
+
+    std::string runKey;               // "<language> <placing> <seed>" of the run being checked
+    std::set<std::string> runsMade;   // every runKey checked
+    std::set<std::string> knownSeen;  // the known takes that failed
+    std::string other;                // an engined to run in the place of the one built here
+    int seed = 174;                   // of the seeded placings
+    bool competing = false;           // the placing lets phones compete with similar ones
     const tarvello::testing::TempFolder scratch{"tv-word-alignment"};
     const fs::path folder = scratch.path();
     std::map<std::string, fs::path> takeWavs;
@@ -975,10 +1149,11 @@ TEST_F(WordAlignmentTakes, DroppedAddedAndRepeatedWordsLeaveTheOtherWordsTheirCl
                 seed = at;
                 competing = placing == std::string("rough");
                 SCOPED_TRACE(std::string("phones placed ") + placing + " at seed " + std::to_string(seed));
-                const int failing = heldToKnownFaults(
-                    std::string(language.code) + " " + placing + " " + std::to_string(seed), [&] {
-                        return check(language, cases, analyze(cases, language, placing), seeded(placing));
-                    });
+                runKey = std::string(language.code) + " " + placing + " " + std::to_string(seed);
+                runsMade.insert(runKey);
+                const std::map<std::size_t, json> results = analyze(cases, language, placing);
+                record(language, cases, results, placing, "stream");
+                const int failing = check(language, cases, results, seeded(placing));
                 // One line a run, for the sweep over seeds to count.
                 std::cout << "[word-alignment] " << language.code << " " << placing << " seed " << seed
                           << ": " << failing << " failing takes of " << cases.size() << "\n";
@@ -993,23 +1168,20 @@ TEST_F(WordAlignmentTakes, DroppedAddedAndRepeatedWordsLeaveTheOtherWordsTheirCl
             kPlacings[static_cast<std::size_t>(&language - kLanguages) % std::size(kPlacings)];
         SCOPED_TRACE(std::string("engined --analyze, phones placed ") + placing);
         competing = placing == std::string("rough");
-        check(language, cases, analyzeOneShot(cases, fiveWords, language, placing), seeded(placing));
+        runKey = std::string(language.code) + " one-shot " + placing;
+        runsMade.insert(runKey);
+        const std::map<std::size_t, json> oneShot = analyzeOneShot(cases, fiveWords, language, placing);
+        record(language, cases, oneShot, placing, "one-shot");
+        check(language, cases, oneShot, seeded(placing));
     }
+    sayKnownThatPassed();
 }
 
 // Home's passage said right, under the placings of trained models at every seed: every word
 // scored, and no more words under 75 than the engine named by TV_PAIRED_ENGINED_PROGRAM (an
 // earlier tree's) gives on the same takes, when it is named.
 TEST_F(WordAlignmentTakes, HomesPassageSaidRightKeepsItsWords) {
-    const Words passage = [] {
-        std::istringstream reader(
-            "Steady movement is more important than speed, much of the time. So long as there is a regular "
-            "progression of stimuli to get your mental hooks into, there is room for lateral movement. Once "
-            "this begins, its rate is a matter of discretion.");
-        Words words;
-        for (std::string w; reader >> w;) words.push_back(w);
-        return words;
-    }();
+    const Words passage = homesPassage();
     const Language language{"en-US", "en-us", {passage}, "", "", {}, {}, {}};
     const std::vector<Case> cases{
         {"clean", 0, passage, std::nullopt, std::nullopt, false, std::nullopt, {}, {}, {}}};

@@ -128,22 +128,6 @@ WordTarget wordTarget(const std::string& ipa, const Alignment::VocabMap& map) {
     return word;
 }
 
-// One run of frames the recogniser gave one token, or one phone it split over two similar
-// labels with no blank between them: `id` the label its frames favour, `otherId` the other.
-struct HeardToken {
-    std::int64_t id = 0;
-    std::int64_t frameStart = 0, frameEnd = 0;
-    std::int64_t otherId = -1;
-    // The second half of a run held on from a word's last phone: the next word said as that
-    // sound in the same breath, or only the sound held long.
-    bool heldOn = false;
-    // Of a run held over a word boundary and cut in two: the second piece.
-    bool secondOfTwo = false;
-    // Heard only under the blank: a phone the recogniser nearly lost. It may stand for a phone
-    // of its own form in the word around it, and is otherwise no sound at all.
-    bool faint = false;
-};
-
 // Per label of the vocabulary: it is no sound, the blank or a marker ("</s>", "<unk>").
 std::vector<bool> soundlessLabels(const std::vector<std::string>& vocab, std::int64_t blankId) {
     std::vector<bool> noSound(vocab.size());
@@ -152,929 +136,21 @@ std::vector<bool> soundlessLabels(const std::vector<std::string>& vocab, std::in
     return noSound;
 }
 
-// The recogniser's own reading of the take: its ids, else each frame's best, as runs. A
-// marker of the vocabulary ("</s>", "<unk>") reads as a blank: it is no sound heard.
-std::vector<HeardToken> heardTokens(std::span<const float> logProbs, std::int64_t frames,
-                                    const std::vector<std::string>& vocab,
-                                    const std::optional<std::vector<std::int32_t>>& predictedIds,
-                                    std::int64_t blankId) {
-    const auto vocabSize = static_cast<std::int64_t>(vocab.size());
-    std::vector<HeardToken> tokens;
-    const bool given = predictedIds && !predictedIds->empty();
-    const auto T = given ? static_cast<std::int64_t>(predictedIds->size()) : frames;
-    if (!given && logProbs.size() != static_cast<std::size_t>(frames * vocabSize)) return tokens;
-    std::int64_t previous = blankId;
-    for (std::int64_t t = 0; t < T; ++t) {
-        std::int64_t id = 0;
-        if (given) {
-            id = (*predictedIds)[static_cast<std::size_t>(t)];
-        } else {
-            const float* row = logProbs.data() + t * vocabSize;
-            id = std::max_element(row, row + vocabSize) - row;
-        }
-        if (id >= 0 && id < vocabSize && common::isSpecialToken(vocab[static_cast<std::size_t>(id)]))
-            id = blankId;
-        if (id != blankId) {
-            if (id == previous && !tokens.empty() && tokens.back().frameEnd == t)
-                tokens.back().frameEnd = t + 1;
-            else
-                tokens.push_back({id, t, t + 1});
-        }
-        previous = id;
-    }
-    // A run that touches the run before it with a similar label is the rest of the same phone: of
-    // the two labels, the one its frames favour in all, each frame's score of both summed (a
-    // recogniser gives the other label one frame of a phone and still scores its own high there),
-    // else the one of more of its frames.
-    const bool scored = logProbs.size() == static_cast<std::size_t>(frames * vocabSize);
-    const auto favoured = [&](std::int64_t a, std::int64_t b, std::int64_t from, std::int64_t to) {
-        double sumA = 0, sumB = 0;
-        for (std::int64_t t = from; t < std::min(to, frames); ++t) {
-            sumA += static_cast<double>(logProbs[static_cast<std::size_t>(t * vocabSize + a)]);
-            sumB += static_cast<double>(logProbs[static_cast<std::size_t>(t * vocabSize + b)]);
-        }
-        return sumA == sumB ? -1 : sumA > sumB ? a : b;
-    };
-    std::vector<HeardToken> phones;
-    for (const HeardToken& token : tokens) {
-        if (!phones.empty()) {
-            HeardToken& last = phones.back();
-            if (last.otherId < 0 && last.frameEnd == token.frameStart &&
-                Alignment::piecesOfOnePhone(vocab[static_cast<std::size_t>(last.id)],
-                                            vocab[static_cast<std::size_t>(token.id)])) {
-                const std::int64_t best =
-                    scored ? favoured(last.id, token.id, last.frameStart, token.frameEnd) : -1;
-                const bool theirs = best >= 0
-                                        ? best == token.id
-                                        : token.frameEnd - token.frameStart > last.frameEnd - last.frameStart;
-                last.otherId = theirs ? last.id : token.id;
-                if (theirs) last.id = token.id;
-                last.frameEnd = token.frameEnd;
-                continue;
-            }
-        }
-        phones.push_back(token);
-    }
-    // A run whose every frame a piece of the same phone nearly tops as well (the recogniser unsure
-    // between the two) may stand for either, as a phone split over both labels does.
-    if (logProbs.size() != static_cast<std::size_t>(frames * vocabSize)) return phones;
-    const std::vector<bool> noSound = soundlessLabels(vocab, blankId);
-    std::unordered_map<std::int64_t, bool> pieces;  // by pair of ids
-    const auto piecesOf = [&](std::int64_t a, std::int64_t b) {
-        const auto [at, added] = pieces.try_emplace(a * vocabSize + b, false);
-        if (added)
-            at->second = Alignment::piecesOfOnePhone(vocab[static_cast<std::size_t>(a)],
-                                                     vocab[static_cast<std::size_t>(b)]);
-        return at->second;
-    };
-    for (HeardToken& phone : phones) {
-        if (phone.otherId >= 0 || phone.frameEnd > frames) continue;
-        std::int64_t runnerUp = -1;
-        for (std::int64_t t = phone.frameStart; t < phone.frameEnd; ++t) {
-            const float* row = logProbs.data() + t * vocabSize;
-            std::int64_t best = -1;
-            for (std::int64_t u = 0; u < vocabSize; ++u)
-                if (u != phone.id && !noSound[static_cast<std::size_t>(u)] &&
-                    (best < 0 || row[u] > row[best]))
-                    best = u;
-            if (best < 0 || (runnerUp >= 0 && best != runnerUp) ||
-                static_cast<double>(row[phone.id] - row[best]) > Alignment::kUnsureBetweenPieces ||
-                (runnerUp < 0 && !piecesOf(phone.id, best))) {
-                runnerUp = -1;
-                break;
-            }
-            runnerUp = best;
-        }
-        if (runnerUp >= 0) phone.otherId = runnerUp;
-    }
-    return phones;
-}
-
-// How far under the blank a phone's score may lie on frames the blank tops and still be heard
-// faintly: a trained recogniser loses a short vowel to the blank now and then, yet scores it well
-// above every other label there.
-constexpr double kFaintUnderBlank = 3.0;
-
-// The phones heard only faintly between the runs of `heard`: runs of frames the blank tops on
-// which one label lies within kFaintUnderBlank of it, each the same label throughout, that touch
-// no run of that phone (the soft edge of a peak is that peak's). Returned in time order.
-std::vector<HeardToken> faintTokens(std::span<const float> logProbs, std::int64_t frames,
-                                    const std::vector<std::string>& vocab,
-                                    const std::vector<HeardToken>& heard, std::int64_t blankId) {
-    const auto V = static_cast<std::int64_t>(vocab.size());
-    if (logProbs.size() != static_cast<std::size_t>(frames * V) || blankId < 0 || blankId >= V) return {};
-    std::vector<std::int64_t> owner(static_cast<std::size_t>(frames), -1);  // the heard run a frame is in
-    for (std::size_t i = 0; i < heard.size(); ++i)
-        for (std::int64_t t = std::max<std::int64_t>(heard[i].frameStart, 0);
-             t < std::min(heard[i].frameEnd, frames); ++t)
-            owner[static_cast<std::size_t>(t)] = static_cast<std::int64_t>(i);
-    const std::vector<bool> noSound = soundlessLabels(vocab, blankId);
-    const auto samePhone = [&](const HeardToken& token, std::int64_t id) {
-        return token.id == id || token.otherId == id ||
-               Alignment::piecesOfOnePhone(vocab[static_cast<std::size_t>(token.id)],
-                                           vocab[static_cast<std::size_t>(id)]);
-    };
-    const auto touches = [&](std::int64_t t, std::int64_t id) {
-        return t >= 0 && t < frames && owner[static_cast<std::size_t>(t)] >= 0 &&
-               samePhone(heard[static_cast<std::size_t>(owner[static_cast<std::size_t>(t)])], id);
-    };
-    // Each free frame's two best labels within reach of the blank, best first.
-    std::vector<std::array<std::int64_t, 2>> near(static_cast<std::size_t>(frames), {-1, -1});
-    for (std::int64_t t = 0; t < frames; ++t) {
-        if (owner[static_cast<std::size_t>(t)] >= 0) continue;
-        const float* row = logProbs.data() + t * V;
-        // Only where the blank (or a marker, which reads as one) tops the frame.
-        const auto top = static_cast<std::size_t>(std::max_element(row, row + V) - row);
-        if (!noSound[top]) continue;
-        std::array<std::int64_t, 2>& two = near[static_cast<std::size_t>(t)];
-        for (std::int64_t u = 0; u < V; ++u) {
-            if (noSound[static_cast<std::size_t>(u)] || row[u] > row[blankId] ||
-                static_cast<double>(row[blankId] - row[u]) > kFaintUnderBlank)
-                continue;
-            if (two[0] < 0 || row[u] > row[two[0]])
-                two = {u, two[0]};
-            else if (two[1] < 0 || row[u] > row[two[1]])
-                two[1] = u;
-        }
-    }
-    const auto runsOf = [&](const std::vector<std::int64_t>& ids) {
-        std::vector<HeardToken> runs;
-        for (std::int64_t t = 0; t < frames; ++t) {
-            const std::int64_t id = ids[static_cast<std::size_t>(t)];
-            if (id < 0) continue;
-            if (!runs.empty() && runs.back().id == id && runs.back().frameEnd == t) {
-                runs.back().frameEnd = t + 1;
-            } else {
-                HeardToken token{id, t, t + 1};
-                token.faint = true;
-                runs.push_back(token);
-            }
-        }
-        return runs;
-    };
-    const auto edgeOfPeak = [&](const HeardToken& run) {
-        return touches(run.frameStart - 1, run.id) || touches(run.frameEnd, run.id);
-    };
-    std::vector<std::int64_t> ids(static_cast<std::size_t>(frames), -1);
-    for (std::int64_t t = 0; t < frames; ++t)
-        ids[static_cast<std::size_t>(t)] = near[static_cast<std::size_t>(t)][0];
-    // Where the best is a peak's soft edge, a phone under it may still be heard there.
-    for (const HeardToken& run : runsOf(ids))
-        if (edgeOfPeak(run))
-            for (std::int64_t t = run.frameStart; t < run.frameEnd; ++t)
-                ids[static_cast<std::size_t>(t)] = near[static_cast<std::size_t>(t)][1];
-    std::vector<HeardToken> faint = runsOf(ids);
-    std::erase_if(faint, edgeOfPeak);
-    return faint;
-}
-
-// A sound held over a word boundary ("Papa a", "Ana ama", a one-phone word said twice): the
-// recogniser hears the last phone of one word and the same first phone of the next as one run of
-// frames. A run of such a phone three times as long as the take's usual run, and eight frames or
-// more, is taken as two phones or more: one phone, however long, is not held so. Each copy past
-// the second adds a pause and a phone, each as long as that again, so the run's length tells how
-// many copies it holds ("Papa a a", or the "a" of "Papa a" said twice), up to one more than the
-// target's own copies of the phone there: a copy said again. A run as long of a word's last
-// phone that no boundary doubles is cut in two as well ("mama a tata" for "mama i tata"): its
-// second half may be the next word said as that sound, or only the sound held on, which goes
-// back to the pause unreported.
-// Returns the frame each split run is cut at.
-std::vector<std::int64_t> splitHeldBoundaryPhones(std::vector<HeardToken>& heard,
-                                                  const std::vector<WordTarget>& words) {
-    // Per id: the most copies of it in a row that cross a word boundary or make a whole word.
-    std::unordered_map<std::int64_t, std::int64_t> copies;
-    std::int64_t runId = -1, runLength = 0;
-    bool boundary = false;
-    for (const WordTarget& word : words) {
-        const std::vector<std::int64_t>& ids = word.tokenIds;
-        for (std::size_t k = 0; k < ids.size(); ++k) {
-            if (ids[k] == runId) {
-                ++runLength;
-                boundary = boundary || k == 0;
-            } else {
-                runId = ids[k];
-                runLength = 1;
-                boundary = false;
-            }
-            const bool wholeWord = k + 1 == ids.size() && runLength >= static_cast<std::int64_t>(ids.size());
-            boundary = boundary || wholeWord;
-            if (boundary) copies[runId] = std::max(copies[runId], runLength);
-        }
-    }
-    // The last phones of words followed by another word.
-    std::unordered_map<std::int64_t, bool> endsWord;
-    for (std::size_t j = 0; j + 1 < words.size(); ++j)
-        if (!words[j].tokenIds.empty()) endsWord[words[j].tokenIds.back()] = true;
-    std::vector<std::int64_t> cuts;
-    if ((copies.empty() && endsWord.empty()) || heard.empty()) return cuts;
-    std::vector<std::int64_t> lengths;
-    for (const HeardToken& token : heard) lengths.push_back(token.frameEnd - token.frameStart);
-    std::nth_element(lengths.begin(), lengths.begin() + static_cast<std::ptrdiff_t>(lengths.size() / 2),
-                     lengths.end());
-    const std::int64_t held = std::max<std::int64_t>(8, 3 * lengths[lengths.size() / 2]);
-    std::vector<HeardToken> out;
-    for (const HeardToken& token : heard) {
-        const auto found = copies.find(token.id);
-        const std::int64_t length = token.frameEnd - token.frameStart;
-        if (length < held || (found == copies.end() && !endsWord.count(token.id))) {
-            out.push_back(token);
-            continue;
-        }
-        if (found == copies.end()) {
-            const std::int64_t cut = token.frameStart + length / 2;
-            out.push_back({token.id, token.frameStart, cut, token.otherId});
-            out.push_back({token.id, cut + 1, token.frameEnd, token.otherId, true});
-            cuts.push_back(cut);
-            continue;
-        }
-        const std::int64_t pieces = std::min(2 + (length - held) / (2 * held), found->second + 1);
-        std::int64_t from = token.frameStart;
-        for (std::int64_t p = 1; p < pieces; ++p) {
-            const std::int64_t cut = token.frameStart + p * length / pieces;
-            out.push_back({token.id, from, cut, token.otherId});
-            cuts.push_back(cut);
-            from = cut + 1;
-        }
-        out.push_back({token.id, from, token.frameEnd, token.otherId, false, pieces == 2});
-    }
-    heard = std::move(out);
-    return cuts;
-}
-
-// A short glottal stop or schwa between two words is a breath of the voice, no word: it costs
-// little there, and standing alone it is never reported as an added word.
-bool fillerToken(const HeardToken& token, const std::vector<std::string>& vocab) {
-    if (token.frameEnd - token.frameStart > 2) return false;
-    const std::string phone = unicode::nfc(stripCompareMarks(vocab[static_cast<std::size_t>(token.id)]));
-    return phone == "\u0294" || phone == "\u0259";
-}
-
-struct WordPlan {
-    std::vector<bool> heard;  // per target word: it was said
-    struct Held {
-        HeardToken token;
-        bool unlike = false;  // not heard as the phone of the word it stands for
-    };
-    std::vector<std::vector<Held>> heldTokens;  // per target word: the tokens heard for it
-    std::vector<Alignment::ExtraHeardSpan> extras;
-    std::vector<HeardToken> fillers;       // breaths between words: held out, reported nowhere
-    std::vector<std::int64_t> joinedCuts;  // cuts of held runs whose two pieces went back together
-    bool anyHeard = false;
-    std::size_t words = 0;  // target words with phones
-    // Of them, said with half their phones or more heard as written, two at least unless the
-    // word has one.
-    std::size_t wordsInPlace = 0;
-    // The take follows its target word by word: of three words or more, a third or more are
-    // heard in their place. A sound said wrong throughout, a word said wrong or left out keep
-    // that; another text keeps it only by a short word's chance. Fewer words cannot tell, and
-    // are scored.
-    bool follows() const { return words < 3 || 3 * wordsInPlace >= words; }
-};
-
-// What a word plan costs, in twentieths of one phone heard in place of an unlike one, so
-// that sums are exact and equal plans really tie. Leaving a word out costs a little more
-// than a third of missing every phone of it: a word stays said while about a third of its
-// phones were heard as written, or while it was heard whole however unlike, and a word
-// whose phones its neighbour also holds is left out whole rather than taking them from the
-// neighbour, which would then miss them. A heard phone between two words costs what a
-// missed one does, and one inside a word more than a missed phone and an extra one together,
-// so that a word said twice is one word and one extra, not one word with phones inserted, and
-// a word whose phone the recogniser lost does not take the phones of an added or repeated
-// word beside it, one for the phone it lost and the rest inserted. Only just more: at a cost
-// well above both, a word said alone with one sound changed ("cats" said k ɛ t s) lost its
-// edge phone, heard as nothing, however clear.
-constexpr std::int64_t kUnlikePhone = 20;
-constexpr std::int64_t kMissedPhone = 18;
-constexpr std::int64_t kInsertedPhone = 37;
-constexpr std::int64_t kExtraPhone = 18;
-constexpr std::int64_t kUnsaidPhone = 7;
-constexpr std::int64_t kFillerPhone = 3;
-// Of plans that cost the same, the one with the fewest runs of extra tokens, then the one
-// whose words and extras hold the fewest frames of pause between their own tokens: "Kate
-// Kate ate" against "Kate ate" has one word said twice, not "Kate", "k" and "eɪ t" twice,
-// and "ab ab" against "a b" is cut where the pause lies, not into "a", "b a" and "b". A
-// frame of pause counts one unit, a run of extras kRunScale, and the costs above kPhoneScale
-// units each (apart for takes of up to an hour).
-constexpr std::int64_t kRunScale = std::int64_t{1} << 18;
-constexpr std::int64_t kPhoneScale = std::int64_t{1} << 36;
-constexpr std::int64_t kNoPlan = std::numeric_limits<std::int64_t>::max() / 4;
-// The ways a cell of a row between words was reached: its best plan is the one in a run of
-// extras; that run went on from the cell before (else it opened there, or the sound passed over
-// kept the cell before's); the plan out of a run took a breath after a run.
-constexpr std::uint8_t kBestInRun = 1, kRunGoesOn = 2, kBreathAfterRun = 4;
-// Grids of target phones by heard tokens larger than this are searched only near the
-// phone-by-phone alignment's path: a plan differs from it only around words.
-constexpr std::size_t kWholeGridCells = std::size_t{1} << 20;
-
-// The steps of a plan through the grid of target phones (rows) by heard tokens (columns).
-enum PlanStep : unsigned { pairedStep = 0, missedStep = 1, unsaidStep = 2, heardStep = 3 };
-
-// The least-cost plan of the whole take: every target word either said (its phones paired
-// with heard tokens, missed, or with heard tokens inserted) or left out whole, and every
-// heard token either part of a said word or extra, between two words. A phone heard only faintly
-// may stand for a phone of its own form in a said word, or is passed over for nothing.
-WordPlan planWords(const std::vector<WordTarget>& words, std::vector<HeardToken> heard,
-                   const std::vector<std::string>& vocab) {
-    WordPlan plan;
-    plan.heard.assign(words.size(), false);
-    std::vector<std::int64_t> expected;
-    std::vector<std::size_t> wordOf;
-    std::size_t longest = 0;
-    for (std::size_t j = 0; j < words.size(); ++j) {
-        expected.insert(expected.end(), words[j].tokenIds.begin(), words[j].tokenIds.end());
-        wordOf.insert(wordOf.end(), words[j].tokenIds.size(), j);
-        longest = std::max(longest, words[j].tokenIds.size());
-    }
-    const std::size_t P = expected.size();
-    std::size_t M = heard.size();
-    if (P == 0 || M == 0) return plan;
-
-    // Substitution costs by the tokens' comparison forms and near-equivalence classes.
-    std::unordered_map<std::int64_t, std::size_t> dense;
-    std::vector<std::size_t> e(P), h(M), h2(M);
-    for (std::size_t p = 0; p < P; ++p) e[p] = dense.try_emplace(expected[p], dense.size()).first->second;
-    for (std::size_t c = 0; c < M; ++c) {
-        h[c] = dense.try_emplace(heard[c].id, dense.size()).first->second;
-        h2[c] = heard[c].otherId < 0 ? h[c] : dense.try_emplace(heard[c].otherId, dense.size()).first->second;
-    }
-    const std::size_t D = dense.size();
-    std::vector<std::size_t> forms(D);
-    std::vector<std::int64_t> classes(D, -1);
-    std::unordered_map<std::string, std::size_t> formIds;
-    for (const auto& [id, k] : dense) {
-        const std::string stripped = stripCompareMarks(vocab[static_cast<std::size_t>(id)]);
-        forms[k] = formIds.try_emplace(unicode::nfc(stripped), formIds.size()).first->second;
-        if (const auto near = Scoring::nearEquivalentClass(stripped))
-            classes[k] = static_cast<std::int64_t>(*near);
-    }
-    std::vector<std::uint8_t> substitution(D * D, static_cast<std::uint8_t>(kUnlikePhone));
-    for (std::size_t a = 0; a < D; ++a)
-        for (std::size_t b = 0; b < D; ++b)
-            if (forms[a] == forms[b])
-                substitution[a * D + b] = 0;
-            else if (classes[a] >= 0 && classes[a] == classes[b])
-                substitution[a * D + b] =
-                    static_cast<std::uint8_t>(std::lround(Scoring::substitutionNearCost * kUnlikePhone));
-
-    // Each row's columns lo..hi; the whole grid unless it is large.
-    std::vector<std::size_t> lo(P + 1, 0), hi(P + 1, M);
-    if ((P + 1) * (M + 1) > kWholeGridCells) {
-        std::vector<std::string> expectedTokens, heardTokens;
-        for (std::int64_t id : expected) expectedTokens.push_back(vocab[static_cast<std::size_t>(id)]);
-        for (const HeardToken& token : heard)
-            heardTokens.push_back(vocab[static_cast<std::size_t>(token.id)]);
-        std::vector<std::size_t> first(P + 1, M), last(P + 1, 0);
-        std::size_t r = 0, c = 0;
-        const auto visit = [&] {
-            first[r] = std::min(first[r], c);
-            last[r] = std::max(last[r], c);
-        };
-        visit();
-        for (const Scoring::AlignmentPair& pair : Scoring::needlemanWunsch(expectedTokens, heardTokens)) {
-            if (pair.expectedIndex) ++r;
-            if (pair.actualIndex) ++c;
-            visit();
-        }
-        const std::size_t halfWidth = 3 * longest + 8;
-        for (std::size_t row = 0; row <= P; ++row) {
-            lo[row] = first[row] > halfWidth ? first[row] - halfWidth : 0;
-            hi[row] = std::min(M, last[row] + halfWidth);
-        }
-    }
-
-    // A row between two words (or before the first, or after the last) takes extra tokens.
-    const auto between = [&](std::size_t r) { return r == 0 || r == P || wordOf[r - 1] != wordOf[r]; };
-    std::vector<std::size_t> rowStart(P + 2, 0);
-    for (std::size_t r = 0; r <= P; ++r) rowStart[r + 1] = rowStart[r] + (hi[r] - lo[r] + 1);
-    std::vector<std::uint8_t> steps((rowStart[P + 1] + 3) / 4, 0);
-    const auto setStep = [&](std::size_t r, std::size_t c, unsigned step) {
-        const std::size_t cell = rowStart[r] + (c - lo[r]);
-        steps[cell / 4] = static_cast<std::uint8_t>(steps[cell / 4] | step << (2 * (cell % 4)));
-    };
-    // Of each cell of a row between words, which way its plans came (see kBestInRun).
-    std::vector<std::uint8_t> layers(rowStart[P + 1], 0);
-    const auto layerAt = [&](std::size_t r, std::size_t c) -> std::uint8_t& {
-        return layers[rowStart[r] + (c - lo[r])];
-    };
-    const auto stepAt = [&](std::size_t r, std::size_t c) {
-        if (r == 0) return c == 0 ? static_cast<unsigned>(missedStep) : static_cast<unsigned>(heardStep);
-        const std::size_t cell = rowStart[r] + (c - lo[r]);
-        return static_cast<unsigned>(steps[cell / 4] >> (2 * (cell % 4)) & 3u);
-    };
-    // Who holds the token a step into (r, c) took: a word (its index), the extra tokens of a
-    // row between words (past the words' indexes), or nobody when the step took none.
-    const std::size_t nobody = std::numeric_limits<std::size_t>::max();
-    const auto holder = [&](std::size_t r, unsigned step) {
-        if (step == pairedStep) return wordOf[r - 1];
-        if (step != heardStep) return nobody;
-        return between(r) ? words.size() + r : wordOf[r - 1];
-    };
-    // The pause before heard token c, in frames.
-    const auto pauseBefore = [&](std::size_t c) {
-        return c == 0 ? std::int64_t{0}
-                      : std::max<std::int64_t>(heard[c].frameStart - heard[c - 1].frameEnd, 0);
-    };
-    std::vector<std::int64_t> pauses;
-    // Between sounds heard: a phone heard faintly is none.
-    const HeardToken* last = nullptr;
-    for (const HeardToken& token : heard) {
-        if (token.faint) continue;
-        if (last) pauses.push_back(std::max<std::int64_t>(token.frameStart - last->frameEnd, 0));
-        last = &token;
-    }
-    std::int64_t usualPause = 0;
-    if (!pauses.empty()) {
-        std::nth_element(pauses.begin(), pauses.begin() + static_cast<std::ptrdiff_t>(pauses.size() / 2),
-                         pauses.end());
-        usualPause = pauses[pauses.size() / 2];
-    }
-    // What taking token c - 1 into (r, c) adds when the step before took token c - 2 for the
-    // same holder: the pause between the two, which only decides between plans that cost the
-    // same. A pause inside a word costs no phone: a recogniser's peaks stand apart.
-    const auto heldPause = [&](std::size_t r, std::size_t c, unsigned step, std::size_t fromRow) {
-        const std::size_t who = holder(r, step);
-        if (who == nobody || who != holder(fromRow, stepAt(fromRow, c - 1))) return std::int64_t{0};
-        return pauseBefore(c - 1);
-    };
-    std::vector<bool> filler(M);
-    for (std::size_t c = 0; c < M; ++c) filler[c] = !heard[c].faint && fillerToken(heard[c], vocab);
-
-    // Whole rows by column, only each row's band written; what a row reads outside the
-    // band of the row before is kNoPlan. `wordStart` keeps the row where the current word
-    // begins, from which it may be left out.
-    std::vector<std::int64_t> previous(M + 1, kNoPlan), current(M + 1, kNoPlan);
-    // A row between words keeps two plans a cell: the best whose last sound is an extra of a run
-    // that goes on there (`inRun`), and the best of any other (`outOfRun`). A run opened costs
-    // kRunScale, so a plan of fewer runs wins a tie of phones however the pauses fall, which one
-    // best a cell could not tell.
-    std::vector<std::int64_t> inRun(M + 1, kNoPlan), outOfRun(M + 1, kNoPlan);
-    current[0] = 0;
-    // Tokens before the first word cost half a run and a unit more each, so that of plans
-    // otherwise alike in phones a word said twice keeps its first copy: "Oath both both" is not
-    // "oʊ θ b" extra and then the target words, in a take without pauses or where the first copy
-    // holds a phone split over two labels, which pairs at half a run more.
-    for (std::size_t c = 1; c <= hi[0]; ++c)
-        current[c] = current[c - 1] + (heard[c - 1].faint ? 0
-                                                          : kExtraPhone * kPhoneScale + kRunScale / 2 + 1 +
-                                                                (c > 1 ? pauseBefore(c - 1) : kRunScale));
-    std::vector<std::int64_t> wordStart(current.begin(),
-                                        current.begin() + static_cast<std::ptrdiff_t>(hi[0] + 1));
-    std::size_t wordStartLo = 0;
-    for (std::size_t r = 1; r <= P; ++r) {
-        std::swap(previous, current);
-        const std::size_t p = r - 1, word = wordOf[p];
-        const bool wordEnds = between(r);
-        const std::int64_t heardCost = (wordEnds ? kExtraPhone : kInsertedPhone) * kPhoneScale;
-        const std::int64_t unsaidCost =
-            kUnsaidPhone * kPhoneScale * static_cast<std::int64_t>(words[word].tokenIds.size());
-        const std::uint8_t* costs = substitution.data() + e[p] * D;
-        if (lo[r] > 0) current[lo[r] - 1] = kNoPlan;
-        for (std::size_t c = lo[r]; c <= hi[r]; ++c) {
-            std::int64_t best = kNoPlan;
-            unsigned step = pairedStep;
-            if (c > 0 && previous[c - 1] < kNoPlan && heard[c - 1].faint) {
-                // A phone heard faintly stands only for one of its own form, at a unit's cost.
-                if (costs[h[c - 1]] == 0) best = previous[c - 1] + 1;
-            } else if (c > 0 && previous[c - 1] < kNoPlan) {
-                // A phone met only as the other piece of a split one pairs at half a run's cost
-                // more, so that of two words alike but for that phone the one heard as written is
-                // said, yet no run of extras opens to keep the piece out of its word.
-                best = previous[c - 1] + std::min(costs[h[c - 1]], costs[h2[c - 1]]) * kPhoneScale +
-                       (costs[h2[c - 1]] < costs[h[c - 1]] ? kRunScale / 2 : 0) +
-                       heldPause(r, c, pairedStep, r - 1);
-            }
-            if (previous[c] < kNoPlan && previous[c] + kMissedPhone * kPhoneScale < best)
-                best = previous[c] + kMissedPhone * kPhoneScale, step = missedStep;
-            if (wordEnds && c >= wordStartLo && c - wordStartLo < wordStart.size() &&
-                wordStart[c - wordStartLo] < kNoPlan && wordStart[c - wordStartLo] + unsaidCost < best)
-                best = wordStart[c - wordStartLo] + unsaidCost, step = unsaidStep;
-            if (wordEnds) {
-                // The other plans come from the row above; a sound heard here goes on the plans of
-                // the cell before, each its own way.
-                std::int64_t run = kNoPlan;
-                std::uint8_t bits = 0;
-                if (c > lo[r] && heard[c - 1].faint) {
-                    // No sound: each plan passes it over for nothing, and stays as it was.
-                    if (outOfRun[c - 1] < best) best = outOfRun[c - 1], step = heardStep;
-                    run = inRun[c - 1], bits |= kRunGoesOn;
-                } else if (c > lo[r] && filler[c - 1]) {
-                    // A breath ends a run of extras: the sound after it opens another.
-                    const bool fromRun = inRun[c - 1] < outOfRun[c - 1];
-                    const std::int64_t from = fromRun ? inRun[c - 1] : outOfRun[c - 1];
-                    if (from < kNoPlan && from + kFillerPhone * kPhoneScale < best)
-                        best = from + kFillerPhone * kPhoneScale, step = heardStep,
-                        bits = static_cast<std::uint8_t>(fromRun ? kBreathAfterRun : 0);
-                } else if (c > lo[r]) {
-                    const std::int64_t goesOn =
-                        inRun[c - 1] < kNoPlan ? inRun[c - 1] + heardCost + pauseBefore(c - 1) : kNoPlan;
-                    const std::int64_t opens =
-                        outOfRun[c - 1] < kNoPlan ? outOfRun[c - 1] + heardCost + kRunScale : kNoPlan;
-                    run = std::min(goesOn, opens);
-                    if (goesOn <= opens) bits |= kRunGoesOn;
-                }
-                outOfRun[c] = best;
-                inRun[c] = run;
-                // Of a tie, a run that goes on: the tokens after it would open a second run behind
-                // a word that took one from its middle. One that opens here wins none.
-                if (run < best || (run < kNoPlan && run == best && (bits & kRunGoesOn) != 0))
-                    best = run, bits |= kBestInRun;
-                layerAt(r, c) = bits;
-            } else if (c > lo[r] && current[c - 1] < kNoPlan && heard[c - 1].faint) {
-                // Else it is no sound: passed over for nothing.
-                if (current[c - 1] < best) best = current[c - 1], step = heardStep;
-            } else if (c > lo[r] && current[c - 1] < kNoPlan) {
-                // A sound inserted inside the word.
-                const std::int64_t cost = current[c - 1] + heardCost + heldPause(r, c, heardStep, r);
-                if (cost < best) best = cost, step = heardStep;
-            }
-            current[c] = best;
-            if (step != pairedStep) setStep(r, c, step);
-        }
-        if (wordEnds && r < P) {
-            wordStartLo = lo[r];
-            wordStart.assign(current.begin() + static_cast<std::ptrdiff_t>(lo[r]),
-                             current.begin() + static_cast<std::ptrdiff_t>(hi[r] + 1));
-        }
-    }
-
-    // Back from the end: the heard tokens each word holds and how many of its phones they
-    // match, and the extra tokens of each row between words (the row, its tokens).
-    const std::size_t W = words.size();
-    std::vector<std::vector<std::size_t>> held(W);
-    std::vector<std::size_t> matched(W, 0);
-    std::vector<bool> unlike(M, false);      // held by a word, but not as one of its phones written
-    std::vector<bool> shownOther(M, false);  // paired as the other piece of a split phone
-    std::vector<std::size_t> faintlyHeard(words.size(), 0);  // of each word's phones, heard faintly
-    std::vector<std::pair<std::size_t, std::vector<std::size_t>>> extras;
-    std::size_t r = P, c = M;
-    // In a row between words, whether the plan followed is the cell's plan in a run of extras.
-    const auto bestInRun = [&](std::size_t row, std::size_t column) {
-        return row > 0 && between(row) && (layerAt(row, column) & kBestInRun) != 0;
-    };
-    bool inRunNow = bestInRun(r, c);
-    const auto extraAt = [&](std::size_t row, std::size_t token) {
-        if (extras.empty() || extras.back().first != row) extras.push_back({row, {}});
-        extras.back().second.push_back(token);
-    };
-    while (r > 0 || c > 0) {
-        if (inRunNow) {
-            // An extra of a run, or a sound heard faintly the run passed over.
-            const std::uint8_t bits = layerAt(r, c);
-            if (!heard[c - 1].faint) extraAt(r, c - 1);
-            --c;
-            inRunNow = (bits & kRunGoesOn) != 0;
-            continue;
-        }
-        const unsigned step = stepAt(r, c);
-        if (step == heardStep && r > 0 && between(r)) {
-            // Out of a run: a breath (after a run, or not), or a sound heard faintly passed over.
-            const std::uint8_t bits = layerAt(r, c);
-            if (!heard[c - 1].faint) extraAt(r, c - 1);
-            --c;
-            inRunNow = (bits & kBreathAfterRun) != 0;
-            continue;
-        }
-        if (step == pairedStep) {
-            const std::size_t word = wordOf[r - 1];
-            plan.heard[word] = true;
-            // A phone heard faintly spares the word a missed phone, and is no heard sound of it.
-            if (heard[c - 1].faint)
-                ++faintlyHeard[word];
-            else
-                held[word].push_back(c - 1);
-            const std::uint8_t* costs = substitution.data() + e[r - 1] * D;
-            // Of a phone heard in two pieces, the piece this one was heard as.
-            if (costs[h2[c - 1]] < costs[h[c - 1]]) shownOther[c - 1] = true;
-            // One heard faintly is heard as written, but too faintly to tell the word was said.
-            if (!heard[c - 1].faint) {
-                if (std::min(costs[h[c - 1]], costs[h2[c - 1]]) < kUnlikePhone)
-                    ++matched[word];
-                else
-                    unlike[c - 1] = true;
-            }
-            --r, --c;
-            inRunNow = bestInRun(r, c);
-        } else if (step == missedStep) {
-            plan.heard[wordOf[r - 1]] = true;
-            --r;
-            inRunNow = bestInRun(r, c);
-        } else if (step == unsaidStep) {
-            const std::size_t word = wordOf[r - 1];
-            while (r > 0 && wordOf[r - 1] == word) --r;
-            inRunNow = bestInRun(r, c);
-        } else if (heard[c - 1].faint) {
-            --c;
-        } else if (r == 0) {
-            extraAt(r, c - 1);
-            --c;
-        } else {
-            held[wordOf[r - 1]].push_back(c - 1);
-            unlike[c - 1] = true;
-            --c;
-        }
-    }
-    // The phones heard faintly have done their part, in the plan's cost: what follows reads only
-    // the sounds heard, which alone a word holds and an extra is made of.
-    if (std::any_of(heard.begin(), heard.end(), [](const HeardToken& token) { return token.faint; })) {
-        std::vector<std::size_t> index(M, 0);
-        std::size_t sounds = 0;
-        for (std::size_t t = 0; t < M; ++t)
-            if (!heard[t].faint) index[t] = sounds++;
-        const auto keep = [&](auto& values) {
-            std::size_t k = 0;
-            for (std::size_t t = 0; t < M; ++t)
-                if (!heard[t].faint) values[k++] = values[t];
-            values.resize(sounds);
-        };
-        keep(h), keep(h2), keep(filler), keep(unlike), keep(shownOther);
-        for (auto& tokens : held)
-            for (std::size_t& t : tokens) t = index[t];
-        for (auto& [row, tokens] : extras)
-            for (std::size_t& t : tokens) t = index[t];
-        std::erase_if(heard, [](const HeardToken& token) { return token.faint; });
-        M = sounds;
-    }
-    std::reverse(extras.begin(), extras.end());
-    for (auto& [row, tokens] : extras) std::reverse(tokens.begin(), tokens.end());
-    // A run of extras that is all breaths is no word; a glottal stop at either end of one
-    // belongs to the pause around it (a schwa may end an added word).
-    const auto glottal = [&](std::size_t t) {
-        return filler[t] &&
-               unicode::nfc(stripCompareMarks(vocab[static_cast<std::size_t>(heard[t].id)])) == "\u0294";
-    };
-    std::erase_if(extras, [&](auto& run) {
-        std::vector<std::size_t>& tokens = run.second;
-        // A sound only held on from the word before is no word either.
-        std::erase_if(tokens, [&](std::size_t t) { return heard[t].heldOn; });
-        const bool breaths =
-            std::all_of(tokens.begin(), tokens.end(), [&](std::size_t t) { return filler[t]; });
-        while (!tokens.empty() && (breaths || glottal(tokens.back())))
-            plan.fillers.push_back(heard[tokens.back()]), tokens.pop_back();
-        std::size_t from = 0;
-        while (from < tokens.size() && glottal(tokens[from])) plan.fillers.push_back(heard[tokens[from++]]);
-        tokens.erase(tokens.begin(), tokens.begin() + static_cast<std::ptrdiff_t>(from));
-        return tokens.empty();
-    });
-    for (auto& tokens : held) std::reverse(tokens.begin(), tokens.end());
-    // The row between words where word j begins, and the one where it ends.
-    std::vector<std::size_t> firstRow(W, P), endRow(W, 0);
-    for (std::size_t p = P; p-- > 0;) firstRow[wordOf[p]] = p;
-    for (std::size_t p = 0; p < P; ++p) endRow[wordOf[p]] = p + 1;
-    const auto extrasAt = [&](std::size_t row) {
-        return std::find_if(extras.begin(), extras.end(),
-                            [row](const auto& run) { return run.first == row; });
-    };
-    const auto addExtras = [&](std::size_t row, const std::vector<std::size_t>& tokens) {
-        auto run = extrasAt(row);
-        if (run == extras.end()) {
-            run = extras.insert(
-                std::upper_bound(extras.begin(), extras.end(), row,
-                                 [](std::size_t at, const auto& other) { return at < other.first; }),
-                {row, {}});
-        }
-        run->second.insert(run->second.end(), tokens.begin(), tokens.end());
-        std::sort(run->second.begin(), run->second.end());
-    };
-    // Heard phones enough to be a word of `phones` phones said wrongly: a third as many as its
-    // phones or more, and two or more unless the word has one (one stray phone beside a longer
-    // word is a neighbour's edge). A phone split over two labels is one phone.
-    const auto enoughInPlace = [](std::size_t tokens, std::size_t phones) {
-        return tokens >= std::min<std::size_t>(2, phones) && 3 * tokens >= phones;
-    };
-    // A word is said on what is heard in its own place, as much of it as a third of its phones
-    // heard as written or enough heard at all: a phone or two the plan lends it from
-    // beside a neighbour, which the neighbour holds when the word is left out, never make it
-    // said. Such tokens go back between the words, where the neighbour's edge holds them.
-    // A breath among them is no sound of the word, and goes back to the pause.
-    for (std::size_t j = 0; j < W; ++j) {
-        const std::size_t phones = words[j].tokenIds.size();
-        if (!plan.heard[j] || phones == 0) continue;
-        // A phone heard faintly as written counts beside a sound heard there, never alone.
-        auto sounds = static_cast<std::size_t>(
-            std::count_if(held[j].begin(), held[j].end(), [&](std::size_t t) { return !filler[t]; }));
-        if (sounds > 0) sounds += faintlyHeard[j];
-        if (3 * matched[j] > phones || enoughInPlace(sounds, phones)) continue;
-        plan.heard[j] = false;
-        std::vector<std::size_t> back;
-        for (const std::size_t t : held[j])
-            if (filler[t])
-                plan.fillers.push_back(heard[t]);
-            else
-                back.push_back(t);
-        if (!back.empty()) addExtras(firstRow[j], back);
-        held[j].clear();
-    }
-    // A word left out in whose place two heard sounds or more lie (its one, for a word of one
-    // phone) was said there wrongly, however short what was heard: those tokens are its own, not
-    // an added word beside a left-out one. A breath beside a sound is none.
-    for (std::size_t j = 0; j < W; ++j) {
-        const std::size_t phones = words[j].tokenIds.size();
-        if (plan.heard[j] || phones == 0) continue;
-        for (const std::size_t row : {firstRow[j], endRow[j]}) {
-            auto run = extrasAt(row);
-            if (run == extras.end()) continue;
-            const auto sounds = static_cast<std::size_t>(std::count_if(
-                run->second.begin(), run->second.end(), [&](std::size_t t) { return !filler[t]; }));
-            if (sounds < std::min<std::size_t>(2, phones)) continue;
-            plan.heard[j] = true;
-            held[j] = run->second;
-            for (std::size_t t : held[j]) unlike[t] = true;
-            extras.erase(run);
-            // A said neighbour whose edge holds one sound twice, the outer one apart from the rest
-            // of that word by a pause longer than the take's usual one and than the one to this
-            // word, has one too many: the outer one is this word's, lent there while this word was
-            // left out ("sol" for "lee" before "libros", the l of both).
-            const auto pause = [&](std::size_t a, std::size_t b) {  // token a before token b
-                return heard[b].frameStart - heard[a].frameEnd;
-            };
-            const std::int64_t apart = std::max<std::int64_t>(usualPause, 2);
-            const auto lend = [&](std::size_t word, std::size_t edge) {
-                if (!unlike[edge] && matched[word] > 0) --matched[word];
-                unlike[edge] = true;
-                shownOther[edge] = false;
-            };
-            if (j + 1 < W && plan.heard[j + 1] && held[j + 1].size() >= 2) {
-                const std::size_t edge = held[j + 1][0], inner = held[j + 1][1];
-                if (edge == held[j].back() + 1 && heard[edge].id == heard[inner].id &&
-                    pause(edge, inner) > apart && pause(edge, inner) > pause(held[j].back(), edge)) {
-                    lend(j + 1, edge);
-                    held[j].push_back(edge);
-                    held[j + 1].erase(held[j + 1].begin());
-                }
-            }
-            if (j > 0 && plan.heard[j - 1] && held[j - 1].size() >= 2) {
-                const std::size_t edge = held[j - 1].back(), inner = held[j - 1][held[j - 1].size() - 2];
-                if (edge + 1 == held[j].front() && heard[edge].id == heard[inner].id &&
-                    pause(inner, edge) > apart && pause(inner, edge) > pause(edge, held[j].front())) {
-                    lend(j - 1, edge);
-                    held[j].insert(held[j].begin(), edge);
-                    held[j - 1].pop_back();
-                }
-            }
-            break;
-        }
-    }
-    // A said word whose tokens fall apart at a pause longer than the take's usual one, each
-    // part holding most of the word's phones, was said twice: its first copy is the word and
-    // the second an extra after it, however the plan paired the phones a recogniser lost in
-    // one copy with the other. Phones count alike here as the plan pairs them, or as one
-    // phone's two pieces.
-    const auto alike = [&](std::size_t p, std::size_t t) {
-        const std::uint8_t* costs = substitution.data() + e[p] * D;
-        if (std::min(costs[h[t]], costs[h2[t]]) < kUnlikePhone) return true;
-        const std::string& want = vocab[static_cast<std::size_t>(expected[p])];
-        return Alignment::piecesOfOnePhone(want, vocab[static_cast<std::size_t>(heard[t].id)]) ||
-               (heard[t].otherId >= 0 &&
-                Alignment::piecesOfOnePhone(want, vocab[static_cast<std::size_t>(heard[t].otherId)]));
-    };
-    // The tokens of `tokens` on a longest run of phones of word j heard alike, in order.
-    const auto alikeTokens = [&](std::size_t j, const std::vector<std::size_t>& tokens) {
-        const std::size_t from = firstRow[j], n = endRow[j] - from, m = tokens.size();
-        std::vector<std::size_t> length((n + 1) * (m + 1), 0);
-        for (std::size_t a = 1; a <= n; ++a)
-            for (std::size_t b = 1; b <= m; ++b)
-                length[a * (m + 1) + b] =
-                    alike(from + a - 1, tokens[b - 1])
-                        ? length[(a - 1) * (m + 1) + b - 1] + 1
-                        : std::max(length[(a - 1) * (m + 1) + b], length[a * (m + 1) + b - 1]);
-        std::vector<bool> on(m, false);
-        for (std::size_t a = n, b = m; a > 0 && b > 0;) {
-            if (alike(from + a - 1, tokens[b - 1]) &&
-                length[a * (m + 1) + b] == length[(a - 1) * (m + 1) + b - 1] + 1)
-                on[b - 1] = true, --a, --b;
-            else if (length[(a - 1) * (m + 1) + b] >= length[a * (m + 1) + b - 1])
-                --a;
-            else
-                --b;
-        }
-        return on;
-    };
-    const auto count = [](const std::vector<bool>& on) {
-        return static_cast<std::size_t>(std::count(on.begin(), on.end(), true));
-    };
-    // Where the word holds more heard phones than it has, half of them alike in each part is
-    // enough: a copy that lost a phone the recogniser did not hear even faintly ("Pepe" heard
-    // "p p e" twice) is still a copy, and the word has a phone inserted only because it took
-    // phones of both. The copy of more phones alike is then the word (the first of two alike),
-    // and the other an extra beside it.
-    for (std::size_t j = 0; j < W; ++j) {
-        const std::vector<std::size_t> tokens = held[j];
-        if (!plan.heard[j] || tokens.size() < 2) continue;
-        const std::size_t phones = endRow[j] - firstRow[j];
-        const bool inserted = tokens.size() > phones;
-        for (std::size_t cut = 1; cut < tokens.size(); ++cut) {
-            const std::int64_t pause = heard[tokens[cut]].frameStart - heard[tokens[cut - 1]].frameEnd;
-            if (pause <= std::max<std::int64_t>(usualPause, 2)) continue;
-            const std::vector<std::size_t> first(tokens.begin(),
-                                                 tokens.begin() + static_cast<std::ptrdiff_t>(cut));
-            const std::vector<std::size_t> second(tokens.begin() + static_cast<std::ptrdiff_t>(cut),
-                                                  tokens.end());
-            const std::vector<bool> onFirst = alikeTokens(j, first), onSecond = alikeTokens(j, second);
-            const std::size_t alikeFirst = count(onFirst), alikeSecond = count(onSecond);
-            const auto enough = [&](std::size_t alike) {
-                return inserted ? 2 * alike >= phones : 2 * alike > phones;
-            };
-            if (!enough(alikeFirst) || !enough(alikeSecond)) continue;
-            const bool secondIsWord = alikeSecond > alikeFirst;
-            const std::vector<std::size_t>& word = secondIsWord ? second : first;
-            const std::vector<bool>& on = secondIsWord ? onSecond : onFirst;
-            for (std::size_t k = 0; k < word.size(); ++k) unlike[word[k]] = !on[k];
-            matched[j] = secondIsWord ? alikeSecond : alikeFirst;
-            held[j] = word;
-            addExtras(secondIsWord ? firstRow[j] : endRow[j], secondIsWord ? first : second);
-            break;
-        }
-    }
-    // A run held over a word boundary was cut in two for the word before and the word after;
-    // where the word on one side is left out, the piece cut off for it is no extra but the rest
-    // of the other word's phone, said long ("ha" after "Luca" left out): the two go back together.
-    std::vector<std::int64_t> widenedStart(M, -1), widenedEnd(M, -1);
-    for (std::size_t t = 1; t < M; ++t) {
-        if (!heard[t].secondOfTwo) continue;
-        const std::int64_t id = heard[t].id;
-        const auto alone = [&](std::size_t token) {
-            return std::find_if(extras.begin(), extras.end(), [&](const auto& run) {
-                return run.second == std::vector<std::size_t>{token};
-            });
-        };
-        const auto holderOf = [&](std::size_t token, bool first) -> std::size_t {
-            for (std::size_t j = 0; j < W; ++j)
-                if (!held[j].empty() && (first ? held[j].front() : held[j].back()) == token) return j;
-            return W;
-        };
-        const auto leftOut = [&](std::size_t j, bool last) {
-            return j < W && !plan.heard[j] && !words[j].tokenIds.empty() &&
-                   (last ? words[j].tokenIds.back() : words[j].tokenIds.front()) == id;
-        };
-        if (auto run = alone(t - 1); run != extras.end()) {
-            const std::size_t j = holderOf(t, true);
-            if (j < W && j > 0 && leftOut(j - 1, true)) {
-                widenedStart[t] = heard[t - 1].frameStart;
-                plan.joinedCuts.push_back(heard[t - 1].frameEnd);
-                extras.erase(run);
-            }
-        } else if (auto after = alone(t); after != extras.end()) {
-            const std::size_t j = holderOf(t - 1, false);
-            if (j < W && leftOut(j + 1, false)) {
-                widenedEnd[t - 1] = heard[t].frameEnd;
-                plan.joinedCuts.push_back(heard[t - 1].frameEnd);
-                extras.erase(after);
-            }
-        }
-    }
-    for (const auto& [row, tokens] : extras) {
-        Alignment::ExtraHeardSpan span;
-        span.afterWord = row == 0 ? -1 : static_cast<std::int64_t>(wordOf[row - 1]);
-        for (std::size_t t : tokens) span.phonemes.push_back(vocab[static_cast<std::size_t>(heard[t].id)]);
-        span.frameStart = heard[tokens.front()].frameStart;
-        span.frameEnd = heard[tokens.back()].frameEnd;
-        plan.extras.push_back(std::move(span));
-    }
-    plan.heldTokens.resize(W);
-    for (std::size_t j = 0; j < W; ++j)
-        for (std::size_t t : held[j]) {
-            HeardToken token = heard[t];
-            if (shownOther[t]) token.id = token.otherId;
-            if (widenedStart[t] >= 0) token.frameStart = widenedStart[t];
-            if (widenedEnd[t] >= 0) token.frameEnd = widenedEnd[t];
-            plan.heldTokens[j].push_back({token, unlike[t]});
-        }
-    for (std::size_t j = 0; j < W; ++j) {
-        if (words[j].tokenIds.empty()) continue;
-        ++plan.words;
-        const std::size_t phones = words[j].tokenIds.size();
-        if (plan.heard[j] && 2 * matched[j] >= phones && matched[j] >= std::min<std::size_t>(2, phones))
-            ++plan.wordsInPlace;
-    }
-    plan.anyHeard = std::find(plan.heard.begin(), plan.heard.end(), true) != plan.heard.end();
-    return plan;
-}
-
 // The CTC trellis of one take: states are the target tokens with a blank
 // before, between and after them (2L + 1), and a frame either stays in its
 // state, advances one, or skips a blank between two different tokens.
-// The scores of a frame that holds only a blank, which every gap between words allows.
-std::vector<float> blankOnlyRow(std::size_t vocabSize, std::int64_t blankId) {
-    constexpr float kNever = -1e4f;
-    std::vector<float> row(vocabSize, kNever);
-    row[static_cast<std::size_t>(blankId)] = 0;
-    return row;
-}
 
 class Trellis {
   public:
     Trellis(std::span<const float> logProbs, std::size_t frames, std::size_t vocabSize,
-            const std::vector<std::int64_t>& targetIds, std::int64_t blankId,
-            const Alignment::FrameMask* blankOnly)
+            const std::vector<std::int64_t>& targetIds, std::int64_t blankId)
         : logProbs_(logProbs),
           T_(frames),
           V_(vocabSize),
           S_(2 * targetIds.size() + 1),
           column_(S_),
-          skipBarrier_(S_, kNegInf),
-          blankOnly_(blankOnly && !blankOnly->empty() ? blankOnly : nullptr) {
+          skipBarrier_(S_, kNegInf) {
         const auto blank = static_cast<std::size_t>(blankId);
-        if (blankOnly_) blankRow_ = blankOnlyRow(V_, blankId);
         for (std::size_t s = 0; s < S_; ++s)
             column_[s] = s % 2 == 1 ? static_cast<std::size_t>(targetIds[s / 2]) : blank;
         // Added to the score two states back: 0 where a state may be entered from
@@ -1185,16 +261,12 @@ class Trellis {
         return search;
     }
 
-  private:
-  public:
     float scoreAt(std::size_t t, std::size_t v) const {
         return rowAt(t)[v];
     }
 
   private:
-    // A frame held out of the alignment reads as one that holds only a blank.
     const float* rowAt(std::size_t t) const {
-        if (blankOnly_ && t < blankOnly_->size() && (*blankOnly_)[t]) return blankRow_.data();
         return logProbs_.data() + t * V_;
     }
     double emission(std::size_t t, std::size_t s) const {
@@ -1205,8 +277,6 @@ class Trellis {
     std::size_t T_, V_, S_;
     std::vector<std::size_t> column_;
     std::vector<double> skipBarrier_;
-    const Alignment::FrameMask* blankOnly_;
-    std::vector<float> blankRow_;
 };
 
 }  // namespace
@@ -1291,21 +361,20 @@ void logSoftmaxRowsInPlace(std::span<float> values, std::size_t width, std::size
         logSoftmaxRow(values.data() + t * width, values.data() + t * width, width);
 }
 
-namespace Alignment {
+namespace {
 
-bool piecesOfOnePhone(const std::string& a, const std::string& b) {
-    const auto bare = [](const std::string& phone) {
-        std::string out = unicode::nfc(stripCompareMarks(phone));
-        for (const std::string_view mark : {std::string_view("\u02B2"), std::string_view("\u0303")})
-            for (std::size_t at; (at = out.find(mark)) != std::string::npos;) out.erase(at, mark.size());
-        return out;
-    };
-    const std::string x = bare(a), y = bare(b);
-    if (x.empty() || y.empty()) return false;
-    if (x == y) return true;
-    const auto nearX = Scoring::nearEquivalentClass(x);
-    if (nearX && nearX == Scoring::nearEquivalentClass(y)) return true;
-    static const std::vector<std::vector<std::string_view>> kPartners{{"p", "b"},
+// What tells whether two phones are pieces of one: the phone without its length, stress and
+// palatalisation marks, its near-equivalence class, and its partners of voicing or place. A nasal
+// vowel is another phone than its oral one (French "à" is no piece of "rapidement"'s ɑ̃).
+struct PhoneKey {
+    std::string bare;
+    std::optional<std::size_t> near;
+    std::ptrdiff_t partners = -1;
+};
+
+PhoneKey phoneKey(const std::string& phone) {
+    // A voiced stop's approximant is a piece of it (Spanish "va" /β a/ heard "b a").
+    static const std::vector<std::vector<std::string_view>> kPartners{{"p", "b", "\u03B2"},
                                                                       {"t", "d"},
                                                                       {"k", "\u0261", "g"},
                                                                       {"f", "v"},
@@ -1322,11 +391,30 @@ bool piecesOfOnePhone(const std::string& a, const std::string& b) {
                                                                       {"y", "\u028F"},
                                                                       {"\u00F8", "\u0153"},
                                                                       {"\u0268", "\u026A", "i"}};
-    for (const auto& group : kPartners)
-        if (std::find(group.begin(), group.end(), x) != group.end() &&
-            std::find(group.begin(), group.end(), y) != group.end())
-            return true;
-    return false;
+    PhoneKey key;
+    key.bare = unicode::nfc(stripCompareMarks(phone));
+    for (const std::string_view mark : {std::string_view("\u02B2")})
+        for (std::size_t at; (at = key.bare.find(mark)) != std::string::npos;)
+            key.bare.erase(at, mark.size());
+    if (key.bare.empty()) return key;
+    key.near = Scoring::nearEquivalentClass(key.bare);
+    for (std::size_t g = 0; g < kPartners.size(); ++g)
+        if (std::find(kPartners[g].begin(), kPartners[g].end(), key.bare) != kPartners[g].end())
+            key.partners = static_cast<std::ptrdiff_t>(g);
+    return key;
+}
+
+bool alikeKeys(const PhoneKey& x, const PhoneKey& y) {
+    if (x.bare.empty() || y.bare.empty()) return false;
+    return x.bare == y.bare || (x.near && x.near == y.near) || (x.partners >= 0 && x.partners == y.partners);
+}
+
+}  // namespace
+
+namespace Alignment {
+
+bool piecesOfOnePhone(const std::string& a, const std::string& b) {
+    return alikeKeys(phoneKey(a), phoneKey(b));
 }
 
 VocabMap buildVocabMap(const std::vector<std::string>& vocab) {
@@ -1358,7 +446,7 @@ AlignmentResult ctcForcedAlign(const LogitsBuffer& logits, const std::vector<std
 
 AlignmentResult ctcForcedAlignLogProbs(std::span<const float> logProbs, std::int64_t frameCount,
                                        std::int64_t vocabSize, const std::vector<std::int64_t>& targetIds,
-                                       std::int64_t blankId, double beam, const FrameMask* blankOnlyFrames) {
+                                       std::int64_t blankId, double beam) {
     const auto L = static_cast<std::int64_t>(targetIds.size());
     if (frameCount <= 0) return {{}, AlignmentStatus::emptyLogits};
     if (L == 0) return {{}, AlignmentStatus::emptyTarget};
@@ -1371,7 +459,7 @@ AlignmentResult ctcForcedAlignLogProbs(std::span<const float> logProbs, std::int
 
     const auto T = static_cast<std::size_t>(frameCount);
     const auto V = static_cast<std::size_t>(vocabSize);
-    const Trellis trellis(logProbs, T, V, targetIds, blankId, blankOnlyFrames);
+    const Trellis trellis(logProbs, T, V, targetIds, blankId);
     auto lp = [&](std::size_t t, std::int64_t v) {
         return static_cast<double>(trellis.scoreAt(t, static_cast<std::size_t>(v)));
     };
@@ -1452,49 +540,964 @@ void validateRecognizerInputs(const std::vector<std::string>& vocab, std::int64_
 
 namespace {
 
-// The forced alignment of the plan's said words, each in its own stretch of the take: from the
-// middle of the pause before its first heard token to the middle of the pause after its last.
-// One alignment over all of them may hand a word's frames to a neighbour alike in its first or
-// last phones ("ma" beside "małego" said "tu"), which then holds them while the word the plan
-// heard there lies thin in the pause. Nothing when a word's stretch is too short for it.
-std::optional<AlignmentResult> alignWordByWord(std::span<const float> logProbs, std::int64_t T,
-                                               std::int64_t V, const std::vector<WordTarget>& words,
-                                               const WordPlan& plan, std::int64_t blankId,
-                                               const FrameMask& heldOut) {
-    struct Stretch {
-        std::size_t word;
-        std::int64_t first, last;  // of its heard tokens' frames
+// What the one search over the frames pays, in nats of the frames' log-probabilities, to read a
+// take otherwise than as its words said as written. Each is set once, on the word-alignment table
+// over every placing of its stand-ins (native/testsupport/phone_exact/calibrate_costs).
+struct SearchCosts {
+    // A phone heard as another: more than a trained model's doubt between two alike labels costs
+    // over a whole peak (0.4 nats a frame at even odds), so that doubt stays the phone's own, and
+    // well under one frame of a sound heard clearly as another (8 nats and more), so that such a
+    // sound is the phone said wrong wherever it stands, in a word of one phone too.
+    double substitution = 5.0;
+    // A phone of a said word left out: dearer than the word left out is for each of its phones, so
+    // that a word of which half the phones or fewer are found on the frames is left out, not laid
+    // on them with the rest dropped. Beside a phone heard as another it costs little (for up to
+    // kMostLeftOutBesideOther phones): a word said as another word, shorter, is said wrong ("both"
+    // said "key": b heard as k, oʊ as iː, θ left out).
+    double deletion = 8.0;
+    double deletionBesideOther = 1.5;
+    // Only after so many phones heard, the last of them as another: a word of which one sound was
+    // heard, as another, is not that word said shorter ("les" left out before "soirs" is no "l"
+    // heard as the "s" that "tous" ends with there).
+    double heardBeforeCheapLeftOut = 2;
+    // A phone added inside a word: dearer than one between words, so that a word said twice is one
+    // word and one extra, not one word with phones inserted; dearer than a phone heard as another
+    // and one left out beside it, so that a copy said again does not lend its phones to the word.
+    double insertion = 9.0;
+    // A word left out whole, for each of its phones: less than a phone heard as another, so that a
+    // word whose frames hold none of its phones (they are a neighbour's, or a pause's) is left out
+    // rather than laid on them; yet with a filler phone more than one, so that a word said wholly
+    // as another in its place is said wrong, not left out with an extra beside it.
+    double wordSkipPerPhone = 2.0;
+    // Each phone heard between words that belongs to none (a word added or said twice): less than
+    // a phone inserted, more than nothing, so that a word's own phones stay its own.
+    double fillerPhone = 3.0;
+    // Each frame of pause between the phones heard between two words: of two readings alike in
+    // phones, the one whose extras hold the less pause wins ("Oath both both lath" has "both" said
+    // twice, not "Oath" added before the first "both" read as "Oath" with its "b" extra).
+    double pauseInExtras = 0.01;
+    // Each run of extras between two words: "Kate Kate ate" holds one word said twice, not "k"
+    // added after the first "Kate" and "eɪ t" after "ate". Of readings alike, the one whose extras
+    // come later: a phone of extras before the first word costs laterExtras more than one after
+    // the last, the gaps between in proportion, so that a word said twice is its first copy, though
+    // the second holds a phone more cleanly, and over a long reading the preference stays as small.
+    double extraSpan = 1.0;
+    double laterExtras = 0.03;
+    // A phone's frames read its own label and, e^-alikePiece times as likely, another piece of it
+    // (a trained model splits a phone's peak with its voicing partner): a little less, so that of
+    // two words apart by that phone alone ("Ana" and "ama") the one whose own label holds more of
+    // the frames is said.
+    double alikePiece = 0.3;
+    // A phone is heard as another piece of it where that piece is e^3 times as likely over its
+    // frames.
+    double sureOfPiece = 3.0;
+    // A breath of the voice between words (a short glottal stop or schwa) costs little there.
+    double breath = 0.3;
+    // One sound written as the two labels a recogniser may give it ("t ʃ" for "tʃ", "a ɪ" for
+    // "aɪ"): a little, less than a phone left out, so that the sound's own label wins where it fits
+    // as well, and two phones alike its halves are not read as the one sound.
+    double twoLabels = 1.5;
+    // Each frame of the pause between a sound's two labels after its first: they lie a blank or two
+    // apart, and a word said again is no pause inside a long vowel ("nee nee" is not "n e … e").
+    double pauseInSound = 0.5;
+    // A new phone begun inside a run of frames the recogniser gives one label (the run is one
+    // sound): dearer than a word left out, so that a word left out does not take a frame of its
+    // neighbour's phone alike its own. A held run is a sound held over a word boundary (the last
+    // phone of one word and the same first phone of the next, "Papa a"), the blank between them
+    // left out by the recogniser: cutting it costs little. A run is held when heldRunTimesUsual
+    // times the take's usual run of a phone, and heldRun frames at least.
+    double splitRun = 10.0;
+    double splitHeldRun = 1.0;
+    double heldRun = 8;
+    double heldRunTimesUsual = 3;
+    // A state that reads a sound holds heldFree held lengths (the length past which a run is held)
+    // free, and pays heldCopy for each held length past that, a frame at a time: a run heard over a
+    // word boundary holds as many copies of its phone as its length says (a copy past the target's
+    // a word said twice, an extra), and two copies share it rather than one holding nearly all of
+    // it. More than an extra copy costs (a cut, a filler phone and its run), so that a run held
+    // long holds a copy more; a copy of a one-phone word said alone outlasts a held length, a copy
+    // of a phone inside a word does not, hence a free length of more than one.
+    double heldCopy = 9.0;
+    double heldFree = 1.25;
+};
+constexpr std::size_t kMostLeftOutBesideOther = 5;
+// A breath is short: a longer run of a schwa or glottal stop is a phone.
+constexpr std::int64_t kLongestBreath = 2;
+// How far below the best state of a frame a state may fall before the search stops following it.
+constexpr double kSearchBeam = 25;
+
+// The costs; QUINDLE_ALIGNMENT_COSTS ("substitution=4 deletion=9", by the names above) sets some
+// otherwise, for the calibration to run the search at a grid of them.
+const SearchCosts& searchCosts() {
+    static const SearchCosts costs = [] {
+        SearchCosts c;
+        const char* given = std::getenv("QUINDLE_ALIGNMENT_COSTS");
+        if (given == nullptr) return c;
+        const std::pair<std::string_view, double*> named[] = {
+            {"substitution", &c.substitution},
+            {"deletion", &c.deletion},
+            {"deletionBesideOther", &c.deletionBesideOther},
+            {"insertion", &c.insertion},
+            {"wordSkipPerPhone", &c.wordSkipPerPhone},
+            {"fillerPhone", &c.fillerPhone},
+            {"pauseInExtras", &c.pauseInExtras},
+            {"extraSpan", &c.extraSpan},
+            {"laterExtras", &c.laterExtras},
+            {"alikePiece", &c.alikePiece},
+            {"sureOfPiece", &c.sureOfPiece},
+            {"breath", &c.breath},
+            {"twoLabels", &c.twoLabels},
+            {"splitRun", &c.splitRun},
+            {"splitHeldRun", &c.splitHeldRun},
+            {"heldRun", &c.heldRun},
+            {"heldRunTimesUsual", &c.heldRunTimesUsual},
+            {"heardBeforeCheapLeftOut", &c.heardBeforeCheapLeftOut},
+            {"pauseInSound", &c.pauseInSound},
+            {"heldCopy", &c.heldCopy},
+            {"heldFree", &c.heldFree}};
+        std::istringstream reader(given);
+        for (std::string item; reader >> item;) {
+            const std::size_t eq = item.find('=');
+            const std::string name = item.substr(0, eq);
+            const auto at = std::find_if(std::begin(named), std::end(named),
+                                         [&](const auto& entry) { return entry.first == name; });
+            char* end = nullptr;
+            const double value = eq == std::string::npos ? 0 : std::strtod(item.c_str() + eq + 1, &end);
+            if (at == std::end(named) || end == nullptr || *end != '\0' || !std::isfinite(value) || value < 0)
+                std::cerr << "[alignment] QUINDLE_ALIGNMENT_COSTS: no such cost or value: " << item << "\n";
+            else
+                *at->second = value;
+        }
+        return c;
+    }();
+    return costs;
+}
+
+// What a state of the search reads on a frame: nothing (a junction, which joins the paths into
+// a point of the graph without a frame of its own), the blank (or a marker, which is no sound),
+// the frame's favoured sound, a breath, or one label.
+enum class Reads : std::uint8_t { nothing, silence, favoured, breath, label, favouredBut };
+enum class Role : std::uint8_t {
+    junction,
+    gapBlank,
+    gapFiller,
+    gapBreath,
+    phone,
+    substitute,
+    firstLabel,
+    secondLabel,
+    innerBlank,
+    inserted
+};
+
+struct PathState {
+    Reads reads = Reads::silence;
+    Role role = Role::gapBlank;
+    std::int64_t label = -1;     // the label it reads
+    std::int32_t word = -1;      // the word it belongs to, or the gap before that word
+    std::int32_t position = -1;  // its phone in the word
+    // Staying on a state that reads the favoured sound costs this once the sound changes: each
+    // phone heard there is paid for.
+    double perPhone = 0;
+    std::vector<std::pair<std::int32_t, double>> from;  // predecessor and cost
+};
+
+// The graph of the target text, its states in an order in which every junction comes after the
+// states it joins. State 0 is the start, `finish` the junction after the last gap.
+struct SearchGraph {
+    std::vector<PathState> states;
+    std::int32_t finish = 0;
+};
+
+// Where a sound the lexicon writes as one phone may be written as two labels: its two halves
+// when both are labels ("t" "ʃ" of "tʃ"), or a long vowel's short vowel twice.
+std::optional<std::pair<std::int64_t, std::int64_t>> twoLabelsOf(const std::string& phone,
+                                                                 const Alignment::VocabMap& map) {
+    const std::string bare = unicode::nfc(stripCompareMarks(phone));
+    const std::string longMark = "\u02D0";
+    if (phone.find(longMark) != std::string::npos) {
+        const auto at = map.find(bare);
+        if (at != map.end() && bare != phone) return std::pair{at->second, at->second};
+    }
+    for (std::size_t cut = 1; cut < bare.size(); ++cut) {
+        if ((static_cast<unsigned char>(bare[cut]) & 0xC0) == 0x80) continue;  // inside a character
+        const auto a = map.find(bare.substr(0, cut)), b = map.find(bare.substr(cut));
+        if (a != map.end() && b != map.end()) return std::pair{a->second, b->second};
+    }
+    return std::nullopt;
+}
+
+bool breathLabel(const std::string& label) {
+    const std::string phone = unicode::nfc(stripCompareMarks(label));
+    return phone == "\u0294" || phone == "\u0259";
+}
+
+// Per label, the other labels that are pieces of the same phone.
+std::vector<std::vector<std::int64_t>> alikeLabels(const std::vector<std::string>& vocab,
+                                                   std::int64_t blankId) {
+    const std::vector<bool> noSound = soundlessLabels(vocab, blankId);
+    std::vector<PhoneKey> keys;
+    keys.reserve(vocab.size());
+    for (const std::string& entry : vocab) keys.push_back(phoneKey(entry));
+    std::vector<std::vector<std::int64_t>> alike(vocab.size());
+    for (std::size_t a = 0; a < vocab.size(); ++a)
+        for (std::size_t b = a + 1; b < vocab.size(); ++b)
+            if (!noSound[a] && !noSound[b] && alikeKeys(keys[a], keys[b])) {
+                alike[a].push_back(static_cast<std::int64_t>(b));
+                alike[b].push_back(static_cast<std::int64_t>(a));
+            }
+    return alike;
+}
+
+// The graph of the target text: before, between and after the words a gap of blank or filler
+// phones; each word its phones in order, each read as itself, as its two labels, or at a cost as
+// the frames' favoured sound; a phone left out, one added inside the word, or the whole word left
+// out at a cost. Junctions join the ways into each phone, so that a state has a few predecessors
+// however many ways lead to it.
+SearchGraph searchGraph(const std::vector<WordTarget>& words, const std::vector<std::string>& vocab,
+                        const Alignment::VocabMap& map) {
+    const SearchCosts& costs = searchCosts();
+    SearchGraph graph;
+    std::vector<PathState>& states = graph.states;
+    const auto add = [&](Reads reads, Role role, std::int64_t label, std::size_t word, std::int32_t position,
+                         double perPhone = 0) {
+        states.push_back({reads, role, label, static_cast<std::int32_t>(word), position, perPhone, {}});
+        return static_cast<std::int32_t>(states.size() - 1);
     };
-    std::vector<Stretch> said;
+    const auto edge = [&](std::int32_t into, std::int32_t from, double cost) {
+        states[static_cast<std::size_t>(into)].from.emplace_back(from, cost);
+    };
+    const auto junction = [&](std::size_t word, std::int32_t position) {
+        return add(Reads::nothing, Role::junction, -1, word, position);
+    };
+    std::int32_t before = junction(0, -1);  // the start, then the end of the word before the gap
+    for (std::size_t j = 0; j <= words.size(); ++j) {
+        // The pause before the gap's extras, the extras with the pauses inside them, the pause after.
+        const std::int32_t blank = add(Reads::silence, Role::gapBlank, -1, j, -1);
+        // Of readings alike, the one whose extras come later: a word said twice is its first copy.
+        const double phoneHere =
+            costs.fillerPhone + costs.laterExtras * static_cast<double>(words.size() - j) /
+                                    static_cast<double>(std::max<std::size_t>(words.size(), 1));
+        const std::int32_t filler = add(Reads::favoured, Role::gapFiller, -1, j, -1, phoneHere);
+        const std::int32_t within = add(Reads::silence, Role::gapBlank, -1, j, -1);
+        const std::int32_t after = add(Reads::silence, Role::gapBlank, -1, j, -1);
+        const std::int32_t breath = add(Reads::breath, Role::gapBreath, -1, j, -1);
+        edge(blank, before, 0);
+        edge(blank, blank, 0);
+        // A breath stands apart, in the pause before the gap's extras: one beside them is of them.
+        edge(blank, breath, 0);
+        edge(filler, filler, 0);
+        edge(filler, before, phoneHere + costs.extraSpan);
+        edge(filler, blank, phoneHere + costs.extraSpan);
+        edge(filler, within, phoneHere);
+        edge(filler, breath, phoneHere);
+        edge(within, within, costs.pauseInExtras);
+        edge(within, filler, 0);
+        edge(after, after, 0);
+        edge(after, filler, 0);
+        edge(breath, breath, 0);
+        edge(breath, before, costs.breath);
+        edge(breath, blank, costs.breath);
+        const std::int32_t gap = junction(j, -1);
+        for (const std::int32_t from : {before, blank, filler, after, breath}) edge(gap, from, 0);
+        if (j == words.size()) {
+            graph.finish = gap;
+            break;
+        }
+        const WordTarget& word = words[j];
+        const std::size_t L = word.tokenIds.size();
+        if (L == 0) {
+            before = gap;
+            continue;
+        }
+        // Per phone: the junction it is entered from, the junction of its ways out, the states
+        // between it and the next phone, its state heard as another sound, and the junctions
+        // after it reached from that state with m phones left out (besides[k][m - 1]).
+        std::vector<std::int32_t> entries, exits, inners, insertions, others;
+        std::vector<std::vector<std::int32_t>> besides(L + 1);
+        // A word said shorter ends on a sound of its own, not on the next word's first phone: the
+        // phone heard as another before its last ones left out reads any sound but that one
+        // ("twee" is no "t" and keer's k with its vowel left out).
+        const std::int64_t nextFirst =
+            j + 1 < words.size() && !words[j + 1].tokenIds.empty() ? words[j + 1].tokenIds[0] : -1;
+        std::vector<std::int32_t> shorters(L, -1);
+        const auto heardBeforeLeftOut =
+            static_cast<std::size_t>(std::max(costs.heardBeforeCheapLeftOut, 1.0));
+        const auto leftOutBesideOther = [&](std::size_t k) {
+            // Phones k-m..k-1 left out after phone k-1-m heard as another.
+            for (std::size_t m = 1; m <= kMostLeftOutBesideOther && m + heardBeforeLeftOut <= k; ++m) {
+                const std::int32_t at = junction(j, static_cast<std::int32_t>(k));
+                edge(at, m == 1 ? others[k - 2] : besides[k - 1][m - 2], costs.deletionBesideOther);
+                besides[k].push_back(at);
+            }
+        };
+        for (std::size_t k = 0; k < L; ++k) {
+            const auto position = static_cast<std::int32_t>(k);
+            const std::int64_t id = word.tokenIds[k];
+            std::int32_t entry = gap;
+            if (k >= 1) {
+                leftOutBesideOther(k);
+                entry = junction(j, position);
+                edge(entry, exits[k - 1], 0);
+                edge(entry, inners[k - 1], 0);
+                edge(entry, insertions[k - 1], 0);
+                edge(entry, entries[k - 1], costs.deletion);
+                for (const std::int32_t beside : besides[k]) edge(entry, beside, 0);
+            }
+            const std::int32_t phone = add(Reads::label, Role::phone, id, j, position);
+            edge(phone, phone, 0);
+            edge(phone, entry, 0);
+            // Heard as another sound, the favoured one; that may be the phone itself, where the
+            // phones after it are left out of a word said shorter.
+            const std::int32_t other =
+                add(Reads::favoured, Role::substitute, -1, j, position, costs.substitution);
+            edge(other, other, 0);
+            edge(other, entry, costs.substitution);
+            if (nextFirst >= 0 && k + 1 < L && L - 1 - k <= kMostLeftOutBesideOther &&
+                L - 1 - k + heardBeforeLeftOut <= L) {
+                const std::int32_t shorter =
+                    add(Reads::favouredBut, Role::substitute, nextFirst, j, position, costs.substitution);
+                edge(shorter, shorter, 0);
+                edge(shorter, entry, costs.substitution);
+                shorters[k] = shorter;
+            }
+            std::int32_t second = -1;
+            if (const auto two = twoLabelsOf(k < word.keptIpas.size() ? word.keptIpas[k] : vocab[id], map)) {
+                const std::int32_t first = add(Reads::label, Role::firstLabel, two->first, j, position);
+                edge(first, first, 0);
+                edge(first, entry, costs.twoLabels);
+                // A blank may lie between the two labels; a long vowel as its short one twice needs one.
+                const std::int32_t pause = add(Reads::silence, Role::secondLabel, -1, j, position);
+                edge(pause, pause, costs.pauseInSound);
+                edge(pause, first, 0);
+                second = add(Reads::label, Role::secondLabel, two->second, j, position);
+                edge(second, second, 0);
+                edge(second, pause, 0);
+                if (two->first != two->second) edge(second, first, 0);
+            }
+            const std::int32_t out = junction(j, position);
+            edge(out, phone, 0);
+            edge(out, other, 0);
+            if (second >= 0) edge(out, second, 0);
+            entries.push_back(entry);
+            exits.push_back(out);
+            others.push_back(other);
+            if (k + 1 < L) {
+                const std::int32_t inner = add(Reads::silence, Role::innerBlank, -1, j, position);
+                const std::int32_t inserted =
+                    add(Reads::favoured, Role::inserted, -1, j, position, costs.insertion);
+                edge(inner, inner, 0);
+                edge(inner, out, 0);
+                edge(inner, inserted, 0);
+                edge(inserted, inserted, 0);
+                edge(inserted, out, costs.insertion);
+                edge(inserted, inner, costs.insertion);
+                inners.push_back(inner);
+                insertions.push_back(inserted);
+            }
+        }
+        std::vector<std::int32_t> endsShorter;
+        if (nextFirst >= 0) {
+            for (std::size_t k = 0; k + 1 < L; ++k) {
+                if (shorters[k] < 0) continue;
+                const std::int32_t at = junction(j, static_cast<std::int32_t>(L));
+                edge(at, shorters[k], costs.deletionBesideOther * static_cast<double>(L - 1 - k));
+                endsShorter.push_back(at);
+            }
+        } else {
+            leftOutBesideOther(L);
+        }
+        const std::int32_t end = junction(j, -1);
+        edge(end, exits[L - 1], 0);
+        edge(end, entries[L - 1], costs.deletion);
+        for (const std::int32_t beside : besides[L]) edge(end, beside, 0);
+        for (const std::int32_t at : endsShorter) edge(end, at, 0);
+        edge(end, gap, costs.wordSkipPerPhone * static_cast<double>(L));
+        before = end;
+    }
+    return graph;
+}
+
+// The best path through the graph: each frame's state (never a junction). A junction holds, at
+// each step between two frames, the best way into it and the best whose last label differs from
+// that one's: a label state entered through it from the same label needs the second, as CTC asks
+// a blank between two tokens of one label. Across words the same label may go on where one run of
+// frames is cut in two (splitCost). Beam-pruned as the forced alignment is.
+std::vector<std::int32_t> bestGraphPath(
+    const SearchGraph& graph, std::span<const float> lp, std::int64_t frames, std::int64_t V,
+    const std::vector<std::vector<std::int64_t>>& alike, const std::vector<double>& silence,
+    const std::vector<double>& favoured, const std::vector<double>& breath,
+    const std::vector<double>& splitCost, const std::vector<bool>& newPhone, std::int64_t heldFrames,
+    const std::vector<std::int64_t>& favouredId, const std::vector<double>& favouredSecond) {
+    const std::vector<PathState>& states = graph.states;
+    const auto S = static_cast<std::int32_t>(states.size());
+    const auto T = static_cast<std::size_t>(frames);
+    const auto N = static_cast<std::size_t>(S);
+    // The graph in flat arrays, for the inner loops.
+    std::vector<std::size_t> firstFrom(N + 1, 0);
+    std::vector<std::int32_t> fromState;
+    std::vector<double> fromCost;
+    // What each predecessor is: the state itself, a junction, or another state of a frame.
+    enum : std::uint8_t { kSelf, kJoin, kFrame };
+    std::vector<std::uint8_t> fromKind;
+    std::vector<std::uint8_t> isJunction(N), reads(N), timed(N);
+    std::vector<std::int64_t> label(N), but(N);
+    std::vector<std::int32_t> word(N);
+    std::vector<double> perPhone(N);
+    // Per label state, the other pieces of its phone.
+    std::vector<std::size_t> alikeFrom(N + 1, 0);
+    std::vector<std::int64_t> alikeIds;
+    const double alikePiece = searchCosts().alikePiece;
+    // A state that reads a sound pays heldFrame for each frame it holds past `held` frames.
+    const std::int64_t held = std::max<std::int64_t>(
+        1, std::lround(searchCosts().heldFree * static_cast<double>(std::max<std::int64_t>(heldFrames, 1))));
+    const double heldFrame =
+        searchCosts().heldCopy / static_cast<double>(std::max<std::int64_t>(heldFrames, 1));
+    // How far below (reach) or above (back) a frame's state its predecessors lie, and how far below
+    // a junction (which comes after all of them).
+    std::int32_t back = 0, reach = 0, junctionReach = 0;
+    for (std::int32_t s = 0; s < S; ++s) {
+        const PathState& state = states[static_cast<std::size_t>(s)];
+        const auto u = static_cast<std::size_t>(s);
+        isJunction[u] = state.reads == Reads::nothing;
+        reads[u] = static_cast<std::uint8_t>(state.reads);
+        label[u] = state.reads == Reads::label ? state.label : -1;
+        but[u] = state.reads == Reads::favouredBut ? state.label : -1;
+        word[u] = state.word;
+        perPhone[u] = state.perPhone;
+        // The states that may carry a run of one sound; a pause may last.
+        timed[u] = state.reads == Reads::label || state.reads == Reads::favoured ||
+                   state.reads == Reads::favouredBut;
+        for (const auto& [p, cost] : state.from) {
+            if (isJunction[u])
+                junctionReach = std::max(junctionReach, s - p);
+            else
+                back = std::max(back, p - s), reach = std::max(reach, s - p);
+            fromState.push_back(p);
+            fromCost.push_back(cost);
+            fromKind.push_back(p == s                                                        ? kSelf
+                               : states[static_cast<std::size_t>(p)].reads == Reads::nothing ? kJoin
+                                                                                             : kFrame);
+        }
+        firstFrom[u + 1] = fromState.size();
+        if (state.reads == Reads::label)
+            alikeIds.insert(alikeIds.end(), alike[static_cast<std::size_t>(state.label)].begin(),
+                            alike[static_cast<std::size_t>(state.label)].end());
+        alikeFrom[u + 1] = alikeIds.size();
+    }
+    // The junctions, and the states that read frames, each in order.
+    std::vector<std::int32_t> junctions, framed;
+    for (std::int32_t s = 0; s < S; ++s)
+        (isJunction[static_cast<std::size_t>(s)] ? junctions : framed).push_back(s);
+    const auto emission = [&](std::size_t t, std::size_t s) {
+        switch (static_cast<Reads>(reads[s])) {
+            case Reads::silence:
+                return silence[t];
+            case Reads::favoured:
+                return favoured[t];
+            case Reads::favouredBut:
+                return favouredId[t] != but[s] ? favoured[t] : favouredSecond[t];
+            case Reads::breath:
+                return breath[t];
+            case Reads::label: {
+                // Its own likelihood, and a share of the likeliest other piece of the same phone's.
+                const float* row = lp.data() + t * static_cast<std::size_t>(V);
+                const float own = row[label[s]];
+                if (alikeFrom[s] == alikeFrom[s + 1]) return static_cast<double>(own);
+                float piece = -std::numeric_limits<float>::infinity();
+                for (std::size_t i = alikeFrom[s]; i < alikeFrom[s + 1]; ++i)
+                    piece = std::max(piece, row[alikeIds[i]]);
+                const double shared = static_cast<double>(piece) - alikePiece;
+                const double high = std::max(static_cast<double>(own), shared);
+                return high + std::log1p(std::exp(-std::abs(static_cast<double>(own) - shared)));
+            }
+            case Reads::nothing:
+                break;
+        }
+        return kNegInf;
+    };
+    // A junction's two ways in at the step being scored: the best, with the label and word of its
+    // last label state, and the best with another last label.
+    struct Way {
+        double value = kNegInf;
+        std::int64_t label = -1;
+        std::int32_t word = -1;
+        std::uint8_t choice = 0;  // its predecessor's index in the state's list, twice, and which way
+    };
+    for (double beam = kSearchBeam;; beam = kInfinity) {
+        std::vector<double> previous(N, kNegInf), current(N, kNegInf);
+        // Per state that pays for its length, the ways in of the last `held` frames that may still
+        // be best (a queue, falling in value), the best of those entered earlier (paying for each
+        // frame past `held`), and its frames' scores since it was last out of the beam; per state
+        // and frame, how many frames back its best way in was taken.
+        const auto window = static_cast<std::uint32_t>(held + 1);
+        struct WayIn {
+            double value;
+            std::int64_t frame;
+        };
+        struct Holding {
+            double since = 0, early = kNegInf;
+            std::int64_t earlyFrame = -1;
+            std::uint32_t head = 0, size = 0;
+        };
+        std::vector<WayIn> queue(N * window);
+        std::vector<Holding> holding(N);
+        std::vector<std::uint16_t> holds, heldBack(N, 0);
+        std::vector<Way> best(N), second(N);
+        std::vector<std::size_t> stamp(N, std::numeric_limits<std::size_t>::max());
+        struct Row {
+            std::size_t offset;
+            std::int32_t first, end;
+        };
+        std::vector<Row> rows(T + 1);
+        std::vector<std::uint8_t> steps;  // two a state of a row: its way in, and a junction's second
+        std::vector<std::uint8_t> chosen(2 * N, 0);
+        std::int32_t lo = 0, hi = 0;  // the previous frame's states kept
+        bool reached = true;
+        double previousBest = kNegInf;  // the best state's score at the previous frame
+        for (std::size_t t = 0; t <= T && reached; ++t) {
+            const double junctionFloor = t == 0 ? -beam : previousBest - beam;
+            // The junctions first, in order: each joins states of the previous frame and junctions
+            // before it at this step.
+            std::int32_t liveTop = t == 0 ? 0 : hi - 1, junctionLo = S, junctionHi = -1;
+            const auto firstJunction = std::lower_bound(junctions.begin(), junctions.end(), t == 0 ? 0 : lo);
+            for (auto at = firstJunction; at != junctions.end() && *at <= liveTop + junctionReach; ++at) {
+                const std::int32_t s = *at;
+                const auto u = static_cast<std::size_t>(s);
+                Way one, two;
+                if (s == 0 && t == 0) one.value = 0;
+                const auto offer = [&](double value, std::int64_t lab, std::int32_t wd, std::uint8_t choice) {
+                    if (value > one.value) {
+                        if (lab != one.label) two = one;
+                        one = {value, lab, wd, choice};
+                    } else if (lab != one.label && value > two.value) {
+                        two = {value, lab, wd, choice};
+                    }
+                };
+                for (std::size_t i = firstFrom[u]; i < firstFrom[u + 1]; ++i) {
+                    const std::int32_t p = fromState[i];
+                    const auto pu = static_cast<std::size_t>(p);
+                    const auto index = static_cast<std::uint8_t>(2 * (i - firstFrom[u]));
+                    if (isJunction[pu]) {
+                        if (stamp[pu] != t) continue;
+                        offer(best[pu].value - fromCost[i], best[pu].label, best[pu].word, index);
+                        offer(second[pu].value - fromCost[i], second[pu].label, second[pu].word, index | 1);
+                    } else if (p >= lo && p < hi) {
+                        offer(previous[pu] - fromCost[i], label[pu], word[pu], index);
+                    }
+                }
+                if (!(one.value >= junctionFloor)) continue;
+                best[u] = one, second[u] = two, stamp[u] = t;
+                chosen[2 * u] = one.choice, chosen[2 * u + 1] = two.choice;
+                liveTop = std::max(liveTop, s);
+                junctionLo = std::min(junctionLo, s), junctionHi = std::max(junctionHi, s + 1);
+            }
+            std::int32_t first = junctionLo, end = junctionHi;
+            if (t < T) {
+                // Then the states that read frame t, from the previous frame's and the junctions'.
+                const std::int32_t from = std::max(std::min(t == 0 ? S : lo, junctionLo) - back, 0);
+                const std::int32_t to = std::min(std::max(t == 0 ? 0 : hi, junctionHi) + reach, S);
+                const bool changed = newPhone[t];
+                const double split = splitCost[t];
+                // The frame two ahead, whose few labels read here would each miss the cache.
+                if (t + 2 < T) {
+                    const float* ahead = lp.data() + (t + 2) * static_cast<std::size_t>(V);
+                    for (std::int64_t v = 0; v < V; v += 16) __builtin_prefetch(ahead + v);
+                }
+                double frameBest = kNegInf;
+                for (auto at = std::lower_bound(framed.begin(), framed.end(), from);
+                     at != framed.end() && *at < to; ++at) {
+                    const std::int32_t s = *at;
+                    const auto u = static_cast<std::size_t>(s);
+                    double top = kNegInf, stay = kNegInf;
+                    std::uint8_t way = 0;
+                    for (std::size_t i = firstFrom[u]; i < firstFrom[u + 1]; ++i) {
+                        const std::int32_t p = fromState[i];
+                        const auto pu = static_cast<std::size_t>(p);
+                        const auto index = static_cast<std::uint8_t>(2 * (i - firstFrom[u]));
+                        double value;
+                        const std::uint8_t kind = fromKind[i];
+                        if (kind == kSelf) {
+                            if (p < lo || p >= hi) continue;
+                            if (timed[u]) {
+                                // What staying adds, before the frame's own reading.
+                                if (previous[pu] > kNegInf) stay = -fromCost[i] - (changed ? perPhone[u] : 0);
+                                continue;
+                            }
+                            value = previous[pu] - fromCost[i] - (changed ? perPhone[u] : 0);
+                        } else if (kind == kJoin) {
+                            if (stamp[pu] != t) continue;
+                            // The same label again only from another word, and only inside a run.
+                            const bool again = label[u] >= 0 && best[pu].label == label[u] &&
+                                               (best[pu].word == word[u] || split == 0);
+                            value = (again ? second[pu].value : best[pu].value) - fromCost[i] - split;
+                            if (value > top)
+                                top = value, way = static_cast<std::uint8_t>(index | (again ? 1 : 0));
+                            continue;
+                        } else {
+                            if (p < lo || p >= hi) continue;
+                            value = previous[pu] - fromCost[i] - split;
+                        }
+                        if (value > top) top = value, way = index;
+                    }
+                    const double reading = emission(t, u);
+                    chosen[2 * u] = way;
+                    heldBack[u] = 0;
+                    if (!timed[u]) {
+                        current[u] = top > kNegInf ? top + reading : kNegInf;
+                        frameBest = std::max(frameBest, current[u]);
+                        continue;
+                    }
+                    // The best of every frame it could have been entered at: a way in of the last
+                    // `held` frames as it is, an earlier one less heldFrame for each frame past them.
+                    // A way in of value A at frame e scores A + sinceIn(t) - sinceIn(e) by t.
+                    const auto ti = static_cast<std::int64_t>(t);
+                    WayIn* ways = queue.data() + u * window;
+                    Holding& h = holding[u];
+                    const auto slot = [&](std::uint32_t k) { return k >= window ? k - window : k; };
+                    if (!(stay > kNegInf)) h = {};  // out of the beam: anew
+                    h.since += (stay > kNegInf ? stay : 0) + reading;
+                    if (top > kNegInf) {
+                        // A later way in as good as an earlier one is kept instead: it has held the less.
+                        const double value = top + reading - h.since;
+                        while (h.size > 0 && ways[slot(h.head + h.size - 1)].value <= value) --h.size;
+                        ways[slot(h.head + h.size)] = {value, ti};
+                        ++h.size;
+                    }
+                    while (h.size > 0 && ways[h.head].frame <= ti - held) {
+                        // Past `held` frames: from now on it pays for each frame.
+                        const double early =
+                            ways[h.head].value + heldFrame * static_cast<double>(ways[h.head].frame);
+                        if (early >= h.early) h.early = early, h.earlyFrame = ways[h.head].frame;
+                        h.head = slot(h.head + 1), --h.size;
+                    }
+                    double bestValue = kNegInf;
+                    std::int64_t bestFrame = ti;
+                    if (h.size > 0) bestValue = ways[h.head].value + h.since, bestFrame = ways[h.head].frame;
+                    const double early = h.early + h.since - heldFrame * static_cast<double>(ti + 1 - held);
+                    if (h.early > kNegInf && early > bestValue) bestValue = early, bestFrame = h.earlyFrame;
+                    current[u] = bestValue;
+                    heldBack[u] = static_cast<std::uint16_t>(std::min<std::int64_t>(ti - bestFrame, 65535));
+                    frameBest = std::max(frameBest, current[u]);
+                }
+                // Keep the states within the beam of the frame's best.
+                std::int32_t keptLo = to, keptHi = from;
+                const double floor = frameBest - beam;
+                for (std::int32_t s = from; s < to; ++s)
+                    if (!isJunction[static_cast<std::size_t>(s)] &&
+                        current[static_cast<std::size_t>(s)] >= floor)
+                        keptLo = std::min(keptLo, s), keptHi = s + 1;
+                first = std::min(first, from), end = std::max(end, to);
+                lo = keptLo, hi = keptHi;
+                previousBest = frameBest;
+                reached = lo < hi;
+                std::swap(previous, current);
+            }
+            if (first < end) {
+                rows[t] = {steps.size(), first, end};
+                steps.insert(steps.end(), chosen.begin() + 2 * first, chosen.begin() + 2 * end);
+                holds.insert(holds.end(), heldBack.begin() + first, heldBack.begin() + end);
+            } else {
+                rows[t] = {steps.size(), 0, 0};
+            }
+        }
+        const auto finish = static_cast<std::size_t>(graph.finish);
+        if (!reached || stamp[finish] != T || !(best[finish].value > kNegInf)) {
+            if (std::isinf(beam)) return {};
+            continue;
+        }
+        // Back from the finish: a junction's way in is at the same step, a frame's state's from the
+        // step before.
+        const auto wayAt = [&](std::size_t t, std::int32_t s, bool secondWay) {
+            const Row& row = rows[t];
+            return steps[row.offset + 2 * static_cast<std::size_t>(s - row.first) + (secondWay ? 1 : 0)];
+        };
+        std::vector<std::int32_t> path(T);
+        std::int32_t s = graph.finish;
+        bool secondWay = false;
+        for (std::size_t t = T;;) {
+            const auto u = static_cast<std::size_t>(s);
+            if (!isJunction[u]) path[t] = s;
+            if (s == 0 && t == 0) break;
+            if (!isJunction[u]) {
+                // A state that pays for its length was entered that many frames back.
+                const Row& row = rows[t];
+                const std::size_t back = holds[row.offset / 2 + static_cast<std::size_t>(s - row.first)];
+                for (std::size_t k = 1; k <= back && k <= t; ++k) path[t - k] = s;
+                t -= std::min(back, t);
+            }
+            const std::uint8_t way = wayAt(t, s, isJunction[u] && secondWay);
+            const std::int32_t p = fromState[firstFrom[u] + way / 2];
+            secondWay = (way & 1) != 0;
+            if (!isJunction[static_cast<std::size_t>(p)]) {
+                if (t == 0) return {};
+                --t;
+            }
+            s = p;
+        }
+        return path;
+    }
+}
+
+// The take read through the one search: per word whether it was said, each phone's frames and
+// what was heard there, and what was heard between words.
+struct WordPath {
+    struct Phone {
+        std::int64_t frameStart = -1, frameEnd = -1;
+        std::int64_t heardId = -1;     // -1: left out
+        std::int64_t notHeardAs = -1;  // a sound it was not heard as (the next word's first phone)
+        bool asWritten = false;
+        std::int64_t secondId = -1, cut = -1;  // heard as two labels
+    };
+    std::vector<bool> said;
+    std::vector<std::vector<Phone>> phones;
+    std::vector<std::vector<std::pair<std::int64_t, std::int64_t>>> inserted;  // per word: (frame, id)
+    std::vector<Alignment::ExtraHeardSpan> extras;
+    std::vector<bool> filler;  // per frame: heard between words, of no word
+    bool follows = true;
+};
+
+WordPath searchWords(const std::vector<WordTarget>& words, const std::vector<std::string>& vocab,
+                     const Alignment::VocabMap& map, std::span<const float> lp, std::int64_t T,
+                     std::int64_t V, std::int64_t blankId) {
+    const SearchCosts& costs = searchCosts();
+    WordPath out;
+    out.said.assign(words.size(), false);
+    out.phones.resize(words.size());
+    out.inserted.resize(words.size());
+    for (std::size_t j = 0; j < words.size(); ++j) out.phones[j].resize(words[j].tokenIds.size());
+    out.filler.assign(static_cast<std::size_t>(std::max<std::int64_t>(T, 0)), false);
+    if (T <= 0 || lp.size() != static_cast<std::size_t>(T * V)) return out;
+    const std::vector<bool> noSound = soundlessLabels(vocab, blankId);
+    std::vector<double> silence(static_cast<std::size_t>(T)), favoured(static_cast<std::size_t>(T));
+    std::vector<double> breath(static_cast<std::size_t>(T), kNegInf);
+    // The labels that are no sound and those of a breath; per label, 0 for a sound, else -inf.
+    std::vector<std::int64_t> soundless, breathing;
+    std::vector<float> onlySounds(static_cast<std::size_t>(V), 0);
+    for (std::int64_t u = 0; u < V; ++u) {
+        if (noSound[static_cast<std::size_t>(u)]) {
+            soundless.push_back(u);
+            onlySounds[static_cast<std::size_t>(u)] = -std::numeric_limits<float>::infinity();
+        }
+        if (breathLabel(vocab[static_cast<std::size_t>(u)])) breathing.push_back(u);
+    }
+    // Per frame: the favoured sound, and the top label (a marker reads as the blank).
+    std::vector<std::int64_t> favouredId(static_cast<std::size_t>(T), -1);
+    std::vector<double> favouredSecond(static_cast<std::size_t>(T), kNegInf);  // the sound after it
+    std::vector<std::int64_t> top(static_cast<std::size_t>(T));
+    for (std::int64_t t = 0; t < T; ++t) {
+        const float* row = lp.data() + t * V;
+        constexpr float kNone = -std::numeric_limits<float>::infinity();
+        float first = kNone, second = kNone, quiet = kNone, breathed = kNone;
+        std::int64_t firstAt = -1;
+        std::int64_t u = 0;
+#if defined(__SSE2__)
+        // The top of the sounds four at a time, then the first label that holds it.
+        __m128 tops = _mm_set1_ps(kNone), seconds = _mm_set1_ps(kNone);
+        for (; u + 4 <= V; u += 4) {
+            const __m128 value = _mm_add_ps(_mm_loadu_ps(row + u), _mm_loadu_ps(onlySounds.data() + u));
+            seconds = _mm_max_ps(seconds, _mm_min_ps(value, tops));
+            tops = _mm_max_ps(value, tops);
+        }
+        alignas(16) float lanes[4], lanesSecond[4];
+        _mm_store_ps(lanes, tops);
+        _mm_store_ps(lanesSecond, seconds);
+        const auto topLane = static_cast<int>(std::max_element(lanes, lanes + 4) - lanes);
+        first = lanes[topLane];
+        for (int lane = 0; lane < 4; ++lane)
+            second = std::max({second, lanesSecond[lane], lane == topLane ? kNone : lanes[lane]});
+        for (std::int64_t w = 0; w < u; ++w)
+            if (row[w] + onlySounds[static_cast<std::size_t>(w)] == first) {
+                firstAt = w;
+                break;
+            }
+        if (firstAt < 0) first = kNone;
+#endif
+        for (; u < V; ++u) {
+            const float value = row[u] + onlySounds[static_cast<std::size_t>(u)];
+            if (value > first)
+                second = first, first = value, firstAt = u;
+            else
+                second = std::max(second, value);
+        }
+        for (const std::int64_t u : soundless) quiet = std::max(quiet, row[u]);
+        for (const std::int64_t u : breathing) breathed = std::max(breathed, row[u]);
+        const auto at = static_cast<std::size_t>(t);
+        silence[at] = quiet;
+        favoured[at] = firstAt >= 0 ? first : kNegInf;
+        favouredId[at] = firstAt;
+        favouredSecond[at] = second;
+        breath[at] = breathed;
+        top[at] = firstAt < 0 || quiet > first ? blankId : firstAt;
+    }
+    const std::vector<std::vector<std::int64_t>> alike = alikeLabels(vocab, blankId);
+    const auto alikeOf = [&](std::int64_t id) -> const std::vector<std::int64_t>& {
+        return alike[static_cast<std::size_t>(id)];
+    };
+    // A run of frames is one sound: the recogniser's top label the same throughout, or pieces of
+    // one phone (a trained model splits a phone's peak between it and its voicing partner).
+    const auto goesOn = [&](std::int64_t t, std::int64_t from) {
+        const std::int64_t a = top[static_cast<std::size_t>(t - 1)], b = top[static_cast<std::size_t>(t)];
+        if (b == top[static_cast<std::size_t>(from)]) return true;
+        return a != blankId && b != blankId &&
+               std::find(alikeOf(a).begin(), alikeOf(a).end(), b) != alikeOf(a).end();
+    };
+    // A run is held when three times the take's usual run of a phone, and eight frames at least.
+    std::vector<std::int64_t> runs;
+    for (std::int64_t from = 0, to = 0; from < T; from = to) {
+        for (++to; to < T && goesOn(to, from);) ++to;
+        if (top[static_cast<std::size_t>(from)] != blankId) runs.push_back(to - from);
+    }
+    const auto heldRun = static_cast<std::int64_t>(costs.heldRun);
+    std::int64_t held = heldRun;
+    if (!runs.empty()) {
+        std::nth_element(runs.begin(), runs.begin() + static_cast<std::ptrdiff_t>(runs.size() / 2),
+                         runs.end());
+        held = std::max(heldRun, static_cast<std::int64_t>(std::lround(
+                                     costs.heldRunTimesUsual * static_cast<double>(runs[runs.size() / 2]))));
+    }
+    std::vector<double> splitCost(static_cast<std::size_t>(T), 0.0);
+    for (std::int64_t from = 0, to = 0; from < T; from = to) {
+        for (++to; to < T && goesOn(to, from);) ++to;
+        if (top[static_cast<std::size_t>(from)] == blankId) continue;
+        for (std::int64_t t = from + 1; t < to; ++t)
+            splitCost[static_cast<std::size_t>(t)] = to - from >= held ? costs.splitHeldRun : costs.splitRun;
+        if (to - from > kLongestBreath)
+            for (std::int64_t t = from; t < to; ++t) breath[static_cast<std::size_t>(t)] = kNegInf;
+    }
+    // Where the favoured sound changes to another phone: not to another piece of the same one.
+    std::vector<bool> newPhone(static_cast<std::size_t>(T), false);
+    for (std::int64_t t = 1; t < T; ++t) {
+        const std::int64_t a = favouredId[static_cast<std::size_t>(t - 1)],
+                           b = favouredId[static_cast<std::size_t>(t)];
+        newPhone[static_cast<std::size_t>(t)] =
+            a != b &&
+            (a < 0 || b < 0 || std::find(alikeOf(a).begin(), alikeOf(a).end(), b) == alikeOf(a).end());
+    }
+    const SearchGraph graph = searchGraph(words, vocab, map);
+    const std::vector<PathState>& states = graph.states;
+    const std::vector<std::int32_t> path =
+        bestGraphPath(graph, lp, T, V, alike, silence, favoured, breath, splitCost, newPhone, held,
+                      favouredId, favouredSecond);
+    if (path.empty()) return out;
+
+    // The favoured sound over frames from..to-1: each frame's log-probabilities summed.
+    // Of all sounds, or of `own` and `alike` only when `own` is given.
+    const auto favouredOver = [&](std::int64_t from, std::int64_t to, std::int64_t own,
+                                  const std::vector<std::int64_t>& alike, std::int64_t notAs = -1) {
+        std::int64_t best = -1;
+        double bestSum = kNegInf;
+        const auto offer = [&](std::int64_t u) {
+            if (noSound[static_cast<std::size_t>(u)] || u == notAs) return;
+            double sum = 0;
+            for (std::int64_t t = from; t < to; ++t) sum += lp[static_cast<std::size_t>(t * V + u)];
+            if (sum > bestSum) bestSum = sum, best = u;
+        };
+        if (own >= 0) {
+            // Its own first: of two alike, the phone itself.
+            offer(own);
+            for (const std::int64_t u : alike)
+                if (u != own) offer(u);
+        } else {
+            for (std::int64_t u = 0; u < V; ++u) offer(u);
+        }
+        return best;
+    };
+    struct Run {
+        std::int64_t id, from, to;
+    };
+    std::vector<Run> fillerRuns;  // per gap, collected below
+    std::vector<std::int32_t> fillerGap;
+    for (std::int64_t t = 0; t < T; ++t) {
+        const PathState& state = states[static_cast<std::size_t>(path[static_cast<std::size_t>(t)])];
+        const auto j = static_cast<std::size_t>(state.word);
+        if (state.role == Role::gapFiller) {
+            out.filler[static_cast<std::size_t>(t)] = true;
+            const std::int64_t id = favouredId[static_cast<std::size_t>(t)];
+            const bool goesOn = !fillerRuns.empty() && fillerGap.back() == state.word &&
+                                fillerRuns.back().to == t && !newPhone[static_cast<std::size_t>(t)];
+            if (goesOn)
+                fillerRuns.back().to = t + 1;
+            else
+                fillerRuns.push_back({id, t, t + 1}), fillerGap.push_back(state.word);
+            continue;
+        }
+        if (state.role == Role::gapBreath) out.filler[static_cast<std::size_t>(t)] = true;
+        if (state.role == Role::gapBlank || state.role == Role::gapBreath || state.role == Role::innerBlank)
+            continue;
+        out.said[j] = true;
+        if (state.role == Role::inserted) {
+            auto& ins = out.inserted[j];
+            const std::int64_t id = favouredId[static_cast<std::size_t>(t)];
+            if (ins.empty() || newPhone[static_cast<std::size_t>(t)] ||
+                path[static_cast<std::size_t>(t - 1)] != path[static_cast<std::size_t>(t)])
+                ins.emplace_back(t, id);
+            continue;
+        }
+        WordPath::Phone& phone = out.phones[j][static_cast<std::size_t>(state.position)];
+        if (phone.frameStart < 0) phone.frameStart = t;
+        phone.frameEnd = t + 1;
+        if (state.role == Role::phone) {
+            phone.heardId = -3;  // the piece its frames favour, below
+        } else if (state.role == Role::substitute) {
+            phone.heardId = -2;  // worked out below from its frames
+            if (state.reads == Reads::favouredBut) phone.notHeardAs = state.label;
+        } else if (state.role == Role::firstLabel) {
+            phone.heardId = words[j].tokenIds[static_cast<std::size_t>(state.position)];
+            phone.asWritten = true;
+            phone.secondId = -2;
+        } else if (state.role == Role::secondLabel && state.reads == Reads::label) {
+            if (phone.cut < 0) phone.cut = t;
+            phone.secondId = state.label;
+        }
+    }
+    for (std::size_t j = 0; j < words.size(); ++j)
+        for (std::size_t k = 0; k < out.phones[j].size(); ++k) {
+            WordPath::Phone& phone = out.phones[j][k];
+            if (phone.heardId == -3) {
+                const std::int64_t id = words[j].tokenIds[k];
+                // Heard as another piece of the phone only where its frames are sure of that piece.
+                const std::int64_t piece = favouredOver(phone.frameStart, phone.frameEnd, id, alikeOf(id));
+                double margin = 0;
+                for (std::int64_t t = phone.frameStart; t < phone.frameEnd; ++t)
+                    margin += lp[static_cast<std::size_t>(t * V + piece)] -
+                              lp[static_cast<std::size_t>(t * V + id)];
+                const bool sure =
+                    margin > costs.sureOfPiece * static_cast<double>(phone.frameEnd - phone.frameStart);
+                phone.heardId = sure ? piece : id;
+                phone.asWritten = phone.heardId == id;
+            } else if (phone.heardId == -2) {
+                phone.heardId = favouredOver(phone.frameStart, phone.frameEnd, -1, {}, phone.notHeardAs);
+                phone.asWritten = phone.heardId == words[j].tokenIds[k];
+            }
+            if (phone.secondId == -2) phone.secondId = -1;  // its second label never came
+        }
+    // The extras: per gap, the phones of its filler runs.
+    for (std::size_t r = 0; r < fillerRuns.size(); ++r) {
+        const Run& run = fillerRuns[r];
+        const std::int64_t afterWord = fillerGap[r] - 1;
+        if (out.extras.empty() || out.extras.back().afterWord != afterWord)
+            out.extras.push_back({afterWord, {}, run.from, run.to});
+        Alignment::ExtraHeardSpan& span = out.extras.back();
+        span.phonemes.push_back(vocab[static_cast<std::size_t>(run.id)]);
+        span.frameEnd = run.to;
+    }
+    // The take follows its target word by word: of three words or more, a third or more said
+    // with half their phones or more as written (two at least, unless the word has one). A sound
+    // said wrong throughout, a word said wrong or left out keep that; another text keeps it only by
+    // a short word's chance. Fewer words cannot tell, and are scored.
+    std::size_t counted = 0, inPlace = 0;
     for (std::size_t j = 0; j < words.size(); ++j) {
-        if (!plan.heard[j] || words[j].tokenIds.empty()) continue;
-        if (plan.heldTokens[j].empty()) return std::nullopt;
-        std::int64_t first = T, last = 0;
-        for (const auto& [token, unlike] : plan.heldTokens[j]) {
-            first = std::min(first, token.frameStart);
-            last = std::max(last, token.frameEnd);
-        }
-        if (!said.empty() && first < said.back().last) return std::nullopt;
-        said.push_back({j, first, last});
+        if (words[j].tokenIds.empty()) continue;
+        ++counted;
+        const auto written =
+            static_cast<std::size_t>(std::count_if(out.phones[j].begin(), out.phones[j].end(),
+                                                   [](const WordPath::Phone& p) { return p.asWritten; }));
+        if (out.said[j] && 2 * written >= out.phones[j].size() && (written >= 2 || out.phones[j].size() == 1))
+            ++inPlace;
     }
-    AlignmentResult result{{}, AlignmentStatus::ok};
-    std::int64_t from = 0;
-    for (std::size_t i = 0; i < said.size(); ++i) {
-        const std::int64_t to = i + 1 < said.size() ? (said[i].last + said[i + 1].first) / 2 : T;
-        const std::vector<std::int64_t>& ids = words[said[i].word].tokenIds;
-        const FrameMask mask(heldOut.begin() + from, heldOut.begin() + to);
-        AlignmentResult part = ctcForcedAlignLogProbs(
-            logProbs.subspan(static_cast<std::size_t>(from * V), static_cast<std::size_t>((to - from) * V)),
-            to - from, V, ids, blankId, kAlignmentBeam, &mask);
-        if (part.perToken.size() != ids.size()) return std::nullopt;
-        for (TokenSpan& span : part.perToken) {
-            span.frameStart += from;
-            span.frameEnd += from;
-            result.perToken.push_back(span);
-        }
-        from = to;
-    }
-    return result;
+    out.follows = counted < 3 || 3 * inPlace >= counted;
+    return out;
 }
 
 }  // namespace
@@ -1520,109 +1523,89 @@ PerUtteranceResult alignWordsToLogProbs(const std::vector<std::string>& vocab, s
 
     const std::int64_t T = logits.frameCount();
     const std::int64_t V = logits.vocabSize();
-    // Only once some target word was heard does the plan say anything; a take of which
-    // nothing matched is left to the forced alignment alone.
-    std::vector<HeardToken> heard = heardTokens(logProbs, T, vocab, predictedIds, blankId);
-    const std::vector<std::int64_t> cuts = splitHeldBoundaryPhones(heard, words);
-    std::vector<HeardToken> withFaint = heard;
-    {
-        const std::vector<HeardToken> faint = faintTokens(logProbs, T, vocab, heard, blankId);
-        withFaint.insert(withFaint.end(), faint.begin(), faint.end());
-        std::inplace_merge(
-            withFaint.begin(), withFaint.begin() + static_cast<std::ptrdiff_t>(heard.size()), withFaint.end(),
-            [](const HeardToken& a, const HeardToken& b) { return a.frameStart < b.frameStart; });
-    }
-    const WordPlan plan = planWords(words, std::move(withFaint), vocab);
-    const bool planned = plan.anyHeard;
-    std::vector<std::int64_t> allIds;
-    for (std::size_t j = 0; j < words.size(); ++j)
-        if (!planned || plan.heard[j])
-            allIds.insert(allIds.end(), words[j].tokenIds.begin(), words[j].tokenIds.end());
-    // Frames of extra words hold only a blank, which every gap between words allows: the
-    // alignment reads them so, without a copy of the take's scores.
-    FrameMask heldOut(static_cast<std::size_t>(std::max<std::int64_t>(T, 0)), false);
-    const auto holdOut = [&](std::int64_t from, std::int64_t to) {
-        for (std::int64_t t = std::max<std::int64_t>(from, 0); t < std::min(to, T); ++t)
-            heldOut[static_cast<std::size_t>(t)] = true;
-    };
-    if (planned && logProbs.size() == static_cast<std::size_t>(T * V)) {
-        for (const ExtraHeardSpan& span : plan.extras) holdOut(span.frameStart, span.frameEnd);
-        for (const HeardToken& token : plan.fillers) holdOut(token.frameStart, token.frameEnd);
-        // The blank the two phones of a held sound need between them lies where the run was cut;
-        // a sound only held on from a word's last phone is that phone's, and needs none.
-        std::vector<std::int64_t> heldOnAlone;
-        for (const HeardToken& token : heard)
-            if (token.heldOn) heldOnAlone.push_back(token.frameStart);
-        for (const auto& tokens : plan.heldTokens)
-            for (const auto& [token, unlike] : tokens)
-                if (token.heldOn) std::erase(heldOnAlone, token.frameStart);
-        for (const std::int64_t cut : cuts)
-            if (std::find(heldOnAlone.begin(), heldOnAlone.end(), cut + 1) == heldOnAlone.end() &&
-                std::find(plan.joinedCuts.begin(), plan.joinedCuts.end(), cut) == plan.joinedCuts.end())
-                holdOut(cut, cut + 1);
-    }
-
-    std::optional<AlignmentResult> byWord;
-    if (planned && logProbs.size() == static_cast<std::size_t>(T * V))
-        byWord = alignWordByWord(logProbs, T, V, words, plan, blankId, heldOut);
-    AlignmentResult aligned =
-        byWord ? std::move(*byWord)
-               : ctcForcedAlignLogProbs(logProbs, T, V, allIds, blankId, kAlignmentBeam, &heldOut);
-    if (aligned.perToken.size() != allIds.size()) {
-        debugLogFallbackPerToken(static_cast<std::int64_t>(aligned.perToken.size()),
-                                 static_cast<std::int64_t>(allIds.size()), T, aligned.status);
-        aligned.perToken = fallbackPerToken(allIds, T);
-    }
-
+    std::size_t targets = 0;
+    for (const WordTarget& word : words) targets += word.tokenIds.size();
     PerUtteranceResult result;
-    result.status = aligned.status;
     result.frameCount = T;
     result.blankId = blankId;
+    result.status = T <= 0                                   ? AlignmentStatus::emptyLogits
+                    : targets == 0                           ? AlignmentStatus::emptyTarget
+                    : T < static_cast<std::int64_t>(targets) ? AlignmentStatus::tooFewFrames
+                                                             : AlignmentStatus::ok;
+    const bool searched =
+        result.status == AlignmentStatus::ok && logProbs.size() == static_cast<std::size_t>(T * V);
+    const WordPath path = searched ? searchWords(words, vocab, map, logProbs, T, V, blankId) : WordPath{};
+    // A take in which the search said no word left every word out: they are absent, not unplaced.
+    const bool planned = searched && !path.phones.empty();
+    if (!planned) {
+        std::vector<std::int64_t> allIds;
+        for (const WordTarget& word : words)
+            allIds.insert(allIds.end(), word.tokenIds.begin(), word.tokenIds.end());
+        debugLogFallbackPerToken(0, static_cast<std::int64_t>(allIds.size()), T, result.status);
+    }
     // Frames the take's said words account for: their phones' spans and, in a take that follows
-    // its target, the frames of what was heard wrongly in a word's place, on which its phones
-    // may lie thin: a take with one word said wrong is aligned, and that word scores low, not
-    // the whole take unstable. In a take of another text only the phones heard as written
-    // account for frames, against all it holds, extras too: it stays unstable, however the
-    // forced alignment spreads the target's phones over its frames.
+    // its target, what was heard wrongly in a word's place too: a take with one word said wrong is
+    // aligned, and that word scores low, not the whole take unstable. In a take of another text only
+    // the phones heard as written account for frames, against all it holds, extras too.
+    const bool follows = !planned || path.follows;
     std::vector<bool> accounted(static_cast<std::size_t>(std::max<std::int64_t>(T, 0)), false);
     const auto account = [&](std::int64_t from, std::int64_t to) {
         for (std::int64_t t = std::max<std::int64_t>(from, 0); t < std::min(to, T); ++t)
             accounted[static_cast<std::size_t>(t)] = true;
     };
-    const bool follows = !planned || plan.follows();
-    if (planned) {
-        result.extraSpans = plan.extras;
-        for (std::size_t j = 0; j < words.size(); ++j) {
-            std::string phones;
-            bool wrongly = false;
-            for (const auto& [token, unlike] : plan.heldTokens[j]) {
-                phones += (phones.empty() ? "" : " ") + vocab[static_cast<std::size_t>(token.id)];
-                if (unlike == follows) account(token.frameStart, token.frameEnd);
-                wrongly = wrongly || unlike;
-            }
-            result.heardWordIpas.push_back(std::move(phones));
-            result.heardWrongly.push_back(wrongly);
-        }
-    }
-    std::size_t offset = 0;
-    std::int64_t reachedFrame = 0;  // where the last aligned token ended
+    if (planned) result.extraSpans = path.extras;
+    std::int64_t reachedFrame = 0;  // where the last aligned phone ended
+    std::int64_t placeholder = 0;   // of the targets, without a search
     for (std::size_t j = 0; j < words.size(); ++j) {
         WordAlignment word;
         word.wordIndex = static_cast<std::int64_t>(j);
         word.wordIpa = expectedWordIpas[j];
-        const bool absent = planned && !plan.heard[j];
+        const bool absent = planned && !path.said[j];
         if (absent && !words[j].tokenIds.empty()) result.absentWords.push_back(word.wordIndex);
+        std::vector<std::pair<std::int64_t, std::string>> heard;  // by frame
+        bool wrongly = false;
         for (std::size_t k = 0; k < words[j].tokenIds.size(); ++k) {
             const std::string ipa = k < words[j].keptIpas.size() ? words[j].keptIpas[k] : std::string();
-            if (absent) {
-                word.phonemes.push_back({ipa, words[j].tokenIds[k], reachedFrame, reachedFrame, kNegInf});
+            const std::int64_t id = words[j].tokenIds[k];
+            if (!planned) {
+                const std::int64_t at = std::min(T, placeholder++);
+                word.phonemes.push_back({ipa, id, at, at, kNegInf});
                 continue;
             }
-            const TokenSpan& span = aligned.perToken[offset++];
-            word.phonemes.push_back({ipa, span.vocabId, span.frameStart, span.frameEnd, span.logScore});
-            if (span.frameStart < span.frameEnd) ++result.alignedPhonemeCount;
-            if (follows) account(span.frameStart, span.frameEnd);
-            reachedFrame = std::max(reachedFrame, span.frameEnd);
+            const WordPath::Phone& phone = path.phones[j][k];
+            if (absent || phone.frameStart < 0) {
+                word.phonemes.push_back({ipa, id, reachedFrame, reachedFrame, kNegInf});
+                continue;
+            }
+            double sum = 0;
+            for (std::int64_t t = phone.frameStart; t < phone.frameEnd; ++t)
+                sum += logProbs[static_cast<std::size_t>(t * V + id)];
+            word.phonemes.push_back({ipa, id, phone.frameStart, phone.frameEnd,
+                                     sum / static_cast<double>(phone.frameEnd - phone.frameStart)});
+            ++result.alignedPhonemeCount;
+            reachedFrame = std::max(reachedFrame, phone.frameEnd);
+            if (follows || phone.asWritten) account(phone.frameStart, phone.frameEnd);
+            wrongly = wrongly || !phone.asWritten;
+            heard.emplace_back(phone.frameStart,
+                               vocab[static_cast<std::size_t>(phone.asWritten ? id : phone.heardId)]);
+            if (phone.secondId >= 0 && phone.cut > phone.frameStart)
+                result.twoLabelPhones.push_back({word.wordIndex, static_cast<std::int64_t>(k),
+                                                 phone.asWritten ? id : phone.heardId, phone.secondId,
+                                                 phone.cut});
+        }
+        if (planned)
+            for (const auto& [frame, id] : path.inserted[j]) {
+                heard.emplace_back(frame, vocab[static_cast<std::size_t>(id)]);
+                wrongly = true;
+                if (follows) account(frame, frame + 1);
+            }
+        std::stable_sort(heard.begin(), heard.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::string phones;
+        for (const auto& [frame, label] : heard) phones += (phones.empty() ? "" : " ") + label;
+        if (planned) {
+            result.heardWordIpas.push_back(std::move(phones));
+            result.heardWrongly.push_back(wrongly);
         }
         word.skippedIpas = words[j].missing;
         if (!words[j].missing.empty())
@@ -1631,6 +1614,10 @@ PerUtteranceResult alignWordsToLogProbs(const std::vector<std::string>& vocab, s
         result.perWord.push_back(std::move(word));
     }
 
+    // Frames of no word (extras, breaths) count as no sound in a take that follows its target.
+    const auto heldOut = [&](std::size_t t) {
+        return follows && planned && t < path.filler.size() && path.filler[t];
+    };
     if (predictedIds && !predictedIds->empty()) {
         // A marker of the vocabulary is no sound: its frames count as blank ones.
         const auto sound = [&](std::int32_t id) {
@@ -1639,17 +1626,24 @@ PerUtteranceResult alignWordsToLogProbs(const std::vector<std::string>& vocab, s
         };
         std::int64_t nonBlank = 0;
         for (std::size_t t = 0; t < predictedIds->size(); ++t)
-            if (sound((*predictedIds)[t]) && !(follows && t < heldOut.size() && heldOut[t])) ++nonBlank;
+            if (sound((*predictedIds)[t]) && !heldOut(t)) ++nonBlank;
         result.nonBlankFrameCount = nonBlank;
     } else {
-        result.nonBlankFrameCount =
-            T - (follows ? static_cast<std::int64_t>(std::count(heldOut.begin(), heldOut.end(), true)) : 0);
+        std::int64_t held = 0;
+        for (std::size_t t = 0; t < static_cast<std::size_t>(std::max<std::int64_t>(T, 0)); ++t)
+            held += heldOut(t);
+        result.nonBlankFrameCount = T - held;
     }
     const auto covered = static_cast<std::int64_t>(std::count(accounted.begin(), accounted.end(), true));
     result.frameCoverageRatio =
         static_cast<double>(covered) / static_cast<double>(std::max<std::int64_t>(T, 1));
-    result.nonBlankCoverageRatio = static_cast<double>(covered) /
-                                   static_cast<double>(std::max<std::int64_t>(result.nonBlankFrameCount, 1));
+    // Where the recogniser heard no sound at all, no sound is left unaccounted for: the take left its
+    // words out, it does not fit another text.
+    result.nonBlankCoverageRatio =
+        planned && result.nonBlankFrameCount == 0
+            ? 1.0
+            : static_cast<double>(covered) /
+                  static_cast<double>(std::max<std::int64_t>(result.nonBlankFrameCount, 1));
     return result;
 }
 

@@ -73,6 +73,13 @@ struct ExtraHeardSpan {
     bool operator==(const ExtraHeardSpan&) const = default;
 };
 
+struct TwoLabelPhone {
+    std::int64_t wordIndex = 0, phoneIndex = 0;
+    std::int64_t firstId = 0, secondId = 0;
+    std::int64_t cut = 0;
+    bool operator==(const TwoLabelPhone&) const = default;
+};
+
 struct PerUtteranceResult {
     std::vector<WordAlignment> perWord;
     AlignmentStatus status = AlignmentStatus::ok;
@@ -86,11 +93,14 @@ struct PerUtteranceResult {
     std::vector<SkippedPhonemes> skippedPhonemes;
     std::vector<std::int64_t> absentWords;  // target words of which no phone was heard
     std::vector<ExtraHeardSpan> extraSpans;
-    // Per target word, the heard tokens the plan gave it (empty for a word left out); none
-    // when the take was aligned without a plan.
+    // Per target word, the phones heard on its frames (empty for a word left out); none
+    // when the take was aligned without the search.
     std::vector<std::string> heardWordIpas;
-    // Per target word: the plan gave it heard tokens unlike its phones (said wrongly).
+    // Per target word: heard otherwise than its phones (said wrongly).
     std::vector<bool> heardWrongly;
+    // Phones heard as the two labels a recogniser may write for one sound ("t ʃ" for "tʃ"):
+    // the first label lies on frameStart..cut-1, the second on cut..frameEnd-1.
+    std::vector<TwoLabelPhone> twoLabelPhones;
 };
 
 using VocabMap = std::unordered_map<std::string, std::int64_t>;
@@ -117,12 +127,9 @@ inline constexpr double kAlignmentBeam = 200;
 // returns). States more than `beam` below their frame's best are dropped, and
 // the search is run again wider should the path found have fallen more than
 // half the beam below some frame's best; an infinite beam searches every path.
-// Frames marked in `blankOnlyFrames` read as holding only a blank.
-using FrameMask = std::vector<bool>;
 AlignmentResult ctcForcedAlignLogProbs(std::span<const float> logProbs, std::int64_t frameCount,
                                        std::int64_t vocabSize, const std::vector<std::int64_t>& targetIds,
-                                       std::int64_t blankId, double beam = kAlignmentBeam,
-                                       const FrameMask* blankOnlyFrames = nullptr);
+                                       std::int64_t blankId, double beam = kAlignmentBeam);
 
 std::vector<TokenSpan> fallbackPerToken(const std::vector<std::int64_t>& targetIds, std::int64_t frameCount);
 
@@ -137,11 +144,10 @@ PerUtteranceResult alignWordsToLogits(const std::vector<std::string>& vocab, std
                                       const LogitsBuffer& logits,
                                       const std::optional<std::vector<std::int32_t>>& predictedIds);
 // The same with the log-softmax of `logits` already computed by the caller.
-// The target words are first planned against the recogniser's own reading of
-// the take, word by word: a word the plan finds not said is left out of the
-// forced alignment (its phones get no frames), and heard phones the plan puts
-// between words, belonging to none (an added or repeated word), are held out as
-// blank, so that neither steals frames from the words that were said.
+// One best path over the frames through a graph of the target text decides every
+// word: said (each phone on its frames, heard as itself or as another sound), left
+// out (no frames), and what was heard between words belonging to none (a word added
+// or said again).
 PerUtteranceResult alignWordsToLogProbs(const std::vector<std::string>& vocab, std::int64_t blankId,
                                         const std::vector<std::string>& expectedWordIpas,
                                         const LogitsBuffer& logits, std::span<const float> logProbs,

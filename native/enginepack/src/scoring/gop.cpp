@@ -267,7 +267,23 @@ Result computeOnLogProbs(const std::vector<std::string>& vocab, std::int64_t bla
                 phonemes.push_back(std::move(gop));
                 continue;
             }
-            const SpanStats stats = spanStats(lp, V, s, e, aligned.vocabId, blankId, marker, vocab);
+            // A sound heard as the two labels a recogniser may write for it is scored on each
+            // label's frames by that label.
+            const auto two = std::find_if(alignment.twoLabelPhones.begin(), alignment.twoLabelPhones.end(),
+                                          [&](const Alignment::TwoLabelPhone& phone) {
+                                              return phone.wordIndex == word.wordIndex &&
+                                                     phone.phoneIndex == static_cast<std::int64_t>(p);
+                                          });
+            SpanStats stats;
+            if (two == alignment.twoLabelPhones.end()) {
+                stats = spanStats(lp, V, s, e, aligned.vocabId, blankId, marker, vocab);
+            } else {
+                const SpanStats first = spanStats(lp, V, s, two->cut, two->firstId, blankId, marker, vocab);
+                const SpanStats second = spanStats(lp, V, two->cut, e, two->secondId, blankId, marker, vocab);
+                stats = {first.targetSum + second.targetSum, first.competitorSum + second.competitorSum,
+                         first.blankTop + second.blankTop, first.targetTop + second.targetTop,
+                         first.behindBlankSum + second.behindBlankSum};
+            }
             scoredFrames += e - s;
             blankTopFrames += stats.blankTop;
             const double frames = static_cast<double>(e - s);
