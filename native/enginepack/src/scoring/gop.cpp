@@ -135,16 +135,14 @@ SpanStats spanStats(std::span<const float> lp, std::int64_t width, std::int64_t 
     return stats;
 }
 
-// A word heard with a sound unlike its own scores low whatever its length: no more than its
-// phone heard as another (its best competitor e^3 times as likely over its frames, and scored
-// under 50). A phone the model is unsure of between two alike sounds is no such phone, nor one
-// it lost, which lies on a neighbour's frames in a word heard as written.
+// A word the search heard with a sound unlike its own scores low whatever its length: no more
+// than its lowest-scored phone, the one heard as another. Its mean would let one sound said wrong
+// among several said right pass; a phone the model is unsure of between two alike sounds the
+// search hears as written, so its word is not held down.
 void holdDownToWrongPhone(WordGop& word) {
     if (!word.wordScore0to100) return;
     for (const PhonemeGop& phoneme : word.phonemes)
-        if (phoneme.score0to100 && *phoneme.score0to100 < 50 && phoneme.gopLogMargin &&
-            *phoneme.gopLogMargin <= kHeardAsOther)
-            word.wordScore0to100 = std::min(*word.wordScore0to100, *phoneme.score0to100);
+        if (phoneme.score0to100) word.wordScore0to100 = std::min(*word.wordScore0to100, *phoneme.score0to100);
     word.label = labelFor(*word.wordScore0to100);
 }
 
