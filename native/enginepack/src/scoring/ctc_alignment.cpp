@@ -1032,7 +1032,9 @@ std::vector<std::int32_t> bestGraphPath(
                                                                                              : kFrame);
         }
         firstFrom[u + 1] = fromState.size();
-        if (state.reads == Reads::label)
+        // A label the language holds for a phone is that label alone: its pieces are not ("r" for
+        // French ʁ is no ɹ).
+        if (state.reads == Reads::label && state.role != Role::equivalent)
             alikeIds.insert(alikeIds.end(), alike[static_cast<std::size_t>(state.label)].begin(),
                             alike[static_cast<std::size_t>(state.label)].end());
         alikeFrom[u + 1] = alikeIds.size();

@@ -824,10 +824,11 @@ TEST(CtcAlignment, AWordSaidWrongLeavesItsNeighbourAlikeInItsFirstPhonesItsFrame
 // A phone heard as a label its language holds for it in comparing texts is said as written,
 // and scored by that label: English reduces an unstressed ʌ to ə, holds ɐ for ə and a flap for
 // t. A language without those patterns, or none, hears the phone as another; a stressed ʌ is no
-// reduced vowel.
+// reduced vowel, and a piece of the label held (ɹ of French r) is no such label.
 TEST(CtcAlignment, APhoneHeardAsALabelItsLanguageHoldsForItIsSaidAsWritten) {
-    const std::vector<std::string> vocab{"_", "b", "\u028A", "k", "s",      "\u028C", "\u0259",
-                                         "v", "l", "\u025B", "t", "\u027E", "\u0250", "e\u026A"};
+    const std::vector<std::string> vocab{"_",      "b",       "\u028A", "k",      "s",      "\u028C",
+                                         "\u0259", "v",       "l",      "\u025B", "t",      "\u027E",
+                                         "\u0250", "e\u026A", "\u0281", "r",      "\u0279", "a"};
     const auto V = static_cast<std::int64_t>(vocab.size());
     const auto id = [&](const std::string& phone) {
         return static_cast<std::int64_t>(std::find(vocab.begin(), vocab.end(), phone) - vocab.begin());
@@ -895,6 +896,15 @@ TEST(CtcAlignment, APhoneHeardAsALabelItsLanguageHoldsForItIsSaidAsWritten) {
          {"k e\u026A t", "l \u025B \u027E", "\u0259", "k e\u026A t"},
          {false, false, false, false},
          {{1, 2, id("\u027E")}, {2, 0, id("\u0259")}}},
+        // French holds r for ʁ, not r's pieces: ʁ said ɹ is said wrong.
+        {"a piece of a label the language holds",
+         "fr-FR",
+         {"\u0281 a", "\u0281 a"},
+         "\u0279 a _ r a",
+         3,
+         {"\u0279 a", "r a"},
+         {true, false},
+         {{1, 0, id("r")}}},
     };
     for (const Case& c : cases) {
         const std::vector<std::int64_t> ids = spoken(c.said, c.frames);
