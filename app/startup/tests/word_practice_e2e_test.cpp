@@ -310,6 +310,9 @@ TEST_P(WordPracticeInTheApp, TheTicksOfATakesWordsArePractisedOneByOneAndBooked)
     }
     QProcessEnvironment env = wholeapp::launchEnvironment(
         root.path(), display.display(), qEnvironmentVariable("TV_ENGINED_PROGRAM"), QString());
+    // The recogniser stand-in hears the words the learner says (its vocabulary's "hello world"), so
+    // each take has sounds to score; a silent take still has none.
+    env.insert(QStringLiteral("TV_FAKE_PHONEMED_HEARS"), QStringLiteral("h ə l oʊ w ɜː l d"));
     ASSERT_TRUE(wholeapp::seedModels(manifest, root.filePath("home")));
     {
         PreferenceStore prefs(root.filePath("data/tarvello/preferences.json"));
@@ -388,10 +391,16 @@ TEST_P(WordPracticeInTheApp, TheTicksOfATakesWordsArePractisedOneByOneAndBooked)
     for (const QString& payload : stored.attemptPayloads)
         EXPECT_TRUE(payload.contains(QLatin1String("\"repair_attempt_id\""))) << payload.toStdString();
     EXPECT_EQ(stored.attemptTargets.join(' ').toLower(), kWords.join(' '));
-    // One number for each word's take: its result card, its session attempt and its repair row.
+    // One stored number for each word's take: its session attempt and its repair row. Its result
+    // card shows the take's own score under the learner's feedback profile, which may differ from
+    // the stored one, but shows one exactly when the take was scored.
     QStringList cards;
     for (const QJsonValue& c : l.result.value("cards").toArray()) cards << c.toString();
-    EXPECT_EQ(cards, stored.attemptScores);
+    ASSERT_EQ(cards.size(), stored.attemptScores.size());
+    for (qsizetype i = 0; i < cards.size(); ++i)
+        EXPECT_EQ(cards[i].isEmpty(), stored.attemptScores[i].isEmpty())
+            << kWords[i].toStdString() << ": card " << cards[i].toStdString() << ", stored "
+            << stored.attemptScores[i].toStdString();
     EXPECT_EQ(stored.repairScores, stored.attemptScores);
     for (const QString& ipa : stored.attemptExpected) EXPECT_FALSE(ipa.trimmed().isEmpty());
     EXPECT_GT(stored.rewardLines, 0);

@@ -391,6 +391,9 @@ TEST_P(WordRepairInTheApp, AWordOfAStoredTakeIsRecordedScoredSavedAndFoundAgain)
     }
     QProcessEnvironment env = wholeapp::launchEnvironment(
         root.path(), display.display(), qEnvironmentVariable("TV_ENGINED_PROGRAM"), QString());
+    // The recogniser stand-in hears the words the learner says (its vocabulary's "hello world"), so
+    // each take has sounds to score; a silent take still has none.
+    env.insert(QStringLiteral("TV_FAKE_PHONEMED_HEARS"), QStringLiteral("h ə l oʊ w ɜː l d"));
     ASSERT_TRUE(wholeapp::seedModels(manifest, root.filePath("home")));
     {
         PreferenceStore prefs(root.filePath("data/tarvello/preferences.json"));

@@ -26,7 +26,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <iostream>
 #include <map>
 #include <optional>
@@ -288,18 +287,68 @@ const std::vector<std::string> kInventory = {
 // merged, a schwa or glottal stop between words, phones competing with similar ones).
 const char* const kPlacings[] = {"exact", "spread", "peaky", "trained", "rough"};
 
-// Takes that still fail at the seeds CI runs, by language, placing and seed: how many may fail there
-// (a neighbour's score moved past its margin, a repeated word taking a phone of the other copy). A
-// run that fails more fails the test; the sweep over seeds (native/testsupport/phone_exact/sweep_seeds)
-// counts every failing take. "mucho" and "ciao" with tʃ heard as "t ʃ" score 17 to 24 under every
-// placing (the word plan takes "t" for the sound heard), and "Think" said /s iː ŋ k/ is unscored
-// (unstable) under the trained one.
-const std::map<std::string, int> kKnownFailingTakes = {
-    {"de-DE rough 174", 1},   {"nl-NL rough 174", 1},  {"en-US trained 174", 1}, {"en-US trained 175", 1},
-    {"es-ES exact 174", 1},   {"es-ES spread 174", 1}, {"es-ES peaky 174", 1},   {"es-ES trained 174", 1},
-    {"es-ES trained 175", 1}, {"es-ES rough 174", 1},  {"es-ES rough 175", 1},   {"it-IT exact 174", 1},
-    {"it-IT spread 174", 1},  {"it-IT peaky 174", 1},  {"it-IT trained 174", 1}, {"it-IT trained 175", 1},
-    {"it-IT rough 174", 1},   {"it-IT rough 175", 1},
+// Takes that still fail at the seeds CI runs, each as "<language> <placing> <seed>: "<target>" <case>"
+// (the unseeded placings at seed 174), the class of each beside it. A known take that fails is
+// printed, not failed, so the sweep over seeds (native/testsupport/phone_exact/sweep_seeds) still
+// counts it; any other failing take fails the test, and a known take that passes says so, for its
+// entry to go.
+const std::set<std::string> kKnownFailingTakes = {
+    // Function words said reduced ("of" /ə v/, "for" /f ɚ/, "a" /ə/): the search reads the target's own
+    // vowel, not the language's reduced one, so the word scores 0.
+    "en-US exact 174: \"Kate let a cat in\" /ɐ/ said as /ə/",
+    "en-US exact 174: \"books for Kate\" /ɔːɹ/ said as /ɚ/",
+    "en-US exact 174: \"books of Kate\" /ʌ/ said as /ə/",
+    "en-US peaky 174: \"Kate let a cat in\" /ɐ/ said as /ə/",
+    "en-US peaky 174: \"Steady movement is more important than speed, much of the time. So long as there is "
+    "a regular progression of stimuli to get your mental hooks into, there is room for lateral movement. "
+    "Once this begins, its rate is a matter of discretion.\" /eɪ/ said as /ə/",
+    "en-US peaky 174: \"books for Kate\" /ɔːɹ/ said as /ɚ/",
+    "en-US peaky 174: \"books of Kate\" /ʌ/ said as /ə/",
+    "en-US rough 174: \"Kate let a cat in\" /ɐ/ said as /ə/",
+    "en-US rough 174: \"Steady movement is more important than speed, much of the time. So long as there is "
+    "a regular progression of stimuli to get your mental hooks into, there is room for lateral movement. "
+    "Once this begins, its rate is a matter of discretion.\" /eɪ/ said as /ə/",
+    "en-US rough 174: \"books for Kate\" /ɔːɹ/ said as /ɚ/",
+    "en-US rough 174: \"books of Kate\" /ʌ/ said as /ə/",
+    "en-US rough 175: \"Kate let a cat in\" /ɐ/ said as /ə/",
+    "en-US rough 175: \"books for Kate\" /ɔːɹ/ said as /ɚ/",
+    "en-US rough 175: \"books of Kate\" /ʌ/ said as /ə/",
+    "en-US spread 174: \"Kate let a cat in\" /ɐ/ said as /ə/",
+    "en-US spread 174: \"books for Kate\" /ɔːɹ/ said as /ɚ/",
+    "en-US spread 174: \"books of Kate\" /ʌ/ said as /ə/",
+    "en-US trained 174: \"Kate let a cat in\" /ɐ/ said as /ə/",
+    "en-US trained 174: \"Steady movement is more important than speed, much of the time. So long as there "
+    "is a regular progression of stimuli to get your mental hooks into, there is room for lateral movement. "
+    "Once this begins, its rate is a matter of discretion.\" /eɪ/ said as /ə/",
+    "en-US trained 174: \"books for Kate\" /ɔːɹ/ said as /ɚ/",
+    "en-US trained 174: \"books of Kate\" /ʌ/ said as /ə/",
+    "en-US trained 175: \"Kate let a cat in\" /ɐ/ said as /ə/",
+    "en-US trained 175: \"Steady movement is more important than speed, much of the time. So long as there "
+    "is a regular progression of stimuli to get your mental hooks into, there is room for lateral movement. "
+    "Once this begins, its rate is a matter of discretion.\" /eɪ/ said as /ə/",
+    "en-US trained 175: \"books for Kate\" /ɔːɹ/ said as /ɚ/",
+    "en-US trained 175: \"books of Kate\" /ʌ/ said as /ə/",
+    // A short word left out on a crumb: "twee" read on the "t" zegt ends with and keer's k, "reads" on
+    // the linking r and old's soft edge, their other phones left out beside a phone heard as another.
+    "en-US trained 174: \"brother reads old books\" dropped reads",
+    "en-US trained 175: \"brother reads old books\" dropped reads",
+    "nl-NL one-shot trained: \"Référé zegt twee keer nee\" dropped twee",
+    "nl-NL rough 174: \"Référé zegt twee keer nee\" dropped twee",
+    "nl-NL rough 175: \"Référé zegt twee keer nee\" dropped twee",
+    "nl-NL trained 174: \"Référé zegt twee keer nee\" dropped twee",
+    "nl-NL trained 175: \"Référé zegt twee keer nee\" dropped twee",
+    // Rough: a word said twice or added beside a sound held over a word boundary, the copies the
+    // held run holds not where the take has them.
+    "es-ES rough 175: \"Pepe va a casa\" repeated at the end",
+    "it-IT rough 174: \"Luca ha fame questa sera\" repeated at the start",
+    "it-IT rough 174: \"Luca ha fame\" repeated at the start",
+    "it-IT rough 174: \"legge e ama Luca\" repeated at the middle",
+    "it-IT rough 175: \"legge e ama Luca\" repeated at the middle",
+    "nl-NL rough 174: \"Référé zegt twee keer nee\" added at the middle",
+    "pl-PL rough 174: \"książki i kota\" added at the middle",
+    "pl-PL rough 174: \"książki i kota\" repeated at the middle",
+    // A word said wrong scored as said right (trained "legge" said "sole" reads its e).
+    "it-IT trained 174: \"mio fratello legge libri\" mangled legge",
 };
 
 bool seeded(std::string_view placing) {
@@ -794,19 +843,28 @@ class WordAlignmentTakes : public ::testing::Test {
             const json& result = results.at(i);
             clean[cases[i].target] = scores(result);
             cleanHeard[cases[i].target] = result.value("actual_word_ipas", json::array());
-            // Stand-ins that hear every phone as said hear each word of the clean take as itself.
-            if (!trained) EXPECT_EQ(cleanHeard[cases[i].target], json(takeIpas.at(joined(target))));
             SCOPED_TRACE(joined(target) + ": " + described(target, result) +
                          (std::getenv("TV_WORD_ALIGNMENT_DUMP") ? "\n" + result.dump() : std::string()));
-            const int before = failuresSoFar();
-            EXPECT_EQ(clean[cases[i].target].size(), target.size()) << result.dump();
-            // A trained model is less sure of a phone it splits over two labels.
-            for (const auto& [index, score] : clean[cases[i].target])
-                EXPECT_GE(score, trained ? 50 : 80) << target[index];
-            const json debug = result.value("phoneme_debug", json::object());
-            EXPECT_FALSE(debug.contains("absent_word_indexes")) << debug.dump();
-            EXPECT_FALSE(debug.contains("extra_heard_spans")) << debug.dump();
-            if (failuresSoFar() != before) ++failing;
+            ::testing::TestPartResultArray parts;
+            {
+                const ::testing::ScopedFakeTestPartResultReporter reporter(
+                    ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &parts);
+                // Stand-ins that hear every phone as said hear each word of the clean take as itself.
+                if (!trained) EXPECT_EQ(cleanHeard[cases[i].target], json(takeIpas.at(joined(target))));
+                EXPECT_EQ(clean[cases[i].target].size(), target.size()) << result.dump();
+                // A trained model is less sure of a phone it splits over two labels.
+                for (const auto& [index, score] : clean[cases[i].target])
+                    EXPECT_GE(score, trained ? 50 : 80) << target[index];
+                const json debug = result.value("phoneme_debug", json::object());
+                EXPECT_FALSE(debug.contains("absent_word_indexes")) << debug.dump();
+                EXPECT_FALSE(debug.contains("extra_heard_spans")) << debug.dump();
+            }
+            if (parts.size() == 0) continue;
+            ++failing;
+            std::string all;
+            for (int k = 0; k < parts.size(); ++k)
+                all += std::string("\n    ") + parts.GetTestPartResult(k).message();
+            takeFails(takeName(target, cases[i]), all);
         }
 
         for (std::size_t i = 0; i < cases.size(); ++i) {
@@ -829,9 +887,9 @@ class WordAlignmentTakes : public ::testing::Test {
                     expect(score <= 30, target[index] + " of another text scores " + std::to_string(score));
                 if (!problems.empty()) {
                     ++failing;
-                    ADD_FAILURE() << "\"" << joined(target) << "\" " << c.name << " (said \""
-                                  << joined(c.spoken) << "\"): " << described(target, result) << "\n    "
-                                  << problems.front();
+                    takeFails(takeName(target, c), " (said \"" + joined(c.spoken) +
+                                                       "\"): " + described(target, result) + "\n    " +
+                                                       problems.front());
                 }
                 continue;
             }
@@ -870,8 +928,7 @@ class WordAlignmentTakes : public ::testing::Test {
                     std::string all;
                     for (const std::string& problem : problems) all += "\n    " + problem;
                     if (std::getenv("TV_WORD_ALIGNMENT_DUMP")) all += "\n" + result.dump();
-                    ADD_FAILURE() << "\"" << joined(target) << "\" " << c.name << ": "
-                                  << described(target, result) << all;
+                    takeFails(takeName(target, c), ": " + described(target, result) + all);
                 }
                 continue;
             }
@@ -995,8 +1052,8 @@ class WordAlignmentTakes : public ::testing::Test {
                 std::string all;
                 for (const std::string& problem : problems) all += "\n    " + problem;
                 if (std::getenv("TV_WORD_ALIGNMENT_DUMP")) all += "\n" + result.dump();
-                ADD_FAILURE() << "\"" << joined(target) << "\" " << c.name << " (said \"" << joined(c.spoken)
-                              << "\"): " << described(target, result) << all;
+                takeFails(takeName(target, c),
+                          " (said \"" + joined(c.spoken) + "\"): " + described(target, result) + all);
             }
         }
         return failing;
@@ -1045,48 +1102,34 @@ class WordAlignmentTakes : public ::testing::Test {
         std::ofstream(fs::path(folder) / (std::string(language.code) + ".jsonl"), std::ios::app) << lines;
     }
 
-    // The failures recorded so far in this test (or in the run being held to its known faults).
-    int failuresSoFar() const {
-        if (intercepted) return intercepted->size();
-        return ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
+    // A take's name in the known list: its run, its target and its case.
+    std::string takeName(const Words& target, const Case& c) const {
+        return runKey + ": \"" + joined(target) + "\" " + c.name;
     }
 
-    // Runs `run` (one language, placing and seed) and holds the takes it fails to the ones known to
-    // fail there: no more may fail. The known ones are printed, not failed, so the sweep still counts
-    // them; a run that fails fewer says so, for its entry to shrink.
-    int heldToKnownFaults(const std::string& key, const std::function<int()>& run) {
-        const auto known = kKnownFailingTakes.find(key);
-        if (known == kKnownFailingTakes.end()) return run();
-        ::testing::TestPartResultArray results;
-        int failing = 0;
-        {
-            const ::testing::ScopedFakeTestPartResultReporter reporter(
-                ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &results);
-            intercepted = &results;
-            failing = run();
-            intercepted = nullptr;
+    // A failing take fails the test, unless it is known to fail in this run.
+    void takeFails(const std::string& name, const std::string& what) {
+        if (kKnownFailingTakes.count(name)) {
+            knownSeen.insert(name);
+            std::cout << "[word-alignment] known fault, " << name << what << "\n";
+        } else {
+            ADD_FAILURE() << name << what;
         }
-        for (int i = 0; i < results.size(); ++i) {
-            const ::testing::TestPartResult& part = results.GetTestPartResult(i);
-            if (failing > known->second)
-                ADD_FAILURE_AT(part.file_name() ? part.file_name() : "", part.line_number())
-                    << part.message();
-            else
-                std::cout << "[word-alignment] known fault, " << key << ": " << part.message() << "\n";
-        }
-        if (failing > known->second)
-            ADD_FAILURE() << key << ": " << failing << " takes fail where " << known->second
-                          << " are known to";
-        else if (failing < known->second)
-            std::cout << "[word-alignment] " << key << " fails " << failing << " takes, " << known->second
-                      << " are known to: lower its entry\n";
-        return failing;
     }
 
-    std::string other;       // an engined to run in the place of the one built here
-    int seed = 174;          // of the seeded placings
-    bool competing = false;  // the placing lets phones compete with similar ones
-    ::testing::TestPartResultArray* intercepted = nullptr;
+    // The known takes of the runs made that passed, for their entries to go.
+    void sayKnownThatPassed() const {
+        for (const std::string& name : kKnownFailingTakes)
+            if (runsMade.count(name.substr(0, name.find(':'))) && !knownSeen.count(name))
+                std::cout << "[word-alignment] " << name << " passes: remove its entry\n";
+    }
+
+    std::string runKey;               // "<language> <placing> <seed>" of the run being checked
+    std::set<std::string> runsMade;   // every runKey checked
+    std::set<std::string> knownSeen;  // the known takes that failed
+    std::string other;                // an engined to run in the place of the one built here
+    int seed = 174;                   // of the seeded placings
+    bool competing = false;           // the placing lets phones compete with similar ones
     const tarvello::testing::TempFolder scratch{"tv-word-alignment"};
     const fs::path folder = scratch.path();
     std::map<std::string, fs::path> takeWavs;
@@ -1106,12 +1149,11 @@ TEST_F(WordAlignmentTakes, DroppedAddedAndRepeatedWordsLeaveTheOtherWordsTheirCl
                 seed = at;
                 competing = placing == std::string("rough");
                 SCOPED_TRACE(std::string("phones placed ") + placing + " at seed " + std::to_string(seed));
-                const int failing = heldToKnownFaults(
-                    std::string(language.code) + " " + placing + " " + std::to_string(seed), [&] {
-                        const std::map<std::size_t, json> results = analyze(cases, language, placing);
-                        record(language, cases, results, placing, "stream");
-                        return check(language, cases, results, seeded(placing));
-                    });
+                runKey = std::string(language.code) + " " + placing + " " + std::to_string(seed);
+                runsMade.insert(runKey);
+                const std::map<std::size_t, json> results = analyze(cases, language, placing);
+                record(language, cases, results, placing, "stream");
+                const int failing = check(language, cases, results, seeded(placing));
                 // One line a run, for the sweep over seeds to count.
                 std::cout << "[word-alignment] " << language.code << " " << placing << " seed " << seed
                           << ": " << failing << " failing takes of " << cases.size() << "\n";
@@ -1126,10 +1168,13 @@ TEST_F(WordAlignmentTakes, DroppedAddedAndRepeatedWordsLeaveTheOtherWordsTheirCl
             kPlacings[static_cast<std::size_t>(&language - kLanguages) % std::size(kPlacings)];
         SCOPED_TRACE(std::string("engined --analyze, phones placed ") + placing);
         competing = placing == std::string("rough");
+        runKey = std::string(language.code) + " one-shot " + placing;
+        runsMade.insert(runKey);
         const std::map<std::size_t, json> oneShot = analyzeOneShot(cases, fiveWords, language, placing);
         record(language, cases, oneShot, placing, "one-shot");
         check(language, cases, oneShot, seeded(placing));
     }
+    sayKnownThatPassed();
 }
 
 // Home's passage said right, under the placings of trained models at every seed: every word

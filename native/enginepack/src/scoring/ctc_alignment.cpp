@@ -562,8 +562,9 @@ struct SearchCosts {
     // heard as the "s" that "tous" ends with there).
     double heardBeforeCheapLeftOut = 2;
     // A phone added inside a word: dearer than one between words, so that a word said twice is one
-    // word and one extra, not one word with phones inserted.
-    double insertion = 6.0;
+    // word and one extra, not one word with phones inserted; dearer than a phone heard as another
+    // and one left out beside it, so that a copy said again does not lend its phones to the word.
+    double insertion = 9.0;
     // A word left out whole, for each of its phones: less than a phone heard as another, so that a
     // word whose frames hold none of its phones (they are a neighbour's, or a pause's) is left out
     // rather than laid on them; yet with a filler phone more than one, so that a word said wholly
@@ -1620,8 +1621,8 @@ PerUtteranceResult alignWordsToLogProbs(const std::vector<std::string>& vocab, s
     const bool searched =
         result.status == AlignmentStatus::ok && logProbs.size() == static_cast<std::size_t>(T * V);
     const WordPath path = searched ? searchWords(words, vocab, map, logProbs, T, V, blankId) : WordPath{};
-    const bool planned = searched && !path.phones.empty() &&
-                         std::any_of(path.said.begin(), path.said.end(), [](bool said) { return said; });
+    // A take in which the search said no word left every word out: they are absent, not unplaced.
+    const bool planned = searched && !path.phones.empty();
     if (!planned) {
         std::vector<std::int64_t> allIds;
         for (const WordTarget& word : words)
@@ -1722,8 +1723,13 @@ PerUtteranceResult alignWordsToLogProbs(const std::vector<std::string>& vocab, s
     const auto covered = static_cast<std::int64_t>(std::count(accounted.begin(), accounted.end(), true));
     result.frameCoverageRatio =
         static_cast<double>(covered) / static_cast<double>(std::max<std::int64_t>(T, 1));
-    result.nonBlankCoverageRatio = static_cast<double>(covered) /
-                                   static_cast<double>(std::max<std::int64_t>(result.nonBlankFrameCount, 1));
+    // Where the recogniser heard no sound at all, no sound is left unaccounted for: the take left its
+    // words out, it does not fit another text.
+    result.nonBlankCoverageRatio =
+        planned && result.nonBlankFrameCount == 0
+            ? 1.0
+            : static_cast<double>(covered) /
+                  static_cast<double>(std::max<std::int64_t>(result.nonBlankFrameCount, 1));
     return result;
 }
 
