@@ -1003,6 +1003,10 @@ std::vector<std::int32_t> bestGraphPath(
         stepAt[u + 1] = stepAt[u] + (isJunction[u] || timed[u] ? 2 : 1);
     }
     constexpr std::uint8_t kFarBack = 255;
+    // A label with pieces read by several states of a frame (a phone in neighbouring words, a
+    // sound's two labels) is worked out once that frame.
+    std::vector<double> sharedReading(static_cast<std::size_t>(V), kNegInf);
+    std::vector<std::size_t> sharedAt(static_cast<std::size_t>(V), std::numeric_limits<std::size_t>::max());
     const auto emission = [&](std::size_t t, std::size_t s) {
         switch (static_cast<Reads>(reads[s])) {
             case Reads::silence:
@@ -1018,12 +1022,16 @@ std::vector<std::int32_t> bestGraphPath(
                 const float* row = lp.data() + t * static_cast<std::size_t>(V);
                 const float own = row[label[s]];
                 if (alikeFrom[s] == alikeFrom[s + 1]) return static_cast<double>(own);
+                const auto at = static_cast<std::size_t>(label[s]);
+                if (sharedAt[at] == t) return sharedReading[at];
                 float piece = -std::numeric_limits<float>::infinity();
                 for (std::size_t i = alikeFrom[s]; i < alikeFrom[s + 1]; ++i)
                     piece = std::max(piece, row[alikeIds[i]]);
                 const double shared = static_cast<double>(piece) - alikePiece;
                 const double high = std::max(static_cast<double>(own), shared);
-                return high + std::log1p(std::exp(-std::abs(static_cast<double>(own) - shared)));
+                sharedAt[at] = t;
+                return sharedReading[at] =
+                           high + std::log1p(std::exp(-std::abs(static_cast<double>(own) - shared)));
             }
             case Reads::nothing:
                 break;
