@@ -1058,7 +1058,10 @@ std::vector<std::int32_t> bestGraphPath(
         std::uint32_t state;
         std::uint32_t joinFrom, frameFrom, frameEnd;  // its ways in: [joinFrom, frameFrom) from junctions
         std::uint8_t self;                            // the index of its way from itself, or kNoSelf
-        double selfCost;
+        bool timed;
+        std::int32_t label, word;
+        std::uint32_t step, timedAt;  // stepAt and timedAt of its state
+        double selfCost, perPhone;
     };
     constexpr std::uint8_t kNoSelf = 255;
     // Per junction, its lowest and highest way in: one whose ways in all lie above the last state
@@ -1076,7 +1079,18 @@ std::vector<std::int32_t> bestGraphPath(
     nodes.reserve(framed.size());
     for (const std::int32_t s : framed) {
         const auto u = static_cast<std::size_t>(s);
-        Node node{static_cast<std::uint32_t>(s), static_cast<std::uint32_t>(inward.size()), 0, 0, kNoSelf, 0};
+        Node node{static_cast<std::uint32_t>(s),
+                  static_cast<std::uint32_t>(inward.size()),
+                  0,
+                  0,
+                  kNoSelf,
+                  timed[u] != 0,
+                  label[u],
+                  word[u],
+                  static_cast<std::uint32_t>(stepAt[u]),
+                  timedAt[u],
+                  0,
+                  perPhone[u]};
         for (const std::uint8_t kind : {kJoin, kFrame}) {
             if (kind == kFrame) node.frameFrom = static_cast<std::uint32_t>(inward.size());
             for (std::size_t i = firstFrom[u]; i < firstFrom[u + 1]; ++i)
@@ -1199,8 +1213,8 @@ std::vector<std::int32_t> bestGraphPath(
                         const Inward& in = inward[i];
                         const auto pu = static_cast<std::size_t>(in.from);
                         // The same label again only from another word, and only inside a run.
-                        const bool again = label[u] >= 0 && best[pu].label == label[u] &&
-                                           (best[pu].word == word[u] || split == 0);
+                        const bool again = node.label >= 0 && best[pu].label == node.label &&
+                                           (best[pu].word == node.word || split == 0);
                         take((again ? second[pu].value : best[pu].value) - in.cost - split, in.index,
                              static_cast<std::uint8_t>(in.index | (again ? 1 : 0)));
                     }
@@ -1210,26 +1224,26 @@ std::vector<std::int32_t> bestGraphPath(
                              in.index);
                     }
                     const double reading = emission(t, u);
-                    if (!timed[u]) {
+                    if (!node.timed) {
                         if (node.self != kNoSelf)
-                            take(previous[u] - node.selfCost - (changed ? perPhone[u] : 0), node.self,
+                            take(previous[u] - node.selfCost - (changed ? node.perPhone : 0), node.self,
                                  node.self);
-                        chosen[stepAt[u]] = way;
+                        chosen[node.step] = way;
                         current[u] = top > kNegInf ? top + reading : kNegInf;
                         frameBest = std::max(frameBest, current[u]);
                         continue;
                     }
-                    chosen[stepAt[u]] = way;
+                    chosen[node.step] = way;
                     // What staying adds, before the frame's own reading.
                     const double stay = node.self != kNoSelf && previous[u] > kNegInf
-                                            ? -node.selfCost - (changed ? perPhone[u] : 0)
+                                            ? -node.selfCost - (changed ? node.perPhone : 0)
                                             : kNegInf;
                     // The best of every frame it could have been entered at: a way in of the last
                     // `held` frames as it is, an earlier one less heldFrame for each frame past them.
                     // A way in of value A at frame e scores A + sinceIn(t) - sinceIn(e) by t.
                     const auto ti = static_cast<std::int64_t>(t);
-                    WayIn* ways = queue.get() + timedAt[u] * window;
-                    Holding& h = holding[timedAt[u]];
+                    WayIn* ways = queue.get() + node.timedAt * window;
+                    Holding& h = holding[node.timedAt];
                     const auto slot = [&](std::uint32_t k) { return k >= window ? k - window : k; };
                     if (!(stay > kNegInf)) h = {};  // out of the beam: anew
                     h.since += (stay > kNegInf ? stay : 0) + reading;
@@ -1254,7 +1268,7 @@ std::vector<std::int32_t> bestGraphPath(
                     if (h.early > kNegInf && early > bestValue) bestValue = early, bestFrame = h.earlyFrame;
                     current[u] = bestValue;
                     const std::int64_t entered = ti - bestFrame;
-                    chosen[stepAt[u] + 1] =
+                    chosen[node.step + 1] =
                         entered < kFarBack ? static_cast<std::uint8_t>(entered) : kFarBack;
                     if (entered >= kFarBack) farBack[t * N + u] = entered;
                     frameBest = std::max(frameBest, current[u]);
