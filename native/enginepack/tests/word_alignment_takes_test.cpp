@@ -293,41 +293,27 @@ const char* const kPlacings[] = {"exact", "spread", "peaky", "trained", "rough"}
 // counts it; any other failing take fails the test, and a known take that passes says so, for its
 // entry to go.
 const std::set<std::string> kKnownFailingTakes = {
-    // Function words said reduced ("of" /ə v/, "for" /f ɚ/, "a" /ə/): the search reads the target's own
-    // vowel, not the language's reduced one, so the word scores 0.
-    "en-US exact 174: \"Kate let a cat in\" /ɐ/ said as /ə/",
+    // "for" said /f ɚ/: a reduction the language's equivalences do not hold (ɔːɹ as ɚ would merge "for"
+    // and "fur"). Home's passage with "a" said /ə/: its "a" is phonemised alone, as the letter's eɪ.
     "en-US exact 174: \"books for Kate\" /ɔːɹ/ said as /ɚ/",
-    "en-US exact 174: \"books of Kate\" /ʌ/ said as /ə/",
-    "en-US peaky 174: \"Kate let a cat in\" /ɐ/ said as /ə/",
     "en-US peaky 174: \"Steady movement is more important than speed, much of the time. So long as there is "
     "a regular progression of stimuli to get your mental hooks into, there is room for lateral movement. "
     "Once this begins, its rate is a matter of discretion.\" /eɪ/ said as /ə/",
     "en-US peaky 174: \"books for Kate\" /ɔːɹ/ said as /ɚ/",
-    "en-US peaky 174: \"books of Kate\" /ʌ/ said as /ə/",
-    "en-US rough 174: \"Kate let a cat in\" /ɐ/ said as /ə/",
     "en-US rough 174: \"Steady movement is more important than speed, much of the time. So long as there is "
     "a regular progression of stimuli to get your mental hooks into, there is room for lateral movement. "
     "Once this begins, its rate is a matter of discretion.\" /eɪ/ said as /ə/",
     "en-US rough 174: \"books for Kate\" /ɔːɹ/ said as /ɚ/",
-    "en-US rough 174: \"books of Kate\" /ʌ/ said as /ə/",
-    "en-US rough 175: \"Kate let a cat in\" /ɐ/ said as /ə/",
     "en-US rough 175: \"books for Kate\" /ɔːɹ/ said as /ɚ/",
-    "en-US rough 175: \"books of Kate\" /ʌ/ said as /ə/",
-    "en-US spread 174: \"Kate let a cat in\" /ɐ/ said as /ə/",
     "en-US spread 174: \"books for Kate\" /ɔːɹ/ said as /ɚ/",
-    "en-US spread 174: \"books of Kate\" /ʌ/ said as /ə/",
-    "en-US trained 174: \"Kate let a cat in\" /ɐ/ said as /ə/",
     "en-US trained 174: \"Steady movement is more important than speed, much of the time. So long as there "
     "is a regular progression of stimuli to get your mental hooks into, there is room for lateral movement. "
     "Once this begins, its rate is a matter of discretion.\" /eɪ/ said as /ə/",
     "en-US trained 174: \"books for Kate\" /ɔːɹ/ said as /ɚ/",
-    "en-US trained 174: \"books of Kate\" /ʌ/ said as /ə/",
-    "en-US trained 175: \"Kate let a cat in\" /ɐ/ said as /ə/",
     "en-US trained 175: \"Steady movement is more important than speed, much of the time. So long as there "
     "is a regular progression of stimuli to get your mental hooks into, there is room for lateral movement. "
     "Once this begins, its rate is a matter of discretion.\" /eɪ/ said as /ə/",
     "en-US trained 175: \"books for Kate\" /ɔːɹ/ said as /ɚ/",
-    "en-US trained 175: \"books of Kate\" /ʌ/ said as /ə/",
     // A short word left out on a crumb: "twee" read on the "t" zegt ends with and keer's k, "reads" on
     // the linking r and old's soft edge, their other phones left out beside a phone heard as another.
     "en-US trained 174: \"brother reads old books\" dropped reads",

@@ -155,6 +155,14 @@ LanguageCompensation compensationMaps(const CompensationPatternConfig& config, s
     return maps;
 }
 
+std::optional<std::string> compareToken(const LanguageCompensation& maps, std::string_view token,
+                                        bool isExpected) {
+    std::string t = reducedForm(maps, token, strippedNfc(token), isExpected);
+    if (maps.dropTokens.contains(t)) return std::nullopt;
+    if (const auto it = maps.equivalence.find(t); it != maps.equivalence.end()) return it->second;
+    return t;
+}
+
 std::vector<std::string> normalizeCompareTokens(const std::vector<std::string>& tokens,
                                                 const std::optional<std::string>& languageCode,
                                                 bool isExpected) {
@@ -165,15 +173,8 @@ std::vector<std::string> normalizeCompareTokens(const LanguageCompensation& maps
                                                 const std::vector<std::string>& tokens, bool isExpected) {
     std::vector<std::string> result;
     result.reserve(tokens.size());
-    for (const auto& token : tokens) {
-        std::string t = reducedForm(maps, token, strippedNfc(token), isExpected);
-        if (!maps.dropTokens.contains(t)) result.push_back(std::move(t));
-    }
-    if (!maps.equivalence.empty()) {
-        for (auto& t : result) {
-            if (const auto it = maps.equivalence.find(t); it != maps.equivalence.end()) t = it->second;
-        }
-    }
+    for (const auto& token : tokens)
+        if (auto t = compareToken(maps, token, isExpected)) result.push_back(std::move(*t));
     if (!maps.finalDevoicing.empty() && !result.empty()) {
         auto devoice = [&](std::string& t) {
             if (const auto it = maps.finalDevoicing.find(t); it != maps.finalDevoicing.end()) t = it->second;

@@ -54,6 +54,12 @@ std::string compareFamily(const std::optional<std::string>& languageCode);
 LanguageCompensation compensationMaps(std::string_view family);
 LanguageCompensation compensationMaps(const CompensationPatternConfig& config, std::string_view family);
 
+// One token's comparison form, in NFC: marks stripped, the unstressed reduction (expected side)
+// and the equivalence applied; none for a drop token. No final devoicing, which asks where the
+// token stands in its word.
+std::optional<std::string> compareToken(const LanguageCompensation& maps, std::string_view token,
+                                        bool isExpected);
+
 // Marks stripped, unstressed reduction (expected side), drop tokens, equivalence
 // and final devoicing applied. Returned tokens are in NFC.
 std::vector<std::string> normalizeCompareTokens(const std::vector<std::string>& tokens,

@@ -16,6 +16,7 @@
 #include <unordered_map>
 
 #include "common/vocab_tokens.hpp"
+#include "phonetics/compensation_patterns.hpp"
 #include "phonetics/ipa_tokens.hpp"
 #include "phonetics/unicode_text.hpp"
 #include "scoring/scoring_input_error.hpp"
@@ -99,6 +100,8 @@ struct WordTarget {
     std::vector<std::int64_t> tokenIds;
     std::vector<std::string> keptIpas;
     std::vector<std::string> missing;
+    // Per phone, the other labels its language holds for it in comparing texts.
+    std::vector<std::vector<std::int64_t>> equivalents;
 };
 
 // The piece without its stress marks: a vocabulary holds "iː" beside "i", and a long phone
@@ -620,6 +623,12 @@ struct SearchCosts {
     // of a phone inside a word does not, hence a free length of more than one.
     double heldCopy = 9.0;
     double heldFree = 1.25;
+    // A phone read as a label its language holds for it in comparing texts (ə for an unstressed ʌ,
+    // ɾ for t in English): the phone said as written, as the engine expects it. A little, so that
+    // where its own label fits as well that is the label read; less than the share of one frame a
+    // phone's own state gives another piece of it (alikePiece), so that a phone of one frame whose
+    // frame holds that label is read as it, not as the piece heard.
+    double equivalentLabel = 0.1;
 };
 constexpr std::size_t kMostLeftOutBesideOther = 5;
 // A breath is short: a longer run of a schwa or glottal stop is a phone.
@@ -655,7 +664,8 @@ const SearchCosts& searchCosts() {
             {"heardBeforeCheapLeftOut", &c.heardBeforeCheapLeftOut},
             {"pauseInSound", &c.pauseInSound},
             {"heldCopy", &c.heldCopy},
-            {"heldFree", &c.heldFree}};
+            {"heldFree", &c.heldFree},
+            {"equivalentLabel", &c.equivalentLabel}};
         std::istringstream reader(given);
         for (std::string item; reader >> item;) {
             const std::size_t eq = item.find('=');
@@ -688,7 +698,8 @@ enum class Role : std::uint8_t {
     firstLabel,
     secondLabel,
     innerBlank,
-    inserted
+    inserted,
+    equivalent
 };
 
 struct PathState {
@@ -748,6 +759,39 @@ std::vector<std::vector<std::int64_t>> alikeLabels(const std::vector<std::string
                 alike[b].push_back(static_cast<std::int64_t>(a));
             }
     return alike;
+}
+
+// Per phone of each word, the labels its language holds for it in comparing texts: those heard
+// as the phone is expected (ə for an unstressed ʌ), other than the phone but for its marks.
+void addEquivalents(std::vector<WordTarget>& words, const std::vector<std::string>& vocab,
+                    std::int64_t blankId, const std::optional<std::string>& languageCode) {
+    for (WordTarget& word : words) word.equivalents.resize(word.tokenIds.size());
+    if (!languageCode) return;
+    const LanguageCompensation maps = compensationMaps(compareFamily(languageCode));
+    if (maps.equivalence.empty() && maps.expectedUnstressedReduction.empty()) return;
+    const std::vector<bool> noSound = soundlessLabels(vocab, blankId);
+    std::unordered_map<std::string, std::vector<std::int64_t>> heardAs;
+    for (std::size_t u = 0; u < vocab.size(); ++u)
+        if (!noSound[u])
+            if (const auto form = compareToken(maps, vocab[u], false))
+                heardAs[*form].push_back(static_cast<std::int64_t>(u));
+    // A reading's phones repeat: each spelling is looked up once.
+    std::unordered_map<std::string, std::vector<std::int64_t>> ofPhone;
+    for (WordTarget& word : words)
+        for (std::size_t k = 0; k < word.keptIpas.size() && k < word.tokenIds.size(); ++k) {
+            const std::string& phone = word.keptIpas[k];
+            auto [at, added] = ofPhone.try_emplace(phone);
+            if (added) {
+                const auto form = compareToken(maps, phone, true);
+                const auto found = form ? heardAs.find(*form) : heardAs.end();
+                const std::string own = unicode::nfc(stripCompareMarks(phone));
+                if (found != heardAs.end())
+                    for (const std::int64_t u : found->second)
+                        if (unicode::nfc(stripCompareMarks(vocab[static_cast<std::size_t>(u)])) != own)
+                            at->second.push_back(u);
+            }
+            word.equivalents[k] = at->second;
+        }
 }
 
 // The graph of the target text: before, between and after the words a gap of blank or filler
@@ -862,6 +906,14 @@ SearchGraph searchGraph(const std::vector<WordTarget>& words, const std::vector<
                 edge(shorter, entry, costs.substitution);
                 shorters[k] = shorter;
             }
+            // Read as a label its language holds for the phone: said as written.
+            std::vector<std::int32_t> equivalents;
+            for (const std::int64_t heard : word.equivalents[k]) {
+                const std::int32_t as = add(Reads::label, Role::equivalent, heard, j, position);
+                edge(as, as, 0);
+                edge(as, entry, costs.equivalentLabel);
+                equivalents.push_back(as);
+            }
             std::int32_t second = -1;
             if (const auto two = twoLabelsOf(k < word.keptIpas.size() ? word.keptIpas[k] : vocab[id], map)) {
                 const std::int32_t first = add(Reads::label, Role::firstLabel, two->first, j, position);
@@ -880,6 +932,7 @@ SearchGraph searchGraph(const std::vector<WordTarget>& words, const std::vector<
             edge(out, phone, 0);
             edge(out, other, 0);
             if (second >= 0) edge(out, second, 0);
+            for (const std::int32_t as : equivalents) edge(out, as, 0);
             entries.push_back(entry);
             exits.push_back(out);
             others.push_back(other);
@@ -982,7 +1035,9 @@ std::vector<std::int32_t> bestGraphPath(
                                                                                              : kFrame);
         }
         firstFrom[u + 1] = fromState.size();
-        if (state.reads == Reads::label)
+        // A label the language holds for a phone is that label alone: its pieces are not ("r" for
+        // French ʁ is no ɹ).
+        if (state.reads == Reads::label && state.role != Role::equivalent)
             alikeIds.insert(alikeIds.end(), alike[static_cast<std::size_t>(state.label)].begin(),
                             alike[static_cast<std::size_t>(state.label)].end());
         alikeFrom[u + 1] = alikeIds.size();
@@ -1348,6 +1403,7 @@ struct WordPath {
         std::int64_t notHeardAs = -1;  // a sound it was not heard as (the next word's first phone)
         bool asWritten = false;
         std::int64_t secondId = -1, cut = -1;  // heard as two labels
+        std::int64_t readId = -1;              // heard as a label its language holds for it
     };
     std::vector<bool> said;
     std::vector<std::vector<Phone>> phones;
@@ -1557,6 +1613,9 @@ WordPath searchWords(const std::vector<WordTarget>& words, const std::vector<std
         } else if (state.role == Role::secondLabel && state.reads == Reads::label) {
             if (phone.cut < 0) phone.cut = t;
             phone.secondId = state.label;
+        } else if (state.role == Role::equivalent) {
+            phone.heardId = phone.readId = state.label;
+            phone.asWritten = true;
         }
     }
     for (std::size_t j = 0; j < words.size(); ++j)
@@ -1613,21 +1672,24 @@ WordPath searchWords(const std::vector<WordTarget>& words, const std::vector<std
 PerUtteranceResult alignWordsToLogits(const std::vector<std::string>& vocab, std::int64_t blankId,
                                       const std::vector<std::string>& expectedWordIpas,
                                       const LogitsBuffer& logits,
-                                      const std::optional<std::vector<std::int32_t>>& predictedIds) {
+                                      const std::optional<std::vector<std::int32_t>>& predictedIds,
+                                      const std::optional<std::string>& languageCode) {
     validateRecognizerInputs(vocab, blankId, logits, predictedIds);
     const std::vector<float> lp = logSoftmaxRowwise(logits);
-    return alignWordsToLogProbs(vocab, blankId, expectedWordIpas, logits, lp, predictedIds);
+    return alignWordsToLogProbs(vocab, blankId, expectedWordIpas, logits, lp, predictedIds, languageCode);
 }
 
 PerUtteranceResult alignWordsToLogProbs(const std::vector<std::string>& vocab, std::int64_t blankId,
                                         const std::vector<std::string>& expectedWordIpas,
                                         const LogitsBuffer& logits, std::span<const float> logProbs,
-                                        const std::optional<std::vector<std::int32_t>>& predictedIds) {
+                                        const std::optional<std::vector<std::int32_t>>& predictedIds,
+                                        const std::optional<std::string>& languageCode) {
     validateRecognizerInputs(vocab, blankId, logits, predictedIds);
     const VocabMap map = buildVocabMap(vocab);
     std::vector<WordTarget> words;
     words.reserve(expectedWordIpas.size());
     for (const std::string& ipa : expectedWordIpas) words.push_back(wordTarget(ipa, map));
+    addEquivalents(words, vocab, blankId, languageCode);
 
     const std::int64_t T = logits.frameCount();
     const std::int64_t V = logits.vocabSize();
@@ -1685,17 +1747,23 @@ PerUtteranceResult alignWordsToLogProbs(const std::vector<std::string>& vocab, s
                 word.phonemes.push_back({ipa, id, reachedFrame, reachedFrame, kNegInf});
                 continue;
             }
+            // A phone heard as a label its language holds for it is scored by that label.
+            const std::int64_t scoredBy = phone.readId >= 0 ? phone.readId : id;
+            if (phone.readId >= 0)
+                result.equivalentPhones.push_back(
+                    {word.wordIndex, static_cast<std::int64_t>(k), phone.readId});
             double sum = 0;
             for (std::int64_t t = phone.frameStart; t < phone.frameEnd; ++t)
-                sum += logProbs[static_cast<std::size_t>(t * V + id)];
+                sum += logProbs[static_cast<std::size_t>(t * V + scoredBy)];
             word.phonemes.push_back({ipa, id, phone.frameStart, phone.frameEnd,
                                      sum / static_cast<double>(phone.frameEnd - phone.frameStart)});
             ++result.alignedPhonemeCount;
             reachedFrame = std::max(reachedFrame, phone.frameEnd);
             if (follows || phone.asWritten) account(phone.frameStart, phone.frameEnd);
             wrongly = wrongly || !phone.asWritten;
-            heard.emplace_back(phone.frameStart,
-                               vocab[static_cast<std::size_t>(phone.asWritten ? id : phone.heardId)]);
+            heard.emplace_back(
+                phone.frameStart,
+                vocab[static_cast<std::size_t>(phone.asWritten && phone.readId < 0 ? id : phone.heardId)]);
             if (phone.secondId >= 0 && phone.cut > phone.frameStart)
                 result.twoLabelPhones.push_back({word.wordIndex, static_cast<std::int64_t>(k),
                                                  phone.asWritten ? id : phone.heardId, phone.secondId,

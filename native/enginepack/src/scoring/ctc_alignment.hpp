@@ -80,6 +80,14 @@ struct TwoLabelPhone {
     bool operator==(const TwoLabelPhone&) const = default;
 };
 
+// A phone heard as a label its language holds for it (ə for an unstressed ʌ, ɾ for t in
+// English): said as written, on its frames by that label.
+struct EquivalentPhone {
+    std::int64_t wordIndex = 0, phoneIndex = 0;
+    std::int64_t labelId = 0;
+    bool operator==(const EquivalentPhone&) const = default;
+};
+
 struct PerUtteranceResult {
     std::vector<WordAlignment> perWord;
     AlignmentStatus status = AlignmentStatus::ok;
@@ -101,6 +109,7 @@ struct PerUtteranceResult {
     // Phones heard as the two labels a recogniser may write for one sound ("t ʃ" for "tʃ"):
     // the first label lies on frameStart..cut-1, the second on cut..frameEnd-1.
     std::vector<TwoLabelPhone> twoLabelPhones;
+    std::vector<EquivalentPhone> equivalentPhones;
 };
 
 using VocabMap = std::unordered_map<std::string, std::int64_t>;
@@ -142,16 +151,19 @@ void debugLogFallbackPerToken(std::int64_t actualCount, std::int64_t expectedCou
 PerUtteranceResult alignWordsToLogits(const std::vector<std::string>& vocab, std::int64_t blankId,
                                       const std::vector<std::string>& expectedWordIpas,
                                       const LogitsBuffer& logits,
-                                      const std::optional<std::vector<std::int32_t>>& predictedIds);
+                                      const std::optional<std::vector<std::int32_t>>& predictedIds,
+                                      const std::optional<std::string>& languageCode = std::nullopt);
 // The same with the log-softmax of `logits` already computed by the caller.
 // One best path over the frames through a graph of the target text decides every
 // word: said (each phone on its frames, heard as itself or as another sound), left
 // out (no frames), and what was heard between words belonging to none (a word added
-// or said again).
+// or said again). A phone reads as itself the labels its language (`languageCode`) holds for
+// it in comparing texts.
 PerUtteranceResult alignWordsToLogProbs(const std::vector<std::string>& vocab, std::int64_t blankId,
                                         const std::vector<std::string>& expectedWordIpas,
                                         const LogitsBuffer& logits, std::span<const float> logProbs,
-                                        const std::optional<std::vector<std::int32_t>>& predictedIds);
+                                        const std::optional<std::vector<std::int32_t>>& predictedIds,
+                                        const std::optional<std::string>& languageCode = std::nullopt);
 
 // With frames present: the vocabulary has exactly one entry per score column,
 // and the blank and every recognised id are columns. Throws ScoringInputError.

@@ -135,6 +135,14 @@ SpanStats spanStats(std::span<const float> lp, std::int64_t width, std::int64_t 
     return stats;
 }
 
+// The entry of `phones` for phone p of a word, or their end.
+template <class Phones>
+auto phoneEntry(const Phones& phones, std::int64_t wordIndex, std::size_t p) {
+    return std::find_if(phones.begin(), phones.end(), [&](const auto& phone) {
+        return phone.wordIndex == wordIndex && phone.phoneIndex == static_cast<std::int64_t>(p);
+    });
+}
+
 // A word heard with a sound unlike its own scores low whatever its length: no more than its
 // phone heard as another (its best competitor e^3 times as likely over its frames, and scored
 // under 50). A phone the model is unsure of between two alike sounds is no such phone, nor one
@@ -198,8 +206,8 @@ Result computeOnLogProbs(const std::vector<std::string>& vocab, std::int64_t bla
     const LanguageCalibration languageCalibration = calibration.forModel(key).forLanguage(family);
 
     Alignment::validateRecognizerInputs(vocab, blankId, logits, predictedIds);
-    const Alignment::PerUtteranceResult alignment =
-        Alignment::alignWordsToLogProbs(vocab, blankId, expectedWordIpas, logits, lp, predictedIds);
+    const Alignment::PerUtteranceResult alignment = Alignment::alignWordsToLogProbs(
+        vocab, blankId, expectedWordIpas, logits, lp, predictedIds, languageCode);
     const std::int64_t T = logits.frameCount();
     const std::int64_t V = logits.vocabSize();
 
@@ -268,15 +276,15 @@ Result computeOnLogProbs(const std::vector<std::string>& vocab, std::int64_t bla
                 continue;
             }
             // A sound heard as the two labels a recogniser may write for it is scored on each
-            // label's frames by that label.
-            const auto two = std::find_if(alignment.twoLabelPhones.begin(), alignment.twoLabelPhones.end(),
-                                          [&](const Alignment::TwoLabelPhone& phone) {
-                                              return phone.wordIndex == word.wordIndex &&
-                                                     phone.phoneIndex == static_cast<std::int64_t>(p);
-                                          });
+            // label's frames by that label; one heard as a label its language holds for it (ə for
+            // an unstressed ʌ), by that label.
+            const auto two = phoneEntry(alignment.twoLabelPhones, word.wordIndex, p);
+            const auto equivalent = phoneEntry(alignment.equivalentPhones, word.wordIndex, p);
+            const std::int64_t scoredBy =
+                equivalent == alignment.equivalentPhones.end() ? aligned.vocabId : equivalent->labelId;
             SpanStats stats;
             if (two == alignment.twoLabelPhones.end()) {
-                stats = spanStats(lp, V, s, e, aligned.vocabId, blankId, marker, vocab);
+                stats = spanStats(lp, V, s, e, scoredBy, blankId, marker, vocab);
             } else {
                 const SpanStats first = spanStats(lp, V, s, two->cut, two->firstId, blankId, marker, vocab);
                 const SpanStats second = spanStats(lp, V, two->cut, e, two->secondId, blankId, marker, vocab);

@@ -65,6 +65,19 @@ TEST(CompensationPatterns, FinalDevoicingAndVoicelessTriggers) {
     EXPECT_EQ(normalized({"b", "θ"}, false), (Tokens{"b", "θ"}));
 }
 
+// One token alone: reduced and mapped as in a word, dropped as none, never devoiced (that asks
+// where it stands in its word).
+TEST(CompensationPatterns, OneTokensComparisonForm) {
+    const auto maps = compensationMaps(config(), "xx");
+    EXPECT_EQ(compareToken(maps, "ʌ", true), "ə");
+    EXPECT_EQ(compareToken(maps, "ˈʌ", true), "ʌ");
+    EXPECT_EQ(compareToken(maps, "ʌ", false), "ʌ");
+    EXPECT_EQ(compareToken(maps, "ɐː", false), "ə");
+    EXPECT_EQ(compareToken(maps, "d", false), "d");
+    EXPECT_EQ(compareToken(maps, "ʔ", false), std::nullopt);
+    EXPECT_EQ(compareToken(maps, "o", true), std::nullopt);
+}
+
 TEST(CompensationPatterns, WithoutConfigOnlyMarksGo) {
     const LanguageCompensation none;
     EXPECT_EQ(normalizeCompareTokens(none, {"ˈa", "b-", "ˑ"}, true), (Tokens{"a", "b", ""}));

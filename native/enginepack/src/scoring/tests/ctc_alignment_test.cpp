@@ -871,6 +871,112 @@ TEST(CtcAlignment, AWordSaidWrongLeavesItsNeighbourAlikeInItsFirstPhonesItsFrame
     EXPECT_EQ(ma[1].frameEnd, 14);
 }
 
+// A phone heard as a label its language holds for it in comparing texts is said as written,
+// and scored by that label: English reduces an unstressed ʌ to ə, holds ɐ for ə and a flap for
+// t. A language without those patterns, or none, hears the phone as another; a stressed ʌ is no
+// reduced vowel, and a piece of the label held (ɹ of French r) is no such label.
+TEST(CtcAlignment, APhoneHeardAsALabelItsLanguageHoldsForItIsSaidAsWritten) {
+    const std::vector<std::string> vocab{"_",      "b",       "\u028A", "k",      "s",      "\u028C",
+                                         "\u0259", "v",       "l",      "\u025B", "t",      "\u027E",
+                                         "\u0250", "e\u026A", "\u0281", "r",      "\u0279", "a"};
+    const auto V = static_cast<std::int64_t>(vocab.size());
+    const auto id = [&](const std::string& phone) {
+        return static_cast<std::int64_t>(std::find(vocab.begin(), vocab.end(), phone) - vocab.begin());
+    };
+    // Each phone `frames` frames and a blank after, "_" a pause of two frames.
+    const auto spoken = [&](const std::string& phones, int frames) {
+        std::vector<std::int64_t> ids;
+        for (const std::string& phone : unicode::splitWhiteSpace(phones)) {
+            ids.insert(ids.end(), phone == "_" ? 2 : static_cast<std::size_t>(frames), id(phone));
+            if (phone != "_") ids.push_back(0);
+        }
+        return ids;
+    };
+    const std::vector<std::string> ofKate{"b \u02C8\u028A k s", "\u028C v", "k \u02C8e\u026A t"};
+    const std::string saidReduced = "b \u028A k s _ \u0259 v _ k e\u026A t";
+    struct Case {
+        const char* name;
+        std::optional<std::string> language;
+        std::vector<std::string> target;
+        std::string said;
+        int frames;
+        std::vector<std::string> heardAs;
+        std::vector<bool> wrongly;
+        std::vector<Alignment::EquivalentPhone> read;
+    };
+    const Case cases[] = {
+        {"an unstressed vowel said reduced",
+         "en-US",
+         ofKate,
+         saidReduced,
+         3,
+         {"b \u028A k s", "\u0259 v", "k e\u026A t"},
+         {false, false, false},
+         {{1, 0, id("\u0259")}}},
+        {"a reduced vowel of one frame",
+         "en-US",
+         ofKate,
+         saidReduced,
+         1,
+         {},
+         {false, false, false},
+         {{1, 0, id("\u0259")}}},
+        {"a language without the reduction",
+         "fr-FR",
+         ofKate,
+         saidReduced,
+         3,
+         {"b \u028A k s", "\u0259 v", "k e\u026A t"},
+         {false, true, false},
+         {}},
+        {"no language", std::nullopt, ofKate, saidReduced, 3, {}, {false, true, false}, {}},
+        {"a stressed vowel said reduced",
+         "en-US",
+         {"b \u02C8\u028A k s", "\u02C8\u028C v", "k \u02C8e\u026A t"},
+         saidReduced,
+         3,
+         {},
+         {false, true, false},
+         {}},
+        {"an equivalent vowel and a flap for t",
+         "en-US",
+         {"k \u02C8e\u026A t", "l \u02C8\u025B t", "\u0250", "k \u02C8e\u026A t"},
+         "k e\u026A t _ l \u025B \u027E _ \u0259 _ k e\u026A t",
+         3,
+         {"k e\u026A t", "l \u025B \u027E", "\u0259", "k e\u026A t"},
+         {false, false, false, false},
+         {{1, 2, id("\u027E")}, {2, 0, id("\u0259")}}},
+        // French holds r for ʁ, not r's pieces: ʁ said ɹ is said wrong.
+        {"a piece of a label the language holds",
+         "fr-FR",
+         {"\u0281 a", "\u0281 a"},
+         "\u0279 a _ r a",
+         3,
+         {"\u0279 a", "r a"},
+         {true, false},
+         {{1, 0, id("r")}}},
+    };
+    for (const Case& c : cases) {
+        const std::vector<std::int64_t> ids = spoken(c.said, c.frames);
+        const std::vector<std::int32_t> predicted(ids.begin(), ids.end());
+        const auto result =
+            Alignment::alignWordsToLogits(vocab, 0, c.target, peaked(ids, V), predicted, c.language);
+        EXPECT_TRUE(result.absentWords.empty()) << c.name;
+        EXPECT_TRUE(result.extraSpans.empty()) << c.name;
+        if (!c.heardAs.empty()) EXPECT_EQ(result.heardWordIpas, c.heardAs) << c.name;
+        EXPECT_EQ(result.heardWrongly, c.wrongly) << c.name;
+        EXPECT_EQ(result.equivalentPhones, c.read) << c.name;
+        // The phone read as the label has that label's frames.
+        for (const Alignment::EquivalentPhone& phone : c.read) {
+            const PhonemeAlignment& aligned = result.perWord.at(static_cast<std::size_t>(phone.wordIndex))
+                                                  .phonemes.at(static_cast<std::size_t>(phone.phoneIndex));
+            ASSERT_LT(aligned.frameStart, aligned.frameEnd) << c.name;
+            for (std::int64_t t = aligned.frameStart; t < aligned.frameEnd; ++t)
+                EXPECT_EQ(ids[static_cast<std::size_t>(t)], phone.labelId) << c.name << " frame " << t;
+        }
+    }
+}
+
 // A reading long enough that its words are planned only near the phone alignment's path.
 TEST(CtcAlignment, ALongReadingKeepsItsDroppedAndRepeatedWordsApart) {
     const std::string letters = "abcdxy";

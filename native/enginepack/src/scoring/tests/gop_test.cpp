@@ -238,6 +238,26 @@ TEST(Gop, APhoneSplitWithItsPartnerOrUnsureBetweenThemIsHeardAsWritten) {
     }
 }
 
+// A function word said reduced, as its language expects it ("of" /ʌ v/ said /ə v/ in English),
+// scores as said; in a language that holds no such reduction the vowel is heard as another.
+TEST(Gop, AVowelSaidAsItsLanguageReducesItScoresAsSaid) {
+    const std::vector<std::string> vocab{"_", "\u028C", "\u0259", "v"};
+    std::vector<std::int64_t> ids;
+    for (const std::int64_t phone : {2, 3}) ids.insert(ids.end(), {0, phone, phone, phone, phone});
+    ids.push_back(0);
+    const auto ofSaid = [&](const std::string& language) {
+        const auto result = Gop::compute(vocab, 0, {"\u028C v"}, peaked(ids, 4, 8), std::nullopt,
+                                         flatCalibration(), language, std::nullopt);
+        return result.wordGops.at(0);
+    };
+    const WordGop english = ofSaid("en-US");
+    EXPECT_GE(english.wordScore0to100.value_or(-1), 90);
+    EXPECT_GE(english.phonemes.at(0).score0to100.value_or(-1), 90);
+    EXPECT_EQ(english.phonemes.at(0).vocabId, 1);  // still the target's phone
+    const WordGop other = ofSaid("it-IT");
+    EXPECT_LT(other.wordScore0to100.value_or(100), 10);
+}
+
 TEST(Gop, AggregationRules) {
     EXPECT_EQ(Gop::blendAbsent(std::nullopt, 0, 2), 50);
     EXPECT_EQ(Gop::blendAbsent(std::nullopt, 0, 0), std::nullopt);
