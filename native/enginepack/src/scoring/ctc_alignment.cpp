@@ -9,6 +9,7 @@
 #endif
 #include <iostream>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <unordered_map>
@@ -705,7 +706,8 @@ std::vector<std::int32_t> bestGraphPath(
     enum : std::uint8_t { kSelf, kJoin, kFrame };
     std::vector<std::uint8_t> fromKind;
     std::vector<std::uint8_t> isJunction(N), reads(N), timed(N);
-    std::vector<std::int64_t> label(N), but(N);
+    std::vector<std::int32_t> label(N);
+    std::vector<std::int64_t> but(N);
     std::vector<std::int32_t> word(N);
     std::vector<double> perPhone(N);
     // Per label state, the other pieces of its phone.
@@ -725,7 +727,7 @@ std::vector<std::int32_t> bestGraphPath(
         const auto u = static_cast<std::size_t>(s);
         isJunction[u] = state.reads == Reads::nothing;
         reads[u] = static_cast<std::uint8_t>(state.reads);
-        label[u] = state.reads == Reads::label ? state.label : -1;
+        label[u] = state.reads == Reads::label ? static_cast<std::int32_t>(state.label) : -1;
         but[u] = state.reads == Reads::favouredBut ? state.label : -1;
         word[u] = state.word;
         perPhone[u] = state.perPhone;
@@ -751,10 +753,26 @@ std::vector<std::int32_t> bestGraphPath(
                             alike[static_cast<std::size_t>(state.label)].end());
         alikeFrom[u + 1] = alikeIds.size();
     }
-    // The junctions, and the states that read frames, each in order.
+    // The junctions, and the states that read frames, each in order; per state that pays for its
+    // length, where its ways in are kept.
     std::vector<std::int32_t> junctions, framed;
-    for (std::int32_t s = 0; s < S; ++s)
-        (isJunction[static_cast<std::size_t>(s)] ? junctions : framed).push_back(s);
+    std::vector<std::uint32_t> timedAt(N, 0);
+    std::size_t timedCount = 0;
+    // Where each state's back-step lies in a frame's row: two bytes for a junction (its two ways
+    // in), one for a state of a frame, and one more for how far back a state that pays for its
+    // length was entered (kFarBack: further, kept aside).
+    std::vector<std::size_t> stepAt(N + 1, 0);
+    for (std::int32_t s = 0; s < S; ++s) {
+        const auto u = static_cast<std::size_t>(s);
+        (isJunction[u] ? junctions : framed).push_back(s);
+        if (timed[u]) timedAt[u] = static_cast<std::uint32_t>(timedCount++);
+        stepAt[u + 1] = stepAt[u] + (isJunction[u] || timed[u] ? 2 : 1);
+    }
+    constexpr std::uint8_t kFarBack = 255;
+    // A label with pieces read by several states of a frame (a phone in neighbouring words, a
+    // sound's two labels) is worked out once that frame.
+    std::vector<double> sharedReading(static_cast<std::size_t>(V), kNegInf);
+    std::vector<std::size_t> sharedAt(static_cast<std::size_t>(V), std::numeric_limits<std::size_t>::max());
     const auto emission = [&](std::size_t t, std::size_t s) {
         switch (static_cast<Reads>(reads[s])) {
             case Reads::silence:
@@ -770,12 +788,16 @@ std::vector<std::int32_t> bestGraphPath(
                 const float* row = lp.data() + t * static_cast<std::size_t>(V);
                 const float own = row[label[s]];
                 if (alikeFrom[s] == alikeFrom[s + 1]) return static_cast<double>(own);
+                const auto at = static_cast<std::size_t>(label[s]);
+                if (sharedAt[at] == t) return sharedReading[at];
                 float piece = -std::numeric_limits<float>::infinity();
                 for (std::size_t i = alikeFrom[s]; i < alikeFrom[s + 1]; ++i)
                     piece = std::max(piece, row[alikeIds[i]]);
                 const double shared = static_cast<double>(piece) - alikePiece;
                 const double high = std::max(static_cast<double>(own), shared);
-                return high + std::log1p(std::exp(-std::abs(static_cast<double>(own) - shared)));
+                sharedAt[at] = t;
+                return sharedReading[at] =
+                           high + std::log1p(std::exp(-std::abs(static_cast<double>(own) - shared)));
             }
             case Reads::nothing:
                 break;
@@ -786,11 +808,72 @@ std::vector<std::int32_t> bestGraphPath(
     // last label state, and the best with another last label.
     struct Way {
         double value = kNegInf;
-        std::int64_t label = -1;
+        std::int32_t label = -1;
         std::int32_t word = -1;
         std::uint8_t choice = 0;  // its predecessor's index in the state's list, twice, and which way
     };
+    // Per state of a frame, its ways in apart by kind: from itself, from junctions, from states of
+    // the previous frame, each with its index in the state's list (of equal ways in, the first in
+    // the list is taken).
+    struct Inward {
+        std::int32_t from;
+        std::uint8_t index;
+        double cost;
+    };
+    struct Node {
+        std::uint32_t state;
+        std::uint32_t joinFrom, frameFrom, frameEnd;  // its ways in: [joinFrom, frameFrom) from junctions
+        std::uint8_t self;                            // the index of its way from itself, or kNoSelf
+        bool timed;
+        std::int32_t label, word;
+        std::uint32_t step, timedAt;  // stepAt and timedAt of its state
+        double selfCost, perPhone;
+    };
+    constexpr std::uint8_t kNoSelf = 255;
+    // Per junction, its lowest and highest way in: one whose ways in all lie above the last state
+    // reached, or all below the previous frame's kept states, is not reached.
+    std::vector<std::int32_t> lowestIn(N, S), highestIn(N, -1);
+    for (const std::int32_t s : junctions)
+        for (std::size_t i = firstFrom[static_cast<std::size_t>(s)];
+             i < firstFrom[static_cast<std::size_t>(s) + 1]; ++i)
+            lowestIn[static_cast<std::size_t>(s)] =
+                std::min(lowestIn[static_cast<std::size_t>(s)], fromState[i]),
+            highestIn[static_cast<std::size_t>(s)] =
+                std::max(highestIn[static_cast<std::size_t>(s)], fromState[i]);
+    std::vector<Node> nodes;
+    std::vector<Inward> inward;
+    nodes.reserve(framed.size());
+    for (const std::int32_t s : framed) {
+        const auto u = static_cast<std::size_t>(s);
+        Node node{static_cast<std::uint32_t>(s),
+                  static_cast<std::uint32_t>(inward.size()),
+                  0,
+                  0,
+                  kNoSelf,
+                  timed[u] != 0,
+                  label[u],
+                  word[u],
+                  static_cast<std::uint32_t>(stepAt[u]),
+                  timedAt[u],
+                  0,
+                  perPhone[u]};
+        for (const std::uint8_t kind : {kJoin, kFrame}) {
+            if (kind == kFrame) node.frameFrom = static_cast<std::uint32_t>(inward.size());
+            for (std::size_t i = firstFrom[u]; i < firstFrom[u + 1]; ++i)
+                if (fromKind[i] == kind)
+                    inward.push_back(
+                        {fromState[i], static_cast<std::uint8_t>(2 * (i - firstFrom[u])), fromCost[i]});
+        }
+        node.frameEnd = static_cast<std::uint32_t>(inward.size());
+        for (std::size_t i = firstFrom[u]; i < firstFrom[u + 1]; ++i)
+            if (fromKind[i] == kSelf)
+                node.self = static_cast<std::uint8_t>(2 * (i - firstFrom[u])), node.selfCost = fromCost[i];
+        nodes.push_back(node);
+    }
     for (double beam = kSearchBeam;; beam = kInfinity) {
+        // The previous frame's scores and this one's. A state outside the previous frame's kept
+        // range reads as out of the beam (-inf), as does a junction not reached at this step, so
+        // that no way in needs a test of its own.
         std::vector<double> previous(N, kNegInf), current(N, kNegInf);
         // Per state that pays for its length, the ways in of the last `held` frames that may still
         // be best (a queue, falling in value), the best of those entered earlier (paying for each
@@ -806,23 +889,30 @@ std::vector<std::int32_t> bestGraphPath(
             std::int64_t earlyFrame = -1;
             std::uint32_t head = 0, size = 0;
         };
-        std::vector<WayIn> queue(N * window);
-        std::vector<Holding> holding(N);
-        std::vector<std::uint16_t> holds, heldBack(N, 0);
+        // Left unset: a state's ways in are written before they are read.
+        const std::unique_ptr<WayIn[]> queue(new WayIn[timedCount * window]);
+        std::vector<Holding> holding(timedCount);
+        std::unordered_map<std::uint64_t, std::int64_t> farBack;  // by frame and state
         std::vector<Way> best(N), second(N);
-        std::vector<std::size_t> stamp(N, std::numeric_limits<std::size_t>::max());
+        std::vector<std::int32_t> reachedJunctions;  // those of the last step
         struct Row {
             std::size_t offset;
             std::int32_t first, end;
         };
         std::vector<Row> rows(T + 1);
-        std::vector<std::uint8_t> steps;  // two a state of a row: its way in, and a junction's second
-        std::vector<std::uint8_t> chosen(2 * N, 0);
-        std::int32_t lo = 0, hi = 0;  // the previous frame's states kept
+        std::vector<std::uint8_t> steps;  // the rows, each laid out as stepAt says
+        // Room for a few hundred states a frame (the beam keeps fewer), so that the rows seldom move.
+        steps.reserve(T * std::min<std::size_t>(stepAt[N], 512));
+        std::vector<std::uint8_t> chosen(stepAt[N], 0);
+        std::int32_t lo = 0, hi = 0;            // the previous frame's states kept
+        std::int32_t staleLo = 0, staleHi = 0;  // those `current` still holds, two frames back
         bool reached = true;
         double previousBest = kNegInf;  // the best state's score at the previous frame
         for (std::size_t t = 0; t <= T && reached; ++t) {
             const double junctionFloor = t == 0 ? -beam : previousBest - beam;
+            for (const std::int32_t s : reachedJunctions)
+                best[static_cast<std::size_t>(s)].value = second[static_cast<std::size_t>(s)].value = kNegInf;
+            reachedJunctions.clear();
             // The junctions first, in order: each joins states of the previous frame and junctions
             // before it at this step.
             std::int32_t liveTop = t == 0 ? 0 : hi - 1, junctionLo = S, junctionHi = -1;
@@ -830,9 +920,10 @@ std::vector<std::int32_t> bestGraphPath(
             for (auto at = firstJunction; at != junctions.end() && *at <= liveTop + junctionReach; ++at) {
                 const std::int32_t s = *at;
                 const auto u = static_cast<std::size_t>(s);
+                if ((lowestIn[u] > liveTop || highestIn[u] < lo) && !(s == 0 && t == 0)) continue;
                 Way one, two;
                 if (s == 0 && t == 0) one.value = 0;
-                const auto offer = [&](double value, std::int64_t lab, std::int32_t wd, std::uint8_t choice) {
+                const auto offer = [&](double value, std::int32_t lab, std::int32_t wd, std::uint8_t choice) {
                     if (value > one.value) {
                         if (lab != one.label) two = one;
                         one = {value, lab, wd, choice};
@@ -841,20 +932,19 @@ std::vector<std::int32_t> bestGraphPath(
                     }
                 };
                 for (std::size_t i = firstFrom[u]; i < firstFrom[u + 1]; ++i) {
-                    const std::int32_t p = fromState[i];
-                    const auto pu = static_cast<std::size_t>(p);
+                    const auto pu = static_cast<std::size_t>(fromState[i]);
                     const auto index = static_cast<std::uint8_t>(2 * (i - firstFrom[u]));
-                    if (isJunction[pu]) {
-                        if (stamp[pu] != t) continue;
+                    if (fromKind[i] == kJoin) {
                         offer(best[pu].value - fromCost[i], best[pu].label, best[pu].word, index);
                         offer(second[pu].value - fromCost[i], second[pu].label, second[pu].word, index | 1);
-                    } else if (p >= lo && p < hi) {
+                    } else {
                         offer(previous[pu] - fromCost[i], label[pu], word[pu], index);
                     }
                 }
                 if (!(one.value >= junctionFloor)) continue;
-                best[u] = one, second[u] = two, stamp[u] = t;
-                chosen[2 * u] = one.choice, chosen[2 * u + 1] = two.choice;
+                best[u] = one, second[u] = two;
+                reachedJunctions.push_back(s);
+                chosen[stepAt[u]] = one.choice, chosen[stepAt[u] + 1] = two.choice;
                 liveTop = std::max(liveTop, s);
                 junctionLo = std::min(junctionLo, s), junctionHi = std::max(junctionHi, s + 1);
             }
@@ -870,56 +960,56 @@ std::vector<std::int32_t> bestGraphPath(
                     const float* ahead = lp.data() + (t + 2) * static_cast<std::size_t>(V);
                     for (std::int64_t v = 0; v < V; v += 16) __builtin_prefetch(ahead + v);
                 }
+                std::fill(current.begin() + staleLo, current.begin() + staleHi, kNegInf);
+                const auto nodeFrom = static_cast<std::size_t>(
+                    std::lower_bound(framed.begin(), framed.end(), from) - framed.begin());
+                std::size_t nodeTo = nodeFrom;
                 double frameBest = kNegInf;
-                for (auto at = std::lower_bound(framed.begin(), framed.end(), from);
-                     at != framed.end() && *at < to; ++at) {
-                    const std::int32_t s = *at;
-                    const auto u = static_cast<std::size_t>(s);
-                    double top = kNegInf, stay = kNegInf;
-                    std::uint8_t way = 0;
-                    for (std::size_t i = firstFrom[u]; i < firstFrom[u + 1]; ++i) {
-                        const std::int32_t p = fromState[i];
-                        const auto pu = static_cast<std::size_t>(p);
-                        const auto index = static_cast<std::uint8_t>(2 * (i - firstFrom[u]));
-                        double value;
-                        const std::uint8_t kind = fromKind[i];
-                        if (kind == kSelf) {
-                            if (p < lo || p >= hi) continue;
-                            if (timed[u]) {
-                                // What staying adds, before the frame's own reading.
-                                if (previous[pu] > kNegInf) stay = -fromCost[i] - (changed ? perPhone[u] : 0);
-                                continue;
-                            }
-                            value = previous[pu] - fromCost[i] - (changed ? perPhone[u] : 0);
-                        } else if (kind == kJoin) {
-                            if (stamp[pu] != t) continue;
-                            // The same label again only from another word, and only inside a run.
-                            const bool again = label[u] >= 0 && best[pu].label == label[u] &&
-                                               (best[pu].word == word[u] || split == 0);
-                            value = (again ? second[pu].value : best[pu].value) - fromCost[i] - split;
-                            if (value > top)
-                                top = value, way = static_cast<std::uint8_t>(index | (again ? 1 : 0));
-                            continue;
-                        } else {
-                            if (p < lo || p >= hi) continue;
-                            value = previous[pu] - fromCost[i] - split;
-                        }
-                        if (value > top) top = value, way = index;
+                for (; nodeTo < nodes.size() && static_cast<std::int32_t>(nodes[nodeTo].state) < to;
+                     ++nodeTo) {
+                    const Node& node = nodes[nodeTo];
+                    const std::size_t u = node.state;
+                    double top = kNegInf;
+                    std::uint8_t way = 0, wayIndex = kNoSelf;
+                    const auto take = [&](double value, std::uint8_t index, std::uint8_t code) {
+                        if (value > top || (value == top && index < wayIndex))
+                            top = value, way = code, wayIndex = index;
+                    };
+                    for (std::uint32_t i = node.joinFrom; i < node.frameFrom; ++i) {
+                        const Inward& in = inward[i];
+                        const auto pu = static_cast<std::size_t>(in.from);
+                        // The same label again only from another word, and only inside a run.
+                        const bool again = node.label >= 0 && best[pu].label == node.label &&
+                                           (best[pu].word == node.word || split == 0);
+                        take((again ? second[pu].value : best[pu].value) - in.cost - split, in.index,
+                             static_cast<std::uint8_t>(in.index | (again ? 1 : 0)));
+                    }
+                    for (std::uint32_t i = node.frameFrom; i < node.frameEnd; ++i) {
+                        const Inward& in = inward[i];
+                        take(previous[static_cast<std::size_t>(in.from)] - in.cost - split, in.index,
+                             in.index);
                     }
                     const double reading = emission(t, u);
-                    chosen[2 * u] = way;
-                    heldBack[u] = 0;
-                    if (!timed[u]) {
+                    if (!node.timed) {
+                        if (node.self != kNoSelf)
+                            take(previous[u] - node.selfCost - (changed ? node.perPhone : 0), node.self,
+                                 node.self);
+                        chosen[node.step] = way;
                         current[u] = top > kNegInf ? top + reading : kNegInf;
                         frameBest = std::max(frameBest, current[u]);
                         continue;
                     }
+                    chosen[node.step] = way;
+                    // What staying adds, before the frame's own reading.
+                    const double stay = node.self != kNoSelf && previous[u] > kNegInf
+                                            ? -node.selfCost - (changed ? node.perPhone : 0)
+                                            : kNegInf;
                     // The best of every frame it could have been entered at: a way in of the last
                     // `held` frames as it is, an earlier one less heldFrame for each frame past them.
                     // A way in of value A at frame e scores A + sinceIn(t) - sinceIn(e) by t.
                     const auto ti = static_cast<std::int64_t>(t);
-                    WayIn* ways = queue.data() + u * window;
-                    Holding& h = holding[u];
+                    WayIn* ways = queue.get() + node.timedAt * window;
+                    Holding& h = holding[node.timedAt];
                     const auto slot = [&](std::uint32_t k) { return k >= window ? k - window : k; };
                     if (!(stay > kNegInf)) h = {};  // out of the beam: anew
                     h.since += (stay > kNegInf ? stay : 0) + reading;
@@ -943,17 +1033,26 @@ std::vector<std::int32_t> bestGraphPath(
                     const double early = h.early + h.since - heldFrame * static_cast<double>(ti + 1 - held);
                     if (h.early > kNegInf && early > bestValue) bestValue = early, bestFrame = h.earlyFrame;
                     current[u] = bestValue;
-                    heldBack[u] = static_cast<std::uint16_t>(std::min<std::int64_t>(ti - bestFrame, 65535));
+                    const std::int64_t entered = ti - bestFrame;
+                    chosen[node.step + 1] =
+                        entered < kFarBack ? static_cast<std::uint8_t>(entered) : kFarBack;
+                    if (entered >= kFarBack) farBack[t * N + u] = entered;
                     frameBest = std::max(frameBest, current[u]);
                 }
-                // Keep the states within the beam of the frame's best.
+                // Keep the states from the first to the last within the beam of the frame's best; the
+                // others read as out of it.
                 std::int32_t keptLo = to, keptHi = from;
                 const double floor = frameBest - beam;
-                for (std::int32_t s = from; s < to; ++s)
-                    if (!isJunction[static_cast<std::size_t>(s)] &&
-                        current[static_cast<std::size_t>(s)] >= floor)
-                        keptLo = std::min(keptLo, s), keptHi = s + 1;
+                std::size_t keptFrom = nodeFrom, keptTo = nodeTo;
+                while (keptFrom < keptTo && !(current[nodes[keptFrom].state] >= floor))
+                    current[nodes[keptFrom++].state] = kNegInf;
+                while (keptTo > keptFrom && !(current[nodes[keptTo - 1].state] >= floor))
+                    current[nodes[--keptTo].state] = kNegInf;
+                if (keptFrom < keptTo)
+                    keptLo = static_cast<std::int32_t>(nodes[keptFrom].state),
+                    keptHi = static_cast<std::int32_t>(nodes[keptTo - 1].state) + 1;
                 first = std::min(first, from), end = std::max(end, to);
+                staleLo = lo, staleHi = hi;
                 lo = keptLo, hi = keptHi;
                 previousBest = frameBest;
                 reached = lo < hi;
@@ -961,14 +1060,14 @@ std::vector<std::int32_t> bestGraphPath(
             }
             if (first < end) {
                 rows[t] = {steps.size(), first, end};
-                steps.insert(steps.end(), chosen.begin() + 2 * first, chosen.begin() + 2 * end);
-                holds.insert(holds.end(), heldBack.begin() + first, heldBack.begin() + end);
+                steps.insert(steps.end(), chosen.begin() + static_cast<std::ptrdiff_t>(stepAt[first]),
+                             chosen.begin() + static_cast<std::ptrdiff_t>(stepAt[end]));
             } else {
                 rows[t] = {steps.size(), 0, 0};
             }
         }
         const auto finish = static_cast<std::size_t>(graph.finish);
-        if (!reached || stamp[finish] != T || !(best[finish].value > kNegInf)) {
+        if (!reached || !(best[finish].value > kNegInf)) {
             if (std::isinf(beam)) return {};
             continue;
         }
@@ -976,7 +1075,8 @@ std::vector<std::int32_t> bestGraphPath(
         // step before.
         const auto wayAt = [&](std::size_t t, std::int32_t s, bool secondWay) {
             const Row& row = rows[t];
-            return steps[row.offset + 2 * static_cast<std::size_t>(s - row.first) + (secondWay ? 1 : 0)];
+            return steps[row.offset + stepAt[static_cast<std::size_t>(s)] -
+                         stepAt[static_cast<std::size_t>(row.first)] + (secondWay ? 1 : 0)];
         };
         std::vector<std::int32_t> path(T);
         std::int32_t s = graph.finish;
@@ -985,10 +1085,10 @@ std::vector<std::int32_t> bestGraphPath(
             const auto u = static_cast<std::size_t>(s);
             if (!isJunction[u]) path[t] = s;
             if (s == 0 && t == 0) break;
-            if (!isJunction[u]) {
+            if (timed[u]) {
                 // A state that pays for its length was entered that many frames back.
-                const Row& row = rows[t];
-                const std::size_t back = holds[row.offset / 2 + static_cast<std::size_t>(s - row.first)];
+                std::size_t back = wayAt(t, s, true);
+                if (back == kFarBack) back = static_cast<std::size_t>(farBack.at(t * N + u));
                 for (std::size_t k = 1; k <= back && k <= t; ++k) path[t - k] = s;
                 t -= std::min(back, t);
             }
@@ -1059,25 +1159,33 @@ WordPath searchWords(const std::vector<WordTarget>& words, const std::vector<std
         std::int64_t firstAt = -1;
         std::int64_t u = 0;
 #if defined(__SSE2__)
-        // The top of the sounds four at a time, then the first label that holds it.
+        // The top of the sounds four at a time, each lane with the first label that holds its top.
         __m128 tops = _mm_set1_ps(kNone), seconds = _mm_set1_ps(kNone);
+        __m128i topIds = _mm_set1_epi32(-1), ids = _mm_setr_epi32(0, 1, 2, 3);
         for (; u + 4 <= V; u += 4) {
             const __m128 value = _mm_add_ps(_mm_loadu_ps(row + u), _mm_loadu_ps(onlySounds.data() + u));
+            const __m128i higher = _mm_castps_si128(_mm_cmpgt_ps(value, tops));
+            topIds = _mm_or_si128(_mm_and_si128(higher, ids), _mm_andnot_si128(higher, topIds));
+            ids = _mm_add_epi32(ids, _mm_set1_epi32(4));
             seconds = _mm_max_ps(seconds, _mm_min_ps(value, tops));
             tops = _mm_max_ps(value, tops);
         }
         alignas(16) float lanes[4], lanesSecond[4];
+        alignas(16) std::int32_t laneIds[4];
         _mm_store_ps(lanes, tops);
         _mm_store_ps(lanesSecond, seconds);
+        _mm_store_si128(reinterpret_cast<__m128i*>(laneIds), topIds);
         const auto topLane = static_cast<int>(std::max_element(lanes, lanes + 4) - lanes);
         first = lanes[topLane];
         for (int lane = 0; lane < 4; ++lane)
             second = std::max({second, lanesSecond[lane], lane == topLane ? kNone : lanes[lane]});
-        for (std::int64_t w = 0; w < u; ++w)
-            if (row[w] + onlySounds[static_cast<std::size_t>(w)] == first) {
-                firstAt = w;
-                break;
-            }
+        // The first label that holds the top: the least of the lanes' that hold it.
+        for (int lane = 0; lane < 4; ++lane)
+            if (lanes[lane] == first && laneIds[lane] >= 0 && (firstAt < 0 || laneIds[lane] < firstAt))
+                firstAt = laneIds[lane];
+        if (first == kNone)  // no sound heard at all: the first label as low as it
+            for (std::int64_t w = 0; w < u && firstAt < 0; ++w)
+                if (row[w] + onlySounds[static_cast<std::size_t>(w)] == first) firstAt = w;
         if (firstAt < 0) first = kNone;
 #endif
         for (; u < V; ++u) {
