@@ -305,6 +305,11 @@ const std::set<std::string> kKnownFailingTakes = {
     "Once this begins, its rate is a matter of discretion.\" /eɪ/ said as /ə/",
     "en-US rough 174: \"books for Kate\" /ɔːɹ/ said as /ɚ/",
     "en-US rough 175: \"books for Kate\" /ɔːɹ/ said as /ɚ/",
+    "en-US rough 176: \"Steady movement is more important than speed, much of the time. So long as there is "
+    "a regular progression of stimuli to get your mental hooks into, there is room for lateral movement. "
+    "Once this begins, its rate is a matter of discretion.\" /eɪ/ said as /ə/",
+    "en-US rough 176: \"books for Kate\" /ɔːɹ/ said as /ɚ/",
+    "en-US rough 177: \"books for Kate\" /ɔːɹ/ said as /ɚ/",
     "en-US spread 174: \"books for Kate\" /ɔːɹ/ said as /ɚ/",
     "en-US trained 174: \"Steady movement is more important than speed, much of the time. So long as there "
     "is a regular progression of stimuli to get your mental hooks into, there is room for lateral movement. "
@@ -314,25 +319,57 @@ const std::set<std::string> kKnownFailingTakes = {
     "is a regular progression of stimuli to get your mental hooks into, there is room for lateral movement. "
     "Once this begins, its rate is a matter of discretion.\" /eɪ/ said as /ə/",
     "en-US trained 175: \"books for Kate\" /ɔːɹ/ said as /ɚ/",
+    "en-US trained 176: \"Steady movement is more important than speed, much of the time. So long as there "
+    "is a regular progression of stimuli to get your mental hooks into, there is room for lateral movement. "
+    "Once this begins, its rate is a matter of discretion.\" /eɪ/ said as /ə/",
+    "en-US trained 176: \"books for Kate\" /ɔːɹ/ said as /ɚ/",
+    "en-US trained 177: \"Steady movement is more important than speed, much of the time. So long as there "
+    "is a regular progression of stimuli to get your mental hooks into, there is room for lateral movement. "
+    "Once this begins, its rate is a matter of discretion.\" /eɪ/ said as /ə/",
+    "en-US trained 177: \"books for Kate\" /ɔːɹ/ said as /ɚ/",
     // A short word left out on a crumb: "twee" read on the "t" zegt ends with and keer's k, "reads" on
     // the linking r and old's soft edge, their other phones left out beside a phone heard as another.
+    "en-US rough 177: \"brother reads old books\" dropped reads",
     "en-US trained 174: \"brother reads old books\" dropped reads",
     "en-US trained 175: \"brother reads old books\" dropped reads",
+    "en-US trained 176: \"brother reads old books\" dropped reads",
     "nl-NL one-shot trained: \"Référé zegt twee keer nee\" dropped twee",
     "nl-NL rough 174: \"Référé zegt twee keer nee\" dropped twee",
     "nl-NL rough 175: \"Référé zegt twee keer nee\" dropped twee",
+    "nl-NL rough 176: \"Référé zegt twee keer nee\" dropped twee",
+    "nl-NL rough 177: \"Référé zegt twee keer nee\" dropped twee",
     "nl-NL trained 174: \"Référé zegt twee keer nee\" dropped twee",
     "nl-NL trained 175: \"Référé zegt twee keer nee\" dropped twee",
-    // Rough: a word said twice or added beside a sound held over a word boundary, the copies the
-    // held run holds not where the take has them.
+    "nl-NL trained 176: \"Référé zegt twee keer nee\" dropped twee",
+    "nl-NL trained 177: \"Référé zegt twee keer nee\" dropped twee",
+    // A word said twice, added or left out beside a sound held over a word boundary (a word's last phone
+    // and the next one's first alike: "Papa a", "legge e", "Luca ha", "Ana ama", "książki i"): the
+    // copies the held run holds, and whose they are, not where the take has them.
+    "en-US rough 176: \"Kate ate\" repeated at the start",
     "es-ES rough 175: \"Pepe va a casa\" repeated at the end",
+    "es-ES rough 176: \"Ana ama\" repeated at the end",
+    "es-ES rough 177: \"Ana ama\" repeated at the end",
+    "es-ES rough 177: \"Ana ama\" repeated at the start",
+    "fr-FR rough 176: \"Papa a mal au cou\" dropped mal",
+    "fr-FR rough 176: \"Papa a mal au cou\" repeated at the middle",
+    "fr-FR rough 176: \"Papa a mal\" dropped mal",
+    "fr-FR rough 176: \"Papa a mal\" repeated at the end",
+    "fr-FR trained 176: \"Papa a mal au cou\" repeated at the start",
+    "fr-FR trained 176: \"Papa a mal\" repeated at the start",
+    "fr-FR trained 176: \"Papa va à Paris\" repeated at the middle",
+    "fr-FR trained 176: \"Papa va à Paris\" repeated at the start",
     "it-IT rough 174: \"Luca ha fame questa sera\" repeated at the start",
     "it-IT rough 174: \"Luca ha fame\" repeated at the start",
     "it-IT rough 174: \"legge e ama Luca\" repeated at the middle",
     "it-IT rough 175: \"legge e ama Luca\" repeated at the middle",
+    "it-IT rough 176: \"Anna ama\" repeated at the end",
+    "it-IT rough 176: \"legge e ama Luca\" added at the middle",
+    "it-IT rough 176: \"legge e ama Luca\" repeated at the middle",
+    "it-IT rough 177: \"legge e ama Luca\" repeated at the middle",
     "nl-NL rough 174: \"Référé zegt twee keer nee\" added at the middle",
     "pl-PL rough 174: \"książki i kota\" added at the middle",
     "pl-PL rough 174: \"książki i kota\" repeated at the middle",
+    "pl-PL rough 176: \"mama i tata\" added at the middle",
     // A word said wrong scored as said right (trained "legge" said "sole" reads its e).
     "it-IT trained 174: \"mio fratello legge libri\" mangled legge",
 };
@@ -341,10 +378,10 @@ bool seeded(std::string_view placing) {
     return placing == "trained" || placing == "rough";
 }
 
-// The seeds the seeded placings run at: TV_WORD_ALIGNMENT_SEEDS (numbers apart by spaces), else two.
+// The seeds the seeded placings run at: TV_WORD_ALIGNMENT_SEEDS (numbers apart by spaces), else four.
 std::vector<int> placingSeeds() {
     const char* given = std::getenv("TV_WORD_ALIGNMENT_SEEDS");
-    std::istringstream reader(given && *given ? given : "174 175");
+    std::istringstream reader(given && *given ? given : "174 175 176 177");
     std::vector<int> seeds;
     for (int seed; reader >> seed;) seeds.push_back(seed);
     return seeds;
