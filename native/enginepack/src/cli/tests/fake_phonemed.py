@@ -47,13 +47,12 @@ def heard_ids(samples, frames):
     if not HEARD:
         return ids
     for first, end in stretches(voiced_frames(samples, frames)):
-        phones = HEARD
         length = end - first
-        if length < 2 * len(phones):
+        if length < 2 * len(HEARD):
             continue
-        for k, phone in enumerate(phones):
-            a = first + length * k // len(phones)
-            b = first + length * (k + 1) // len(phones)
+        for k, phone in enumerate(HEARD):
+            a = first + length * k // len(HEARD)
+            b = first + length * (k + 1) // len(HEARD)
             for f in range(a, b - 1):  # the frame that ends a phone is blank
                 ids[f] = phone
     return ids
