@@ -325,15 +325,19 @@ struct SearchCosts {
     double splitHeldRun = 1.0;
     double heldRun = 8;
     double heldRunTimesUsual = 3;
-    // A state that reads a sound holds heldFree held lengths (the length past which a run is held)
+    // A state that reads a sound holds a few held lengths (the length past which a run is held)
     // free, and pays heldCopy for each held length past that, a frame at a time: a run heard over a
     // word boundary holds as many copies of its phone as its length says (a copy past the target's
     // a word said twice, an extra), and two copies share it rather than one holding nearly all of
     // it. More than an extra copy costs (a cut, a filler phone and its run), so that a run held
-    // long holds a copy more; a copy of a one-phone word said alone outlasts a held length, a copy
-    // of a phone inside a word does not, hence a free length of more than one.
+    // long holds a copy more. A copy of a one-phone word is a word said, with the pause after it:
+    // it outlasts a held length (heldFreeOnePhone); a phone of a longer word lasts about one
+    // (heldFreeInWord), so that a word's last phone does not hold the copy of the one-phone word
+    // after it ("Papa a"); extras hold heldFree.
     double heldCopy = 9.0;
     double heldFree = 1.25;
+    double heldFreeOnePhone = 1.5;
+    double heldFreeInWord = 1.0;
     // A phone read as a label its language holds for it in comparing texts (ə for an unstressed ʌ,
     // ɾ for t in English): the phone said as written, as the engine expects it. A little, so that
     // where its own label fits as well that is the label read; less than the share of one frame a
@@ -376,6 +380,8 @@ const SearchCosts& searchCosts() {
             {"pauseInSound", &c.pauseInSound},
             {"heldCopy", &c.heldCopy},
             {"heldFree", &c.heldFree},
+            {"heldFreeOnePhone", &c.heldFreeOnePhone},
+            {"heldFreeInWord", &c.heldFreeInWord},
             {"equivalentLabel", &c.equivalentLabel}};
         std::istringstream reader(given);
         for (std::string item; reader >> item;) {
@@ -422,6 +428,8 @@ struct PathState {
     // Staying on a state that reads the favoured sound costs this once the sound changes: each
     // phone heard there is paid for.
     double perPhone = 0;
+    // The held lengths it holds a sound free, where it reads one.
+    double heldFree = 0;
     std::vector<std::pair<std::int32_t, double>> from;  // predecessor and cost
 };
 
@@ -515,9 +523,11 @@ SearchGraph searchGraph(const std::vector<WordTarget>& words, const std::vector<
     const SearchCosts& costs = searchCosts();
     SearchGraph graph;
     std::vector<PathState>& states = graph.states;
+    double heldFree = costs.heldFree;  // of the states added now
     const auto add = [&](Reads reads, Role role, std::int64_t label, std::size_t word, std::int32_t position,
                          double perPhone = 0) {
-        states.push_back({reads, role, label, static_cast<std::int32_t>(word), position, perPhone, {}});
+        states.push_back(
+            {reads, role, label, static_cast<std::int32_t>(word), position, perPhone, heldFree, {}});
         return static_cast<std::int32_t>(states.size() - 1);
     };
     const auto edge = [&](std::int32_t into, std::int32_t from, double cost) {
@@ -562,6 +572,7 @@ SearchGraph searchGraph(const std::vector<WordTarget>& words, const std::vector<
         }
         const WordTarget& word = words[j];
         const std::size_t L = word.tokenIds.size();
+        heldFree = L == 1 ? costs.heldFreeOnePhone : costs.heldFreeInWord;
         if (L == 0) {
             before = gap;
             continue;
@@ -679,6 +690,7 @@ SearchGraph searchGraph(const std::vector<WordTarget>& words, const std::vector<
         for (const std::int32_t at : endsShorter) edge(end, at, 0);
         edge(end, gap, costs.wordSkipPerPhone * static_cast<double>(L));
         before = end;
+        heldFree = costs.heldFree;
     }
     return graph;
 }
@@ -714,9 +726,13 @@ std::vector<std::int32_t> bestGraphPath(
     std::vector<std::size_t> alikeFrom(N + 1, 0);
     std::vector<std::int64_t> alikeIds;
     const double alikePiece = searchCosts().alikePiece;
-    // A state that reads a sound pays heldFrame for each frame it holds past `held` frames.
-    const std::int64_t held = std::max<std::int64_t>(
-        1, std::lround(searchCosts().heldFree * static_cast<double>(std::max<std::int64_t>(heldFrames, 1))));
+    // A state that reads a sound pays heldFrame for each frame it holds past its free frames; `held`
+    // is the most any holds.
+    std::vector<std::int64_t> freeFrames(N);
+    for (std::size_t u = 0; u < N; ++u)
+        freeFrames[u] = std::max<std::int64_t>(
+            1, std::lround(states[u].heldFree * static_cast<double>(std::max<std::int64_t>(heldFrames, 1))));
+    const std::int64_t held = *std::max_element(freeFrames.begin(), freeFrames.end());
     const double heldFrame =
         searchCosts().heldCopy / static_cast<double>(std::max<std::int64_t>(heldFrames, 1));
     // How far below (reach) or above (back) a frame's state its predecessors lie, and how far below
@@ -828,6 +844,7 @@ std::vector<std::int32_t> bestGraphPath(
         std::int32_t label, word;
         std::uint32_t step, timedAt;  // stepAt and timedAt of its state
         double selfCost, perPhone;
+        std::int64_t free;  // the frames it holds a sound free
     };
     constexpr std::uint8_t kNoSelf = 255;
     // Per junction, its lowest and highest way in: one whose ways in all lie above the last state
@@ -856,7 +873,8 @@ std::vector<std::int32_t> bestGraphPath(
                   static_cast<std::uint32_t>(stepAt[u]),
                   timedAt[u],
                   0,
-                  perPhone[u]};
+                  perPhone[u],
+                  freeFrames[u]};
         for (const std::uint8_t kind : {kJoin, kFrame}) {
             if (kind == kFrame) node.frameFrom = static_cast<std::uint32_t>(inward.size());
             for (std::size_t i = firstFrom[u]; i < firstFrom[u + 1]; ++i)
@@ -875,10 +893,10 @@ std::vector<std::int32_t> bestGraphPath(
         // range reads as out of the beam (-inf), as does a junction not reached at this step, so
         // that no way in needs a test of its own.
         std::vector<double> previous(N, kNegInf), current(N, kNegInf);
-        // Per state that pays for its length, the ways in of the last `held` frames that may still
-        // be best (a queue, falling in value), the best of those entered earlier (paying for each
-        // frame past `held`), and its frames' scores since it was last out of the beam; per state
-        // and frame, how many frames back its best way in was taken.
+        // Per state that pays for its length, the ways in of its last free frames that may still
+        // be best (a queue, falling in value, room for `held`), the best of those entered earlier
+        // (paying for each frame past them), and its frames' scores since it was last out of the
+        // beam; per state and frame, how many frames back its best way in was taken.
         const auto window = static_cast<std::uint32_t>(held + 1);
         struct WayIn {
             double value;
@@ -1004,8 +1022,8 @@ std::vector<std::int32_t> bestGraphPath(
                     const double stay = node.self != kNoSelf && previous[u] > kNegInf
                                             ? -node.selfCost - (changed ? node.perPhone : 0)
                                             : kNegInf;
-                    // The best of every frame it could have been entered at: a way in of the last
-                    // `held` frames as it is, an earlier one less heldFrame for each frame past them.
+                    // The best of every frame it could have been entered at: a way in of its last
+                    // free frames as it is, an earlier one less heldFrame for each frame past them.
                     // A way in of value A at frame e scores A + sinceIn(t) - sinceIn(e) by t.
                     const auto ti = static_cast<std::int64_t>(t);
                     WayIn* ways = queue.get() + node.timedAt * window;
@@ -1020,8 +1038,8 @@ std::vector<std::int32_t> bestGraphPath(
                         ways[slot(h.head + h.size)] = {value, ti};
                         ++h.size;
                     }
-                    while (h.size > 0 && ways[h.head].frame <= ti - held) {
-                        // Past `held` frames: from now on it pays for each frame.
+                    while (h.size > 0 && ways[h.head].frame <= ti - node.free) {
+                        // Past its free frames: from now on it pays for each frame.
                         const double early =
                             ways[h.head].value + heldFrame * static_cast<double>(ways[h.head].frame);
                         if (early >= h.early) h.early = early, h.earlyFrame = ways[h.head].frame;
@@ -1030,7 +1048,8 @@ std::vector<std::int32_t> bestGraphPath(
                     double bestValue = kNegInf;
                     std::int64_t bestFrame = ti;
                     if (h.size > 0) bestValue = ways[h.head].value + h.since, bestFrame = ways[h.head].frame;
-                    const double early = h.early + h.since - heldFrame * static_cast<double>(ti + 1 - held);
+                    const double early =
+                        h.early + h.since - heldFrame * static_cast<double>(ti + 1 - node.free);
                     if (h.early > kNegInf && early > bestValue) bestValue = early, bestFrame = h.earlyFrame;
                     current[u] = bestValue;
                     const std::int64_t entered = ti - bestFrame;

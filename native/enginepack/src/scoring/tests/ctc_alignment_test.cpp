@@ -365,16 +365,21 @@ TEST(CtcAlignment, OfPlansAlikeInPhonesTheOneOfFewerRunsOfExtrasWins) {
 // Takes of "ab cd" (or "ab xy cd") spoken three frames a phone with a blank after each word.
 // "<" is the vocabulary's marker "</s>", no sound.
 TEST(CtcAlignment, WordsAddedDroppedOrRepeatedLeaveTheOthersTheirFrames) {
-    // "?" is a glottal stop of one frame, "@" a schwa of one, "B" a b held for nine, "T" one held
-    // for 27.
+    // "?" is a glottal stop of one frame, "@" a schwa of one, "B" a b held for nine, "H" one held
+    // for 13, "T" one held for 27.
     const std::vector<std::string> vocab{"_", "a", "b", "c",    "d",      "x",
                                          "y", "e", "f", "</s>", "\u0294", "\u0259"};
     const auto spoken = [](const std::string& phones) {
         std::vector<std::int64_t> ids;
         for (char c : phones) {
-            const char phone = c == ' ' ? '_' : c == 'B' || c == 'T' ? 'b' : c;
+            const char phone = c == ' ' ? '_' : c == 'B' || c == 'H' || c == 'T' ? 'b' : c;
             const auto id = static_cast<std::int64_t>(std::string("_abcdxyef<?@").find(phone));
-            const int frames = c == ' ' ? 2 : c == '?' || c == '@' ? 1 : c == 'B' ? 9 : c == 'T' ? 27 : 3;
+            const int frames = c == ' '               ? 2
+                               : c == '?' || c == '@' ? 1
+                               : c == 'B'             ? 9
+                               : c == 'H'             ? 13
+                               : c == 'T'             ? 27
+                                                      : 3;
             for (int f = 0; f < frames; ++f) ids.push_back(id);
             if (c != ' ') ids.push_back(0);
         }
@@ -449,6 +454,15 @@ TEST(CtcAlignment, WordsAddedDroppedOrRepeatedLeaveTheOthersTheirFrames) {
         // A sound held over a word boundary is the last phone of one word and the first of the next.
         {"one run of a phone held over a word boundary", {"a b", "b c"}, "aBc", {}, {}, {"a b", "b c"}},
         {"held over a one-phone word", {"a b", "b", "c d"}, "aB cd", {}, {}, {"a b", "b", "c d"}},
+        // The run holds the word's last phone and the one-phone word, though more than one phone's
+        // length: the one-phone word is not read on the b of the next word said twice after it,
+        // that copy's other phones cut into extras around it ("Papa a mal mal").
+        {"held over a one-phone word, the word after said twice",
+         {"a b", "b", "c b d"},
+         "aH cbd cbd",
+         {},
+         {1, 2},
+         {"a b", "b", "c b d"}},
         // A run long enough for three copies of the phone is cut in three: the target's copies, and
         // one said again where the target has two.
         {"held over two one-phone words",
@@ -560,7 +574,7 @@ TEST(CtcAlignment, WordsAddedDroppedOrRepeatedLeaveTheOthersTheirFrames) {
             if (!c.heardAs.empty()) EXPECT_EQ(result.heardWordIpas, c.heardAs) << c.name;
             // Every word said as written has its phones on frames that hold them; but the two phones of
             // a held one need a blank between them, which the path takes where it costs least.
-            if (std::string(c.heard).find_first_of("BT") != std::string::npos) return;
+            if (std::string(c.heard).find_first_of("BHT") != std::string::npos) return;
             for (const auto& word : result.perWord) {
                 const auto j = static_cast<std::size_t>(word.wordIndex);
                 if (j < result.heardWrongly.size() && result.heardWrongly[j]) continue;
