@@ -142,11 +142,11 @@ void logSoftmaxRow(const float* in, float* out, std::size_t width) {
 
 }  // namespace
 
-std::vector<float> logSoftmaxRowwise(const LogitsBuffer& logits) {
+LogProbRows logSoftmaxRowwise(const LogitsBuffer& logits) {
     const auto frames = static_cast<std::size_t>(logits.frameCount());
     const auto width = static_cast<std::size_t>(logits.vocabSize());
     const std::vector<float>& values = logits.values();
-    std::vector<float> out(frames * width);
+    LogProbRows out(frames * width);
     for (std::size_t t = 0; t < frames; ++t)
         logSoftmaxRow(values.data() + t * width, out.data() + t * width, width);
     return out;
@@ -1386,7 +1386,7 @@ PerUtteranceResult alignWordsToLogits(const std::vector<std::string>& vocab, std
                                       const std::optional<std::vector<std::int32_t>>& predictedIds,
                                       const std::optional<std::string>& languageCode) {
     validateRecognizerInputs(vocab, blankId, logits, predictedIds);
-    const std::vector<float> lp = logSoftmaxRowwise(logits);
+    const LogProbRows lp = logSoftmaxRowwise(logits);
     return alignWordsToLogProbs(vocab, blankId, expectedWordIpas, logits, lp, predictedIds, languageCode);
 }
 

@@ -167,7 +167,7 @@ Result compute(const std::vector<std::string>& vocab, std::int64_t blankId,
                const CalibrationConfig& calibration, const std::string& languageCode,
                const std::optional<std::string>& modelKey, const Thresholds& thresholds) {
     Alignment::validateRecognizerInputs(vocab, blankId, logits, predictedIds);
-    const std::vector<float> lp = logSoftmaxRowwise(logits);
+    const LogProbRows lp = logSoftmaxRowwise(logits);
     return computeOnLogProbs(vocab, blankId, expectedWordIpas, logits, lp, predictedIds, calibration,
                              languageCode, modelKey, thresholds);
 }
