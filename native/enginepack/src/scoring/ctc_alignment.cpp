@@ -121,7 +121,7 @@ float rowTop(const float* in, std::size_t width) {
         Four::F x;
         std::memcpy(&x, in + v, sizeof x);
 #if defined(__SSE2__)
-        top = (Four::F)_mm_max_ps((__m128)x, (__m128)top);  // x where above, as below, in one step
+        top = (Four::F)_mm_max_ps((__m128)x, (__m128)top);  // x where it is above top, in one step
 #else
         const Four::I higher = x > top;
         top = (Four::F)(((Four::I)x & higher) | ((Four::I)top & ~higher));
