@@ -359,7 +359,8 @@ class ReadingDriver : public wholeapp::StepDriver {
             [this] {
                 if (detail_.value("caught").toArray().isEmpty()) return true;
                 QWidget* dialog = shownNamed("word-coach-dialog");
-                return dialog && dialog->findChild<QWidget*>(QStringLiteral("phoneme-chip-0"));
+                return dialog && dialog->findChild<QWidget*>(QStringLiteral("phoneme-chip-0")) &&
+                       wholeapp::fadedIn(dialog);
             },
             [this] {
                 QWidget* dialog = shownNamed("word-coach-dialog");
@@ -577,7 +578,7 @@ class ReadingDriver : public wholeapp::StepDriver {
             [] {
                 QWidget* dialog = shownNamed("word-coach-dialog");
                 return dialog && dialog->findChild<QWidget*>(QStringLiteral("phoneme-chip-0")) &&
-                       shownNamed("word-coach-route");
+                       shownNamed("word-coach-route") && wholeapp::fadedIn(dialog);
             },
             [this, name, w] {
                 QWidget* dialog = shownNamed("word-coach-dialog");
@@ -638,9 +639,8 @@ class ReadingDriver : public wholeapp::StepDriver {
         auto* flow = dynamic_cast<SessionDebriefFlow*>(shownNamed("session-debrief"));
         if (!flow || flow->index() != 0 || !flow->currentPage() || !shownNamed("debrief-primary"))
             return false;
-        for (QWidget* w = flow; w; w = w->parentWidget())
-            if (w->graphicsEffect()) return false;
-        return wholeapp::debriefPageStill(flow) && flow->currentPage()->progress() >= 1.0;
+        return wholeapp::fadedIn(flow) && wholeapp::debriefPageStill(flow) &&
+               flow->currentPage()->progress() >= 1.0;
     }
     // What the debrief's first page shows at `width`, and whether each of its texts lies whole
     // inside the window.

@@ -52,6 +52,15 @@ inline bool wholeOnScreenAt(const QWidget* window, int width) {
            QApplication::primaryScreen()->geometry().contains(window->frameGeometry());
 }
 
+// Whether `widget` is painted at its full opacity: no fade (a graphics effect) left on it or on any
+// widget above it. A route fades in over the page under it for a moment after it shows.
+inline bool fadedIn(const QWidget* widget) {
+    if (!widget) return false;
+    for (const QWidget* w = widget; w; w = w->parentWidget())
+        if (w->graphicsEffect()) return false;
+    return true;
+}
+
 // Whether the session debrief's page under `root` stands still: a page fades in, and its fade is
 // taken off once it has.
 inline bool debriefPageStill(QWidget* root) {

@@ -1,11 +1,24 @@
 #include "testsupport/e2e/private_servers.hpp"
 
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QStandardPaths>
 #include <QThread>
 
+#include "testsupport/wait/event_wait.hpp"
+
 namespace tarvello::host::testing {
+
+namespace {
+void stopChild(QProcess& child) {
+    if (child.state() == QProcess::NotRunning) return;
+    child.terminate();
+    if (!child.waitForFinished(3000)) child.kill();
+    child.waitForFinished(3000);
+}
+}  // namespace
 
 std::unique_ptr<PrivateSessionBus> PrivateSessionBus::start(QString* why) {
     const QString program = QStandardPaths::findExecutable("dbus-daemon");
@@ -30,9 +43,69 @@ std::unique_ptr<PrivateSessionBus> PrivateSessionBus::start(QString* why) {
 }
 
 PrivateSessionBus::~PrivateSessionBus() {
-    daemon_.terminate();
-    if (!daemon_.waitForFinished(3000)) daemon_.kill();
-    daemon_.waitForFinished(3000);
+    stopChild(daemon_);
+}
+
+std::unique_ptr<PrivateKeyring> PrivateKeyring::start(const QProcessEnvironment& env, QString* why) {
+    for (const char* program : {"dbus-daemon", "gnome-keyring-daemon"})
+        if (QStandardPaths::findExecutable(QString::fromLatin1(program)).isEmpty()) {
+            *why = QStringLiteral("%1 is not installed").arg(QString::fromLatin1(program));
+            return nullptr;
+        }
+    std::unique_ptr<PrivateKeyring> keyring(new PrivateKeyring);
+    QProcess& bus = keyring->bus_;
+    bus.setProcessEnvironment(env);
+    bus.start("dbus-daemon", {"--session", "--nofork", "--nopidfile", "--print-address=1"});
+    if (!bus.waitForStarted(5000) || !bus.waitForReadyRead(app::test_wait::deadlineMs(10000))) {
+        *why = "dbus-daemon did not start: " + QString::fromUtf8(bus.readAllStandardError());
+        return nullptr;
+    }
+    keyring->address_ = QString::fromUtf8(bus.readLine()).trimmed();
+    if (keyring->address_.isEmpty()) {
+        *why = "dbus-daemon printed no address";
+        return nullptr;
+    }
+    QProcessEnvironment keyringEnv = env;
+    keyringEnv.insert("DBUS_SESSION_BUS_ADDRESS", keyring->address_);
+    QProcess& daemon = keyring->keyring_;
+    daemon.setProcessEnvironment(keyringEnv);
+    daemon.setProcessChannelMode(QProcess::MergedChannels);
+    // In the foreground, so that it stays this object's child; it reads the password that
+    // unlocks its login keyring from stdin.
+    daemon.start("gnome-keyring-daemon", {"--foreground", "--unlock", "--components=secrets"});
+    if (!daemon.waitForStarted(5000)) {
+        *why = "gnome-keyring-daemon did not start";
+        return nullptr;
+    }
+    daemon.write("tarvello-test");
+    daemon.closeWriteChannel();
+    const QString probe =
+        QStringLiteral("tv-keyring-probe-%1").arg(reinterpret_cast<quintptr>(keyring.get()));
+    bool up = false;
+    {
+        QDBusConnection connection = QDBusConnection::connectToBus(keyring->address_, probe);
+        up = connection.isConnected() &&
+             app::test_wait::waitUntil(
+                 [&] {
+                     return daemon.state() != QProcess::Running ||
+                            connection.interface()->isServiceRegistered(
+                                QStringLiteral("org.freedesktop.secrets"));
+                 },
+                 20000) &&
+             daemon.state() == QProcess::Running;
+    }
+    QDBusConnection::disconnectFromBus(probe);
+    if (!up) {
+        *why =
+            "the keyring's secret service did not appear: " + QString::fromUtf8(daemon.readAll()).right(600);
+        return nullptr;
+    }
+    return keyring;
+}
+
+PrivateKeyring::~PrivateKeyring() {
+    stopChild(keyring_);
+    stopChild(bus_);
 }
 
 std::unique_ptr<PrivatePulse> PrivatePulse::start(QString* why) {
@@ -90,9 +163,7 @@ std::unique_ptr<PrivatePulse> PrivatePulse::start(QString* why) {
 }
 
 PrivatePulse::~PrivatePulse() {
-    daemon_.terminate();
-    if (!daemon_.waitForFinished(3000)) daemon_.kill();
-    daemon_.waitForFinished(3000);
+    stopChild(daemon_);
 }
 
 QString PrivatePulse::pactl(const QStringList& args, bool* ok) const {

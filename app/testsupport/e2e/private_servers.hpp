@@ -1,9 +1,11 @@
 #pragma once
 // Private servers for the tests that need real ones: a session bus and a PulseAudio
 // daemon of their own (null sink, a sine source, a two-channel pipe source), started
-// before anything in the process talks to either. Absent when the machine cannot
-// start them; the tests that need them then skip and say why. Test-only code.
+// before anything in the process talks to either, and a keyring on a bus of its own.
+// Absent when the machine cannot start them; the tests that need them then skip and
+// say why. Test-only code.
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QTemporaryDir>
 #include <memory>
@@ -20,6 +22,24 @@ class PrivateSessionBus {
   private:
     QTemporaryDir dir_;
     QProcess daemon_;
+    QString address_;
+};
+
+// A session bus of a test's own with an unlocked keyring on it (gnome-keyring's secret
+// service), for the session kept in the desktop's secret store. Both are children of this
+// object and are stopped, the keyring first, before it is gone: a keyring left to notice on
+// its own that its bus went away writes its files after the test has removed their folder.
+class PrivateKeyring {
+  public:
+    // `env` names the HOME, XDG_DATA_HOME and XDG_RUNTIME_DIR the keyring keeps its files in.
+    // Null, with `why`, when the daemons cannot run here or the secret service never appeared.
+    static std::unique_ptr<PrivateKeyring> start(const QProcessEnvironment& env, QString* why);
+    ~PrivateKeyring();
+    QString busAddress() const { return address_; }
+
+  private:
+    QProcess bus_;
+    QProcess keyring_;
     QString address_;
 };
 

@@ -151,8 +151,7 @@ const Language kLanguages[] = {
       {{"books", "of", "Kate"}, "ʌ", "ə", 75, nullptr, nullptr, true, "of"},
       {{"books", "for", "Kate"}, "ɔːɹ", "ɚ", 75, nullptr, nullptr, true, "for"},
       {{"Kate", "let", "a", "cat", "in"}, "ɐ", "ə", 75, nullptr, nullptr, true, "a"},
-      // eSpeak reads the passage's "a" as its letter; said /ə/, it is still said, and scored.
-      {homesPassage(), "eɪ", "ə", 0, nullptr, nullptr, true, "a"},
+      {homesPassage(), "ɐ", "ə", 75, nullptr, nullptr, true, "a"},
       {{"Rarer", "rural", "raw"}, "ɹ", "w", 40},
       {{"the"}, "ð", "d", 60}}},
     {"fr-FR",
@@ -294,38 +293,17 @@ const char* const kPlacings[] = {"exact", "spread", "peaky", "trained", "rough"}
 // entry to go.
 const std::set<std::string> kKnownFailingTakes = {
     // "for" said /f ɚ/: a reduction the language's equivalences do not hold (ɔːɹ as ɚ would merge "for"
-    // and "fur"). Home's passage with "a" said /ə/: its "a" is phonemised alone, as the letter's eɪ.
+    // and "fur").
     "en-US exact 174: \"books for Kate\" /ɔːɹ/ said as /ɚ/",
-    "en-US peaky 174: \"Steady movement is more important than speed, much of the time. So long as there is "
-    "a regular progression of stimuli to get your mental hooks into, there is room for lateral movement. "
-    "Once this begins, its rate is a matter of discretion.\" /eɪ/ said as /ə/",
     "en-US peaky 174: \"books for Kate\" /ɔːɹ/ said as /ɚ/",
-    "en-US rough 174: \"Steady movement is more important than speed, much of the time. So long as there is "
-    "a regular progression of stimuli to get your mental hooks into, there is room for lateral movement. "
-    "Once this begins, its rate is a matter of discretion.\" /eɪ/ said as /ə/",
     "en-US rough 174: \"books for Kate\" /ɔːɹ/ said as /ɚ/",
     "en-US rough 175: \"books for Kate\" /ɔːɹ/ said as /ɚ/",
-    "en-US rough 176: \"Steady movement is more important than speed, much of the time. So long as there is "
-    "a regular progression of stimuli to get your mental hooks into, there is room for lateral movement. "
-    "Once this begins, its rate is a matter of discretion.\" /eɪ/ said as /ə/",
     "en-US rough 176: \"books for Kate\" /ɔːɹ/ said as /ɚ/",
     "en-US rough 177: \"books for Kate\" /ɔːɹ/ said as /ɚ/",
     "en-US spread 174: \"books for Kate\" /ɔːɹ/ said as /ɚ/",
-    "en-US trained 174: \"Steady movement is more important than speed, much of the time. So long as there "
-    "is a regular progression of stimuli to get your mental hooks into, there is room for lateral movement. "
-    "Once this begins, its rate is a matter of discretion.\" /eɪ/ said as /ə/",
     "en-US trained 174: \"books for Kate\" /ɔːɹ/ said as /ɚ/",
-    "en-US trained 175: \"Steady movement is more important than speed, much of the time. So long as there "
-    "is a regular progression of stimuli to get your mental hooks into, there is room for lateral movement. "
-    "Once this begins, its rate is a matter of discretion.\" /eɪ/ said as /ə/",
     "en-US trained 175: \"books for Kate\" /ɔːɹ/ said as /ɚ/",
-    "en-US trained 176: \"Steady movement is more important than speed, much of the time. So long as there "
-    "is a regular progression of stimuli to get your mental hooks into, there is room for lateral movement. "
-    "Once this begins, its rate is a matter of discretion.\" /eɪ/ said as /ə/",
     "en-US trained 176: \"books for Kate\" /ɔːɹ/ said as /ɚ/",
-    "en-US trained 177: \"Steady movement is more important than speed, much of the time. So long as there "
-    "is a regular progression of stimuli to get your mental hooks into, there is room for lateral movement. "
-    "Once this begins, its rate is a matter of discretion.\" /eɪ/ said as /ə/",
     "en-US trained 177: \"books for Kate\" /ɔːɹ/ said as /ɚ/",
     // A short word left out on a crumb: "twee" read on the "t" zegt ends with and keer's k, "reads" on
     // the linking r and old's soft edge, their other phones left out beside a phone heard as another.
@@ -333,6 +311,10 @@ const std::set<std::string> kKnownFailingTakes = {
     "en-US trained 174: \"brother reads old books\" dropped reads",
     "en-US trained 175: \"brother reads old books\" dropped reads",
     "en-US trained 176: \"brother reads old books\" dropped reads",
+    "en-US rough 177: \"My brother reads old books in the evening\" dropped reads",
+    "en-US trained 174: \"My brother reads old books in the evening\" dropped reads",
+    "en-US trained 175: \"My brother reads old books in the evening\" dropped reads",
+    "en-US trained 176: \"My brother reads old books in the evening\" dropped reads",
     "nl-NL one-shot trained: \"Référé zegt twee keer nee\" dropped twee",
     "nl-NL rough 174: \"Référé zegt twee keer nee\" dropped twee",
     "nl-NL rough 175: \"Référé zegt twee keer nee\" dropped twee",

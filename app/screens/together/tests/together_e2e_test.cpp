@@ -24,6 +24,7 @@
 #include "startup/tests/whole_app_support.hpp"
 #include "testsupport/e2e/build_tree.hpp"
 #include "testsupport/e2e/engined_process.hpp"
+#include "testsupport/e2e/private_servers.hpp"
 #include "testsupport/fake_account_server.hpp"
 #include "testsupport/local_http_server.hpp"
 
@@ -147,25 +148,13 @@ class TogetherApp : public ::testing::TestWithParam<const char*> {
             prefs.setBool(prefix + "onboarding.complete", true).waitForFinished();
             prefs.setString(prefix + "settings.themeMode", theme).waitForFinished();
         }
-        bus_.setProcessEnvironment(env_);
-        bus_.start("dbus-daemon", {"--session", "--nofork", "--print-address"});
-        ASSERT_TRUE(bus_.waitForStarted());
-        ASSERT_TRUE(bus_.waitForReadyRead(10000));
-        env_.insert("DBUS_SESSION_BUS_ADDRESS", QString::fromUtf8(bus_.readLine()).trimmed());
-        QProcess keyring;
-        keyring.setProcessEnvironment(env_);
-        keyring.start("gnome-keyring-daemon", {"--unlock", "--components=secrets"});
-        ASSERT_TRUE(keyring.waitForStarted());
-        keyring.write("tarvello-e2e");
-        keyring.closeWriteChannel();
-        ASSERT_TRUE(keyring.waitForFinished(20000));
+        QString why;
+        keyring_ = tarvello::host::testing::PrivateKeyring::start(env_, &why);
+        ASSERT_TRUE(keyring_) << why.toStdString();
+        env_.insert("DBUS_SESSION_BUS_ADDRESS", keyring_->busAddress());
     }
-    void TearDown() override {
-        if (bus_.state() != QProcess::NotRunning) {
-            bus_.terminate();
-            bus_.waitForFinished(5000);
-        }
-    }
+    // Stopped before the test's folder is removed: the keyring keeps its files there.
+    void TearDown() override { keyring_.reset(); }
 
     wholeapp::PrivateDisplay display_;
     QTemporaryDir root_{QDir::tempPath() + QStringLiteral("/tarvello-together-e2e-XXXXXX")};
@@ -173,7 +162,7 @@ class TogetherApp : public ::testing::TestWithParam<const char*> {
     tarvello::testsupport::FakeAccountServer fake_{server_.server()};
     tarvello::app::socialtest::FakeSocialServer social_{server_.server()};
     QProcessEnvironment env_;
-    QProcess bus_;
+    std::unique_ptr<tarvello::host::testing::PrivateKeyring> keyring_;
 };
 
 TEST_P(TogetherApp, SignedInTheLearnerCreatesAnInvitationAndTheClipboardHoldsTheSharingText) {

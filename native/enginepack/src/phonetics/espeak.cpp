@@ -95,12 +95,16 @@ std::optional<std::vector<std::string>> EspeakPhonemizer::sentenceContextWordIpa
         whole += trimmed;
     }
     if (whole.empty()) return std::nullopt;
-    std::vector<std::string> context = splitAtDoubleSpaces(whole);
-    if (context.size() != words.size()) return std::nullopt;
+    const std::vector<std::string> pieces = splitAtDoubleSpaces(whole);
+    if (pieces.size() > words.size()) return std::nullopt;
 
     citation.reserve(words.size());
     for (const auto& word : words) citation.push_back(binding_.phonemizeOne(word, kPhonemeModeIpaSpaced));
-    if (!contextBoundariesMatch(citation, context, target.locale)) return std::nullopt;
+    // Words eSpeak NG joined ("of the") are cut apart again, so that one join does not cost the
+    // whole text its sentence forms.
+    auto perWord = contextPiecesPerWord(citation, pieces, target.locale);
+    if (!perWord || !contextBoundariesMatch(citation, *perWord, target.locale)) return std::nullopt;
+    std::vector<std::string>& context = *perWord;
 
     for (size_t i = 0; i < context.size(); ++i) {
         const int stressed = stressMarkedTokenIndex(context[i]);

@@ -1,6 +1,7 @@
 #include "phonetics/phonemization_rules.hpp"
 
 #include <cctype>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <unordered_map>
@@ -136,7 +137,100 @@ WordDistanceMemory& wordDistanceMemory() {
     return memory;
 }
 
+constexpr std::size_t kMostWordsInAPiece = 3;
+
+// The cheapest cut of `piece` into `words.size()` non-empty runs of tokens, one a word, each run
+// measured against its word's citation tokens: the total distance and the runs.
+std::pair<int, std::vector<std::string>> cutPiece(const LanguageCompensation& maps,
+                                                  const std::vector<std::string>& piece,
+                                                  const std::vector<std::vector<std::string>>& words) {
+    const std::size_t parts = words.size();
+    std::pair<int, std::vector<std::string>> best{std::numeric_limits<int>::max(), {}};
+    if (piece.size() < parts) return best;
+    const auto joined = [&](std::size_t from, std::size_t to) {
+        std::string text;
+        for (std::size_t t = from; t < to; ++t) text.append(t == from ? "" : " ").append(piece[t]);
+        return text;
+    };
+    const auto distance = [&](std::size_t from, std::size_t to, std::size_t word) {
+        const std::vector<std::string> run(piece.begin() + static_cast<std::ptrdiff_t>(from),
+                                           piece.begin() + static_cast<std::ptrdiff_t>(to));
+        return Scoring::phonemeEditDistance(maps, run, words[word]);
+    };
+    // Cuts at `first` (and `second`, for three words), each run at least one token.
+    for (std::size_t first = 1; first + parts - 1 <= piece.size(); ++first) {
+        if (parts == 2) {
+            const int cost = distance(0, first, 0) + distance(first, piece.size(), 1);
+            if (cost < best.first) best = {cost, {joined(0, first), joined(first, piece.size())}};
+            continue;
+        }
+        for (std::size_t second = first + 1; second < piece.size(); ++second) {
+            const int cost =
+                distance(0, first, 0) + distance(first, second, 1) + distance(second, piece.size(), 2);
+            if (cost < best.first)
+                best = {cost, {joined(0, first), joined(first, second), joined(second, piece.size())}};
+        }
+    }
+    return best;
+}
+
 }  // namespace
+
+std::optional<std::vector<std::string>> contextPiecesPerWord(const std::vector<std::string>& citationIpas,
+                                                             const std::vector<std::string>& contextPieces,
+                                                             const std::optional<std::string>& languageCode) {
+    const std::size_t words = citationIpas.size();
+    const std::size_t pieces = contextPieces.size();
+    if (pieces == words) return contextPieces;
+    if (pieces > words || pieces * kMostWordsInAPiece < words) return std::nullopt;
+    const std::string family = compareFamily(languageCode);
+    std::optional<LanguageCompensation> maps;  // built once a piece may be a join
+    std::vector<std::string> perWord;
+    perWord.reserve(words);
+    const auto distance = [&](std::size_t word, std::size_t piece) {
+        return wordDistanceMemory().measure(family, citationIpas[word], contextPieces[piece]).distance;
+    };
+    // Left to right: each piece reads the one, two or three words it fits best, with how well
+    // the next piece then fits the word after them (ties to fewer words), as long as the pieces
+    // left can still read the words left. Only a piece longer than its first word's citation
+    // form may be a join. A wrong choice leaves forms too far from the citations, which the
+    // caller's check rejects: the text then keeps its words' own forms, as without the cut.
+    for (std::size_t p = 0, w = 0; p < pieces; ++p) {
+        const std::size_t piecesLeft = pieces - p - 1;
+        const std::size_t wordsLeft = words - w;
+        const std::size_t fewest =
+            wordsLeft > piecesLeft * kMostWordsInAPiece ? wordsLeft - piecesLeft * kMostWordsInAPiece : 1;
+        const std::size_t most = std::min(kMostWordsInAPiece, wordsLeft - piecesLeft);
+        if (fewest > most) return std::nullopt;
+        const auto next = [&](std::size_t read) { return piecesLeft > 0 ? distance(w + read, p + 1) : 0; };
+        std::pair<int, std::vector<std::string>> best{std::numeric_limits<int>::max(), {}};
+        int bestTotal = std::numeric_limits<int>::max();
+        if (fewest == 1) {
+            best = {distance(w, p), {contextPieces[p]}};
+            bestTotal = best.first + next(1);
+        }
+        const auto piece = unicode::splitWhiteSpace(contextPieces[p]);
+        if (bestTotal > 0 && most > 1 && piece.size() > unicode::splitWhiteSpace(citationIpas[w]).size()) {
+            if (!maps) maps = compensationMaps(family);
+            for (std::size_t k = std::max<std::size_t>(fewest, 2); k <= most; ++k) {
+                std::vector<std::vector<std::string>> joined;
+                for (std::size_t i = w; i < w + k; ++i)
+                    joined.push_back(unicode::splitWhiteSpace(citationIpas[i]));
+                auto cut = cutPiece(*maps, piece, joined);
+                if (cut.second.empty()) continue;
+                const int total = cut.first + next(k);
+                if (total < bestTotal) {
+                    bestTotal = total;
+                    best = std::move(cut);
+                }
+            }
+        }
+        if (best.second.empty()) return std::nullopt;
+        w += best.second.size();
+        for (auto& form : best.second) perWord.push_back(std::move(form));
+    }
+    return perWord;
+}
 
 bool contextBoundariesMatch(const std::vector<std::string>& citationIpas,
                             const std::vector<std::string>& contextIpas,

@@ -21,6 +21,15 @@ std::vector<std::string> wordSplit(std::string_view text);
 // The fixed IPA of a word that is a single letter in the language family (French "y" is "i").
 std::optional<std::string> singleLetterIpa(std::string_view word, std::string_view family);
 
+// eSpeak NG writes some runs of words in a sentence as one word ("of the" as "ʌvðə", "in the"),
+// so its sentence output has fewer pieces than the text has words. The pieces one per word:
+// each piece stands for one word or for up to three in a row, and a piece that stands for
+// several is cut between them where the words' citation forms fit its tokens best. None when
+// there are more pieces than words or fewer than a third of them.
+std::optional<std::vector<std::string>> contextPiecesPerWord(const std::vector<std::string>& citationIpas,
+                                                             const std::vector<std::string>& contextPieces,
+                                                             const std::optional<std::string>& languageCode);
+
 // Whether the context forms stay close enough to the citation forms, word by word and in total.
 bool contextBoundariesMatch(const std::vector<std::string>& citationIpas,
                             const std::vector<std::string>& contextIpas,

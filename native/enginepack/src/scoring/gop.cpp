@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <future>
 #include <limits>
 #include <optional>
@@ -48,6 +51,69 @@ std::vector<std::int64_t> recognisedIds(const std::optional<std::vector<std::int
     return ids;
 }
 
+// Of one frame's row: the first label holding its highest value, and the first holding the
+// highest of those that compete (`competes` all bits set: no blank, no marker) other than `target`,
+// as a scan taking each value above the best so far finds them (a value that is not a number is
+// passed over). With none above -inf, the top is label 0 and there is no competitor (-1).
+struct RowTops {
+    std::int64_t top = 0, competitor = -1;
+};
+
+RowTops rowTops(const float* row, std::int64_t width, const std::vector<std::int32_t>& competes,
+                std::int64_t target) {
+    float top = -std::numeric_limits<float>::infinity(), competitor = top;
+    RowTops ids;
+    std::int64_t u = 0;
+#if defined(__SSE2__)
+    // Four lanes, each the first label of its own top; of equal lanes the lowest label is the first.
+    const __m128 none = _mm_set1_ps(top);
+    __m128 topLanes = none, competitorLanes = none;
+    __m128i topIds = _mm_setzero_si128(), competitorIds = _mm_set1_epi32(-1);
+    __m128i at = _mm_setr_epi32(0, 1, 2, 3);
+    const __m128i four = _mm_set1_epi32(4), skip = _mm_set1_epi32(static_cast<std::int32_t>(target));
+    const auto keep = [](__m128i mask, __m128i taken, __m128i kept) {
+        return _mm_or_si128(_mm_and_si128(mask, taken), _mm_andnot_si128(mask, kept));
+    };
+    for (; u + 4 <= width; u += 4) {
+        const __m128 x = _mm_loadu_ps(row + u);
+        const __m128 higher = _mm_cmpgt_ps(x, topLanes);
+        topLanes = _mm_or_ps(_mm_and_ps(higher, x), _mm_andnot_ps(higher, topLanes));
+        topIds = keep(_mm_castps_si128(higher), at, topIds);
+        const __m128i competing =
+            _mm_andnot_si128(_mm_cmpeq_epi32(at, skip),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(competes.data() + u)));
+        const __m128 candidate = _mm_or_ps(_mm_and_ps(_mm_castsi128_ps(competing), x),
+                                           _mm_andnot_ps(_mm_castsi128_ps(competing), none));
+        const __m128 above = _mm_cmpgt_ps(candidate, competitorLanes);
+        competitorLanes = _mm_or_ps(_mm_and_ps(above, candidate), _mm_andnot_ps(above, competitorLanes));
+        competitorIds = keep(_mm_castps_si128(above), at, competitorIds);
+        at = _mm_add_epi32(at, four);
+    }
+    alignas(16) float topValue[4], competitorValue[4];
+    alignas(16) std::int32_t topId[4], competitorId[4];
+    _mm_store_ps(topValue, topLanes);
+    _mm_store_ps(competitorValue, competitorLanes);
+    _mm_store_si128(reinterpret_cast<__m128i*>(topId), topIds);
+    _mm_store_si128(reinterpret_cast<__m128i*>(competitorId), competitorIds);
+    top = topValue[0], competitor = competitorValue[0];
+    ids = {topId[0], competitorId[0]};
+    for (int lane = 1; lane < 4; ++lane) {
+        if (topValue[lane] > top || (topValue[lane] == top && topId[lane] < ids.top))
+            top = topValue[lane], ids.top = topId[lane];
+        if (competitorValue[lane] > competitor ||
+            (competitorValue[lane] == competitor && competitorId[lane] < ids.competitor))
+            competitor = competitorValue[lane], ids.competitor = competitorId[lane];
+    }
+#endif
+    for (; u < width; ++u) {
+        const float value = row[u];
+        if (value > top) top = value, ids.top = u;
+        if (u != target && competes[static_cast<std::size_t>(u)] != 0 && value > competitor)
+            competitor = value, ids.competitor = u;
+    }
+    return ids;
+}
+
 struct SpanStats {
     double targetSum = 0;
     double competitorSum = 0;
@@ -66,7 +132,7 @@ struct SpanStats {
 // partner, sure of it, is neither.
 SpanStats spanStats(std::span<const float> lp, std::int64_t width, std::int64_t s, std::int64_t e,
                     std::int64_t target, std::int64_t blankId, const std::vector<bool>& marker,
-                    const std::vector<std::string>& vocab) {
+                    const std::vector<std::int32_t>& competes, const std::vector<std::string>& vocab) {
     SpanStats stats;
     // The frames another piece of the phone tops, and on each the competitor's and the target's values.
     struct PieceFrame {
@@ -80,18 +146,8 @@ SpanStats spanStats(std::span<const float> lp, std::int64_t width, std::int64_t 
     bool closeIsPiece = false;
     for (std::int64_t t = s; t < e; ++t) {
         const float* row = lp.data() + t * width;
-        double competitor = kNegInf;
-        double top = kNegInf;
-        std::int64_t topId = 0, competitorId = -1;
-        for (std::int64_t u = 0; u < width; ++u) {
-            const double value = row[u];
-            if (value > top) {
-                top = value;
-                topId = u;
-            }
-            if (u != blankId && u != target && value > competitor && !marker[static_cast<std::size_t>(u)])
-                competitor = value, competitorId = u;
-        }
+        const auto [topId, competitorId] = rowTops(row, width, competes, target);
+        const double competitor = competitorId >= 0 ? static_cast<double>(row[competitorId]) : kNegInf;
         stats.targetSum += row[target];
         stats.competitorSum += competitor;
         stats.behindBlankSum += row[blankId] - row[target];
@@ -167,7 +223,7 @@ Result compute(const std::vector<std::string>& vocab, std::int64_t blankId,
                const CalibrationConfig& calibration, const std::string& languageCode,
                const std::optional<std::string>& modelKey, const Thresholds& thresholds) {
     Alignment::validateRecognizerInputs(vocab, blankId, logits, predictedIds);
-    const std::vector<float> lp = logSoftmaxRowwise(logits);
+    const LogProbRows lp = logSoftmaxRowwise(logits);
     return computeOnLogProbs(vocab, blankId, expectedWordIpas, logits, lp, predictedIds, calibration,
                              languageCode, modelKey, thresholds);
 }
@@ -213,6 +269,10 @@ Result computeOnLogProbs(const std::vector<std::string>& vocab, std::int64_t bla
     std::vector<bool> marker(static_cast<std::size_t>(V), false);
     for (std::size_t v = 0; v < marker.size() && v < vocab.size(); ++v)
         marker[v] = common::isSpecialToken(vocab[v]);
+    // The labels a phone is scored against: every sound.
+    std::vector<std::int32_t> competes(static_cast<std::size_t>(V), 0);
+    for (std::size_t v = 0; v < competes.size(); ++v)
+        if (static_cast<std::int64_t>(v) != blankId && !marker[v]) competes[v] = -1;
     std::vector<std::int64_t> ids = recognisedIds(predictedIds, lp, T, V);
     for (std::int64_t& id : ids)
         if (id >= 0 && id < V && common::isSpecialToken(vocab[static_cast<std::size_t>(id)])) id = blankId;
@@ -282,10 +342,12 @@ Result computeOnLogProbs(const std::vector<std::string>& vocab, std::int64_t bla
                 equivalent == alignment.equivalentPhones.end() ? aligned.vocabId : equivalent->labelId;
             SpanStats stats;
             if (two == alignment.twoLabelPhones.end()) {
-                stats = spanStats(lp, V, s, e, scoredBy, blankId, marker, vocab);
+                stats = spanStats(lp, V, s, e, scoredBy, blankId, marker, competes, vocab);
             } else {
-                const SpanStats first = spanStats(lp, V, s, two->cut, two->firstId, blankId, marker, vocab);
-                const SpanStats second = spanStats(lp, V, two->cut, e, two->secondId, blankId, marker, vocab);
+                const SpanStats first =
+                    spanStats(lp, V, s, two->cut, two->firstId, blankId, marker, competes, vocab);
+                const SpanStats second =
+                    spanStats(lp, V, two->cut, e, two->secondId, blankId, marker, competes, vocab);
                 stats = {first.targetSum + second.targetSum, first.competitorSum + second.competitorSum,
                          first.blankTop + second.blankTop, first.targetTop + second.targetTop,
                          first.behindBlankSum + second.behindBlankSum};

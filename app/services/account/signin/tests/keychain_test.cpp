@@ -1,10 +1,12 @@
 // The session in the desktop's real secret store: a private session bus with an unlocked
 // keyring of its own (gnome-keyring), read back with secret-tool. The test re-runs itself
-// inside `dbus-run-session`; without those programs it is skipped, saying which is missing.
+// with that bus as its session bus; without those programs it is skipped, saying which is
+// missing.
 #include "services/account/signin/auth_controller.hpp"
 #include "services/account/signin/secure_kv_store.hpp"
 #include "services/account/signin/tests/signin_test_support.hpp"
 #include "services/prefs/preference_store.hpp"
+#include "testsupport/e2e/private_servers.hpp"
 #include "testsupport/fake_account_server.hpp"
 #include "util/account/active_account.hpp"
 #include "util/capture_log/capture_log.hpp"
@@ -49,7 +51,7 @@ QByteArray fileText(const QString& path) {
 TEST(SecretService, TheSessionLivesInTheKeyringAndNowhereElse) {
     if (qEnvironmentVariableIsSet(kChildVariable)) GTEST_SKIP() << "the child runs SecretServiceChild only";
     QStringList missing;
-    for (const char* program : {"dbus-run-session", "gnome-keyring-daemon", "secret-tool"})
+    for (const char* program : {"dbus-daemon", "gnome-keyring-daemon", "secret-tool"})
         if (QStandardPaths::findExecutable(QString::fromLatin1(program)).isEmpty()) missing << program;
     if (!missing.isEmpty())
         GTEST_SKIP() << "needs " << missing.join(", ").toStdString()
@@ -65,11 +67,15 @@ TEST(SecretService, TheSessionLivesInTheKeyringAndNowhereElse) {
     env.remove("DBUS_SESSION_BUS_ADDRESS");
     QDir().mkpath(home.filePath("run"));
     QFile::setPermissions(home.filePath("run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QString why;
+    // Stopped before `home` is removed: the keyring keeps its files there.
+    const auto keyring = host::testing::PrivateKeyring::start(env, &why);
+    ASSERT_TRUE(keyring) << why.toStdString();
+    env.insert("DBUS_SESSION_BUS_ADDRESS", keyring->busAddress());
     QProcess child;
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start("dbus-run-session",
-                {"--", QCoreApplication::applicationFilePath(), "--gtest_filter=SecretServiceChild.*"});
+    child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=SecretServiceChild.*"});
     ASSERT_TRUE(child.waitForFinished(120000));
     const QString out = QString::fromUtf8(child.readAll());
     EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
@@ -77,13 +83,7 @@ TEST(SecretService, TheSessionLivesInTheKeyringAndNowhereElse) {
 }
 
 TEST(SecretServiceChild, SignInWritesTheTokenToTheKeyringOnly) {
-    if (!qEnvironmentVariableIsSet(kChildVariable)) GTEST_SKIP() << "runs inside its own session bus";
-    QProcess daemon;
-    daemon.start("gnome-keyring-daemon", {"--unlock", "--components=secrets"});
-    ASSERT_TRUE(daemon.waitForStarted());
-    daemon.write("tarvello-test");
-    daemon.closeWriteChannel();
-    ASSERT_TRUE(daemon.waitForFinished(20000));
+    if (!qEnvironmentVariableIsSet(kChildVariable)) GTEST_SKIP() << "runs on its own session bus";
 
     testsupport::LocalHttpServer http;
     ASSERT_TRUE(http.listen());

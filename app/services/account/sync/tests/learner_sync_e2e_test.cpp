@@ -25,6 +25,7 @@
 #include "startup/tests/whole_app_support.hpp"
 #include "testsupport/e2e/build_tree.hpp"
 #include "testsupport/e2e/engined_process.hpp"
+#include "testsupport/e2e/private_servers.hpp"
 #include "testsupport/fake_account_server.hpp"
 #include "testsupport/local_http_server.hpp"
 
@@ -261,29 +262,15 @@ class SyncApp : public ::testing::Test {
         startKeyring();
     }
 
-    void TearDown() override {
-        if (bus_.state() != QProcess::NotRunning) {
-            bus_.terminate();
-            bus_.waitForFinished(5000);
-        }
-    }
+    // Stopped before the test's folder is removed: the keyring keeps its files there.
+    void TearDown() override { keyring_.reset(); }
 
     // A session bus of this test's own and an unlocked keyring on it.
     void startKeyring() {
-        bus_.setProcessEnvironment(env_);
-        bus_.start("dbus-daemon", {"--session", "--nofork", "--print-address"});
-        ASSERT_TRUE(bus_.waitForStarted());
-        ASSERT_TRUE(bus_.waitForReadyRead(10000));
-        const QString address = QString::fromUtf8(bus_.readLine()).trimmed();
-        ASSERT_FALSE(address.isEmpty());
-        env_.insert("DBUS_SESSION_BUS_ADDRESS", address);
-        QProcess keyring;
-        keyring.setProcessEnvironment(env_);
-        keyring.start("gnome-keyring-daemon", {"--unlock", "--components=secrets"});
-        ASSERT_TRUE(keyring.waitForStarted());
-        keyring.write("tarvello-e2e");
-        keyring.closeWriteChannel();
-        ASSERT_TRUE(keyring.waitForFinished(20000));
+        QString why;
+        keyring_ = tarvello::host::testing::PrivateKeyring::start(env_, &why);
+        ASSERT_TRUE(keyring_) << why.toStdString();
+        env_.insert("DBUS_SESSION_BUS_ADDRESS", keyring_->busAddress());
     }
 
     QString keyringToken() {
@@ -333,7 +320,7 @@ class SyncApp : public ::testing::Test {
     ThreadedLocalHttpServer server_;
     FakeAccountServer fake_{server_.server()};
     QProcessEnvironment env_;
-    QProcess bus_;
+    std::unique_ptr<tarvello::host::testing::PrivateKeyring> keyring_;
 };
 
 TEST_F(SyncApp, ASignedInLearnerPushesTheirRecordsAndSeesATakeFromAnotherMachine) {

@@ -29,6 +29,17 @@ void BM_SentenceOf20Words(benchmark::State& state) {
 }
 BENCHMARK(BM_SentenceOf20Words)->Unit(benchmark::kMillisecond);
 
+// A text whose sentence reading joins words ("of the", "in the"): 200 words, twenty joins.
+void BM_TextToWordIpasWithJoinedWords(benchmark::State& state) {
+    const std::string sentence =
+        "Steady movement is more important than speed, much of the time, and the baker opens his shop "
+        "in the square. ";  // 20 words
+    std::string text;
+    for (int i = 0; i < 10; ++i) text += sentence;
+    for (auto _ : state) benchmark::DoNotOptimize(tarvello::engine::Espeak::textToWordIpas(text, "en-US"));
+}
+BENCHMARK(BM_TextToWordIpasWithJoinedWords)->Unit(benchmark::kMillisecond);
+
 void BM_TokenizeIpa(benchmark::State& state) {
     const std::string ipa = "ð ə l ˈɪ ɾ əl t ˈaʊ n b aɪ ð ə ɹ ˈɪ v ɚ";
     for (auto _ : state) benchmark::DoNotOptimize(tarvello::engine::tokenizeIPA(ipa));

@@ -33,6 +33,16 @@ TEST(Espeak, HelloWorldInAmericanEnglish) {
               Espeak::textToWordIpas("Hello, World", target("en-US")));
 }
 
+// eSpeak NG reads "in the" as one word in a sentence; the words keep their sentence forms (the
+// article "a" said ɐ, not the letter's eɪ), each its own.
+TEST(Espeak, WordsTheLibraryJoinsKeepTheirSentenceForms) {
+    const auto ipas = Espeak::textToWordIpasOrThrow("There is a book in the box", "en-US");
+    ASSERT_EQ(ipas.size(), 7u);
+    EXPECT_EQ(ipas[2], "ɐ");
+    EXPECT_EQ(ipas[4], "ɪ n");
+    EXPECT_EQ(ipas[5], "ð ə");
+}
+
 TEST(Espeak, EveryShippedVoiceIsAccepted) {
     ASSERT_FALSE(LanguageRegistry::table().languages().empty());
     for (const auto& entry : LanguageRegistry::table().languages()) {

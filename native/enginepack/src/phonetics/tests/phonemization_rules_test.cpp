@@ -42,6 +42,40 @@ TEST(ContextBoundariesMatch, PerWordAndTotalLimits) {
     EXPECT_FALSE(contextBoundariesMatch({"a"}, {"a", "b"}, std::nullopt));
 }
 
+// eSpeak NG's sentence output with words it joined: each joined piece is cut back into its
+// words where their citation forms fit it best.
+TEST(ContextPiecesPerWord, JoinedWordsAreCutApartAgain) {
+    using Pieces = std::optional<Words>;
+    struct Case {
+        const char* what;
+        Words citation;
+        Words pieces;
+        Pieces perWord;
+    };
+    const Case cases[] = {
+        {"one piece a word", {"a b", "c"}, {"a x", "c"}, Words{"a x", "c"}},
+        {"\"of the\" joined, its weak forms kept",
+         {"m ˈʌ tʃ", "ˈʌ v", "ð ˈə", "t ˈaɪ m"},
+         {"m ˈʌ tʃ", "ʌ v ð ə", "t ˈaɪ m"},
+         Words{"m ˈʌ tʃ", "ʌ v", "ð ə", "t ˈaɪ m"}},
+        {"three words in one piece",
+         {"w ˈʌ n", "ˈʌ v", "ˈeɪ", "k ˈaɪ n d"},
+         {"w ˈʌ n ʌ v ɐ", "k ˈaɪ n d"},
+         Words{"w ˈʌ n", "ʌ v", "ɐ", "k ˈaɪ n d"}},
+        {"the join found where it fits, not at the start",
+         {"a", "b c", "d", "e f"},
+         {"a", "b c", "d e f"},
+         Words{"a", "b c", "d", "e f"}},
+        {"more pieces than words", {"a b"}, {"a", "b"}, std::nullopt},
+        {"a piece for more than three words", {"a", "b", "c", "d"}, {"a b c d"}, std::nullopt},
+        {"no piece long enough to cut", {"a", "b", "c"}, {"a", "b"}, std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(contextPiecesPerWord(c.citation, c.pieces, "en-US"), c.perWord) << c.what;
+    // Two words a piece all through a text.
+    EXPECT_EQ(contextPiecesPerWord(Words(40, "a"), Words(20, "a a"), "en-US"), Words(40, "a"));
+}
+
 // The same forms are judged under each language's own compensation, however
 // often and in whatever order they are asked: the English patterns take the
 // flap for t, which keeps the total within a third of the six tokens.

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <random>
 
@@ -318,7 +319,7 @@ TEST(Gop, ScoresOnLogProbabilitiesWorkedOutInPlaceAreTheSame) {
         const LogitsBuffer raw(frames, width, values);
         LogitsBuffer inPlace(frames, width, values);
         Gop::logSoftmaxInPlace(inPlace);
-        EXPECT_EQ(inPlace.values(), logSoftmaxRowwise(raw)) << frames << " frames";
+        EXPECT_TRUE(std::ranges::equal(inPlace.values(), logSoftmaxRowwise(raw))) << frames << " frames";
         const std::vector<std::string> words{"t1 t2 t3", "t4 t5"};
         const auto expected =
             Gop::compute(vocab, 0, words, raw, std::nullopt, flatCalibration(), "en-US", std::nullopt);
