@@ -18,6 +18,20 @@ void stopChild(QProcess& child) {
     if (!child.waitForFinished(3000)) child.kill();
     child.waitForFinished(3000);
 }
+
+// Starts a session bus (with `extra` arguments) in `daemon` and reads the address it prints; empty,
+// with `why`, when it did not start.
+QString startBus(QProcess& daemon, const QStringList& extra, int readyMs, QString* why) {
+    daemon.start("dbus-daemon",
+                 QStringList{"--session", "--nofork", "--nopidfile", "--print-address=1"} + extra);
+    if (!daemon.waitForStarted(5000) || !daemon.waitForReadyRead(readyMs)) {
+        *why = "dbus-daemon did not start: " + QString::fromUtf8(daemon.readAllStandardError());
+        return {};
+    }
+    const QString address = QString::fromUtf8(daemon.readLine()).trimmed();
+    if (address.isEmpty()) *why = "dbus-daemon printed no address";
+    return address;
+}
 }  // namespace
 
 std::unique_ptr<PrivateSessionBus> PrivateSessionBus::start(QString* why) {
@@ -27,17 +41,8 @@ std::unique_ptr<PrivateSessionBus> PrivateSessionBus::start(QString* why) {
         return nullptr;
     }
     std::unique_ptr<PrivateSessionBus> bus(new PrivateSessionBus);
-    bus->daemon_.start(program, {"--session", "--nofork", "--nopidfile", "--print-address=1",
-                                 "--address=unix:path=" + bus->dir_.filePath("bus")});
-    if (!bus->daemon_.waitForStarted(5000) || !bus->daemon_.waitForReadyRead(5000)) {
-        *why = "dbus-daemon did not start: " + QString::fromUtf8(bus->daemon_.readAllStandardError());
-        return nullptr;
-    }
-    bus->address_ = QString::fromUtf8(bus->daemon_.readLine()).trimmed();
-    if (bus->address_.isEmpty()) {
-        *why = "dbus-daemon printed no address";
-        return nullptr;
-    }
+    bus->address_ = startBus(bus->daemon_, {"--address=unix:path=" + bus->dir_.filePath("bus")}, 5000, why);
+    if (bus->address_.isEmpty()) return nullptr;
     qputenv("DBUS_SESSION_BUS_ADDRESS", bus->address_.toUtf8());
     return bus;
 }
@@ -53,18 +58,9 @@ std::unique_ptr<PrivateKeyring> PrivateKeyring::start(const QProcessEnvironment&
             return nullptr;
         }
     std::unique_ptr<PrivateKeyring> keyring(new PrivateKeyring);
-    QProcess& bus = keyring->bus_;
-    bus.setProcessEnvironment(env);
-    bus.start("dbus-daemon", {"--session", "--nofork", "--nopidfile", "--print-address=1"});
-    if (!bus.waitForStarted(5000) || !bus.waitForReadyRead(app::test_wait::deadlineMs(10000))) {
-        *why = "dbus-daemon did not start: " + QString::fromUtf8(bus.readAllStandardError());
-        return nullptr;
-    }
-    keyring->address_ = QString::fromUtf8(bus.readLine()).trimmed();
-    if (keyring->address_.isEmpty()) {
-        *why = "dbus-daemon printed no address";
-        return nullptr;
-    }
+    keyring->bus_.setProcessEnvironment(env);
+    keyring->address_ = startBus(keyring->bus_, {}, app::test_wait::deadlineMs(10000), why);
+    if (keyring->address_.isEmpty()) return nullptr;
     QProcessEnvironment keyringEnv = env;
     keyringEnv.insert("DBUS_SESSION_BUS_ADDRESS", keyring->address_);
     QProcess& daemon = keyring->keyring_;
