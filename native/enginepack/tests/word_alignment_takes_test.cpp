@@ -328,14 +328,12 @@ const std::set<std::string> kKnownFailingTakes = {
     // and the next one's first alike: "Papa a", "legge e", "Luca ha", "Ana ama", "książki i"): the
     // copies the held run holds, and whose they are, not where the take has them.
     "en-US rough 176: \"Kate ate\" repeated at the start",
-    "es-ES rough 176: \"Ana ama\" repeated at the end",
     "es-ES rough 177: \"Ana ama\" repeated at the end",
     "es-ES rough 177: \"Ana ama\" repeated at the start",
     "fr-FR trained 176: \"Papa a mal au cou\" repeated at the start",
     "fr-FR trained 176: \"Papa a mal\" repeated at the start",
     "fr-FR trained 176: \"Papa va à Paris\" repeated at the middle",
     "fr-FR trained 176: \"Papa va à Paris\" repeated at the start",
-    "it-IT rough 174: \"Luca ha fame questa sera\" repeated at the start",
     "it-IT rough 174: \"legge e ama Luca\" repeated at the middle",
     "it-IT rough 175: \"legge e ama Luca\" repeated at the middle",
     "it-IT rough 176: \"legge e ama Luca\" repeated at the middle",

@@ -226,7 +226,7 @@ struct SearchCosts {
     // A phone's frames read its own label and, e^-alikePiece times as likely, another piece of it
     // (a trained model splits a phone's peak with its voicing partner): a little less, so that of
     // two words apart by that phone alone ("Ana" and "ama") the one whose own label holds more of
-    // the frames is said.
+    // the frames is said. Never more than the frame's favoured sound, as an extra reads it.
     double alikePiece = 0.3;
     // A phone is heard as another piece of it where that piece is e^3 times as likely over its
     // frames.
@@ -737,8 +737,12 @@ std::vector<std::int32_t> bestGraphPath(
                 const double shared = static_cast<double>(piece) - alikePiece;
                 const double high = std::max(static_cast<double>(own), shared);
                 sharedAt[at] = t;
-                return sharedReading[at] =
-                           high + std::log1p(std::exp(-std::abs(static_cast<double>(own) - shared)));
+                // No better than the frame's favoured sound, which an extra or a phone heard as
+                // another reads: of two copies of a word, which is the word and which the extra
+                // does not turn on which copy's frames the recogniser split between two pieces.
+                return sharedReading[at] = std::min(
+                           favoured[t],
+                           high + std::log1p(std::exp(-std::abs(static_cast<double>(own) - shared))));
             }
             case Reads::nothing:
                 break;

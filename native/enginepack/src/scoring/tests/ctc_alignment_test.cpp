@@ -251,6 +251,48 @@ TEST(CtcAlignment, APhoneSplitOverTwoLabelsIsTheLabelItsFramesFavour) {
     }
 }
 
+// A word said twice is its first copy, though the recogniser split a phone of the copy after
+// between two pieces of it ("B": b tops with p just under it, "P": p tops with b just under it):
+// a word's phone reads such frames no better than an extra does.
+TEST(CtcAlignment, AWordSaidTwiceIsItsFirstCopyThoughTheOtherHoldsAPhoneSplitBetweenItsPieces) {
+    const std::vector<std::string> vocab{"_", "a", "b", "p", "c", "d"};
+    const auto V = static_cast<std::int64_t>(vocab.size());
+    // Each phone three frames and a blank after it, a pause of two frames between words.
+    const auto take = [&](const std::string& heard) {
+        std::vector<float> values;
+        std::vector<std::int32_t> predicted;
+        const auto frame = [&](std::int64_t top, std::int64_t under = -1) {
+            std::vector<float> row(static_cast<std::size_t>(V), 0.0f);
+            row[0] = top == 0 ? 9.0f : 4.0f;
+            row[static_cast<std::size_t>(top)] = 9.0f;
+            if (under >= 0) row[static_cast<std::size_t>(under)] = 8.8f;
+            values.insert(values.end(), row.begin(), row.end());
+            predicted.push_back(static_cast<std::int32_t>(top));
+        };
+        for (const char c : heard) {
+            if (c == ' ') {
+                frame(0);
+                continue;
+            }
+            const auto id = static_cast<std::int64_t>(std::string("_abpcd").find(c == 'B'   ? 'b'
+                                                                                 : c == 'P' ? 'p'
+                                                                                            : c));
+            const std::int64_t under = c == 'B' ? 3 : c == 'P' ? 2 : -1;
+            for (int f = 0; f < 3; ++f) frame(id, under);
+            frame(0);
+        }
+        return std::pair{LogitsBuffer(static_cast<std::int64_t>(predicted.size()), V, std::move(values)),
+                         predicted};
+    };
+    for (const char* heard : {"ab aB cd", "ab aP cd"}) {
+        const auto [logits, predicted] = take(heard);
+        const auto result = Alignment::alignWordsToLogits(vocab, 0, {"a b", "c d"}, logits, predicted);
+        EXPECT_EQ(result.heardWordIpas, (std::vector<std::string>{"a b", "c d"})) << heard;
+        ASSERT_EQ(result.extraSpans.size(), 1u) << heard;
+        EXPECT_EQ(result.extraSpans[0].afterWord, 0) << heard;
+    }
+}
+
 // A trained recogniser loses a short vowel now and then: the blank tops its frame, and the vowel
 // scores just under it, well above every other label. "Papa" heard "p (a) p a" is a whole copy of
 // the word, the vowel heard on the frame it lies under: said twice, it is one word and one extra,
