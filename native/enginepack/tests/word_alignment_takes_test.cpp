@@ -327,7 +327,6 @@ const std::set<std::string> kKnownFailingTakes = {
     // A word said twice, added or left out beside a sound held over a word boundary (a word's last phone
     // and the next one's first alike: "Papa a", "legge e", "Luca ha", "Ana ama", "książki i"): the
     // copies the held run holds, and whose they are, not where the take has them.
-    "en-US rough 176: \"Kate ate\" repeated at the start",
     "es-ES rough 177: \"Ana ama\" repeated at the end",
     "es-ES rough 177: \"Ana ama\" repeated at the start",
     "fr-FR trained 176: \"Papa a mal au cou\" repeated at the start",
@@ -339,9 +338,7 @@ const std::set<std::string> kKnownFailingTakes = {
     "it-IT rough 176: \"legge e ama Luca\" repeated at the middle",
     "it-IT rough 177: \"legge e ama Luca\" repeated at the middle",
     "nl-NL rough 174: \"Référé zegt twee keer nee\" added at the middle",
-    "pl-PL rough 174: \"książki i kota\" added at the middle",
     "pl-PL rough 174: \"książki i kota\" repeated at the middle",
-    "pl-PL rough 176: \"mama i tata\" added at the middle",
     // A word said wrong scored as said right (trained "legge" said "sole" reads its e).
     "it-IT trained 174: \"mio fratello legge libri\" mangled legge",
 };

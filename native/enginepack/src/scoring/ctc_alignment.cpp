@@ -231,8 +231,14 @@ struct SearchCosts {
     // A phone is heard as another piece of it where that piece is e^3 times as likely over its
     // frames.
     double sureOfPiece = 3.0;
-    // A breath of the voice between words (a short glottal stop or schwa) costs little there.
+    // A breath of the voice between words (a short glottal stop or schwa) costs little there. After
+    // a pause among the extras it is of them (a schwa after an added word) and costs
+    // breathAmongExtras: less than a phone, so that the word after the extras is not read on their
+    // last sound for the schwa to be a breath between words ("wspaniały ə i" is no "i" on
+    // wspaniały's ɨ); more than a breath between words, so that a held run is not cut into one copy
+    // more for the breath after it to lie among extras ("Luca ha ha ʔ fame").
     double breath = 0.3;
+    double breathAmongExtras = 1.0;
     // One sound written as the two labels a recogniser may give it ("t ʃ" for "tʃ", "a ɪ" for
     // "aɪ"): a little, less than a phone left out, so that the sound's own label wins where it fits
     // as well, and two phones alike its halves are not read as the one sound.
@@ -296,6 +302,7 @@ const SearchCosts& searchCosts() {
             {"alikePiece", &c.alikePiece},
             {"sureOfPiece", &c.sureOfPiece},
             {"breath", &c.breath},
+            {"breathAmongExtras", &c.breathAmongExtras},
             {"twoLabels", &c.twoLabels},
             {"splitRun", &c.splitRun},
             {"splitHeldRun", &c.splitHeldRun},
@@ -473,6 +480,8 @@ SearchGraph searchGraph(const std::vector<WordTarget>& words, const std::vector<
         const std::int32_t within = add(Reads::silence, Role::gapBlank, -1, j, -1);
         const std::int32_t after = add(Reads::silence, Role::gapBlank, -1, j, -1);
         const std::int32_t breath = add(Reads::breath, Role::gapBreath, -1, j, -1);
+        // A breath after a pause among the extras.
+        const std::int32_t breathAmong = add(Reads::breath, Role::gapFiller, -1, j, -1);
         edge(blank, before, 0);
         edge(blank, blank, 0);
         // A breath stands apart, in the pause before the gap's extras: one beside them is of them.
@@ -489,8 +498,13 @@ SearchGraph searchGraph(const std::vector<WordTarget>& words, const std::vector<
         edge(breath, breath, 0);
         edge(breath, before, costs.breath);
         edge(breath, blank, costs.breath);
+        edge(breathAmong, breathAmong, 0);
+        edge(breathAmong, within, costs.breathAmongExtras);
+        edge(within, breathAmong, 0);
+        edge(after, breathAmong, 0);
         const std::int32_t gap = junction(j, -1);
-        for (const std::int32_t from : {before, blank, filler, after, breath}) edge(gap, from, 0);
+        for (const std::int32_t from : {before, blank, filler, after, breath, breathAmong})
+            edge(gap, from, 0);
         if (j == words.size()) {
             graph.finish = gap;
             break;

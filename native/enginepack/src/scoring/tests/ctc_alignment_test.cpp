@@ -293,6 +293,27 @@ TEST(CtcAlignment, AWordSaidTwiceIsItsFirstCopyThoughTheOtherHoldsAPhoneSplitBet
     }
 }
 
+// A schwa after an added word is a breath among the extras: the one-phone word after them is not
+// read on the added word's last sound, a piece of its phone (ɨ of i), to leave the schwa a breath
+// before the word, heard as an extra, and the word after.
+TEST(CtcAlignment, ABreathAfterAnAddedWordLeavesTheNextWordItsOwnFrames) {
+    const std::vector<std::string> vocab{"_", "a", "b", "c", "d", "x", "y", "\u0268", "i", "\u0259"};
+    // Each phone three frames and a blank after it ("@" a schwa of one frame), "_" a pause of two.
+    std::vector<std::int64_t> ids;
+    for (const char c : std::string("ab_xyI_@_i_cd")) {
+        const auto id = static_cast<std::int64_t>(std::string("_abcdxyIi@").find(c));
+        ids.insert(ids.end(), c == '_' ? 2 : c == '@' ? 1 : 3, id);
+        if (c != '_') ids.push_back(0);
+    }
+    const std::vector<std::int32_t> predicted(ids.begin(), ids.end());
+    const auto result = Alignment::alignWordsToLogits(
+        vocab, 0, {"a b", "i", "c d"}, peaked(ids, static_cast<std::int64_t>(vocab.size())), predicted);
+    EXPECT_EQ(result.heardWordIpas, (std::vector<std::string>{"a b", "i", "c d"}));
+    ASSERT_EQ(result.extraSpans.size(), 1u);
+    EXPECT_EQ(result.extraSpans[0].afterWord, 0);
+    EXPECT_EQ(result.extraSpans[0].phonemes, (std::vector<std::string>{"x", "y", "\u0268", "\u0259"}));
+}
+
 // A trained recogniser loses a short vowel now and then: the blank tops its frame, and the vowel
 // scores just under it, well above every other label. "Papa" heard "p (a) p a" is a whole copy of
 // the word, the vowel heard on the frame it lies under: said twice, it is one word and one extra,
