@@ -619,12 +619,14 @@ TEST(CtcAlignment, AWordSaidWrongLeavesItsNeighbourAlikeInItsFirstPhonesItsFrame
 
 // A phone heard as a label its language holds for it in comparing texts is said as written,
 // and scored by that label: English reduces an unstressed ʌ to ə, holds ɐ for ə and a flap for
-// t. A language without those patterns, or none, hears the phone as another; a stressed ʌ is no
-// reduced vowel, and a piece of the label held (ɹ of French r) is no such label.
+// t, and an unstressed ɔːɹ said as ɚ (the weak form of "for"). A language without those patterns,
+// or none, hears the phone as another; a stressed ʌ or ɔːɹ is no reduced vowel, and a piece of
+// the label held (ɹ of French r) is no such label.
 TEST(CtcAlignment, APhoneHeardAsALabelItsLanguageHoldsForItIsSaidAsWritten) {
-    const std::vector<std::string> vocab{"_",      "b",       "\u028A", "k",      "s",      "\u028C",
-                                         "\u0259", "v",       "l",      "\u025B", "t",      "\u027E",
-                                         "\u0250", "e\u026A", "\u0281", "r",      "\u0279", "a"};
+    const std::vector<std::string> vocab{
+        "_",     "b",      "\u028A", "k",       "s",      "\u028C", "\u0259", "v", "l", "\u025B",
+        "t",     "\u027E", "\u0250", "e\u026A", "\u0281", "r",      "\u0279", "a", "f", "\u0254\u02D0\u0279",
+        "\u025A"};
     const auto V = static_cast<std::int64_t>(vocab.size());
     const auto id = [&](const std::string& phone) {
         return static_cast<std::int64_t>(std::find(vocab.begin(), vocab.end(), phone) - vocab.begin());
@@ -640,6 +642,10 @@ TEST(CtcAlignment, APhoneHeardAsALabelItsLanguageHoldsForItIsSaidAsWritten) {
     };
     const std::vector<std::string> ofKate{"b \u02C8\u028A k s", "\u028C v", "k \u02C8e\u026A t"};
     const std::string saidReduced = "b \u028A k s _ \u0259 v _ k e\u026A t";
+    // "for" as eSpeak writes it in a sentence, unstressed, and said as its weak form (its own before
+    // "the"); said alone it is stressed, and ɚ there is another word ("fur").
+    const std::vector<std::string> forKate{"b \u02C8\u028A k s", "f \u0254\u02D0\u0279", "k \u02C8e\u026A t"};
+    const std::string saidWeak = "b \u028A k s _ f \u025A _ k e\u026A t";
     struct Case {
         const char* name;
         std::optional<std::string> language;
@@ -680,6 +686,22 @@ TEST(CtcAlignment, APhoneHeardAsALabelItsLanguageHoldsForItIsSaidAsWritten) {
          "en-US",
          {"b \u02C8\u028A k s", "\u02C8\u028C v", "k \u02C8e\u026A t"},
          saidReduced,
+         3,
+         {},
+         {false, true, false},
+         {}},
+        {"a function word said as its weak form",
+         "en-US",
+         forKate,
+         saidWeak,
+         3,
+         {"b \u028A k s", "f \u025A", "k e\u026A t"},
+         {false, false, false},
+         {{1, 1, id("\u025A")}}},
+        {"a stressed vowel said as a weak form",
+         "en-US",
+         {"b \u02C8\u028A k s", "f \u02C8\u0254\u02D0\u0279", "k \u02C8e\u026A t"},
+         saidWeak,
          3,
          {},
          {false, true, false},
