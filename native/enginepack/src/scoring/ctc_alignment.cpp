@@ -914,13 +914,14 @@ std::vector<std::int32_t> bestGraphPath(
                         take(previous[static_cast<std::size_t>(in.from)] - in.cost - split, in.index,
                              in.index);
                     }
-                    const double reading = emission(t, u);
+                    // The frame's reading is worked out only for a state with a way in (a label
+                    // with pieces costs a logarithm).
                     if (!node.timed) {
                         if (node.self != kNoSelf)
                             take(previous[u] - node.selfCost - (changed ? node.perPhone : 0), node.self,
                                  node.self);
                         chosen[node.step] = way;
-                        current[u] = top > kNegInf ? top + reading : kNegInf;
+                        current[u] = top > kNegInf ? top + emission(t, u) : kNegInf;
                         frameBest = std::max(frameBest, current[u]);
                         continue;
                     }
@@ -929,6 +930,13 @@ std::vector<std::int32_t> bestGraphPath(
                     const double stay = node.self != kNoSelf && previous[u] > kNegInf
                                             ? -node.selfCost - (changed ? node.perPhone : 0)
                                             : kNegInf;
+                    if (!(stay > kNegInf) && !(top > kNegInf)) {
+                        holding[node.timedAt] = {};  // out of the beam: anew
+                        current[u] = kNegInf;
+                        chosen[node.step + 1] = 0;
+                        continue;
+                    }
+                    const double reading = emission(t, u);
                     // The best of every frame it could have been entered at: a way in of the last
                     // `held` frames as it is, an earlier one less heldFrame for each frame past them.
                     // A way in of value A at frame e scores A + sinceIn(t) - sinceIn(e) by t.
