@@ -86,17 +86,23 @@ MonoAudio AudioFileReader::readMono(int maxSeconds) {
         if (static_cast<std::int64_t>(out.samples.size()) + got > maxFrames) {
             throw AudioPrepError::readFailed(tooLongMessage(maxSeconds));
         }
-        for (sf_count_t frame = 0; frame < got; ++frame) {
-            const float* values = block.data() + static_cast<std::size_t>(frame) * channels;
-            // A non-finite sample (a float file may hold NaN or infinity) reads as silence, as
-            // the writer stores it, so one bad sample cannot poison every measure of the take.
-            if (channels == 1) {
-                out.samples.push_back(std::isfinite(values[0]) ? values[0] : 0.0f);
-                continue;
+        // A non-finite sample (a float file may hold NaN or infinity) reads as silence, as
+        // the writer stores it, so one bad sample cannot poison every measure of the take.
+        const auto frames = static_cast<std::size_t>(got);
+        if (channels == 1) {
+            // The block as it is, then its non-finite samples silenced, in vector lanes.
+            const std::size_t from = out.samples.size();
+            out.samples.insert(out.samples.end(), block.begin(),
+                               block.begin() + static_cast<std::ptrdiff_t>(frames));
+            float* const added = out.samples.data() + from;
+            for (std::size_t i = 0; i < frames; ++i) added[i] = std::isfinite(added[i]) ? added[i] : 0.0f;
+        } else {
+            for (std::size_t frame = 0; frame < frames; ++frame) {
+                const float* values = block.data() + frame * channels;
+                float sum = 0;
+                for (std::size_t c = 0; c < channels; ++c) sum += std::isfinite(values[c]) ? values[c] : 0.0f;
+                out.samples.push_back(sum * reciprocal);
             }
-            float sum = 0;
-            for (std::size_t c = 0; c < channels; ++c) sum += std::isfinite(values[c]) ? values[c] : 0.0f;
-            out.samples.push_back(sum * reciprocal);
         }
         if (got < kBlockFrames) {
             if (sf_error(handle_->file) != SF_ERR_NO_ERROR)

@@ -22,11 +22,16 @@ void makePlannerThreadSafe() {
 }  // namespace
 
 std::optional<Buffer> Buffer::create(std::size_t size) {
+    auto buffer = unset(size);
+    if (buffer && size > 0) std::memset(static_cast<void*>(buffer->data()), 0, size * sizeof(fftw_complex));
+    return buffer;
+}
+
+std::optional<Buffer> Buffer::unset(std::size_t size) {
     if (size == 0) return Buffer(nullptr, 0);
     if (size > SIZE_MAX / sizeof(fftw_complex)) return std::nullopt;
     void* memory = fftw_malloc(size * sizeof(fftw_complex));
     if (memory == nullptr) return std::nullopt;
-    std::memset(memory, 0, size * sizeof(fftw_complex));
     // fftw_complex is laid out as std::complex<double> (FFTW documents this).
     return Buffer(static_cast<std::complex<double>*>(memory), size);
 }

@@ -16,6 +16,9 @@ class Buffer {
   public:
     // Absent when the memory cannot be had.
     static std::optional<Buffer> create(std::size_t size);
+    // Its values unset, for a caller that writes every one before it is read: a long
+    // buffer's pages are then first touched where the caller chooses, not here.
+    static std::optional<Buffer> unset(std::size_t size);
     Buffer(Buffer&& other) noexcept;
     Buffer& operator=(Buffer&& other) noexcept;
     Buffer(const Buffer&) = delete;

@@ -1,6 +1,7 @@
 #include "audio/frame_levels.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <future>
@@ -28,12 +29,28 @@ std::vector<float> rmsFrames(std::span<const float> samples, int sampleRate, int
     const std::size_t hop = samplesForMs(sampleRate, hopMs);
     const std::size_t window = samplesForMs(sampleRate, windowMs);
     std::vector<float> levels(frames);
+    const auto levelOf = [&](double sum) {
+        return static_cast<float>(std::sqrt(sum / static_cast<double>(window)));
+    };
     const auto level = [&](std::size_t from, std::size_t to) {
-        for (std::size_t j = from; j < to; ++j) {
+        std::size_t j = from;
+        // Four frames at once, each summed in its own order: four chains of additions side
+        // by side where one alone waits on each addition.
+        constexpr std::size_t together = 4;
+        for (; j + together <= to; j += together) {
+            std::array<double, together> sums{};
+            for (std::size_t i = 0; i < window; ++i)
+                for (std::size_t f = 0; f < together; ++f) {
+                    const float x = samples[(j + f) * hop + i];
+                    sums[f] += static_cast<double>(x) * x;
+                }
+            for (std::size_t f = 0; f < together; ++f) levels[j + f] = levelOf(sums[f]);
+        }
+        for (; j < to; ++j) {
             double sum = 0;
             for (std::size_t i = j * hop; i < j * hop + window; ++i)
                 sum += static_cast<double>(samples[i]) * samples[i];
-            levels[j] = static_cast<float>(std::sqrt(sum / static_cast<double>(window)));
+            levels[j] = levelOf(sum);
         }
     };
     // Frames are summed each on its own: a long take's in two halves at once.

@@ -213,19 +213,26 @@ std::optional<std::vector<double>> bandAtNodes(const std::vector<float>& x,
     // and last samples.
     const std::size_t nodes = (n - 1) / kNodeSpacing + kStencil;
     const std::size_t length = smoothLength(nodes + bins - 1);
-    auto data = fft::Buffer::create(length);
-    auto kernel = fft::Buffer::create(length);
-    if (!data || !kernel) return std::nullopt;
-    auto plan = fft::Plan::create(*data, false);
+    // The two buffers' pages (megabytes on a long take) are first touched beside the
+    // spreading of the samples, which reads neither: the data's by zeroing it, the kernel's
+    // as it is made. Only the plan is made first, here.
+    auto data = fft::Buffer::unset(length);
+    if (!data) return std::nullopt;
+    const auto plan = fft::Plan::create(*data, false);
     if (!plan) return std::nullopt;
+    fft::Buffer& a = *data;
+    auto dataZeroed =
+        std::async(std::launch::async, [&a] { std::fill(a.data(), a.data() + a.size(), Complex{}); });
 
     // chirp(q) = e^(-i pi s q^2 / n), walked afresh for each use rather than held for
     // every node.
     const ChirpTables chirp(n);
-    fft::Buffer& b = *kernel;
     // The kernel, conj(chirp(q)) for q from -(nodes - 1) to bins - 1 in circular order, and
-    // its transform are made beside the spreading of the samples, which does not read them.
-    auto kernelMade = std::async(std::launch::async, [&] {
+    // its transform.
+    auto kernelMade = std::async(std::launch::async, [&]() -> std::optional<fft::Buffer> {
+        auto kernel = fft::Buffer::create(length);
+        if (!kernel) return std::nullopt;
+        fft::Buffer& b = *kernel;
         ChirpWalk walk(chirp);
         for (std::size_t q = 0; q < nodes; ++q) {
             const Complex c = std::conj(walk.next());
@@ -233,6 +240,7 @@ std::optional<std::vector<double>> bandAtNodes(const std::vector<float>& x,
             if (q > 0) b[length - q] = c;
         }
         plan->execute(b);
+        return kernel;
     });
 
     // Each sample spread onto its stencil's nodes: the transpose of interpolating,
@@ -277,12 +285,14 @@ std::optional<std::vector<double>> bandAtNodes(const std::vector<float>& x,
         }
     });
 
-    kernelMade.get();
+    auto kernel = kernelMade.get();
+    dataZeroed.get();
+    if (!kernel) return std::nullopt;
+    const fft::Buffer& b = *kernel;
 
     // The band's bins: X[k] e^(2 pi i k kStencilBefore s / n) = chirp(k) (a' * b)[k],
     // a'[i] = spread[i] chirp(i). The inverse transform is the forward one between
     // conjugations; the phase of the first node cancels between the two sums.
-    fft::Buffer& a = *data;
     {
         ChirpWalk walk(chirp);
         for (std::size_t i = 0; i < nodes; ++i) a[i] = spread[i] * walk.next();

@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -86,13 +87,31 @@ double meanAbs(const std::vector<float>& samples, std::size_t from, std::size_t 
     return sum / static_cast<double>(to - from);
 }
 
+// The same mean summed in eight lanes rather than one chain of additions. Its terms are
+// never negative, so it and the sum in order each lie within (to - from) * 2^-53 of the
+// exact sum, relatively: where that could decide a cut, the cut reads meanAbs.
+double meanAbsInLanes(const std::vector<float>& samples, std::size_t from, std::size_t to) {
+    constexpr std::size_t lanes = 8;
+    std::array<double, lanes> sums{};
+    std::size_t i = from;
+    for (; i + lanes <= to; i += lanes)
+        for (std::size_t k = 0; k < lanes; ++k) sums[k] += std::fabs(static_cast<double>(samples[i + k]));
+    double sum = 0;
+    for (; i < to; ++i) sum += std::fabs(static_cast<double>(samples[i]));
+    for (const double lane : sums) sum += lane;
+    return sum / static_cast<double>(to - from);
+}
+
 // The quiet point to cut [s, end) at, or `end` when no window is quiet enough.
 std::size_t quietCut(const std::vector<float>& samples, std::size_t s, std::size_t end) {
     const std::size_t length = end - s;
     const std::size_t width = std::min(length / 2, quietSearchMax);
     const std::size_t a = end - width;
     if (a + quietWindow > end) return end;
-    const double mean = meanAbs(samples, s, end);
+    // A mean of no finite number is summed in order, as every doubtful one below; one of 0 is
+    // 0 both ways (every sample silent).
+    double mean = meanAbsInLanes(samples, s, end);
+    if (!std::isfinite(mean)) mean = meanAbs(samples, s, end);
     if (!(mean > 0)) return end;
     double lowest = 0;
     std::size_t candidate = end;
@@ -103,6 +122,10 @@ std::size_t quietCut(const std::vector<float>& samples, std::size_t s, std::size
             candidate = w + quietCutInto;
         }
     }
+    // The two means are within 2 * length * 2^-53 of each other, relatively: twice that
+    // apart from the bar, the lanes' answer is the answer in order.
+    const double doubt = (4.0 * static_cast<double>(length) + 16.0) * 0x1p-53;
+    if (std::fabs(lowest - quietRatio * mean) <= doubt * mean) mean = meanAbs(samples, s, end);
     return lowest <= quietRatio * mean ? candidate : end;
 }
 

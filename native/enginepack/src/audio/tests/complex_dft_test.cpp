@@ -127,6 +127,22 @@ TEST(RmsFrames, FrameCountsAtTheWindowBoundary) {
     EXPECT_FLOAT_EQ(levels[0], 0.5f);
 }
 
+// Frames are summed several at a time: each level must still be its own window's, to the bit
+// of the sum taken in the window's order. Seven frames: a group and a rest.
+TEST(RmsFrames, EachLevelIsItsOwnWindowsInOrder) {
+    std::vector<float> samples(640 + 6 * 320 + 100);
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        samples[i] = static_cast<float>((i * 7919) % 1013) * 1e-3f - 0.5f;
+    const auto levels = AudioPrep::rmsFrames(samples, 16000, 40, 20);
+    ASSERT_EQ(levels.size(), 7U);
+    for (std::size_t j = 0; j < levels.size(); ++j) {
+        double sum = 0;
+        for (std::size_t i = j * 320; i < j * 320 + 640; ++i)
+            sum += static_cast<double>(samples[i]) * samples[i];
+        EXPECT_EQ(levels[j], static_cast<float>(std::sqrt(sum / 640.0))) << j;
+    }
+}
+
 TEST(Median, OddEvenAndEmpty) {
     EXPECT_EQ(AudioPrep::median({3, 1, 2}), 2.0f);
     EXPECT_EQ(AudioPrep::median({4, 1, 3, 2}), 2.5f);

@@ -35,6 +35,10 @@ TEST(PhonemeChunkCuts, CutsAtQuietPointsOrFixedPlaces) {
     // Windows [79040, 80000) are silent: three full 320-sample windows.
     for (std::size_t i = 79040; i < 80000; ++i) quietAt[i] = 0;
     auto shortTail = loud(160100);  // fixed cuts would leave 100 samples
+    // The first piece's last window at exactly half the piece's mean level (every sum exact:
+    // whole multiples of 2^-20), the bar a window must not pass to be cut at.
+    std::vector<float> halfMean(200000, 159680 * 0x1p-20f);
+    for (std::size_t i = 79680; i < 80000; ++i) halfMean[i] = 79680 * 0x1p-20f;
     struct Row {
         const char* name;
         std::vector<float> samples;
@@ -44,6 +48,9 @@ TEST(PhonemeChunkCuts, CutsAtQuietPointsOrFixedPlaces) {
         {"constant loud", loud(200000), {{0, 80000}, {80000, 160000}, {160000, 200000}}},
         {"silent", std::vector<float>(200000, 0.0f), {{0, 80000}, {80000, 160000}, {160000, 200000}}},
         {"quiet windows, the last one wins", quietAt, {{0, 79840}, {79840, 159840}, {159840, 200000}}},
+        {"a window at half the mean is quiet enough",
+         halfMean,
+         {{0, 79840}, {79840, 159840}, {159840, 200000}}},
         {"short tail moved back",
          shortTail,
          {{0, 80000},
