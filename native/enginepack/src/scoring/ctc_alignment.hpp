@@ -4,8 +4,6 @@
 // of the target text (blanks between tokens, as CTC writes them). Pure functions.
 
 #include <cstdint>
-#include <memory>
-#include <new>
 #include <optional>
 #include <span>
 #include <string>
@@ -13,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "scoring/log_softmax.hpp"
 #include "wire/gop_records.hpp"
 #include "wire/recognition_records.hpp"
 #include "wire/wire_fields.hpp"
@@ -30,34 +29,6 @@ struct StringEnumCases<AlignmentStatus> {
         {AlignmentStatus::tooFewFrames, "too_few_frames"},
     }};
 };
-
-// A vector's allocator that leaves new values unset, for a buffer written whole before it is
-// read (a five-minute take's log-probabilities are 24 MB, filled with zeros for nothing).
-template <class T>
-struct LeftUnset : std::allocator<T> {
-    template <class U>
-    struct rebind {
-        using other = LeftUnset<U>;
-    };
-    LeftUnset() = default;
-    template <class U>
-    explicit LeftUnset(const LeftUnset<U>&) noexcept {}
-    template <class U>
-    void construct(U* at) noexcept {
-        ::new (static_cast<void*>(at)) U;
-    }
-    template <class U, class... Args>
-    void construct(U* at, Args&&... args) {
-        ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
-    }
-};
-using LogProbRows = std::vector<float, LeftUnset<float>>;
-
-// Each row of the frame scores replaced by its log-softmax (T x V, row-major).
-LogProbRows logSoftmaxRowwise(const LogitsBuffer& logits);
-
-// The same values written over rows [from, to) of `values` themselves, `width` to a row.
-void logSoftmaxRowsInPlace(std::span<float> values, std::size_t width, std::size_t from, std::size_t to);
 
 namespace Alignment {
 
