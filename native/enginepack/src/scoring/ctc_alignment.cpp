@@ -274,6 +274,8 @@ struct SearchCosts {
     double equivalentLabel = 0.1;
 };
 constexpr std::size_t kMostLeftOutBesideOther = 5;
+// What a phone read between two heard costs more than its own state (a tie's breaker).
+constexpr double kLostTie = 0.01;
 // A breath is short: a longer run of a schwa or glottal stop is a phone.
 constexpr std::int64_t kLongestBreath = 2;
 // How far below the best state of a frame a state may fall before the search stops following it.
@@ -554,9 +556,11 @@ SearchGraph searchGraph(const std::vector<WordTarget>& words, const std::vector<
             if (k >= 1 && k + 1 < L) {
                 const std::int32_t lost = add(Reads::label, Role::phone, id, j, position);
                 states[static_cast<std::size_t>(lost)].betweenOwn = true;
+                // A hair dearer than the phone's own state, so that it is taken only where it saves
+                // the pause cost, and its phone counts as unheard only there.
                 edge(lost, lost, 0);
-                edge(lost, exits[k - 1], 0);
-                edge(lost, inners[k - 1], 0);
+                edge(lost, exits[k - 1], kLostTie);
+                edge(lost, inners[k - 1], kLostTie);
                 const std::int32_t after = add(Reads::silence, Role::innerBlank, -1, j, position);
                 edge(after, after, 0);
                 edge(after, lost, 0);
