@@ -292,19 +292,6 @@ const char* const kPlacings[] = {"exact", "spread", "peaky", "trained", "rough"}
 // counts it; any other failing take fails the test, and a known take that passes says so, for its
 // entry to go.
 const std::set<std::string> kKnownFailingTakes = {
-    // "for" said /f ɚ/: a reduction the language's equivalences do not hold (ɔːɹ as ɚ would merge "for"
-    // and "fur").
-    "en-US exact 174: \"books for Kate\" /ɔːɹ/ said as /ɚ/",
-    "en-US peaky 174: \"books for Kate\" /ɔːɹ/ said as /ɚ/",
-    "en-US rough 174: \"books for Kate\" /ɔːɹ/ said as /ɚ/",
-    "en-US rough 175: \"books for Kate\" /ɔːɹ/ said as /ɚ/",
-    "en-US rough 176: \"books for Kate\" /ɔːɹ/ said as /ɚ/",
-    "en-US rough 177: \"books for Kate\" /ɔːɹ/ said as /ɚ/",
-    "en-US spread 174: \"books for Kate\" /ɔːɹ/ said as /ɚ/",
-    "en-US trained 174: \"books for Kate\" /ɔːɹ/ said as /ɚ/",
-    "en-US trained 175: \"books for Kate\" /ɔːɹ/ said as /ɚ/",
-    "en-US trained 176: \"books for Kate\" /ɔːɹ/ said as /ɚ/",
-    "en-US trained 177: \"books for Kate\" /ɔːɹ/ said as /ɚ/",
     // A short word left out on a crumb, under rough: "twee" read on the "t" zegt ends with and the schwa
     // after it heard as its ʋ, "reads" on the linking r, their other phones left out beside a phone heard
     // as another.

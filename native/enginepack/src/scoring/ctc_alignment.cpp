@@ -245,8 +245,10 @@ struct SearchCosts {
     // as well, and two phones alike its halves are not read as the one sound.
     double twoLabels = 1.5;
     // Each frame of the pause between a sound's two labels after its first: they lie a blank or two
-    // apart, and a word said again is no pause inside a long vowel ("nee nee" is not "n e … e").
-    double pauseInSound = 0.5;
+    // apart, and a word said again is no pause inside a long vowel ("nee nee" is not "n e … e"). A
+    // long vowel's two labels lie as far apart as the vowel is long, the first now and then heard
+    // only under the blank: a little, so that such a vowel is still its two labels.
+    double pauseInSound = 0.25;
     // A new phone begun inside a run of frames the recogniser gives one label (the run is one
     // sound): dearer than a word left out, so that a word left out does not take a frame of its
     // neighbour's phone alike its own. A held run is a sound held over a word boundary (the last
@@ -994,13 +996,14 @@ std::vector<std::int32_t> bestGraphPath(
                         take(previous[static_cast<std::size_t>(in.from)] - in.cost - split, in.index,
                              in.index);
                     }
-                    const double reading = emission(t, u);
+                    // The frame's reading is worked out only for a state with a way in (a label
+                    // with pieces costs a logarithm).
                     if (!node.timed) {
                         if (node.self != kNoSelf)
                             take(previous[u] - node.selfCost - (changed ? node.perPhone : 0), node.self,
                                  node.self);
                         chosen[node.step] = way;
-                        current[u] = top > kNegInf ? top + reading : kNegInf;
+                        current[u] = top > kNegInf ? top + emission(t, u) : kNegInf;
                         frameBest = std::max(frameBest, current[u]);
                         continue;
                     }
@@ -1009,6 +1012,13 @@ std::vector<std::int32_t> bestGraphPath(
                     const double stay = node.self != kNoSelf && previous[u] > kNegInf
                                             ? -node.selfCost - (changed ? node.perPhone : 0)
                                             : kNegInf;
+                    if (!(stay > kNegInf) && !(top > kNegInf)) {
+                        holding[node.timedAt] = {};  // out of the beam: anew
+                        current[u] = kNegInf;
+                        chosen[node.step + 1] = 0;
+                        continue;
+                    }
+                    const double reading = emission(t, u);
                     // The best of every frame it could have been entered at: a way in of the last
                     // `held` frames as it is, an earlier one less heldFrame for each frame past them.
                     // A way in of value A at frame e scores A + sinceIn(t) - sinceIn(e) by t.
@@ -1255,10 +1265,17 @@ WordPath searchWords(const std::vector<WordTarget>& words, const std::vector<std
             a != b &&
             (a < 0 || b < 0 || std::find(alikeOf(a).begin(), alikeOf(a).end(), b) == alikeOf(a).end());
     }
+    // A long vowel's frames heard as its short vowel are the long vowel written as that vowel twice
+    // (its two labels), not its own label with a share of a piece: that reading would take the
+    // frames of one short vowel as cheaply as those of two.
+    std::vector<std::vector<std::int64_t>> shared = alike;
+    for (std::size_t u = 0; u < vocab.size(); ++u)
+        if (const auto two = twoLabelsOf(vocab[u], map); two && two->first == two->second)
+            std::erase(shared[u], two->first);
     const SearchGraph graph = searchGraph(words, vocab, map);
     const std::vector<PathState>& states = graph.states;
     const std::vector<std::int32_t> path =
-        bestGraphPath(graph, lp, T, V, alike, silence, favoured, breath, splitCost, newPhone, held,
+        bestGraphPath(graph, lp, T, V, shared, silence, favoured, breath, splitCost, newPhone, held,
                       favouredId, favouredSecond);
     if (path.empty()) return out;
 

@@ -35,6 +35,42 @@ void heldToKnownFault(const char* knownFault, const std::string& name, Checks&& 
         std::cout << "[alignment] known fault, " << name << ": " << knownFault << "\n";
 }
 
+// A take as a trained recogniser hears it, over `vocab`: "p" a peak of two frames, "p<" one with its
+// label's soft edge after it, "(p)" a frame the blank tops with p just under it, "_" a pause of
+// `pause` frames; a blank after each.
+std::pair<LogitsBuffer, std::vector<std::int32_t>> peaksTake(const std::vector<std::string>& vocab,
+                                                             const std::string& heard, int pause) {
+    const auto V = static_cast<std::int64_t>(vocab.size());
+    std::vector<float> values;
+    std::vector<std::int32_t> predicted;
+    const auto frame = [&](std::int64_t top, float score, std::int64_t under = -1, float underScore = 0) {
+        std::vector<float> row(static_cast<std::size_t>(V), 0.0f);
+        row[0] = top == 0 ? 6.0f : 4.0f;
+        row[static_cast<std::size_t>(top)] = score;
+        if (under >= 0) row[static_cast<std::size_t>(under)] = underScore;
+        values.insert(values.end(), row.begin(), row.end());
+        predicted.push_back(static_cast<std::int32_t>(top));
+    };
+    const auto id = [&](const std::string& phone) {
+        return static_cast<std::int64_t>(std::find(vocab.begin(), vocab.end(), phone) - vocab.begin());
+    };
+    for (const std::string& piece : unicode::splitWhiteSpace(heard)) {
+        if (piece == "_") {
+            for (int f = 0; f < pause; ++f) frame(0, 6);
+        } else if (piece.front() == '(') {
+            frame(0, 6, id(piece.substr(1, piece.size() - 2)), 4);
+        } else {
+            const bool edge = piece.back() == '<';
+            const std::int64_t phone = id(edge ? piece.substr(0, piece.size() - 1) : piece);
+            frame(phone, 9), frame(phone, 9);
+            if (edge) frame(0, 6, phone, 5);
+        }
+        frame(0, 6);
+    }
+    return std::pair{LogitsBuffer(static_cast<std::int64_t>(predicted.size()), V, std::move(values)),
+                     predicted};
+}
+
 TEST(CtcAlignment, EachPhoneFindsItsOwnEntryFirst) {
     // Written with a stress mark, without it, long, and only in a stripped form.
     const std::vector<std::string> vocab{"<pad>", "i", "i\u02D0", "\u02C8a", "a"};
@@ -259,39 +295,6 @@ TEST(CtcAlignment, APhoneSplitOverTwoLabelsIsTheLabelItsFramesFavour) {
 // phone of its own.
 TEST(CtcAlignment, AVowelHeardOnlyUnderTheBlankCompletesItsWord) {
     const std::vector<std::string> vocab{"_", "p", "a", "m", "l"};
-    const auto V = static_cast<std::int64_t>(vocab.size());
-    // "p" a peak of two frames, "(a)" a frame the blank tops with a just under it, "p<" a peak
-    // with a soft edge of its own label after it, "_" a pause of four frames; a blank after each.
-    const auto take = [&](const std::string& heard) {
-        std::vector<float> values;
-        std::vector<std::int32_t> predicted;
-        const auto frame = [&](std::int64_t top, float score, std::int64_t under = -1, float underScore = 0) {
-            std::vector<float> row(static_cast<std::size_t>(V), 0.0f);
-            row[0] = top == 0 ? 6.0f : 4.0f;
-            row[static_cast<std::size_t>(top)] = score;
-            if (under >= 0) row[static_cast<std::size_t>(under)] = underScore;
-            values.insert(values.end(), row.begin(), row.end());
-            predicted.push_back(static_cast<std::int32_t>(top));
-        };
-        const auto id = [&](std::string phone) {
-            return static_cast<std::int64_t>(std::find(vocab.begin(), vocab.end(), phone) - vocab.begin());
-        };
-        for (const std::string& piece : unicode::splitWhiteSpace(heard)) {
-            if (piece == "_") {
-                for (int f = 0; f < 4; ++f) frame(0, 6);
-            } else if (piece.front() == '(') {
-                frame(0, 6, id(piece.substr(1, piece.size() - 2)), 4);
-            } else {
-                const bool edge = piece.back() == '<';
-                const std::int64_t phone = id(edge ? piece.substr(0, piece.size() - 1) : piece);
-                frame(phone, 9), frame(phone, 9);
-                if (edge) frame(0, 6, phone, 5);
-            }
-            frame(0, 6);
-        }
-        return std::pair{LogitsBuffer(static_cast<std::int64_t>(predicted.size()), V, std::move(values)),
-                         predicted};
-    };
     const std::vector<std::string> target{"p a p a", "a", "m a l"};
     struct Case {
         const char* name;
@@ -327,13 +330,46 @@ TEST(CtcAlignment, AVowelHeardOnlyUnderTheBlankCompletesItsWord) {
     };
     for (const Case& c : cases)
         heldToKnownFault(c.knownFault, c.name, [&] {
-            const auto [logits, predicted] = take(c.heard);
+            const auto [logits, predicted] = peaksTake(vocab, c.heard, 4);
             const auto result = Alignment::alignWordsToLogits(vocab, 0, c.target, logits, predicted);
             EXPECT_EQ(result.heardWordIpas, c.heardAs) << c.name;
             EXPECT_EQ(result.absentWords, c.absent) << c.name;
             ASSERT_EQ(result.extraSpans.size(), c.extra.empty() ? 0u : 1u) << c.name;
             if (!c.extra.empty()) EXPECT_EQ(result.extraSpans[0].phonemes, c.extra) << c.name;
         });
+}
+
+// A long vowel written as its short vowel twice, as a trained recogniser may write it: the vowel said
+// as written, scored on each label's frames, also where one of the two is heard only faintly under
+// the blank, beside the other's soft edge or the vowel's length apart. One short vowel alone, with
+// nothing of a second, is the long vowel heard as another sound.
+TEST(CtcAlignment, ALongVowelHeardAsItsShortVowelTwiceIsSaidAsWritten) {
+    const std::vector<std::string> vocab{"_", "l", "i\u02D0", "i", "s", "t"};
+    struct Case {
+        const char* name;
+        std::string heard;
+        bool asWritten;
+    };
+    const Case cases[] = {
+        {"its own label", "l i\u02D0 s t", true},
+        {"its short vowel twice", "l i i s t", true},
+        {"the second faint beside the first's soft edge", "l i< (i) s t", true},
+        {"the first faint, the vowel's length before the second", "l (i) _ i s t", true},
+        {"its short vowel once", "l i s t", false},
+    };
+    for (const Case& c : cases) {
+        const auto [logits, predicted] = peaksTake(vocab, c.heard, 3);  // "_" a vowel's length
+        const auto result =
+            Alignment::alignWordsToLogits(vocab, 0, {"l \u02C8i\u02D0 s t"}, logits, predicted);
+        EXPECT_TRUE(result.absentWords.empty()) << c.name;
+        EXPECT_EQ(result.heardWrongly, std::vector<bool>{!c.asWritten}) << c.name;
+        EXPECT_EQ(result.heardWordIpas, std::vector<std::string>{c.asWritten ? "l i\u02D0 s t" : "l i s t"})
+            << c.name;
+        // Written as two labels, each is scored on its own frames.
+        const bool two = c.asWritten && c.heard.find("i\u02D0") == std::string::npos;
+        ASSERT_EQ(result.twoLabelPhones.size(), two ? 1u : 0u) << c.name;
+        if (two) EXPECT_EQ(result.twoLabelPhones[0].secondId, 3) << c.name;
+    }
 }
 
 // Of two plans of as many phones, the one of fewer runs of extras, wherever the pauses fall: "a c a"
@@ -619,12 +655,14 @@ TEST(CtcAlignment, AWordSaidWrongLeavesItsNeighbourAlikeInItsFirstPhonesItsFrame
 
 // A phone heard as a label its language holds for it in comparing texts is said as written,
 // and scored by that label: English reduces an unstressed ʌ to ə, holds ɐ for ə and a flap for
-// t. A language without those patterns, or none, hears the phone as another; a stressed ʌ is no
-// reduced vowel, and a piece of the label held (ɹ of French r) is no such label.
+// t, and an unstressed ɔːɹ said as ɚ (the weak form of "for"). A language without those patterns,
+// or none, hears the phone as another; a stressed ʌ or ɔːɹ is no reduced vowel, and a piece of
+// the label held (ɹ of French r) is no such label.
 TEST(CtcAlignment, APhoneHeardAsALabelItsLanguageHoldsForItIsSaidAsWritten) {
-    const std::vector<std::string> vocab{"_",      "b",       "\u028A", "k",      "s",      "\u028C",
-                                         "\u0259", "v",       "l",      "\u025B", "t",      "\u027E",
-                                         "\u0250", "e\u026A", "\u0281", "r",      "\u0279", "a"};
+    const std::vector<std::string> vocab{
+        "_",     "b",      "\u028A", "k",       "s",      "\u028C", "\u0259", "v", "l", "\u025B",
+        "t",     "\u027E", "\u0250", "e\u026A", "\u0281", "r",      "\u0279", "a", "f", "\u0254\u02D0\u0279",
+        "\u025A"};
     const auto V = static_cast<std::int64_t>(vocab.size());
     const auto id = [&](const std::string& phone) {
         return static_cast<std::int64_t>(std::find(vocab.begin(), vocab.end(), phone) - vocab.begin());
@@ -640,6 +678,10 @@ TEST(CtcAlignment, APhoneHeardAsALabelItsLanguageHoldsForItIsSaidAsWritten) {
     };
     const std::vector<std::string> ofKate{"b \u02C8\u028A k s", "\u028C v", "k \u02C8e\u026A t"};
     const std::string saidReduced = "b \u028A k s _ \u0259 v _ k e\u026A t";
+    // "for" as eSpeak writes it in a sentence, unstressed, and said as its weak form (its own before
+    // "the"); said alone it is stressed, and ɚ there is another word ("fur").
+    const std::vector<std::string> forKate{"b \u02C8\u028A k s", "f \u0254\u02D0\u0279", "k \u02C8e\u026A t"};
+    const std::string saidWeak = "b \u028A k s _ f \u025A _ k e\u026A t";
     struct Case {
         const char* name;
         std::optional<std::string> language;
@@ -680,6 +722,22 @@ TEST(CtcAlignment, APhoneHeardAsALabelItsLanguageHoldsForItIsSaidAsWritten) {
          "en-US",
          {"b \u02C8\u028A k s", "\u02C8\u028C v", "k \u02C8e\u026A t"},
          saidReduced,
+         3,
+         {},
+         {false, true, false},
+         {}},
+        {"a function word said as its weak form",
+         "en-US",
+         forKate,
+         saidWeak,
+         3,
+         {"b \u028A k s", "f \u025A", "k e\u026A t"},
+         {false, false, false},
+         {{1, 1, id("\u025A")}}},
+        {"a stressed vowel said as a weak form",
+         "en-US",
+         {"b \u02C8\u028A k s", "f \u02C8\u0254\u02D0\u0279", "k \u02C8e\u026A t"},
+         saidWeak,
          3,
          {},
          {false, true, false},
