@@ -196,6 +196,13 @@ struct SearchCosts {
     // said "key": b heard as k, oʊ as iː, θ left out).
     double deletion = 8.0;
     double deletionBesideOther = 1.5;
+    // A phone read on a frame of pause that holds no trace of it (the pause pauseOverPhone nats
+    // likelier) pays unheardPhone more: laid on pause frames, a phone found nowhere costs about
+    // what a phone left out costs, so that a word of which one sound was found ("twee" on the t
+    // zegt ends with) is left out. Not so a phone between two heard, the one after it as itself
+    // (a word said whose recogniser lost one phone: hermano's a between m and n).
+    double pauseOverPhone = 3.0;
+    double unheardPhone = 3.0;
     // Only after so many phones heard, the last of them as another: a word of which one sound was
     // heard, as another, is not that word said shorter ("les" left out before "soirs" is no "l"
     // heard as the "s" that "tous" ends with there).
@@ -279,6 +286,8 @@ struct SearchCosts {
     double equivalentLabel = 0.1;
 };
 constexpr std::size_t kMostLeftOutBesideOther = 5;
+// What a phone read between two heard costs more than its own state (a tie's breaker).
+constexpr double kLostTie = 0.01;
 // A breath is short: a longer run of a schwa or glottal stop is a phone.
 constexpr std::int64_t kLongestBreath = 2;
 // How far below the best state of a frame a state may fall before the search stops following it.
@@ -295,6 +304,8 @@ const SearchCosts& searchCosts() {
             {"substitution", &c.substitution},
             {"deletion", &c.deletion},
             {"deletionBesideOther", &c.deletionBesideOther},
+            {"pauseOverPhone", &c.pauseOverPhone},
+            {"unheardPhone", &c.unheardPhone},
             {"insertion", &c.insertion},
             {"wordSkipPerPhone", &c.wordSkipPerPhone},
             {"fillerPhone", &c.fillerPhone},
@@ -365,6 +376,9 @@ struct PathState {
     // The held lengths it holds a sound free, where it reads one.
     double heldFree = 0;
     std::vector<std::pair<std::int32_t, double>> from;  // predecessor and cost
+    // A phone read between two of its word's phones heard, the one after it as itself: on a frame
+    // of pause it pays no more than its own label's reading there (pauseOverPhone).
+    bool betweenOwn = false;
 };
 
 // The graph of the target text, its states in an order in which every junction comes after the
@@ -522,6 +536,9 @@ SearchGraph searchGraph(const std::vector<WordTarget>& words, const std::vector<
         // between it and the next phone, its state heard as another sound, and the junctions
         // after it reached from that state with m phones left out (besides[k][m - 1]).
         std::vector<std::int32_t> entries, exits, inners, insertions, others;
+        // Per phone inside the word, a state reading it that leads only into the phone after heard
+        // as itself, straight or through a pause of its own (`betweens`, `afterBetween`).
+        std::vector<std::int32_t> betweens, afterBetween;
         std::vector<std::vector<std::int32_t>> besides(L + 1);
         // A word said shorter ends on a sound of its own, not on the next word's first phone: the
         // phone heard as another before its last ones left out reads any sound but that one
@@ -555,10 +572,39 @@ SearchGraph searchGraph(const std::vector<WordTarget>& words, const std::vector<
             const std::int32_t phone = add(Reads::label, Role::phone, id, j, position);
             edge(phone, phone, 0);
             edge(phone, entry, 0);
+            if (k >= 1 && betweens[k - 1] >= 0) {
+                if (states[static_cast<std::size_t>(betweens[k - 1])].label != id)
+                    edge(phone, betweens[k - 1], 0);
+                edge(phone, afterBetween[k - 1], 0);
+            }
+            // A phone lost between two heard, the one after it as itself (a word said, one phone of
+            // it unheard) reads a frame of pause as its own label reads it; elsewhere a phone found
+            // nowhere costs about what it costs left out.
+            if (k >= 1 && k + 1 < L) {
+                const std::int32_t lost = add(Reads::label, Role::phone, id, j, position);
+                states[static_cast<std::size_t>(lost)].betweenOwn = true;
+                // A hair dearer than the phone's own state, so that it is taken only where it saves
+                // the pause cost, and its phone counts as unheard only there.
+                edge(lost, lost, 0);
+                edge(lost, exits[k - 1], kLostTie);
+                edge(lost, inners[k - 1], kLostTie);
+                const std::int32_t after = add(Reads::silence, Role::innerBlank, -1, j, position);
+                edge(after, after, 0);
+                edge(after, lost, 0);
+                betweens.push_back(lost);
+                afterBetween.push_back(after);
+            } else {
+                betweens.push_back(-1);
+                afterBetween.push_back(-1);
+            }
             // Heard as another sound, the favoured one; that may be the phone itself, where the
-            // phones after it are left out of a word said shorter.
+            // phones after it are left out of a word said shorter. Not the phone after it, which
+            // would be that phone read here with this one left out (libros's o heard as its own s,
+            // the s then read on the next word's).
             const std::int32_t other =
-                add(Reads::favoured, Role::substitute, -1, j, position, costs.substitution);
+                k + 1 < L ? add(Reads::favouredBut, Role::substitute, word.tokenIds[k + 1], j, position,
+                                costs.substitution)
+                          : add(Reads::favoured, Role::substitute, -1, j, position, costs.substitution);
             edge(other, other, 0);
             edge(other, entry, costs.substitution);
             if (nextFirst >= 0 && k + 1 < L && L - 1 - k <= kMostLeftOutBesideOther &&
@@ -658,7 +704,7 @@ std::vector<std::int32_t> bestGraphPath(
     // What each predecessor is: the state itself, a junction, or another state of a frame.
     enum : std::uint8_t { kSelf, kJoin, kFrame };
     std::vector<std::uint8_t> fromKind;
-    std::vector<std::uint8_t> isJunction(N), reads(N), timed(N);
+    std::vector<std::uint8_t> isJunction(N), reads(N), timed(N), heardAsOther(N), paysUnheard(N);
     std::vector<std::int32_t> label(N);
     std::vector<std::int64_t> but(N);
     std::vector<std::int32_t> word(N);
@@ -667,6 +713,7 @@ std::vector<std::int32_t> bestGraphPath(
     std::vector<std::size_t> alikeFrom(N + 1, 0);
     std::vector<std::int64_t> alikeIds;
     const double alikePiece = searchCosts().alikePiece;
+    const double pauseOverPhone = searchCosts().pauseOverPhone, unheardPhone = searchCosts().unheardPhone;
     // A state that reads a sound pays heldFrame for each frame it holds past its free frames; `held`
     // is the most any holds.
     std::vector<std::int64_t> freeFrames(N);
@@ -686,6 +733,8 @@ std::vector<std::int32_t> bestGraphPath(
         reads[u] = static_cast<std::uint8_t>(state.reads);
         label[u] = state.reads == Reads::label ? static_cast<std::int32_t>(state.label) : -1;
         but[u] = state.reads == Reads::favouredBut ? state.label : -1;
+        heardAsOther[u] = state.role == Role::substitute;
+        paysUnheard[u] = state.reads == Reads::label && !state.betweenOwn;
         word[u] = state.word;
         perPhone[u] = state.perPhone;
         // The states that may carry a run of one sound; a pause may last.
@@ -730,6 +779,31 @@ std::vector<std::int32_t> bestGraphPath(
     // sound's two labels) is worked out once that frame.
     std::vector<double> sharedReading(static_cast<std::size_t>(V), kNegInf);
     std::vector<std::size_t> sharedAt(static_cast<std::size_t>(V), std::numeric_limits<std::size_t>::max());
+    // A phone heard as another is a token of the sound heard, as CTC has it: no phone runs straight
+    // into one that is the same sound, without a blank between (one sound is not two phones). A
+    // sound heard is written V + the least label of its pieces (a trained model splits a peak
+    // between two pieces of one phone).
+    std::vector<std::int32_t> soundOf(static_cast<std::size_t>(V));
+    for (std::int64_t v = 0; v < V; ++v) {
+        std::int64_t least = v;
+        for (const std::int64_t w : alike[static_cast<std::size_t>(v)]) least = std::min(least, w);
+        soundOf[static_cast<std::size_t>(v)] = static_cast<std::int32_t>(V + least);
+    }
+    // The label a state reads at frame t: its own, or for a phone heard as another the sound heard.
+    const auto heardLabel = [&](std::size_t s, std::size_t t) -> std::int32_t {
+        if (label[s] >= 0 || !heardAsOther[s]) return label[s];
+        const std::int64_t id = favouredId[t];
+        if (id < 0 || (static_cast<Reads>(reads[s]) == Reads::favouredBut && id == but[s])) return -1;
+        return soundOf[static_cast<std::size_t>(id)];
+    };
+    // Whether reading `heard` after a way in whose last label was `last` reads the same token again:
+    // two labels only when they are one, a sound heard when it is the same sound.
+    const auto readsAgain = [&](std::int32_t heard, std::int32_t last) {
+        if (heard < 0 || last < 0) return false;
+        if (heard < V && last < V) return heard == last;
+        const auto sound = [&](std::int32_t x) { return x < V ? soundOf[static_cast<std::size_t>(x)] : x; };
+        return sound(heard) == sound(last);
+    };
     const auto emission = [&](std::size_t t, std::size_t s) {
         switch (static_cast<Reads>(reads[s])) {
             case Reads::silence:
@@ -742,11 +816,15 @@ std::vector<std::int32_t> bestGraphPath(
                 return breath[t];
             case Reads::label: {
                 // Its own likelihood, and a share of the likeliest other piece of the same phone's.
+                const auto unheard = [&](double reading) {
+                    return paysUnheard[s] && silence[t] - reading > pauseOverPhone ? reading - unheardPhone
+                                                                                   : reading;
+                };
                 const float* row = lp.data() + t * static_cast<std::size_t>(V);
                 const float own = row[label[s]];
-                if (alikeFrom[s] == alikeFrom[s + 1]) return static_cast<double>(own);
+                if (alikeFrom[s] == alikeFrom[s + 1]) return unheard(static_cast<double>(own));
                 const auto at = static_cast<std::size_t>(label[s]);
-                if (sharedAt[at] == t) return sharedReading[at];
+                if (sharedAt[at] == t) return unheard(sharedReading[at]);
                 float piece = -std::numeric_limits<float>::infinity();
                 for (std::size_t i = alikeFrom[s]; i < alikeFrom[s + 1]; ++i)
                     piece = std::max(piece, row[alikeIds[i]]);
@@ -756,9 +834,9 @@ std::vector<std::int32_t> bestGraphPath(
                 // No better than the frame's favoured sound, which an extra or a phone heard as
                 // another reads: of two copies of a word, which is the word and which the extra
                 // does not turn on which copy's frames the recogniser split between two pieces.
-                return sharedReading[at] = std::min(
-                           favoured[t],
-                           high + std::log1p(std::exp(-std::abs(static_cast<double>(own) - shared))));
+                sharedReading[at] = std::min(
+                    favoured[t], high + std::log1p(std::exp(-std::abs(static_cast<double>(own) - shared))));
+                return unheard(sharedReading[at]);
             }
             case Reads::nothing:
                 break;
@@ -901,7 +979,8 @@ std::vector<std::int32_t> bestGraphPath(
                         offer(best[pu].value - fromCost[i], best[pu].label, best[pu].word, index);
                         offer(second[pu].value - fromCost[i], second[pu].label, second[pu].word, index | 1);
                     } else {
-                        offer(previous[pu] - fromCost[i], label[pu], word[pu], index);
+                        offer(previous[pu] - fromCost[i], t == 0 ? label[pu] : heardLabel(pu, t - 1),
+                              word[pu], index);
                     }
                 }
                 if (!(one.value >= junctionFloor)) continue;
@@ -938,12 +1017,13 @@ std::vector<std::int32_t> bestGraphPath(
                         if (value > top || (value == top && index < wayIndex))
                             top = value, way = code, wayIndex = index;
                     };
+                    const std::int32_t heard = heardLabel(u, t);
                     for (std::uint32_t i = node.joinFrom; i < node.frameFrom; ++i) {
                         const Inward& in = inward[i];
                         const auto pu = static_cast<std::size_t>(in.from);
                         // The same label again only from another word, and only inside a run.
-                        const bool again = node.label >= 0 && best[pu].label == node.label &&
-                                           (best[pu].word == node.word || split == 0);
+                        const bool again =
+                            readsAgain(heard, best[pu].label) && (best[pu].word == node.word || split == 0);
                         take((again ? second[pu].value : best[pu].value) - in.cost - split, in.index,
                              static_cast<std::uint8_t>(in.index | (again ? 1 : 0)));
                     }
@@ -1085,6 +1165,7 @@ struct WordPath {
         std::int64_t heardId = -1;     // -1: left out
         std::int64_t notHeardAs = -1;  // a sound it was not heard as (the next word's first phone)
         bool asWritten = false;
+        bool lost = false;  // read on pause between phones heard (see `PathState::betweenOwn`)
         std::int64_t secondId = -1, cut = -1;  // heard as two labels
         std::int64_t readId = -1;              // heard as a label its language holds for it
     };
@@ -1293,6 +1374,7 @@ WordPath searchWords(const std::vector<WordTarget>& words, const std::vector<std
         phone.frameEnd = t + 1;
         if (state.role == Role::phone) {
             phone.heardId = -3;  // the piece its frames favour, below
+            phone.lost = state.betweenOwn;
         } else if (state.role == Role::substitute) {
             phone.heardId = -2;  // worked out below from its frames
             if (state.reads == Reads::favouredBut) phone.notHeardAs = state.label;
@@ -1340,16 +1422,17 @@ WordPath searchWords(const std::vector<WordTarget>& words, const std::vector<std
         span.frameEnd = run.to;
     }
     // The take follows its target word by word: of three words or more, a third or more said
-    // with half their phones or more as written (two at least, unless the word has one). A sound
+    // with half their phones or more as written (two at least, unless the word has one; a phone
+    // read on pause between two heard is none of them, being unheard). A sound
     // said wrong throughout, a word said wrong or left out keep that; another text keeps it only by
     // a short word's chance. Fewer words cannot tell, and are scored.
     std::size_t counted = 0, inPlace = 0;
     for (std::size_t j = 0; j < words.size(); ++j) {
         if (words[j].tokenIds.empty()) continue;
         ++counted;
-        const auto written =
-            static_cast<std::size_t>(std::count_if(out.phones[j].begin(), out.phones[j].end(),
-                                                   [](const WordPath::Phone& p) { return p.asWritten; }));
+        const auto written = static_cast<std::size_t>(
+            std::count_if(out.phones[j].begin(), out.phones[j].end(),
+                          [](const WordPath::Phone& p) { return p.asWritten && !p.lost; }));
         if (out.said[j] && 2 * written >= out.phones[j].size() && (written >= 2 || out.phones[j].size() == 1))
             ++inPlace;
     }
