@@ -314,8 +314,6 @@ const std::set<std::string> kKnownFailingTakes = {
     "it-IT rough 177: \"legge e ama Luca\" repeated at the middle",
     "nl-NL rough 174: \"Référé zegt twee keer nee\" added at the middle",
     "pl-PL rough 174: \"książki i kota\" repeated at the middle",
-    // A word said wrong scored as said right (trained "legge" said "sole" reads its e).
-    "it-IT trained 174: \"mio fratello legge libri\" mangled legge",
 };
 
 bool seeded(std::string_view placing) {
