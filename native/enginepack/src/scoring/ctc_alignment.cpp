@@ -1047,6 +1047,7 @@ std::vector<std::int32_t> bestGraphPath(
                 const std::int32_t from = std::max(std::min(t == 0 ? S : lo, junctionLo) - back, 0);
                 const std::int32_t to = std::min(std::max(t == 0 ? 0 : hi, junctionHi) + reach, S);
                 const bool changed = newPhone[t];
+                const bool nextHeld = t + 1 < T && inHeldRun[t + 1];
                 const double split = splitCost[t];
                 // The frame two ahead, whose few labels read here would each miss the cache.
                 if (t + 2 < T) {
@@ -1147,21 +1148,20 @@ std::vector<std::int32_t> bestGraphPath(
                         h.late + h.since - heldFrame * static_cast<double>(ti + 1 - node.free);
                     if (h.late > kNegInf && late > bestValue) bestValue = late, bestFrame = h.lateFrame;
                     current[u] = bestValue;
-                    if (node.goingOn > node.free) {
-                        double going = kNegInf;
-                        std::int64_t goingFrame = ti;
-                        if (h.size > 0) going = ways[h.head].value + h.since, goingFrame = ways[h.head].frame;
-                        const double early =
-                            h.early + h.since - heldFrame * static_cast<double>(ti + 1 - node.goingOn);
-                        if (h.early > kNegInf && early > going) going = early, goingFrame = h.earlyFrame;
-                        if (going > bestValue && t + 1 < T && inHeldRun[t + 1]) {
-                            currentGoingOn[node.timedAt] = going;
-                            goingOnBack[t * N + u] = ti - goingFrame;
-                        } else {
-                            currentGoingOn[node.timedAt] = bestValue;
+                    // Its score as a copy the run goes on after, read only where the next frame goes on
+                    // a held run.
+                    if (nextHeld) {
+                        double going = bestValue;
+                        if (node.goingOn > node.free) {
+                            std::int64_t goingFrame = ti;
+                            if (h.size > 0 && ways[h.head].value + h.since > going)
+                                going = ways[h.head].value + h.since, goingFrame = ways[h.head].frame;
+                            const double early =
+                                h.early + h.since - heldFrame * static_cast<double>(ti + 1 - node.goingOn);
+                            if (h.early > kNegInf && early > going) going = early, goingFrame = h.earlyFrame;
+                            if (going > bestValue) goingOnBack[t * N + u] = ti - goingFrame;
                         }
-                    } else {
-                        currentGoingOn[node.timedAt] = bestValue;
+                        currentGoingOn[node.timedAt] = going;
                     }
                     const std::int64_t entered = ti - bestFrame;
                     chosen[node.step + 1] =
