@@ -210,6 +210,10 @@ struct SearchCosts {
     // A phone added inside a word: dearer than one between words, so that a word said twice is one
     // word and one extra, not one word with phones inserted; dearer than a phone heard as another
     // and one left out beside it, so that a copy said again does not lend its phones to the word.
+    // A pause inside a word reads a frame heard clearly as a sound (pauseOverPhone nats likelier
+    // than the pause) no better than that sound added there: a word is not read on pieces of two
+    // copies said in a row, the sound between them taken for a pause ("Papa Papa" is no "pa" of the
+    // first and "pa" of the second, its "p" unheard).
     double insertion = 9.0;
     // A word left out whole, for each of its phones: less than a phone heard as another, so that a
     // word whose frames hold none of its phones (they are a neighbour's, or a pause's) is left out
@@ -353,8 +357,8 @@ const SearchCosts& searchCosts() {
 
 // What a state of the search reads on a frame: nothing (a junction, which joins the paths into
 // a point of the graph without a frame of its own), the blank (or a marker, which is no sound),
-// the frame's favoured sound, a breath, or one label.
-enum class Reads : std::uint8_t { nothing, silence, favoured, breath, label, favouredBut };
+// the frame's favoured sound, a breath, one label, or the blank inside a word.
+enum class Reads : std::uint8_t { nothing, silence, favoured, breath, label, favouredBut, pauseInWord };
 enum class Role : std::uint8_t {
     junction,
     gapBlank,
@@ -612,7 +616,7 @@ SearchGraph searchGraph(const std::vector<WordTarget>& words, const std::vector<
                 edge(lost, lost, 0);
                 edge(lost, exits[k - 1], kLostTie);
                 edge(lost, inners[k - 1], kLostTie);
-                const std::int32_t after = add(Reads::silence, Role::innerBlank, -1, j, position);
+                const std::int32_t after = add(Reads::pauseInWord, Role::innerBlank, -1, j, position);
                 edge(after, after, 0);
                 edge(after, lost, 0);
                 betweens.push_back(lost);
@@ -673,7 +677,7 @@ SearchGraph searchGraph(const std::vector<WordTarget>& words, const std::vector<
             exits.push_back(out);
             others.push_back(other);
             if (k + 1 < L) {
-                const std::int32_t inner = add(Reads::silence, Role::innerBlank, -1, j, position);
+                const std::int32_t inner = add(Reads::pauseInWord, Role::innerBlank, -1, j, position);
                 const std::int32_t inserted =
                     add(Reads::favoured, Role::inserted, -1, j, position, costs.insertion);
                 edge(inner, inner, 0);
@@ -742,6 +746,7 @@ std::vector<std::int32_t> bestGraphPath(
     std::vector<std::int64_t> alikeIds;
     const double alikePiece = searchCosts().alikePiece;
     const double pauseOverPhone = searchCosts().pauseOverPhone, unheardPhone = searchCosts().unheardPhone;
+    const double insertion = searchCosts().insertion;
     // A state that reads a sound pays heldFrame for each frame it holds past its free frames; `held`
     // is the most any holds.
     std::vector<std::int64_t> freeFrames(N);
@@ -851,6 +856,10 @@ std::vector<std::int32_t> bestGraphPath(
         switch (static_cast<Reads>(reads[s])) {
             case Reads::silence:
                 return silence[t];
+            case Reads::pauseInWord:
+                return favoured[t] - silence[t] > pauseOverPhone
+                           ? std::min(silence[t], favoured[t] - insertion)
+                           : silence[t];
             case Reads::favoured:
                 return favoured[t];
             case Reads::favouredBut:

@@ -329,6 +329,46 @@ TEST(CtcAlignment, AWordSaidTwiceIsItsFirstCopyThoughTheOtherHoldsAPhoneSplitBet
     }
 }
 
+// A word whose two syllables are alike, said twice as a trained recogniser hears it (a peak of one
+// frame for its first phone, the vowel after it lost under the blank): one copy is the word and the
+// other the extras, not the word read on the second syllable of one copy and the first of the next,
+// the peak between them taken for a pause inside it.
+TEST(CtcAlignment, AWordOfTwoAlikeSyllablesSaidTwiceIsOneCopyAndItsExtras) {
+    const std::vector<std::string> vocab{"_", "p", "a", "m", "l"};
+    const auto V = static_cast<std::int64_t>(vocab.size());
+    // One frame a letter: a phone's peak (the blank e^5 under it), "." a pause, "A" a frame the blank
+    // tops with a just under it.
+    const auto take = [&](const std::string& frames) {
+        std::vector<float> values;
+        std::vector<std::int32_t> predicted;
+        for (const char c : frames) {
+            std::vector<float> row(static_cast<std::size_t>(V), 0.0f);
+            const auto id = static_cast<std::int64_t>(std::string(".paml").find(c == 'A' ? '.' : c));
+            row[0] = id == 0 ? 6.0f : 4.0f;
+            if (c == 'A') row[2] = 4.0f;
+            if (id > 0) row[static_cast<std::size_t>(id)] = 9.0f;
+            values.insert(values.end(), row.begin(), row.end());
+            predicted.push_back(static_cast<std::int32_t>(id));
+        }
+        return std::pair{LogitsBuffer(static_cast<std::int64_t>(predicted.size()), V, std::move(values)),
+                         predicted};
+    };
+    const std::string copy = "p.A......ppp.a";
+    for (const std::string gap : {"..........", "......"}) {
+        const auto [logits, predicted] = take("...." + copy + gap + copy + "......m.a.l...");
+        const auto result = Alignment::alignWordsToLogits(vocab, 0, {"p a p a", "m a l"}, logits, predicted);
+        EXPECT_TRUE(result.absentWords.empty()) << gap.size();
+        ASSERT_EQ(result.extraSpans.size(), 1u) << gap.size();
+        EXPECT_LE(result.extraSpans[0].afterWord, 0) << gap.size();
+        // A copy's phones but the one the recogniser lost.
+        EXPECT_EQ(result.extraSpans[0].phonemes.size(), 3u) << gap.size();
+        // The word lies on one copy.
+        const auto& phones = result.perWord[0].phonemes;
+        EXPECT_LE(phones.back().frameEnd - phones.front().frameStart, static_cast<std::int64_t>(copy.size()))
+            << gap.size();
+    }
+}
+
 // A schwa after an added word is a breath among the extras: the one-phone word after them is not
 // read on the added word's last sound, a piece of its phone (ɨ of i), to leave the schwa a breath
 // before the word, heard as an extra, and the word after.
