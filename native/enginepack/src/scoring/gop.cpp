@@ -328,8 +328,13 @@ Result computeOnLogProbs(const std::vector<std::string>& vocab, std::int64_t bla
                 gop.label = PronunciationLabel::needsReview;
             };
             if (s >= e) {
+                // A phone left out of a said word is absent, not too short to tell, however close its
+                // neighbours lie: a word of which half the phones were heard is not said right.
                 gop.gopLogMargin = 0.0;
-                unscoreable(reason && *reason != ScoreableReason::absent ? *reason : ScoreableReason::absent);
+                unscoreable(reason && *reason != ScoreableReason::absent &&
+                                    *reason != ScoreableReason::tooShort
+                                ? *reason
+                                : ScoreableReason::absent);
                 phonemes.push_back(std::move(gop));
                 continue;
             }

@@ -181,6 +181,26 @@ TEST(Gop, AbsentOverrideAndBlendingIntoTheWord) {
     }
 }
 
+// A phone the search leaves out of a said word has no frames of its own: it is absent and weighs
+// 50 in the word, however close its neighbours lie, so that a word of which half the phones were
+// heard does not score as said right.
+TEST(Gop, APhoneLeftOutOfASaidWordIsAbsentThoughItsNeighboursTouch) {
+    const std::vector<std::string> vocab{"_", "a", "b", "c", "d", "x"};
+    // "a b" heard, then the next word: "c d" of the first word found nowhere.
+    const std::vector<std::int32_t> ids{0, 1, 1, 0, 2, 2, 0, 0, 5, 5, 0};
+    const auto result =
+        Gop::compute(vocab, 0, {"a b c d", "x"}, peaked(std::vector<std::int64_t>(ids.begin(), ids.end()), 6),
+                     ids, flatCalibration(), "en", std::nullopt, {.minScoreablePhoneFrames = 1});
+    const WordGop& word = result.wordGops.at(0);
+    ASSERT_EQ(word.phonemes.size(), 4u);
+    for (std::size_t p = 2; p < 4; ++p) {
+        EXPECT_EQ(word.phonemes[p].frameStart, word.phonemes[p].frameEnd) << p;
+        EXPECT_EQ(word.phonemes[p].reason, ScoreableReason::absent) << p;
+    }
+    ASSERT_TRUE(word.wordScore0to100.has_value());
+    EXPECT_LT(*word.wordScore0to100, 80);
+}
+
 // A short vowel a recogniser hears only faintly under the blank was lost, whether or not the next
 // phone's edge lies on its frame; one it gives nothing at all was only placed there.
 TEST(Gop, APhoneHeardFaintlyUnderTheBlankIsAbsent) {
