@@ -292,13 +292,6 @@ const char* const kPlacings[] = {"exact", "spread", "peaky", "trained", "rough"}
 // counts it; any other failing take fails the test, and a known take that passes says so, for its
 // entry to go.
 const std::set<std::string> kKnownFailingTakes = {
-    // A short word left out on a crumb, under rough: "twee" read on the "t" zegt ends with and the schwa
-    // after it heard as its ʋ, "reads" on the linking r, their other phones left out beside a phone heard
-    // as another.
-    "en-US rough 177: \"brother reads old books\" dropped reads",
-    "en-US rough 177: \"My brother reads old books in the evening\" dropped reads",
-    "nl-NL rough 174: \"Référé zegt twee keer nee\" dropped twee",
-    "nl-NL rough 175: \"Référé zegt twee keer nee\" dropped twee",
     // A word said twice, added or left out beside a sound held over a word boundary (a word's last phone
     // and the next one's first alike: "Papa a", "legge e", "Luca ha", "Ana ama", "książki i"): the
     // copies the held run holds, and whose they are, not where the take has them.

@@ -379,6 +379,8 @@ struct PathState {
     // A phone read between two of its word's phones heard, the one after it as itself: on a frame
     // of pause it pays no more than its own label's reading there (pauseOverPhone).
     bool betweenOwn = false;
+    // A phone heard as another that reads no breath between words (a short glottal stop or schwa).
+    bool noBreath = false;
 };
 
 // The graph of the target text, its states in an order in which every junction comes after the
@@ -540,9 +542,10 @@ SearchGraph searchGraph(const std::vector<WordTarget>& words, const std::vector<
         // as itself, straight or through a pause of its own (`betweens`, `afterBetween`).
         std::vector<std::int32_t> betweens, afterBetween;
         std::vector<std::vector<std::int32_t>> besides(L + 1);
-        // A word said shorter ends on a sound of its own, not on the next word's first phone: the
-        // phone heard as another before its last ones left out reads any sound but that one
-        // ("twee" is no "t" and keer's k with its vowel left out).
+        // A word said shorter ends on a sound of its own, not on the next word's first phone nor
+        // on the breath before it: the phone heard as another before its last ones left out reads
+        // any sound but those ("twee" is no "t" and keer's k with its vowel left out, nor the t
+        // zegt ends with and the schwa after it).
         const std::int64_t nextFirst =
             j + 1 < words.size() && !words[j + 1].tokenIds.empty() ? words[j + 1].tokenIds[0] : -1;
         std::vector<std::int32_t> shorters(L, -1);
@@ -611,6 +614,7 @@ SearchGraph searchGraph(const std::vector<WordTarget>& words, const std::vector<
                 L - 1 - k + heardBeforeLeftOut <= L) {
                 const std::int32_t shorter =
                     add(Reads::favouredBut, Role::substitute, nextFirst, j, position, costs.substitution);
+                states[static_cast<std::size_t>(shorter)].noBreath = true;
                 edge(shorter, shorter, 0);
                 edge(shorter, entry, costs.substitution);
                 shorters[k] = shorter;
@@ -704,7 +708,7 @@ std::vector<std::int32_t> bestGraphPath(
     // What each predecessor is: the state itself, a junction, or another state of a frame.
     enum : std::uint8_t { kSelf, kJoin, kFrame };
     std::vector<std::uint8_t> fromKind;
-    std::vector<std::uint8_t> isJunction(N), reads(N), timed(N), heardAsOther(N), paysUnheard(N);
+    std::vector<std::uint8_t> isJunction(N), reads(N), timed(N), heardAsOther(N), paysUnheard(N), noBreath(N);
     std::vector<std::int32_t> label(N);
     std::vector<std::int64_t> but(N);
     std::vector<std::int32_t> word(N);
@@ -735,6 +739,7 @@ std::vector<std::int32_t> bestGraphPath(
         but[u] = state.reads == Reads::favouredBut ? state.label : -1;
         heardAsOther[u] = state.role == Role::substitute;
         paysUnheard[u] = state.reads == Reads::label && !state.betweenOwn;
+        noBreath[u] = state.noBreath;
         word[u] = state.word;
         perPhone[u] = state.perPhone;
         // The states that may carry a run of one sound; a pause may last.
@@ -789,6 +794,9 @@ std::vector<std::int32_t> bestGraphPath(
         for (const std::int64_t w : alike[static_cast<std::size_t>(v)]) least = std::min(least, w);
         soundOf[static_cast<std::size_t>(v)] = static_cast<std::int32_t>(V + least);
     }
+    // Per frame, whether its favoured sound is a breath (one short enough to be one).
+    std::vector<std::uint8_t> breathFavoured(T);
+    for (std::size_t t = 0; t < T; ++t) breathFavoured[t] = breath[t] > kNegInf && breath[t] == favoured[t];
     // Whether reading `heard` after a way in whose last label was `last` reads the same token again:
     // two labels only when they are one, a sound heard when it is the same sound.
     const auto readsAgain = [&](std::int32_t heard, std::int32_t last) {
@@ -806,12 +814,17 @@ std::vector<std::int32_t> bestGraphPath(
         std::uint8_t self;                            // the index of its way from itself, or kNoSelf
         bool timed;
         Reads reads;
-        bool heardAsOther, paysUnheard;
+        bool heardAsOther, paysUnheard, noBreath;
         std::int32_t label, word;
         std::int32_t but;             // the sound it does not read, where it reads the favoured sound but one
         std::uint32_t step, timedAt;  // stepAt and timedAt of its state
         std::uint32_t free;           // the frames it holds a sound free
         double selfCost, perPhone;
+    };
+    // Where a phone heard as another that reads any sound but one reads the frame's next sound: its
+    // favoured sound is that one, or a breath the state reads none of.
+    const auto readsSecond = [&](std::size_t t, const Node& node) {
+        return favouredId[t] == node.but || (node.noBreath && breathFavoured[t]);
     };
     // A label with pieces at frame t: its own likelihood log-added to a share of the likeliest
     // other piece of the same phone's, worked out once a frame. Apart from the other readings, which
@@ -840,7 +853,7 @@ std::vector<std::int32_t> bestGraphPath(
             case Reads::favoured:
                 return favoured[t];
             case Reads::favouredBut:
-                return favouredId[t] != node.but ? favoured[t] : favouredSecond[t];
+                return readsSecond(t, node) ? favouredSecond[t] : favoured[t];
             case Reads::breath:
                 return breath[t];
             case Reads::label: {
@@ -900,6 +913,7 @@ std::vector<std::int32_t> bestGraphPath(
                   static_cast<Reads>(reads[u]),
                   heardAsOther[u] != 0,
                   paysUnheard[u] != 0,
+                  noBreath[u] != 0,
                   label[u],
                   word[u],
                   static_cast<std::int32_t>(but[u]),
@@ -1034,7 +1048,7 @@ std::vector<std::int32_t> bestGraphPath(
                             top = value, way = code, wayIndex = index;
                     };
                     const std::int32_t heard =
-                        node.heardAsOther ? (node.but == favouredHere ? -1 : soundHere) : node.label;
+                        node.heardAsOther ? (readsSecond(t, node) ? -1 : soundHere) : node.label;
                     heardAt[u] = heard;
                     for (std::uint32_t i = node.joinFrom; i < node.frameFrom; ++i) {
                         const Inward& in = inward[i];

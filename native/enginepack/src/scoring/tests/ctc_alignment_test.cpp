@@ -464,14 +464,14 @@ TEST(CtcAlignment, OfPlansAlikeInPhonesTheOneOfFewerRunsOfExtrasWins) {
 // Takes of "ab cd" (or "ab xy cd") spoken three frames a phone with a blank after each word.
 // "<" is the vocabulary's marker "</s>", no sound.
 TEST(CtcAlignment, WordsAddedDroppedOrRepeatedLeaveTheOthersTheirFrames) {
-    // "?" is a glottal stop of one frame, "@" a schwa of one, "B" a b held for nine, "H" one held
-    // for 13, "T" one held for 27.
+    // "?" is a glottal stop of one frame, "@" a schwa of one, "S" one of three, "B" a b held for
+    // nine, "H" one held for 13, "T" one held for 27.
     const std::vector<std::string> vocab{"_", "a", "b", "c",    "d",      "x",
                                          "y", "e", "f", "</s>", "\u0294", "\u0259"};
     const auto spoken = [](const std::string& phones) {
         std::vector<std::int64_t> ids;
         for (char c : phones) {
-            const char phone = c == ' ' ? '_' : c == 'B' || c == 'H' || c == 'T' ? 'b' : c;
+            const char phone = c == ' ' ? '_' : c == 'B' || c == 'H' || c == 'T' ? 'b' : c == 'S' ? '@' : c;
             const auto id = static_cast<std::int64_t>(std::string("_abcdxyef<?@").find(phone));
             const int frames = c == ' '               ? 2
                                : c == '?' || c == '@' ? 1
@@ -534,9 +534,7 @@ TEST(CtcAlignment, WordsAddedDroppedOrRepeatedLeaveTheOthersTheirFrames) {
          "abc ? xy",
          {1},
          {0, 1},
-         {"a b", "", "x y"},
-         "the stray phone and the breath read as the word said shorter, its second phone heard as the "
-         "breath, cost less than the word left out and a phone added"},
+         {"a b", "", "x y"}},
         // A word said as a wholly other one is said, wrongly: its place holds what was heard.
         {"said wrongly", {"a b", "c d", "x y"}, "ab ef xy", {}, {}, {"a b", "e f", "x y"}},
         {"one phone said wrongly", {"a b", "c d e", "x y"}, "ab cfe xy", {}, {}, {"a b", "c f e", "x y"}},
@@ -601,14 +599,20 @@ TEST(CtcAlignment, WordsAddedDroppedOrRepeatedLeaveTheOthersTheirFrames) {
          {"a b", "b", "c d"},
          "the held run is read as one copy of its phone, the one-phone word left out beside it"},
         // A word left out where only one sound and a breath were heard, a linking sound of the word
-        // before: the two are no word said wrongly.
+        // before: the two are no word said wrongly. A schwa too long for a breath is a sound of the
+        // word, said shorter.
         {"dropped, one sound and a breath in its place",
          {"a b", "c d e f", "x y"},
          "ab c@ xy",
          {1},
          {0},
-         {"a b", "", "x y"},
-         "the one sound and the breath read as the word said shorter cost less than the word left out"},
+         {"a b", "", "x y"}},
+        {"said shorter, ending on a schwa",
+         {"a b", "c d e f", "x y"},
+         "ab cS xy",
+         {},
+         {},
+         {"a b", "c \u0259", "x y"}},
         // A word said twice with breaths between the words: the breaths make no runs of extras,
         // so the word before keeps its own phones rather than the first copy's first ones.
         {"repeated, breaths between the words",
