@@ -572,14 +572,19 @@ SearchGraph searchGraph(const std::vector<WordTarget>& words, const std::vector<
                 edge(entry, entries[k - 1], costs.deletion);
                 for (const std::int32_t beside : besides[k]) edge(entry, beside, 0);
             }
+            // A state reading this phone as written (its label, its first label, a label its
+            // language holds for it) follows the phone before lost, at its cost from the entry,
+            // straight where the two labels differ.
+            const auto afterLost = [&](std::int32_t into, std::int64_t reads, double cost) {
+                if (k == 0 || betweens[k - 1] < 0) return;
+                if (states[static_cast<std::size_t>(betweens[k - 1])].label != reads)
+                    edge(into, betweens[k - 1], cost);
+                edge(into, afterBetween[k - 1], cost);
+            };
             const std::int32_t phone = add(Reads::label, Role::phone, id, j, position);
             edge(phone, phone, 0);
             edge(phone, entry, 0);
-            if (k >= 1 && betweens[k - 1] >= 0) {
-                if (states[static_cast<std::size_t>(betweens[k - 1])].label != id)
-                    edge(phone, betweens[k - 1], 0);
-                edge(phone, afterBetween[k - 1], 0);
-            }
+            afterLost(phone, id, 0);
             // A phone lost between two heard, the one after it as itself (a word said, one phone of
             // it unheard) reads a frame of pause as its own label reads it; elsewhere a phone found
             // nowhere costs about what it costs left out.
@@ -625,6 +630,7 @@ SearchGraph searchGraph(const std::vector<WordTarget>& words, const std::vector<
                 const std::int32_t as = add(Reads::label, Role::equivalent, heard, j, position);
                 edge(as, as, 0);
                 edge(as, entry, costs.equivalentLabel);
+                afterLost(as, heard, costs.equivalentLabel);
                 equivalents.push_back(as);
             }
             std::int32_t second = -1;
@@ -632,6 +638,7 @@ SearchGraph searchGraph(const std::vector<WordTarget>& words, const std::vector<
                 const std::int32_t first = add(Reads::label, Role::firstLabel, two->first, j, position);
                 edge(first, first, 0);
                 edge(first, entry, costs.twoLabels);
+                afterLost(first, two->first, costs.twoLabels);
                 // A blank may lie between the two labels; a long vowel as its short one twice needs one.
                 const std::int32_t pause = add(Reads::silence, Role::secondLabel, -1, j, position);
                 edge(pause, pause, costs.pauseInSound);

@@ -435,6 +435,31 @@ TEST(CtcAlignment, ALongVowelHeardAsItsShortVowelTwiceIsSaidAsWritten) {
     }
 }
 
+// A word said whose recogniser lost one inner phone (a vowel under the blank) keeps it, unheard,
+// before the next sound heard as written: as its own label, or as the two labels a recogniser may
+// write for it ("ju" heard "j u"), not the lost vowel heard as "j" and the sound after as "u".
+TEST(CtcAlignment, APhoneLostBeforeASoundHeardAsWrittenKeepsItsWordSaid) {
+    const std::vector<std::string> vocab{"_", "t", "i", "a", "j", "u", "ju"};
+    struct Case {
+        const char* name;
+        std::string heard;
+        std::string heardAs;
+    };
+    const Case cases[] = {
+        {"every phone heard", "t i t a ju", "t i t a ju"},
+        {"the sound as its two labels", "t i t a j u", "t i t a ju"},
+        {"the vowel lost, the sound after as its own label", "t i t ju", "t i t a ju"},
+        {"the vowel lost, the sound after as its two labels", "t i t j u", "t i t a ju"},
+    };
+    for (const Case& c : cases) {
+        const auto [logits, predicted] = peaksTake(vocab, c.heard, 3);
+        const auto result = Alignment::alignWordsToLogits(vocab, 0, {"t i t \u02C8a ju"}, logits, predicted);
+        EXPECT_TRUE(result.absentWords.empty()) << c.name;
+        EXPECT_EQ(result.heardWrongly, std::vector<bool>{false}) << c.name;
+        EXPECT_EQ(result.heardWordIpas, std::vector<std::string>{c.heardAs}) << c.name;
+    }
+}
+
 // Of two plans of as many phones, the one of fewer runs of extras, wherever the pauses fall: "a c a"
 // said and then "c a x a" added is that word and one extra after it, not "a c" extra, the word
 // taken from its last "a" and the added word's "c a", and "x a" extra after. The plan through the
