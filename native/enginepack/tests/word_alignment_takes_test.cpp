@@ -301,12 +301,7 @@ const std::set<std::string> kKnownFailingTakes = {
     "fr-FR trained 176: \"Papa a mal\" repeated at the start",
     "fr-FR trained 176: \"Papa va à Paris\" repeated at the middle",
     "fr-FR trained 176: \"Papa va à Paris\" repeated at the start",
-    "it-IT rough 174: \"legge e ama Luca\" repeated at the middle",
-    "it-IT rough 175: \"legge e ama Luca\" repeated at the middle",
-    "it-IT rough 176: \"legge e ama Luca\" repeated at the middle",
-    "it-IT rough 177: \"legge e ama Luca\" repeated at the middle",
     "nl-NL rough 174: \"Référé zegt twee keer nee\" added at the middle",
-    "pl-PL rough 174: \"książki i kota\" repeated at the middle",
 };
 
 bool seeded(std::string_view placing) {

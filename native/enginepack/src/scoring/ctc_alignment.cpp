@@ -270,13 +270,17 @@ struct SearchCosts {
     // word boundary holds as many copies of its phone as its length says (a copy past the target's
     // a word said twice, an extra), and two copies share it rather than one holding nearly all of
     // it. More than an extra copy costs (a cut, a filler phone and its run), so that a run held
-    // long holds a copy more. A copy of a one-phone word is a word said, with the pause after it:
-    // it outlasts a held length (heldFreeOnePhone); a phone of a longer word lasts about one
-    // (heldFreeInWord), so that a word's last phone does not hold the copy of the one-phone word
-    // after it ("Papa a"); extras hold heldFree.
+    // long holds a copy more. A copy of a one-phone word, or an extra, that the run goes on after
+    // (cut from the next copy) is a word said with the pause after it, the whole way to the next
+    // copy: it holds heldFreeGoingOn. The run's last copy is short: it holds heldFreeOnePhone
+    // (extras heldFree), so that a run of two copies' length is no one copy held over both ("mama i
+    // i tata") and one of three no four ("legge e e ama"). A phone of a longer word lasts about one
+    // held length either way (heldFreeInWord), so that a word's last phone does not hold the copy
+    // of the one-phone word after it ("Papa a", "Luca ha").
     double heldCopy = 9.0;
     double heldFree = 1.25;
-    double heldFreeOnePhone = 1.5;
+    double heldFreeGoingOn = 2.5;
+    double heldFreeOnePhone = 1.25;
     double heldFreeInWord = 1.0;
     // A phone read as a label its language holds for it in comparing texts (ə for an unstressed ʌ,
     // ɾ for t in English): the phone said as written, as the engine expects it. A little, so that
@@ -325,6 +329,7 @@ const SearchCosts& searchCosts() {
             {"pauseInSound", &c.pauseInSound},
             {"heldCopy", &c.heldCopy},
             {"heldFree", &c.heldFree},
+            {"heldFreeGoingOn", &c.heldFreeGoingOn},
             {"heldFreeOnePhone", &c.heldFreeOnePhone},
             {"heldFreeInWord", &c.heldFreeInWord},
             {"equivalentLabel", &c.equivalentLabel}};
@@ -373,8 +378,10 @@ struct PathState {
     // Staying on a state that reads the favoured sound costs this once the sound changes: each
     // phone heard there is paid for.
     double perPhone = 0;
-    // The held lengths it holds a sound free, where it reads one.
+    // The held lengths it holds a sound free, where it reads one; where the held run goes on after
+    // it, into the next copy.
     double heldFree = 0;
+    double heldFreeGoingOn = 0;
     std::vector<std::pair<std::int32_t, double>> from;  // predecessor and cost
     // A phone read between two of its word's phones heard, the one after it as itself: on a frame
     // of pause it pays no more than its own label's reading there (pauseOverPhone).
@@ -473,11 +480,19 @@ SearchGraph searchGraph(const std::vector<WordTarget>& words, const std::vector<
     const SearchCosts& costs = searchCosts();
     SearchGraph graph;
     std::vector<PathState>& states = graph.states;
-    double heldFree = costs.heldFree;  // of the states added now
+    // Of the states added now: a phone of a longer word holds as much where the run goes on.
+    double heldFree = costs.heldFree, heldFreeGoingOn = costs.heldFreeGoingOn;
     const auto add = [&](Reads reads, Role role, std::int64_t label, std::size_t word, std::int32_t position,
                          double perPhone = 0) {
-        states.push_back(
-            {reads, role, label, static_cast<std::int32_t>(word), position, perPhone, heldFree, {}});
+        states.push_back({reads,
+                          role,
+                          label,
+                          static_cast<std::int32_t>(word),
+                          position,
+                          perPhone,
+                          heldFree,
+                          heldFreeGoingOn,
+                          {}});
         return static_cast<std::int32_t>(states.size() - 1);
     };
     const auto edge = [&](std::int32_t into, std::int32_t from, double cost) {
@@ -530,6 +545,7 @@ SearchGraph searchGraph(const std::vector<WordTarget>& words, const std::vector<
         const WordTarget& word = words[j];
         const std::size_t L = word.tokenIds.size();
         heldFree = L == 1 ? costs.heldFreeOnePhone : costs.heldFreeInWord;
+        heldFreeGoingOn = L == 1 ? costs.heldFreeGoingOn : costs.heldFreeInWord;
         if (L == 0) {
             before = gap;
             continue;
@@ -688,7 +704,7 @@ SearchGraph searchGraph(const std::vector<WordTarget>& words, const std::vector<
         for (const std::int32_t at : endsShorter) edge(end, at, 0);
         edge(end, gap, costs.wordSkipPerPhone * static_cast<double>(L));
         before = end;
-        heldFree = costs.heldFree;
+        heldFree = costs.heldFree, heldFreeGoingOn = costs.heldFreeGoingOn;
     }
     return graph;
 }
@@ -703,7 +719,8 @@ std::vector<std::int32_t> bestGraphPath(
     const std::vector<std::vector<std::int64_t>>& alike, const std::vector<double>& silence,
     const std::vector<double>& favoured, const std::vector<double>& breath,
     const std::vector<double>& splitCost, const std::vector<bool>& newPhone, std::int64_t heldFrames,
-    const std::vector<std::int64_t>& favouredId, const std::vector<double>& favouredSecond) {
+    const std::vector<std::int64_t>& favouredId, const std::vector<double>& favouredSecond,
+    const std::vector<bool>& inHeldRun) {
     const std::vector<PathState>& states = graph.states;
     const auto S = static_cast<std::int32_t>(states.size());
     const auto T = static_cast<std::size_t>(frames);
@@ -731,7 +748,13 @@ std::vector<std::int32_t> bestGraphPath(
     for (std::size_t u = 0; u < N; ++u)
         freeFrames[u] = std::max<std::int64_t>(
             1, std::lround(states[u].heldFree * static_cast<double>(std::max<std::int64_t>(heldFrames, 1))));
-    const std::int64_t held = *std::max_element(freeFrames.begin(), freeFrames.end());
+    // Left into the same held run (a copy cut from the next), it holds goingOnFrames free.
+    std::vector<std::int64_t> goingOnFrames(N);
+    for (std::size_t u = 0; u < N; ++u)
+        goingOnFrames[u] =
+            std::max(freeFrames[u], std::lround(states[u].heldFreeGoingOn *
+                                                static_cast<double>(std::max<std::int64_t>(heldFrames, 1))));
+    const std::int64_t held = *std::max_element(goingOnFrames.begin(), goingOnFrames.end());
     const double heldFrame =
         searchCosts().heldCopy / static_cast<double>(std::max<std::int64_t>(heldFrames, 1));
     // How far below (reach) or above (back) a frame's state its predecessors lie, and how far below
@@ -826,6 +849,7 @@ std::vector<std::int32_t> bestGraphPath(
         std::int32_t but;             // the sound it does not read, where it reads the favoured sound but one
         std::uint32_t step, timedAt;  // stepAt and timedAt of its state
         std::uint32_t free;           // the frames it holds a sound free
+        std::uint32_t goingOn;        // those it holds free where the held run goes on after it
         double selfCost, perPhone;
     };
     // Where a phone heard as another that reads any sound but one reads the frame's next sound: its
@@ -927,6 +951,7 @@ std::vector<std::int32_t> bestGraphPath(
                   static_cast<std::uint32_t>(stepAt[u]),
                   timedAt[u],
                   static_cast<std::uint32_t>(freeFrames[u]),
+                  static_cast<std::uint32_t>(goingOnFrames[u]),
                   0,
                   perPhone[u]};
         for (const std::uint8_t kind : {kJoin, kFrame}) {
@@ -950,6 +975,8 @@ std::vector<std::int32_t> bestGraphPath(
         // What each state of the frame last scored read: its label, or for a phone heard as another
         // the sound heard (read by the junctions of the next step).
         std::vector<std::int32_t> heardAt(N, -1);
+        // Per state that pays for its length, its score where the held run goes on after it.
+        std::vector<double> previousGoingOn(timedCount, kNegInf), currentGoingOn(timedCount, kNegInf);
         // Per state that pays for its length, the ways in of its last free frames that may still
         // be best (a queue, falling in value, room for `held`), the best of those entered earlier
         // (paying for each frame past them), and its frames' scores since it was last out of the
@@ -959,15 +986,20 @@ std::vector<std::int32_t> bestGraphPath(
             double value;
             std::int64_t frame;
         };
+        // The queue's last `within` ways in lie within the free frames; `early` holds the best
+        // of those entered before the frames a copy the run goes on after holds free, `late` of
+        // those before its own free frames.
         struct Holding {
-            double since = 0, early = kNegInf;
-            std::int64_t earlyFrame = -1;
-            std::uint32_t head = 0, size = 0;
+            double since = 0, early = kNegInf, late = kNegInf;
+            std::int64_t earlyFrame = -1, lateFrame = -1;
+            std::uint32_t head = 0, size = 0, within = 0;
         };
         // Left unset: a state's ways in are written before they are read.
         const std::unique_ptr<WayIn[]> queue(new WayIn[timedCount * window]);
         std::vector<Holding> holding(timedCount);
         std::unordered_map<std::uint64_t, std::int64_t> farBack;  // by frame and state
+        // How far back a state was entered where the run goes on after it, where that differs.
+        std::unordered_map<std::uint64_t, std::int64_t> goingOnBack;
         std::vector<Way> best(N), second(N);
         std::vector<std::int32_t> reachedJunctions;  // those of the last step
         struct Row {
@@ -985,6 +1017,12 @@ std::vector<std::int32_t> bestGraphPath(
         double previousBest = kNegInf;  // the best state's score at the previous frame
         for (std::size_t t = 0; t <= T && reached; ++t) {
             const double junctionFloor = t == 0 ? -beam : previousBest - beam;
+            // A state of the previous frame left here: inside a held run, as a copy the run goes on after.
+            const bool goesOn = t < T && inHeldRun[t];
+            const auto leftAt = [&](std::size_t pu) {
+                return goesOn && timed[pu] && previous[pu] > kNegInf ? previousGoingOn[timedAt[pu]]
+                                                                     : previous[pu];
+            };
             for (const std::int32_t s : reachedJunctions)
                 best[static_cast<std::size_t>(s)].value = second[static_cast<std::size_t>(s)].value = kNegInf;
             reachedJunctions.clear();
@@ -1013,7 +1051,7 @@ std::vector<std::int32_t> bestGraphPath(
                         offer(best[pu].value - fromCost[i], best[pu].label, best[pu].word, index);
                         offer(second[pu].value - fromCost[i], second[pu].label, second[pu].word, index | 1);
                     } else {
-                        offer(previous[pu] - fromCost[i], heardAt[pu], word[pu], index);
+                        offer(leftAt(pu) - fromCost[i], heardAt[pu], word[pu], index);
                     }
                 }
                 if (!(one.value >= junctionFloor)) continue;
@@ -1029,6 +1067,7 @@ std::vector<std::int32_t> bestGraphPath(
                 const std::int32_t from = std::max(std::min(t == 0 ? S : lo, junctionLo) - back, 0);
                 const std::int32_t to = std::min(std::max(t == 0 ? 0 : hi, junctionHi) + reach, S);
                 const bool changed = newPhone[t];
+                const bool nextHeld = t + 1 < T && inHeldRun[t + 1];
                 const double split = splitCost[t];
                 // The sound a phone heard as another reads at this frame: that of its favoured sound.
                 const std::int64_t favouredHere = favouredId[t];
@@ -1068,8 +1107,7 @@ std::vector<std::int32_t> bestGraphPath(
                     }
                     for (std::uint32_t i = node.frameFrom; i < node.frameEnd; ++i) {
                         const Inward& in = inward[i];
-                        take(previous[static_cast<std::size_t>(in.from)] - in.cost - split, in.index,
-                             in.index);
+                        take(leftAt(static_cast<std::size_t>(in.from)) - in.cost - split, in.index, in.index);
                     }
                     // The frame's reading is worked out only for a state with a way in (a label
                     // with pieces costs a logarithm).
@@ -1106,12 +1144,21 @@ std::vector<std::int32_t> bestGraphPath(
                     if (top > kNegInf) {
                         // A later way in as good as an earlier one is kept instead: it has held the less.
                         const double value = top + reading - h.since;
-                        while (h.size > 0 && ways[slot(h.head + h.size - 1)].value <= value) --h.size;
+                        while (h.size > 0 && ways[slot(h.head + h.size - 1)].value <= value) {
+                            --h.size;
+                            if (h.within > 0) --h.within;
+                        }
                         ways[slot(h.head + h.size)] = {value, ti};
-                        ++h.size;
+                        ++h.size, ++h.within;
                     }
-                    while (h.size > 0 && ways[h.head].frame <= ti - node.free) {
-                        // Past its free frames: from now on it pays for each frame.
+                    // Past its free frames: from now on it pays for each frame.
+                    while (h.within > 0 && ways[slot(h.head + h.size - h.within)].frame <= ti - node.free) {
+                        const WayIn& in = ways[slot(h.head + h.size - h.within)];
+                        const double late = in.value + heldFrame * static_cast<double>(in.frame);
+                        if (late >= h.late) h.late = late, h.lateFrame = in.frame;
+                        --h.within;
+                    }
+                    while (h.size > 0 && ways[h.head].frame <= ti - node.goingOn) {
                         const double early =
                             ways[h.head].value + heldFrame * static_cast<double>(ways[h.head].frame);
                         if (early >= h.early) h.early = early, h.earlyFrame = ways[h.head].frame;
@@ -1119,11 +1166,29 @@ std::vector<std::int32_t> bestGraphPath(
                     }
                     double bestValue = kNegInf;
                     std::int64_t bestFrame = ti;
-                    if (h.size > 0) bestValue = ways[h.head].value + h.since, bestFrame = ways[h.head].frame;
-                    const double early =
-                        h.early + h.since - heldFrame * static_cast<double>(ti + 1 - node.free);
-                    if (h.early > kNegInf && early > bestValue) bestValue = early, bestFrame = h.earlyFrame;
+                    if (h.within > 0) {
+                        const WayIn& in = ways[slot(h.head + h.size - h.within)];
+                        bestValue = in.value + h.since, bestFrame = in.frame;
+                    }
+                    const double late =
+                        h.late + h.since - heldFrame * static_cast<double>(ti + 1 - node.free);
+                    if (h.late > kNegInf && late > bestValue) bestValue = late, bestFrame = h.lateFrame;
                     current[u] = bestValue;
+                    // Its score as a copy the run goes on after, read only where the next frame goes on
+                    // a held run.
+                    if (nextHeld) {
+                        double going = bestValue;
+                        if (node.goingOn > node.free) {
+                            std::int64_t goingFrame = ti;
+                            if (h.size > 0 && ways[h.head].value + h.since > going)
+                                going = ways[h.head].value + h.since, goingFrame = ways[h.head].frame;
+                            const double early =
+                                h.early + h.since - heldFrame * static_cast<double>(ti + 1 - node.goingOn);
+                            if (h.early > kNegInf && early > going) going = early, goingFrame = h.earlyFrame;
+                            if (going > bestValue) goingOnBack[t * N + u] = ti - goingFrame;
+                        }
+                        currentGoingOn[node.timedAt] = going;
+                    }
                     const std::int64_t entered = ti - bestFrame;
                     chosen[node.step + 1] =
                         entered < kFarBack ? static_cast<std::uint8_t>(entered) : kFarBack;
@@ -1148,6 +1213,7 @@ std::vector<std::int32_t> bestGraphPath(
                 previousBest = frameBest;
                 reached = lo < hi;
                 std::swap(previous, current);
+                std::swap(previousGoingOn, currentGoingOn);
             }
             if (first < end) {
                 rows[t] = {steps.size(), first, end};
@@ -1180,6 +1246,10 @@ std::vector<std::int32_t> bestGraphPath(
                 // A state that pays for its length was entered that many frames back.
                 std::size_t back = wayAt(t, s, true);
                 if (back == kFarBack) back = static_cast<std::size_t>(farBack.at(t * N + u));
+                // Left into the same held run, as a copy the run goes on after.
+                if (t + 1 < T && inHeldRun[t + 1])
+                    if (const auto at = goingOnBack.find(t * N + u); at != goingOnBack.end())
+                        back = static_cast<std::size_t>(at->second);
                 for (std::size_t k = 1; k <= back && k <= t; ++k) path[t - k] = s;
                 t -= std::min(back, t);
             }
@@ -1324,11 +1394,14 @@ WordPath searchWords(const std::vector<WordTarget>& words, const std::vector<std
                                      costs.heldRunTimesUsual * static_cast<double>(runs[runs.size() / 2]))));
     }
     std::vector<double> splitCost(static_cast<std::size_t>(T), 0.0);
+    std::vector<bool> inHeldRun(static_cast<std::size_t>(T), false);  // a frame that goes on a held run
     for (std::int64_t from = 0, to = 0; from < T; from = to) {
         for (++to; to < T && goesOn(to, from);) ++to;
         if (top[static_cast<std::size_t>(from)] == blankId) continue;
-        for (std::int64_t t = from + 1; t < to; ++t)
+        for (std::int64_t t = from + 1; t < to; ++t) {
             splitCost[static_cast<std::size_t>(t)] = to - from >= held ? costs.splitHeldRun : costs.splitRun;
+            inHeldRun[static_cast<std::size_t>(t)] = to - from >= held;
+        }
         if (to - from > kLongestBreath)
             for (std::int64_t t = from; t < to; ++t) breath[static_cast<std::size_t>(t)] = kNegInf;
     }
@@ -1352,7 +1425,7 @@ WordPath searchWords(const std::vector<WordTarget>& words, const std::vector<std
     const std::vector<PathState>& states = graph.states;
     const std::vector<std::int32_t> path =
         bestGraphPath(graph, lp, T, V, shared, silence, favoured, breath, splitCost, newPhone, held,
-                      favouredId, favouredSecond);
+                      favouredId, favouredSecond, inHeldRun);
     if (path.empty()) return out;
 
     // The favoured sound over frames from..to-1: each frame's log-probabilities summed.

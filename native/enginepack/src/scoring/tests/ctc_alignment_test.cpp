@@ -490,18 +490,22 @@ TEST(CtcAlignment, OfPlansAlikeInPhonesTheOneOfFewerRunsOfExtrasWins) {
 // "<" is the vocabulary's marker "</s>", no sound.
 TEST(CtcAlignment, WordsAddedDroppedOrRepeatedLeaveTheOthersTheirFrames) {
     // "?" is a glottal stop of one frame, "@" a schwa of one, "S" one of three, "B" a b held for
-    // nine, "H" one held for 13, "T" one held for 27.
+    // nine, "H" one held for 13, "D" one held for 18, "T" one held for 27.
     const std::vector<std::string> vocab{"_", "a", "b", "c",    "d",      "x",
                                          "y", "e", "f", "</s>", "\u0294", "\u0259"};
     const auto spoken = [](const std::string& phones) {
         std::vector<std::int64_t> ids;
         for (char c : phones) {
-            const char phone = c == ' ' ? '_' : c == 'B' || c == 'H' || c == 'T' ? 'b' : c == 'S' ? '@' : c;
+            const char phone = c == ' '                                                     ? '_'
+                               : std::string_view("BHDT").find(c) != std::string_view::npos ? 'b'
+                               : c == 'S'                                                   ? '@'
+                                                                                            : c;
             const auto id = static_cast<std::int64_t>(std::string("_abcdxyef<?@").find(phone));
             const int frames = c == ' '               ? 2
                                : c == '?' || c == '@' ? 1
                                : c == 'B'             ? 9
                                : c == 'H'             ? 13
+                               : c == 'D'             ? 18
                                : c == 'T'             ? 27
                                                       : 3;
             for (int f = 0; f < frames; ++f) ids.push_back(id);
@@ -593,13 +597,20 @@ TEST(CtcAlignment, WordsAddedDroppedOrRepeatedLeaveTheOthersTheirFrames) {
          {},
          {},
          {"a b", "b", "b", "c d"}},
+        // The copy of a one-phone word that the run goes on after holds the way to the next copy;
+        // the run's last copy is short: a run of two copies' length is two copies.
         {"held over a one-phone word said twice",
          {"a b", "b", "c d"},
          "aT cd",
          {},
          {0, 1},
-         {"a b", "b", "c d"},
-         "the run's length pays for two copies, not three: the copy said again is not cut off it"},
+         {"a b", "b", "c d"}},
+        {"a one-phone word said twice, held as one run",
+         {"a x", "b", "c d"},
+         "ax D cd",
+         {},
+         {0, 1},
+         {"a x", "b", "c d"}},
         {"a one-phone word said twice",
          {"a x", "b", "c d"},
          "ax B cd",
@@ -702,7 +713,7 @@ TEST(CtcAlignment, WordsAddedDroppedOrRepeatedLeaveTheOthersTheirFrames) {
             if (!c.heardAs.empty()) EXPECT_EQ(result.heardWordIpas, c.heardAs) << c.name;
             // Every word said as written has its phones on frames that hold them; but the two phones of
             // a held one need a blank between them, which the path takes where it costs least.
-            if (std::string(c.heard).find_first_of("BHT") != std::string::npos) return;
+            if (std::string(c.heard).find_first_of("BHDT") != std::string::npos) return;
             for (const auto& word : result.perWord) {
                 const auto j = static_cast<std::size_t>(word.wordIndex);
                 if (j < result.heardWrongly.size() && result.heardWrongly[j]) continue;
