@@ -832,28 +832,58 @@ std::vector<std::int32_t> bestGraphPath(
     // Per frame, whether its favoured sound is a breath (one short enough to be one).
     std::vector<std::uint8_t> breathFavoured(T);
     for (std::size_t t = 0; t < T; ++t) breathFavoured[t] = breath[t] > kNegInf && breath[t] == favoured[t];
-    // Where a phone heard as another that reads any sound but one reads the frame's next sound: its
-    // favoured sound is that one, or a breath the state reads none of.
-    const auto readsSecond = [&](std::size_t s, std::size_t t) {
-        return favouredId[t] == but[s] || (noBreath[s] && breathFavoured[t]);
-    };
-    // The label a state reads at frame t: its own, or for a phone heard as another the sound heard.
-    const auto heardLabel = [&](std::size_t s, std::size_t t) -> std::int32_t {
-        if (label[s] >= 0 || !heardAsOther[s]) return label[s];
-        const std::int64_t id = favouredId[t];
-        if (id < 0 || (static_cast<Reads>(reads[s]) == Reads::favouredBut && readsSecond(s, t))) return -1;
-        return soundOf[static_cast<std::size_t>(id)];
-    };
     // Whether reading `heard` after a way in whose last label was `last` reads the same token again:
     // two labels only when they are one, a sound heard when it is the same sound.
     const auto readsAgain = [&](std::int32_t heard, std::int32_t last) {
         if (heard < 0 || last < 0) return false;
-        if (heard < V && last < V) return heard == last;
+        if (heard == last) return true;
+        if ((heard < V) == (last < V)) return false;
         const auto sound = [&](std::int32_t x) { return x < V ? soundOf[static_cast<std::size_t>(x)] : x; };
         return sound(heard) == sound(last);
     };
-    const auto emission = [&](std::size_t t, std::size_t s) {
-        switch (static_cast<Reads>(reads[s])) {
+    // Per state of a frame, the fields the search reads of it, in the order it visits them.
+    struct Node {
+        std::uint32_t state;
+        std::uint32_t joinFrom, frameFrom, frameEnd;  // its ways in: [joinFrom, frameFrom) from junctions
+        std::uint32_t alikeFrom, alikeTo;             // the other pieces of its label's phone
+        std::uint8_t self;                            // the index of its way from itself, or kNoSelf
+        bool timed;
+        Reads reads;
+        bool heardAsOther, paysUnheard, noBreath;
+        std::int32_t label, word;
+        std::int32_t but;             // the sound it does not read, where it reads the favoured sound but one
+        std::uint32_t step, timedAt;  // stepAt and timedAt of its state
+        std::uint32_t free;           // the frames it holds a sound free
+        std::uint32_t goingOn;        // those it holds free where the held run goes on after it
+        double selfCost, perPhone;
+    };
+    // Where a phone heard as another that reads any sound but one reads the frame's next sound: its
+    // favoured sound is that one, or a breath the state reads none of.
+    const auto readsSecond = [&](std::size_t t, const Node& node) {
+        return favouredId[t] == node.but || (node.noBreath && breathFavoured[t]);
+    };
+    // A label with pieces at frame t: its own likelihood log-added to a share of the likeliest
+    // other piece of the same phone's, worked out once a frame. Apart from the other readings, which
+    // are each a load or two, so that those stay in the search's loop.
+    const auto readingWithPieces = [&](std::size_t t, const Node& node) __attribute__((noinline)) {
+        const auto at = static_cast<std::size_t>(node.label);
+        if (sharedAt[at] == t) return sharedReading[at];
+        const float* row = lp.data() + t * static_cast<std::size_t>(V);
+        const float own = row[node.label];
+        float piece = -std::numeric_limits<float>::infinity();
+        for (std::uint32_t i = node.alikeFrom; i < node.alikeTo; ++i)
+            piece = std::max(piece, row[alikeIds[i]]);
+        const double shared = static_cast<double>(piece) - alikePiece;
+        const double high = std::max(static_cast<double>(own), shared);
+        sharedAt[at] = t;
+        // No better than the frame's favoured sound, which an extra or a phone heard as another
+        // reads: of two copies of a word, which is the word and which the extra does not turn on
+        // which copy's frames the recogniser split between two pieces.
+        return sharedReading[at] = std::min(
+                   favoured[t], high + std::log1p(std::exp(-std::abs(static_cast<double>(own) - shared))));
+    };
+    const auto emission = [&](std::size_t t, const Node& node) {
+        switch (node.reads) {
             case Reads::silence:
                 return silence[t];
             case Reads::pauseInWord:
@@ -863,32 +893,17 @@ std::vector<std::int32_t> bestGraphPath(
             case Reads::favoured:
                 return favoured[t];
             case Reads::favouredBut:
-                return readsSecond(s, t) ? favouredSecond[t] : favoured[t];
+                return readsSecond(t, node) ? favouredSecond[t] : favoured[t];
             case Reads::breath:
                 return breath[t];
             case Reads::label: {
-                // Its own likelihood, and a share of the likeliest other piece of the same phone's.
-                const auto unheard = [&](double reading) {
-                    return paysUnheard[s] && silence[t] - reading > pauseOverPhone ? reading - unheardPhone
-                                                                                   : reading;
-                };
-                const float* row = lp.data() + t * static_cast<std::size_t>(V);
-                const float own = row[label[s]];
-                if (alikeFrom[s] == alikeFrom[s + 1]) return unheard(static_cast<double>(own));
-                const auto at = static_cast<std::size_t>(label[s]);
-                if (sharedAt[at] == t) return unheard(sharedReading[at]);
-                float piece = -std::numeric_limits<float>::infinity();
-                for (std::size_t i = alikeFrom[s]; i < alikeFrom[s + 1]; ++i)
-                    piece = std::max(piece, row[alikeIds[i]]);
-                const double shared = static_cast<double>(piece) - alikePiece;
-                const double high = std::max(static_cast<double>(own), shared);
-                sharedAt[at] = t;
-                // No better than the frame's favoured sound, which an extra or a phone heard as
-                // another reads: of two copies of a word, which is the word and which the extra
-                // does not turn on which copy's frames the recogniser split between two pieces.
-                sharedReading[at] = std::min(
-                    favoured[t], high + std::log1p(std::exp(-std::abs(static_cast<double>(own) - shared))));
-                return unheard(sharedReading[at]);
+                const double reading =
+                    node.alikeFrom == node.alikeTo
+                        ? static_cast<double>(
+                              lp[t * static_cast<std::size_t>(V) + static_cast<std::size_t>(node.label)])
+                        : readingWithPieces(t, node);
+                return node.paysUnheard && silence[t] - reading > pauseOverPhone ? reading - unheardPhone
+                                                                                 : reading;
             }
             case Reads::nothing:
                 break;
@@ -911,17 +926,6 @@ std::vector<std::int32_t> bestGraphPath(
         std::uint8_t index;
         double cost;
     };
-    struct Node {
-        std::uint32_t state;
-        std::uint32_t joinFrom, frameFrom, frameEnd;  // its ways in: [joinFrom, frameFrom) from junctions
-        std::uint8_t self;                            // the index of its way from itself, or kNoSelf
-        bool timed;
-        std::int32_t label, word;
-        std::uint32_t step, timedAt;  // stepAt and timedAt of its state
-        double selfCost, perPhone;
-        std::int64_t free;     // the frames it holds a sound free
-        std::int64_t goingOn;  // those it holds free where the held run goes on after it
-    };
     constexpr std::uint8_t kNoSelf = 255;
     // Per junction, its lowest and highest way in: one whose ways in all lie above the last state
     // reached, or all below the previous frame's kept states, is not reached.
@@ -942,16 +946,23 @@ std::vector<std::int32_t> bestGraphPath(
                   static_cast<std::uint32_t>(inward.size()),
                   0,
                   0,
+                  static_cast<std::uint32_t>(alikeFrom[u]),
+                  static_cast<std::uint32_t>(alikeFrom[u + 1]),
                   kNoSelf,
                   timed[u] != 0,
+                  static_cast<Reads>(reads[u]),
+                  heardAsOther[u] != 0,
+                  paysUnheard[u] != 0,
+                  noBreath[u] != 0,
                   label[u],
                   word[u],
+                  static_cast<std::int32_t>(but[u]),
                   static_cast<std::uint32_t>(stepAt[u]),
                   timedAt[u],
+                  static_cast<std::uint32_t>(freeFrames[u]),
+                  static_cast<std::uint32_t>(goingOnFrames[u]),
                   0,
-                  perPhone[u],
-                  freeFrames[u],
-                  goingOnFrames[u]};
+                  perPhone[u]};
         for (const std::uint8_t kind : {kJoin, kFrame}) {
             if (kind == kFrame) node.frameFrom = static_cast<std::uint32_t>(inward.size());
             for (std::size_t i = firstFrom[u]; i < firstFrom[u + 1]; ++i)
@@ -970,6 +981,9 @@ std::vector<std::int32_t> bestGraphPath(
         // range reads as out of the beam (-inf), as does a junction not reached at this step, so
         // that no way in needs a test of its own.
         std::vector<double> previous(N, kNegInf), current(N, kNegInf);
+        // What each state of the frame last scored read: its label, or for a phone heard as another
+        // the sound heard (read by the junctions of the next step).
+        std::vector<std::int32_t> heardAt(N, -1);
         // Per state that pays for its length, its score where the held run goes on after it.
         std::vector<double> previousGoingOn(timedCount, kNegInf), currentGoingOn(timedCount, kNegInf);
         // Per state that pays for its length, the ways in of its last free frames that may still
@@ -1046,8 +1060,7 @@ std::vector<std::int32_t> bestGraphPath(
                         offer(best[pu].value - fromCost[i], best[pu].label, best[pu].word, index);
                         offer(second[pu].value - fromCost[i], second[pu].label, second[pu].word, index | 1);
                     } else {
-                        offer(leftAt(pu) - fromCost[i], t == 0 ? label[pu] : heardLabel(pu, t - 1), word[pu],
-                              index);
+                        offer(leftAt(pu) - fromCost[i], heardAt[pu], word[pu], index);
                     }
                 }
                 if (!(one.value >= junctionFloor)) continue;
@@ -1065,6 +1078,10 @@ std::vector<std::int32_t> bestGraphPath(
                 const bool changed = newPhone[t];
                 const bool nextHeld = t + 1 < T && inHeldRun[t + 1];
                 const double split = splitCost[t];
+                // The sound a phone heard as another reads at this frame: that of its favoured sound.
+                const std::int64_t favouredHere = favouredId[t];
+                const std::int32_t soundHere =
+                    favouredHere < 0 ? -1 : soundOf[static_cast<std::size_t>(favouredHere)];
                 // The frame two ahead, whose few labels read here would each miss the cache.
                 if (t + 2 < T) {
                     const float* ahead = lp.data() + (t + 2) * static_cast<std::size_t>(V);
@@ -1085,7 +1102,9 @@ std::vector<std::int32_t> bestGraphPath(
                         if (value > top || (value == top && index < wayIndex))
                             top = value, way = code, wayIndex = index;
                     };
-                    const std::int32_t heard = heardLabel(u, t);
+                    const std::int32_t heard =
+                        node.heardAsOther ? (readsSecond(t, node) ? -1 : soundHere) : node.label;
+                    heardAt[u] = heard;
                     for (std::uint32_t i = node.joinFrom; i < node.frameFrom; ++i) {
                         const Inward& in = inward[i];
                         const auto pu = static_cast<std::size_t>(in.from);
@@ -1106,7 +1125,7 @@ std::vector<std::int32_t> bestGraphPath(
                             take(previous[u] - node.selfCost - (changed ? node.perPhone : 0), node.self,
                                  node.self);
                         chosen[node.step] = way;
-                        current[u] = top > kNegInf ? top + emission(t, u) : kNegInf;
+                        current[u] = top > kNegInf ? top + emission(t, node) : kNegInf;
                         frameBest = std::max(frameBest, current[u]);
                         continue;
                     }
@@ -1121,7 +1140,7 @@ std::vector<std::int32_t> bestGraphPath(
                         chosen[node.step + 1] = 0;
                         continue;
                     }
-                    const double reading = emission(t, u);
+                    const double reading = emission(t, node);
                     // The best of every frame it could have been entered at: a way in of its last
                     // free frames as it is, an earlier one less heldFrame for each frame past them.
                     // A way in of value A at frame e scores A + sinceIn(t) - sinceIn(e) by t.
