@@ -35,10 +35,6 @@ struct SearchCosts {
     // A phone added inside a word: dearer than one between words, so that a word said twice is one
     // word and one extra, not one word with phones inserted; dearer than a phone heard as another
     // and one left out beside it, so that a copy said again does not lend its phones to the word.
-    // A pause inside a word reads a frame heard clearly as a sound (pauseOverPhone nats likelier
-    // than the pause) no better than that sound added there: a word is not read on pieces of two
-    // copies said in a row, the sound between them taken for a pause ("Papa Papa" is no "pa" of the
-    // first and "pa" of the second, its "p" unheard).
     double insertion = 9.0;
     // A word left out whole, for each of its phones: less than a phone heard as another, so that a
     // word whose frames hold none of its phones (they are a neighbour's, or a pause's) is left out

@@ -164,7 +164,7 @@ SearchGraph searchGraph(const std::vector<WordTarget>& words, const std::vector<
                 edge(lost, lost, 0);
                 edge(lost, exits[k - 1], kLostTie);
                 edge(lost, inners[k - 1], kLostTie);
-                const std::int32_t after = add(Reads::pauseInWord, Role::innerBlank, -1, j, position);
+                const std::int32_t after = add(Reads::silence, Role::innerBlank, -1, j, position);
                 edge(after, after, 0);
                 edge(after, lost, 0);
                 betweens.push_back(lost);
@@ -225,7 +225,7 @@ SearchGraph searchGraph(const std::vector<WordTarget>& words, const std::vector<
             exits.push_back(out);
             others.push_back(other);
             if (k + 1 < L) {
-                const std::int32_t inner = add(Reads::pauseInWord, Role::innerBlank, -1, j, position);
+                const std::int32_t inner = add(Reads::silence, Role::innerBlank, -1, j, position);
                 const std::int32_t inserted =
                     add(Reads::favoured, Role::inserted, -1, j, position, costs.insertion);
                 edge(inner, inner, 0);
@@ -289,7 +289,6 @@ std::vector<std::int32_t> bestGraphPath(
     std::vector<std::int64_t> alikeIds;
     const double alikePiece = searchCosts().alikePiece;
     const double pauseOverPhone = searchCosts().pauseOverPhone, unheardPhone = searchCosts().unheardPhone;
-    const double insertion = searchCosts().insertion;
     // A state that reads a sound pays heldFrame for each frame it holds past its free frames; `held`
     // is the most any holds.
     std::vector<std::int64_t> freeFrames(N);
@@ -429,10 +428,6 @@ std::vector<std::int32_t> bestGraphPath(
         switch (node.reads) {
             case Reads::silence:
                 return silence[t];
-            case Reads::pauseInWord:
-                return favoured[t] - silence[t] > pauseOverPhone
-                           ? std::min(silence[t], favoured[t] - insertion)
-                           : silence[t];
             case Reads::favoured:
                 return favoured[t];
             case Reads::favouredBut:

@@ -29,8 +29,8 @@ struct WordTarget {
 
 // What a state of the search reads on a frame: nothing (a junction, which joins the paths into
 // a point of the graph without a frame of its own), the blank (or a marker, which is no sound),
-// the frame's favoured sound, a breath, one label, or the blank inside a word.
-enum class Reads : std::uint8_t { nothing, silence, favoured, breath, label, favouredBut, pauseInWord };
+// the frame's favoured sound, a breath, or one label.
+enum class Reads : std::uint8_t { nothing, silence, favoured, breath, label, favouredBut };
 enum class Role : std::uint8_t {
     junction,
     gapBlank,
