@@ -279,11 +279,8 @@ std::vector<std::int32_t> bestGraphPath(
     // What each predecessor is: the state itself, a junction, or another state of a frame.
     enum : std::uint8_t { kSelf, kJoin, kFrame };
     std::vector<std::uint8_t> fromKind;
-    std::vector<std::uint8_t> isJunction(N), reads(N), timed(N), heardAsOther(N), paysUnheard(N), noBreath(N);
-    std::vector<std::int32_t> label(N);
-    std::vector<std::int64_t> but(N);
+    std::vector<std::uint8_t> isJunction(N), timed(N);
     std::vector<std::int32_t> word(N);
-    std::vector<double> perPhone(N);
     // Per label state, the other pieces of its phone.
     std::vector<std::size_t> alikeFrom(N + 1, 0);
     std::vector<std::int64_t> alikeIds;
@@ -311,14 +308,7 @@ std::vector<std::int32_t> bestGraphPath(
         const PathState& state = states[static_cast<std::size_t>(s)];
         const auto u = static_cast<std::size_t>(s);
         isJunction[u] = state.reads == Reads::nothing;
-        reads[u] = static_cast<std::uint8_t>(state.reads);
-        label[u] = state.reads == Reads::label ? static_cast<std::int32_t>(state.label) : -1;
-        but[u] = state.reads == Reads::favouredBut ? state.label : -1;
-        heardAsOther[u] = state.role == Role::substitute;
-        paysUnheard[u] = state.reads == Reads::label && !state.betweenOwn;
-        noBreath[u] = state.noBreath;
         word[u] = state.word;
-        perPhone[u] = state.perPhone;
         // The states that may carry a run of one sound; a pause may last.
         timed[u] = state.reads == Reads::label || state.reads == Reads::favoured ||
                    state.reads == Reads::favouredBut;
@@ -480,6 +470,7 @@ std::vector<std::int32_t> bestGraphPath(
     nodes.reserve(framed.size());
     for (const std::int32_t s : framed) {
         const auto u = static_cast<std::size_t>(s);
+        const PathState& state = states[u];
         Node node{static_cast<std::uint32_t>(s),
                   static_cast<std::uint32_t>(inward.size()),
                   0,
@@ -488,19 +479,19 @@ std::vector<std::int32_t> bestGraphPath(
                   static_cast<std::uint32_t>(alikeFrom[u + 1]),
                   kNoSelf,
                   timed[u] != 0,
-                  static_cast<Reads>(reads[u]),
-                  heardAsOther[u] != 0,
-                  paysUnheard[u] != 0,
-                  noBreath[u] != 0,
-                  label[u],
-                  word[u],
-                  static_cast<std::int32_t>(but[u]),
+                  state.reads,
+                  state.role == Role::substitute,
+                  state.reads == Reads::label && !state.betweenOwn,
+                  state.noBreath,
+                  state.reads == Reads::label ? static_cast<std::int32_t>(state.label) : -1,
+                  state.word,
+                  state.reads == Reads::favouredBut ? static_cast<std::int32_t>(state.label) : -1,
                   static_cast<std::uint32_t>(stepAt[u]),
                   timedAt[u],
                   static_cast<std::uint32_t>(freeFrames[u]),
                   static_cast<std::uint32_t>(goingOnFrames[u]),
                   0,
-                  perPhone[u]};
+                  state.perPhone};
         for (const std::uint8_t kind : {kJoin, kFrame}) {
             if (kind == kFrame) node.frameFrom = static_cast<std::uint32_t>(inward.size());
             for (std::size_t i = firstFrom[u]; i < firstFrom[u + 1]; ++i)
