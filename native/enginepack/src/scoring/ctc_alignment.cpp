@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -235,8 +236,9 @@ void addEquivalents(std::vector<WordTarget>& words, const std::vector<std::strin
 struct WordPath {
     struct Phone {
         std::int64_t frameStart = -1, frameEnd = -1;
-        std::int64_t heardId = -1;     // -1: left out
-        std::int64_t notHeardAs = -1;  // a sound it was not heard as (the next word's first phone)
+        std::int64_t heardId = -1;  // -1: left out
+        // Sounds it was not heard as (the phone after it or the next word's first, the phone before).
+        std::int64_t notHeardAs = -1, notHeardAsToo = -1;
         bool asWritten = false;
         bool lost = false;  // read on pause between phones heard (see `PathState::betweenOwn`)
         std::int64_t secondId = -1, cut = -1;  // heard as two labels
@@ -277,34 +279,40 @@ WordPath searchWords(const std::vector<WordTarget>& words, const std::vector<std
     // Per frame: the favoured sound, and the top label (a marker reads as the blank).
     std::vector<std::int64_t> favouredId(static_cast<std::size_t>(T), -1);
     std::vector<double> favouredSecond(static_cast<std::size_t>(T), kNegInf);  // the sound after it
+    std::vector<double> favouredThird(static_cast<std::size_t>(T), kNegInf);   // and the one after that
     std::vector<std::int64_t> top(static_cast<std::size_t>(T));
     for (std::int64_t t = 0; t < T; ++t) {
         const float* row = lp.data() + t * V;
         constexpr float kNone = -std::numeric_limits<float>::infinity();
-        float first = kNone, second = kNone, quiet = kNone, breathed = kNone;
+        float first = kNone, second = kNone, third = kNone, quiet = kNone, breathed = kNone;
         std::int64_t firstAt = -1;
         std::int64_t u = 0;
 #if defined(__SSE2__)
         // The top of the sounds four at a time, each lane with the first label that holds its top.
-        __m128 tops = _mm_set1_ps(kNone), seconds = _mm_set1_ps(kNone);
+        __m128 tops = _mm_set1_ps(kNone), seconds = _mm_set1_ps(kNone), thirds = _mm_set1_ps(kNone);
         __m128i topIds = _mm_set1_epi32(-1), ids = _mm_setr_epi32(0, 1, 2, 3);
         for (; u + 4 <= V; u += 4) {
             const __m128 value = _mm_add_ps(_mm_loadu_ps(row + u), _mm_loadu_ps(onlySounds.data() + u));
             const __m128i higher = _mm_castps_si128(_mm_cmpgt_ps(value, tops));
             topIds = _mm_or_si128(_mm_and_si128(higher, ids), _mm_andnot_si128(higher, topIds));
             ids = _mm_add_epi32(ids, _mm_set1_epi32(4));
+            thirds = _mm_max_ps(thirds, _mm_min_ps(value, seconds));
             seconds = _mm_max_ps(seconds, _mm_min_ps(value, tops));
             tops = _mm_max_ps(value, tops);
         }
-        alignas(16) float lanes[4], lanesSecond[4];
+        alignas(16) float lanes[4], lanesSecond[4], lanesThird[4];
         alignas(16) std::int32_t laneIds[4];
         _mm_store_ps(lanes, tops);
         _mm_store_ps(lanesSecond, seconds);
+        _mm_store_ps(lanesThird, thirds);
         _mm_store_si128(reinterpret_cast<__m128i*>(laneIds), topIds);
-        const auto topLane = static_cast<int>(std::max_element(lanes, lanes + 4) - lanes);
-        first = lanes[topLane];
-        for (int lane = 0; lane < 4; ++lane)
-            second = std::max({second, lanesSecond[lane], lane == topLane ? kNone : lanes[lane]});
+        // The three highest of the lanes' three each.
+        float highest[12];
+        std::copy(lanes, lanes + 4, highest);
+        std::copy(lanesSecond, lanesSecond + 4, highest + 4);
+        std::copy(lanesThird, lanesThird + 4, highest + 8);
+        std::partial_sort(highest, highest + 3, highest + 12, std::greater<>());
+        first = highest[0], second = highest[1], third = highest[2];
         // The first label that holds the top: the least of the lanes' that hold it.
         for (int lane = 0; lane < 4; ++lane)
             if (lanes[lane] == first && laneIds[lane] >= 0 && (firstAt < 0 || laneIds[lane] < firstAt))
@@ -317,9 +325,11 @@ WordPath searchWords(const std::vector<WordTarget>& words, const std::vector<std
         for (; u < V; ++u) {
             const float value = row[u] + onlySounds[static_cast<std::size_t>(u)];
             if (value > first)
-                second = first, first = value, firstAt = u;
+                third = second, second = first, first = value, firstAt = u;
+            else if (value > second)
+                third = second, second = value;
             else
-                second = std::max(second, value);
+                third = std::max(third, value);
         }
         for (const std::int64_t u : soundless) quiet = std::max(quiet, row[u]);
         for (const std::int64_t u : breathing) breathed = std::max(breathed, row[u]);
@@ -328,6 +338,7 @@ WordPath searchWords(const std::vector<WordTarget>& words, const std::vector<std
         favoured[at] = firstAt >= 0 ? first : kNegInf;
         favouredId[at] = firstAt;
         favouredSecond[at] = second;
+        favouredThird[at] = third;
         breath[at] = breathed;
         top[at] = firstAt < 0 || quiet > first ? blankId : firstAt;
     }
@@ -389,17 +400,18 @@ WordPath searchWords(const std::vector<WordTarget>& words, const std::vector<std
     const std::vector<PathState>& states = graph.states;
     const std::vector<std::int32_t> path =
         bestGraphPath(graph, lp, T, V, shared, silence, favoured, breath, splitCost, newPhone, held,
-                      favouredId, favouredSecond, inHeldRun);
+                      favouredId, favouredSecond, favouredThird, inHeldRun);
     if (path.empty()) return out;
 
     // The favoured sound over frames from..to-1: each frame's log-probabilities summed.
     // Of all sounds, or of `own` and `alike` only when `own` is given.
     const auto favouredOver = [&](std::int64_t from, std::int64_t to, std::int64_t own,
-                                  const std::vector<std::int64_t>& alike, std::int64_t notAs = -1) {
+                                  const std::vector<std::int64_t>& alike, std::int64_t notAs = -1,
+                                  std::int64_t notAsToo = -1) {
         std::int64_t best = -1;
         double bestSum = kNegInf;
         const auto offer = [&](std::int64_t u) {
-            if (noSound[static_cast<std::size_t>(u)] || u == notAs) return;
+            if (noSound[static_cast<std::size_t>(u)] || u == notAs || u == notAsToo) return;
             double sum = 0;
             for (std::int64_t t = from; t < to; ++t) sum += lp[static_cast<std::size_t>(t * V + u)];
             if (sum > bestSum) bestSum = sum, best = u;
@@ -453,7 +465,8 @@ WordPath searchWords(const std::vector<WordTarget>& words, const std::vector<std
             phone.lost = state.betweenOwn;
         } else if (state.role == Role::substitute) {
             phone.heardId = -2;  // worked out below from its frames
-            if (state.reads == Reads::favouredBut) phone.notHeardAs = state.label;
+            if (state.reads == Reads::favouredBut)
+                phone.notHeardAs = state.label, phone.notHeardAsToo = state.butAlso;
         } else if (state.role == Role::firstLabel) {
             phone.heardId = words[j].tokenIds[static_cast<std::size_t>(state.position)];
             phone.asWritten = true;
@@ -482,7 +495,8 @@ WordPath searchWords(const std::vector<WordTarget>& words, const std::vector<std
                 phone.heardId = sure ? piece : id;
                 phone.asWritten = phone.heardId == id;
             } else if (phone.heardId == -2) {
-                phone.heardId = favouredOver(phone.frameStart, phone.frameEnd, -1, {}, phone.notHeardAs);
+                phone.heardId = favouredOver(phone.frameStart, phone.frameEnd, -1, {}, phone.notHeardAs,
+                                             phone.notHeardAsToo);
                 phone.asWritten = phone.heardId == words[j].tokenIds[k];
             }
             if (phone.secondId == -2) phone.secondId = -1;  // its second label never came

@@ -176,11 +176,16 @@ SearchGraph searchGraph(const std::vector<WordTarget>& words, const std::vector<
             // Heard as another sound, the favoured one; that may be the phone itself, where the
             // phones after it are left out of a word said shorter. Not the phone after it, which
             // would be that phone read here with this one left out (libros's o heard as its own s,
-            // the s then read on the next word's).
+            // the s then read on the next word's); nor the phone before it, which would be that
+            // phone said again with this one left out (libros read on the l "sol" ends with, its i
+            // heard as its own l).
+            const std::int64_t before = k >= 1 ? word.tokenIds[k - 1] : -1;
             const std::int32_t other =
                 k + 1 < L ? add(Reads::favouredBut, Role::substitute, word.tokenIds[k + 1], j, position,
                                 costs.substitution)
+                : k >= 1  ? add(Reads::favouredBut, Role::substitute, before, j, position, costs.substitution)
                           : add(Reads::favoured, Role::substitute, -1, j, position, costs.substitution);
+            if (k + 1 < L) states[static_cast<std::size_t>(other)].butAlso = before;
             edge(other, other, 0);
             edge(other, entry, costs.substitution);
             if (nextFirst >= 0 && k + 1 < L && L - 1 - k <= kMostLeftOutBesideOther &&
@@ -188,6 +193,7 @@ SearchGraph searchGraph(const std::vector<WordTarget>& words, const std::vector<
                 const std::int32_t shorter =
                     add(Reads::favouredBut, Role::substitute, nextFirst, j, position, costs.substitution);
                 states[static_cast<std::size_t>(shorter)].noBreath = true;
+                states[static_cast<std::size_t>(shorter)].butAlso = before;
                 edge(shorter, shorter, 0);
                 edge(shorter, entry, costs.substitution);
                 shorters[k] = shorter;
@@ -267,7 +273,7 @@ std::vector<std::int32_t> bestGraphPath(
     const std::vector<double>& favoured, const std::vector<double>& breath,
     const std::vector<double>& splitCost, const std::vector<bool>& newPhone, std::int64_t heldFrames,
     const std::vector<std::int64_t>& favouredId, const std::vector<double>& favouredSecond,
-    const std::vector<bool>& inHeldRun) {
+    const std::vector<double>& favouredThird, const std::vector<bool>& inHeldRun) {
     const std::vector<PathState>& states = graph.states;
     const auto S = static_cast<std::int32_t>(states.size());
     const auto T = static_cast<std::size_t>(frames);
@@ -383,7 +389,7 @@ std::vector<std::int32_t> bestGraphPath(
         Reads reads;
         bool heardAsOther, paysUnheard, noBreath;
         std::int32_t label, word;
-        std::int32_t but;             // the sound it does not read, where it reads the favoured sound but one
+        std::int32_t but, butAlso;  // the sounds it does not read, where it reads the favoured sound but one
         std::uint32_t step, timedAt;  // stepAt and timedAt of its state
         std::uint32_t free;           // the frames it holds a sound free
         std::uint32_t goingOn;        // those it holds free where the held run goes on after it
@@ -392,7 +398,19 @@ std::vector<std::int32_t> bestGraphPath(
     // Where a phone heard as another that reads any sound but one reads the frame's next sound: its
     // favoured sound is that one, or a breath the state reads none of.
     const auto readsSecond = [&](std::size_t t, const Node& node) {
-        return favouredId[t] == node.but || (node.noBreath && breathFavoured[t]);
+        return favouredId[t] == node.but || (node.butAlso >= 0 && favouredId[t] == node.butAlso) ||
+               (node.noBreath && breathFavoured[t]);
+    };
+    // What such a state reads where it reads the frame's next sound: the one after that where the
+    // next is the other sound it does not read.
+    const auto nextSound = [&](std::size_t t, const Node& node) {
+        const std::int32_t other = favouredId[t] == node.but ? node.butAlso : node.but;
+        return other >= 0 && favouredId[t] != other &&
+                       static_cast<double>(
+                           lp[t * static_cast<std::size_t>(V) + static_cast<std::size_t>(other)]) ==
+                           favouredSecond[t]
+                   ? favouredThird[t]
+                   : favouredSecond[t];
     };
     // A label with pieces at frame t: its own likelihood log-added to a share of the likeliest
     // other piece of the same phone's, worked out once a frame. Apart from the other readings, which
@@ -421,7 +439,7 @@ std::vector<std::int32_t> bestGraphPath(
             case Reads::favoured:
                 return favoured[t];
             case Reads::favouredBut:
-                return readsSecond(t, node) ? favouredSecond[t] : favoured[t];
+                return readsSecond(t, node) ? nextSound(t, node) : favoured[t];
             case Reads::breath:
                 return breath[t];
             case Reads::label: {
@@ -486,6 +504,7 @@ std::vector<std::int32_t> bestGraphPath(
                   state.reads == Reads::label ? static_cast<std::int32_t>(state.label) : -1,
                   state.word,
                   state.reads == Reads::favouredBut ? static_cast<std::int32_t>(state.label) : -1,
+                  state.reads == Reads::favouredBut ? static_cast<std::int32_t>(state.butAlso) : -1,
                   static_cast<std::uint32_t>(stepAt[u]),
                   timedAt[u],
                   static_cast<std::uint32_t>(freeFrames[u]),

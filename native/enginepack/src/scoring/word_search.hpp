@@ -64,6 +64,8 @@ struct PathState {
     bool betweenOwn = false;
     // A phone heard as another that reads no breath between words (a short glottal stop or schwa).
     bool noBreath = false;
+    // Where it reads the favoured sound but one, a second sound it does not read either.
+    std::int64_t butAlso = -1;
 };
 
 // The graph of the target text, its states in an order in which every junction comes after the
@@ -97,6 +99,6 @@ std::vector<std::int32_t> bestGraphPath(
     const std::vector<double>& favoured, const std::vector<double>& breath,
     const std::vector<double>& splitCost, const std::vector<bool>& newPhone, std::int64_t heldFrames,
     const std::vector<std::int64_t>& favouredId, const std::vector<double>& favouredSecond,
-    const std::vector<bool>& inHeldRun);
+    const std::vector<double>& favouredThird, const std::vector<bool>& inHeldRun);
 
 }  // namespace tarvello::engine::Alignment::search

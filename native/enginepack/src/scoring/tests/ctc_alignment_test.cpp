@@ -704,14 +704,14 @@ TEST(CtcAlignment, WordsAddedDroppedOrRepeatedLeaveTheOthersTheirFrames) {
          {"e f", "a b", "a b x y", "c d"}},
         // A word said wrong whose last sound the next word, missing a phone, could take as its own
         // first ("lee" said "sol" before "libros" heard without its i): the sound stands nearer the
-        // word said wrong, and is its.
+        // word said wrong, and is its; the next word keeps its own first phone and the one lost
+        // after it, unheard (its c is no b heard as the c before it).
         {"said wrong, its last sound alike the next word's first",
          {"a b", "c d d", "c b e f y x"},
          "ab xyc cefyx",
          {},
          {},
-         {"a b", "x y c", "c e f y x"},
-         "the next word reads the sound as its first phone and its own c as its b heard as another"},
+         {"a b", "x y c", "c b e f y x"}},
         // A one-phone word said long where the word before, or after, ending in its phone is left
         // out: one phone of one word, no extra cut off it for the word not said.
         {"a one-phone word said long, the word before with its phone left out",
@@ -763,8 +763,11 @@ TEST(CtcAlignment, WordsAddedDroppedOrRepeatedLeaveTheOthersTheirFrames) {
                 const auto j = static_cast<std::size_t>(word.wordIndex);
                 if (j < result.heardWrongly.size() && result.heardWrongly[j]) continue;
                 const bool absent = std::count(c.absent.begin(), c.absent.end(), word.wordIndex) > 0;
-                // A phone the recogniser lost has no frames of its own to lie on.
-                if (!c.heardAs.empty() && c.heardAs[j].size() < word.wordIpa.size()) continue;
+                // A phone the recogniser lost (the take does not hold the word's phones in a row)
+                // has no frames of its own to lie on.
+                std::string inARow = word.wordIpa;
+                std::erase(inARow, ' ');
+                if (!absent && c.heard.find(inARow) == std::string::npos) continue;
                 for (const auto& phone : word.phonemes) {
                     if (absent) {
                         EXPECT_EQ(phone.frameStart, phone.frameEnd) << c.name;
