@@ -67,6 +67,10 @@ SearchGraph searchGraph(const std::vector<WordTarget>& words, const std::vector<
         const std::int32_t breath = add(Reads::breath, Role::gapBreath, -1, j, -1);
         // A breath after a pause among the extras.
         const std::int32_t breathAmong = add(Reads::breath, Role::gapFiller, -1, j, -1);
+        // A word ends on one such sound at most: a second after a pause, the last sound before the
+        // next word, is a breath between words, apart from the extras ("prachtige ʔ twee").
+        const std::int32_t afterBreath = add(Reads::silence, Role::gapBlank, -1, j, -1);
+        const std::int32_t lastBreath = add(Reads::breath, Role::gapBreath, -1, j, -1);
         edge(blank, before, 0);
         edge(blank, blank, 0);
         // A breath stands apart, in the pause before the gap's extras: one beside them is of them.
@@ -87,8 +91,13 @@ SearchGraph searchGraph(const std::vector<WordTarget>& words, const std::vector<
         edge(breathAmong, within, costs.breathAmongExtras);
         edge(within, breathAmong, 0);
         edge(after, breathAmong, 0);
+        edge(afterBreath, afterBreath, 0);
+        edge(afterBreath, breathAmong, 0);
+        edge(lastBreath, lastBreath, 0);
+        edge(lastBreath, afterBreath, costs.breath);
+        edge(after, lastBreath, 0);
         const std::int32_t gap = junction(j, -1);
-        for (const std::int32_t from : {before, blank, filler, after, breath, breathAmong})
+        for (const std::int32_t from : {before, blank, filler, after, breath, breathAmong, lastBreath})
             edge(gap, from, 0);
         if (j == words.size()) {
             graph.finish = gap;

@@ -395,6 +395,37 @@ TEST(CtcAlignment, ABreathAfterAnAddedWordLeavesTheNextWordItsOwnFrames) {
     EXPECT_EQ(result.extraSpans[0].phonemes, (std::vector<std::string>{"x", "y", "\u0268", "\u0259"}));
 }
 
+// An added word ends on one breath-short schwa at most: a second breath after it, the last sound
+// before the next word, is a breath between words, no phone of the extras ("prachtige ʔ twee").
+// The added word's own last schwa stays its.
+TEST(CtcAlignment, ABreathAfterAnAddedWordEndingOnASchwaStandsApartFromTheExtras) {
+    const std::vector<std::string> vocab{"_", "a", "b", "c", "d", "x", "y", "\u0259", "\u0294"};
+    struct Case {
+        const char* name;
+        std::string heard;  // each phone three frames and a blank after it ("@" ə, "?" ʔ one frame)
+    };
+    const Case cases[] = {
+        {"the schwa alone", "ab_xy@_cd"},
+        {"a glottal stop after it", "ab_xy@_?_cd"},
+        {"a schwa after it", "ab_xy@_@_cd"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::int64_t> ids;
+        for (const char ch : c.heard) {
+            const auto id = static_cast<std::int64_t>(std::string("_abcdxy@?").find(ch));
+            ids.insert(ids.end(), ch == '_' ? 2 : ch == '@' || ch == '?' ? 1 : 3, id);
+            if (ch != '_') ids.push_back(0);
+        }
+        const std::vector<std::int32_t> predicted(ids.begin(), ids.end());
+        const auto result = Alignment::alignWordsToLogits(
+            vocab, 0, {"a b", "c d"}, peaked(ids, static_cast<std::int64_t>(vocab.size())), predicted);
+        EXPECT_EQ(result.heardWordIpas, (std::vector<std::string>{"a b", "c d"})) << c.name;
+        ASSERT_EQ(result.extraSpans.size(), 1u) << c.name;
+        EXPECT_EQ(result.extraSpans[0].afterWord, 0) << c.name;
+        EXPECT_EQ(result.extraSpans[0].phonemes, (std::vector<std::string>{"x", "y", "\u0259"})) << c.name;
+    }
+}
+
 // A trained recogniser loses a short vowel now and then: the blank tops its frame, and the vowel
 // scores just under it, well above every other label. "Papa" heard "p (a) p a" is a whole copy of
 // the word, the vowel heard on the frame it lies under: said twice, it is one word and one extra,
