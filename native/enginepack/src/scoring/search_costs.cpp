@@ -23,6 +23,7 @@ const SearchCosts& searchCosts() {
             {"deletionBesideOther", &c.deletionBesideOther},
             {"pauseOverPhone", &c.pauseOverPhone},
             {"unheardPhone", &c.unheardPhone},
+            {"lostUnheard", &c.lostUnheard},
             {"insertion", &c.insertion},
             {"wordSkipPerPhone", &c.wordSkipPerPhone},
             {"fillerPhone", &c.fillerPhone},

@@ -28,6 +28,14 @@ struct SearchCosts {
     // (a word said whose recogniser lost one phone: hermano's a between m and n).
     double pauseOverPhone = 3.0;
     double unheardPhone = 3.0;
+    // That phone lost between two heard reads one frame: its own label or, e^-lostUnheard as likely,
+    // the pause under which the recogniser lost it (the two likelihoods add). Less than its label
+    // costs on a frame of pause, so that a word of two alike syllables whose recogniser lost a vowel
+    // wholly ("Papa" heard "p p a") is still that word, and said twice is one copy and its extras,
+    // not pieces of both. Well over what a word left out costs for a phone, so that a word left out
+    // is not read on its neighbour's sounds with one of its own lost ("Anna" left out before "ama"
+    // is no "a n" of ama's, its second n lost, and ama's last "a").
+    double lostUnheard = 2.5;
     // Only after so many phones heard, the last of them as another: a word of which one sound was
     // heard, as another, is not that word said shorter ("les" left out before "soirs" is no "l"
     // heard as the "s" that "tous" ends with there).
@@ -35,6 +43,10 @@ struct SearchCosts {
     // A phone added inside a word: dearer than one between words, so that a word said twice is one
     // word and one extra, not one word with phones inserted; dearer than a phone heard as another
     // and one left out beside it, so that a copy said again does not lend its phones to the word.
+    // A pause inside a word reads a frame heard clearly as a sound (pauseOverPhone nats likelier
+    // than the pause) no better than that sound added there: a word is not read on pieces of two
+    // copies said in a row, the sounds between them taken for a pause ("Pepe pide pide" is no
+    // "p e p" of Pepe's and the "e" of the first pide, its "i ð" unheard).
     double insertion = 9.0;
     // A word left out whole, for each of its phones: less than a phone heard as another, so that a
     // word whose frames hold none of its phones (they are a neighbour's, or a pause's) is left out

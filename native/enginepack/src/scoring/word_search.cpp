@@ -161,19 +161,25 @@ SearchGraph searchGraph(const std::vector<WordTarget>& words, const std::vector<
             const std::int32_t phone = add(Reads::label, Role::phone, id, j, position);
             edge(phone, phone, 0);
             edge(phone, entry, 0);
-            afterLost(phone, id, 0);
+            // After a phone lost, this one heard as itself.
+            std::int32_t heard = -1;
+            if (k >= 1 && betweens[k - 1] >= 0) {
+                heard = add(Reads::label, Role::phone, id, j, position);
+                states[static_cast<std::size_t>(heard)].heardAfterLost = true;
+                edge(heard, heard, 0);
+                afterLost(heard, id, 0);
+            }
             // A phone lost between two heard, the one after it as itself (a word said, one phone of
-            // it unheard) reads a frame of pause as its own label reads it; elsewhere a phone found
-            // nowhere costs about what it costs left out.
+            // it unheard) reads one frame, its label or the pause it was lost under; elsewhere a
+            // phone found nowhere costs about what it costs left out.
             if (k >= 1 && k + 1 < L) {
-                const std::int32_t lost = add(Reads::label, Role::phone, id, j, position);
+                const std::int32_t lost = add(Reads::lost, Role::phone, id, j, position);
                 states[static_cast<std::size_t>(lost)].betweenOwn = true;
                 // A hair dearer than the phone's own state, so that it is taken only where it saves
                 // the pause cost, and its phone counts as unheard only there.
-                edge(lost, lost, 0);
                 edge(lost, exits[k - 1], kLostTie);
                 edge(lost, inners[k - 1], kLostTie);
-                const std::int32_t after = add(Reads::silence, Role::innerBlank, -1, j, position);
+                const std::int32_t after = add(Reads::pauseInWord, Role::innerBlank, -1, j, position);
                 edge(after, after, 0);
                 edge(after, lost, 0);
                 betweens.push_back(lost);
@@ -233,6 +239,7 @@ SearchGraph searchGraph(const std::vector<WordTarget>& words, const std::vector<
             }
             const std::int32_t out = junction(j, position);
             edge(out, phone, 0);
+            if (heard >= 0) edge(out, heard, 0);
             edge(out, other, 0);
             if (second >= 0) edge(out, second, 0);
             for (const std::int32_t as : equivalents) edge(out, as, 0);
@@ -240,7 +247,7 @@ SearchGraph searchGraph(const std::vector<WordTarget>& words, const std::vector<
             exits.push_back(out);
             others.push_back(other);
             if (k + 1 < L) {
-                const std::int32_t inner = add(Reads::silence, Role::innerBlank, -1, j, position);
+                const std::int32_t inner = add(Reads::pauseInWord, Role::innerBlank, -1, j, position);
                 const std::int32_t inserted =
                     add(Reads::favoured, Role::inserted, -1, j, position, costs.insertion);
                 edge(inner, inner, 0);
@@ -301,6 +308,7 @@ std::vector<std::int32_t> bestGraphPath(
     std::vector<std::int64_t> alikeIds;
     const double alikePiece = searchCosts().alikePiece;
     const double pauseOverPhone = searchCosts().pauseOverPhone, unheardPhone = searchCosts().unheardPhone;
+    const double lostUnheard = searchCosts().lostUnheard, insertion = searchCosts().insertion;
     // A state that reads a sound pays heldFrame for each frame it holds past its free frames; `held`
     // is the most any holds.
     std::vector<std::int64_t> freeFrames(N);
@@ -396,9 +404,11 @@ std::vector<std::int32_t> bestGraphPath(
         std::uint8_t self;                            // the index of its way from itself, or kNoSelf
         bool timed;
         Reads reads;
-        bool heardAsOther, paysUnheard, noBreath;
+        bool heardAsOther, paysUnheard, noBreath, heardAfterLost;
         std::int32_t label, word;
-        std::int32_t but, butAlso;  // the sounds it does not read, where it reads the favoured sound but one
+        // The sounds it does not read, where it reads the favoured sound but one; `but` is a lost
+        // phone's label.
+        std::int32_t but, butAlso;
         std::uint32_t step, timedAt;  // stepAt and timedAt of its state
         std::uint32_t free;           // the frames it holds a sound free
         std::uint32_t goingOn;        // those it holds free where the held run goes on after it
@@ -445,18 +455,30 @@ std::vector<std::int32_t> bestGraphPath(
         switch (node.reads) {
             case Reads::silence:
                 return silence[t];
+            case Reads::pauseInWord:
+                return favoured[t] - silence[t] > pauseOverPhone
+                           ? std::min(silence[t], favoured[t] - insertion)
+                           : silence[t];
             case Reads::favoured:
                 return favoured[t];
             case Reads::favouredBut:
                 return readsSecond(t, node) ? nextSound(t, node) : favoured[t];
             case Reads::breath:
                 return breath[t];
+            case Reads::lost: {
+                // Heard faintly or not at all: the two readings' likelihoods add.
+                const double own = lp[t * static_cast<std::size_t>(V) + static_cast<std::size_t>(node.but)];
+                const double under = silence[t] - lostUnheard;
+                return std::max(own, under) + std::log1p(std::exp(-std::abs(own - under)));
+            }
             case Reads::label: {
                 const double reading =
                     node.alikeFrom == node.alikeTo
                         ? static_cast<double>(
                               lp[t * static_cast<std::size_t>(V) + static_cast<std::size_t>(node.label)])
                         : readingWithPieces(t, node);
+                if (node.heardAfterLost && std::max(silence[t], favoured[t]) - reading > pauseOverPhone)
+                    return std::min(reading, favoured[t] - insertion);
                 return node.paysUnheard && silence[t] - reading > pauseOverPhone ? reading - unheardPhone
                                                                                  : reading;
             }
@@ -510,9 +532,12 @@ std::vector<std::int32_t> bestGraphPath(
                   state.role == Role::substitute,
                   state.reads == Reads::label && !state.betweenOwn,
                   state.noBreath,
+                  state.heardAfterLost,
                   state.reads == Reads::label ? static_cast<std::int32_t>(state.label) : -1,
                   state.word,
-                  state.reads == Reads::favouredBut ? static_cast<std::int32_t>(state.label) : -1,
+                  state.reads == Reads::favouredBut || state.reads == Reads::lost
+                      ? static_cast<std::int32_t>(state.label)
+                      : -1,
                   state.reads == Reads::favouredBut ? static_cast<std::int32_t>(state.butAlso) : -1,
                   static_cast<std::uint32_t>(stepAt[u]),
                   timedAt[u],

@@ -29,8 +29,9 @@ struct WordTarget {
 
 // What a state of the search reads on a frame: nothing (a junction, which joins the paths into
 // a point of the graph without a frame of its own), the blank (or a marker, which is no sound),
-// the frame's favoured sound, a breath, or one label.
-enum class Reads : std::uint8_t { nothing, silence, favoured, breath, label, favouredBut };
+// the frame's favoured sound, a breath, one label, the blank inside a word, or a lost phone's label
+// or the pause it was lost under (see `PathState::betweenOwn`).
+enum class Reads : std::uint8_t { nothing, silence, favoured, breath, label, favouredBut, pauseInWord, lost };
 enum class Role : std::uint8_t {
     junction,
     gapBlank,
@@ -59,11 +60,15 @@ struct PathState {
     double heldFree = 0;
     double heldFreeGoingOn = 0;
     std::vector<std::pair<std::int32_t, double>> from;  // predecessor and cost
-    // A phone read between two of its word's phones heard, the one after it as itself: on a frame
-    // of pause it pays no more than its own label's reading there (pauseOverPhone).
+    // A phone read between two of its word's phones heard, the one after it as itself: for one
+    // frame, as its own label or the pause under which the recogniser lost it (lostUnheard).
     bool betweenOwn = false;
     // A phone heard as another that reads no breath between words (a short glottal stop or schwa).
     bool noBreath = false;
+    // The phone after a lost one, as itself: it reads only frames where it is heard (its label
+    // within pauseOverPhone of the frame's likeliest reading), others no better than a sound added
+    // there, so that a word of which one sound was found is no word whose recogniser lost one phone.
+    bool heardAfterLost = false;
     // Where it reads the favoured sound but one, a second sound it does not read either.
     std::int64_t butAlso = -1;
 };

@@ -330,11 +330,13 @@ TEST(CtcAlignment, AWordSaidTwiceIsItsFirstCopyThoughTheOtherHoldsAPhoneSplitBet
 }
 
 // A word whose two syllables are alike, said twice as a trained recogniser hears it (a peak of one
-// frame for its first phone, the vowel after it lost under the blank): one copy is the word and the
-// other the extras, not the word read on the second syllable of one copy and the first of the next,
-// the peak between them taken for a pause inside it.
+// frame for its first phone, the vowel after it lost under the blank or wholly): one copy is the word
+// and the other the extras, not the word read on the second syllable of one copy and the first of the
+// next, the peak between them taken for a pause inside it. Said once, its vowel lost wholly, before a
+// word of the same first and last sounds said twice, it keeps its own copy: the word after is no
+// piece of it.
 TEST(CtcAlignment, AWordOfTwoAlikeSyllablesSaidTwiceIsOneCopyAndItsExtras) {
-    const std::vector<std::string> vocab{"_", "p", "a", "m", "l"};
+    const std::vector<std::string> vocab{"_", "p", "a", "m", "l", "o"};
     const auto V = static_cast<std::int64_t>(vocab.size());
     // One frame a letter: a phone's peak (the blank e^5 under it), "." a pause, "A" a frame the blank
     // tops with a just under it.
@@ -343,7 +345,7 @@ TEST(CtcAlignment, AWordOfTwoAlikeSyllablesSaidTwiceIsOneCopyAndItsExtras) {
         std::vector<std::int32_t> predicted;
         for (const char c : frames) {
             std::vector<float> row(static_cast<std::size_t>(V), 0.0f);
-            const auto id = static_cast<std::int64_t>(std::string(".paml").find(c == 'A' ? '.' : c));
+            const auto id = static_cast<std::int64_t>(std::string(".pamlo").find(c == 'A' ? '.' : c));
             row[0] = id == 0 ? 6.0f : 4.0f;
             if (c == 'A') row[2] = 4.0f;
             if (id > 0) row[static_cast<std::size_t>(id)] = 9.0f;
@@ -353,25 +355,37 @@ TEST(CtcAlignment, AWordOfTwoAlikeSyllablesSaidTwiceIsOneCopyAndItsExtras) {
         return std::pair{LogitsBuffer(static_cast<std::int64_t>(predicted.size()), V, std::move(values)),
                          predicted};
     };
-    const std::string copy = "p.A......ppp.a";
-    for (const std::string gap : {"..........", "......"})
-        heldToKnownFault(
-            "a pause inside the word reads the peak between the copies for the blank's e^-5, less "
-            "than the copy's phones cost as extras",
-            "said twice, " + std::to_string(gap.size()) + " frames apart", [&] {
-                const auto [logits, predicted] = take("...." + copy + gap + copy + "......m.a.l...");
-                const auto result =
-                    Alignment::alignWordsToLogits(vocab, 0, {"p a p a", "m a l"}, logits, predicted);
-                EXPECT_TRUE(result.absentWords.empty());
-                ASSERT_EQ(result.extraSpans.size(), 1u);
-                EXPECT_LE(result.extraSpans[0].afterWord, 0);
-                // A copy's phones but the one the recogniser lost.
-                EXPECT_EQ(result.extraSpans[0].phonemes.size(), 3u);
-                // The word lies on one copy.
-                const auto& phones = result.perWord[0].phonemes;
-                EXPECT_LE(phones.back().frameEnd - phones.front().frameStart,
-                          static_cast<std::int64_t>(copy.size()));
-            });
+    const std::string faint = "p.A......ppp.a", lost = "p........ppp.a";
+    struct Case {
+        std::string name;
+        std::vector<std::string> target;
+        std::string frames;
+        std::size_t copy;    // the frames of the first word's copy
+        std::size_t extras;  // the phones of the one extra span
+    };
+    const Case cases[] = {
+        {"said twice, 10 frames apart", {"p a p a", "m a l"}, faint + ".........." + faint, faint.size(), 3},
+        {"said twice, 6 frames apart", {"p a p a", "m a l"}, faint + "......" + faint, faint.size(), 3},
+        {"said twice, its vowel lost wholly", {"p a p a", "m a l"}, lost + "......" + lost, lost.size(), 3},
+        {"its vowel lost wholly, the next word said twice",
+         {"p a p a", "p o l a", "m a l"},
+         lost + "......p..o...l.a......p..o...l.a",
+         lost.size(),
+         4},
+    };
+    for (const Case& c : cases) {
+        const auto [logits, predicted] = take("...." + c.frames + "......m.a.l...");
+        const auto result = Alignment::alignWordsToLogits(vocab, 0, c.target, logits, predicted);
+        EXPECT_TRUE(result.absentWords.empty()) << c.name;
+        ASSERT_EQ(result.extraSpans.size(), 1u) << c.name;
+        EXPECT_LE(result.extraSpans[0].afterWord, 1) << c.name;
+        // A copy's phones but the one the recogniser lost.
+        EXPECT_EQ(result.extraSpans[0].phonemes.size(), c.extras) << c.name;
+        // The word lies on one copy.
+        const auto& phones = result.perWord[0].phonemes;
+        EXPECT_LE(phones.back().frameEnd - phones.front().frameStart, static_cast<std::int64_t>(c.copy))
+            << c.name;
+    }
 }
 
 // A schwa after an added word is a breath among the extras: the one-phone word after them is not
