@@ -301,7 +301,6 @@ const std::set<std::string> kKnownFailingTakes = {
     "fr-FR trained 176: \"Papa a mal\" repeated at the start",
     "fr-FR trained 176: \"Papa va à Paris\" repeated at the middle",
     "fr-FR trained 176: \"Papa va à Paris\" repeated at the start",
-    "nl-NL rough 174: \"Référé zegt twee keer nee\" added at the middle",
 };
 
 bool seeded(std::string_view placing) {
