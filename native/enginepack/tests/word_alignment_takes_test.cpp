@@ -295,8 +295,6 @@ const std::set<std::string> kKnownFailingTakes = {
     // A word said twice, added or left out beside a sound held over a word boundary (a word's last phone
     // and the next one's first alike: "Papa a", "legge e", "Luca ha", "Ana ama", "książki i"): the
     // copies the held run holds, and whose they are, not where the take has them.
-    "es-ES rough 177: \"Ana ama\" repeated at the end",
-    "es-ES rough 177: \"Ana ama\" repeated at the start",
     "fr-FR trained 176: \"Papa a mal au cou\" repeated at the start",
     "fr-FR trained 176: \"Papa a mal\" repeated at the start",
     "fr-FR trained 176: \"Papa va à Paris\" repeated at the middle",

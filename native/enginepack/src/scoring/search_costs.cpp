@@ -45,6 +45,7 @@ const SearchCosts& searchCosts() {
             {"heldFreeGoingOn", &c.heldFreeGoingOn},
             {"heldFreeOnePhone", &c.heldFreeOnePhone},
             {"heldFreeInWord", &c.heldFreeInWord},
+            {"heldFreeInWordGoingOn", &c.heldFreeInWordGoingOn},
             {"equivalentLabel", &c.equivalentLabel}};
         std::istringstream reader(given);
         for (std::string item; reader >> item;) {

@@ -84,10 +84,13 @@ struct SearchCosts {
     // sound): dearer than a word left out, so that a word left out does not take a frame of its
     // neighbour's phone alike its own. A held run is a sound held over a word boundary (the last
     // phone of one word and the same first phone of the next, "Papa a"), the blank between them
-    // left out by the recogniser: cutting it costs little. A run is held when heldRunTimesUsual
-    // times the take's usual run of a phone, and heldRun frames at least.
+    // left out by the recogniser: cutting it costs little, less than the few frames of the run's
+    // last copy (short) cost a phone that holds the whole run past its free length, so that a word
+    // said twice between two held runs is a whole copy, not its middle phone alone with each
+    // neighbour holding a copy of the sound beside it ("Ana Ana ama"). A run is held when
+    // heldRunTimesUsual times the take's usual run of a phone, and heldRun frames at least.
     double splitRun = 10.0;
-    double splitHeldRun = 1.0;
+    double splitHeldRun = 0.5;
     double heldRun = 8;
     double heldRunTimesUsual = 3;
     // A state that reads a sound holds a few held lengths (the length past which a run is held)
@@ -100,13 +103,19 @@ struct SearchCosts {
     // copy: it holds heldFreeGoingOn. The run's last copy is short: it holds heldFreeOnePhone
     // (extras heldFree), so that a run of two copies' length is no one copy held over both ("mama i
     // i tata") and one of three no four ("legge e e ama"). A phone of a longer word lasts about one
-    // held length either way (heldFreeInWord), so that a word's last phone does not hold the copy
-    // of the one-phone word after it ("Papa a", "Luca ha").
+    // held length (heldFreeInWord), so that a word's last phone does not hold the copy of the
+    // one-phone word after it ("Papa a", "Luca ha"); a little more where the run goes on after it
+    // (heldFreeInWordGoingOn), for the run is held from its peak to the next copy's with the
+    // words' pause between: two words' copies share a run of over two held lengths, not one copy
+    // with an extra cut off it ("Ana ama" said before an added word), and a run of three copies
+    // after a word's last phone is three ("legge e e ama"). Not much more: the run's last copy is
+    // short, and the one-phone word after "Papa" keeps frames enough to be scored.
     double heldCopy = 9.0;
     double heldFree = 1.25;
     double heldFreeGoingOn = 2.5;
     double heldFreeOnePhone = 1.25;
     double heldFreeInWord = 1.0;
+    double heldFreeInWordGoingOn = 1.125;
     // A phone read as a label its language holds for it in comparing texts (ə for an unstressed ʌ,
     // ɾ for t in English): the phone said as written, as the engine expects it. A little, so that
     // where its own label fits as well that is the label read; less than the share of one frame a

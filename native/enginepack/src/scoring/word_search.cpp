@@ -40,7 +40,7 @@ SearchGraph searchGraph(const std::vector<WordTarget>& words, const std::vector<
         if (breathLabel(vocab[u])) breathIds.push_back(static_cast<std::int64_t>(u));
     SearchGraph graph;
     std::vector<PathState>& states = graph.states;
-    // Of the states added now: a phone of a longer word holds as much where the run goes on.
+    // Of the states added now: the held lengths each holds free where the run ends, and goes on.
     double heldFree = costs.heldFree, heldFreeGoingOn = costs.heldFreeGoingOn;
     const auto add = [&](Reads reads, Role role, std::int64_t label, std::size_t word, std::int32_t position,
                          double perPhone = 0) {
@@ -131,7 +131,7 @@ SearchGraph searchGraph(const std::vector<WordTarget>& words, const std::vector<
         const WordTarget& word = words[j];
         const std::size_t L = word.tokenIds.size();
         heldFree = L == 1 ? costs.heldFreeOnePhone : costs.heldFreeInWord;
-        heldFreeGoingOn = L == 1 ? costs.heldFreeGoingOn : costs.heldFreeInWord;
+        heldFreeGoingOn = L == 1 ? costs.heldFreeGoingOn : costs.heldFreeInWordGoingOn;
         if (L == 0) {
             before = gap;
             continue;

@@ -567,22 +567,23 @@ TEST(CtcAlignment, OfPlansAlikeInPhonesTheOneOfFewerRunsOfExtrasWins) {
 // "<" is the vocabulary's marker "</s>", no sound.
 TEST(CtcAlignment, WordsAddedDroppedOrRepeatedLeaveTheOthersTheirFrames) {
     // "?" is a glottal stop of one frame, "@" a schwa of one, "S" one of three, "B" a b held for
-    // nine, "H" one held for 13, "D" one held for 18, "T" one held for 27.
+    // nine, "H" one held for 13, "D" one held for 18, "L" one held for 20, "T" one held for 27.
     const std::vector<std::string> vocab{"_", "a", "b", "c",    "d",      "x",
                                          "y", "e", "f", "</s>", "\u0294", "\u0259"};
     const auto spoken = [](const std::string& phones) {
         std::vector<std::int64_t> ids;
         for (char c : phones) {
-            const char phone = c == ' '                                                     ? '_'
-                               : std::string_view("BHDT").find(c) != std::string_view::npos ? 'b'
-                               : c == 'S'                                                   ? '@'
-                                                                                            : c;
+            const char phone = c == ' '                                                      ? '_'
+                               : std::string_view("BHDLT").find(c) != std::string_view::npos ? 'b'
+                               : c == 'S'                                                    ? '@'
+                                                                                             : c;
             const auto id = static_cast<std::int64_t>(std::string("_abcdxyef<?@").find(phone));
             const int frames = c == ' '               ? 2
                                : c == '?' || c == '@' ? 1
                                : c == 'B'             ? 9
                                : c == 'H'             ? 13
                                : c == 'D'             ? 18
+                               : c == 'L'             ? 20
                                : c == 'T'             ? 27
                                                       : 3;
             for (int f = 0; f < frames; ++f) ids.push_back(id);
@@ -598,6 +599,7 @@ TEST(CtcAlignment, WordsAddedDroppedOrRepeatedLeaveTheOthersTheirFrames) {
         std::vector<std::int64_t> extraAfter;  // a repeated word: either copy may be the extra one
         std::vector<std::string> heardAs;      // what each word was heard as, when the case says
         const char* knownFault = nullptr;
+        std::vector<std::string> extras = {};  // the extras' phones, when the case says
     };
     const Case cases[] = {
         {"clean", {"a b", "c d"}, "ab cd", {}, {}, {}},
@@ -688,6 +690,36 @@ TEST(CtcAlignment, WordsAddedDroppedOrRepeatedLeaveTheOthersTheirFrames) {
          {},
          {0, 1},
          {"a x", "b", "c d"}},
+        // A longer word said twice between held runs: each run holds two copies of its phone, the
+        // second short, so the copy said again is a whole word, not its middle phone with each
+        // neighbour holding a copy of the b beside it ("Ana Ana ama", "Ana ama ama").
+        {"repeated, a held run on either side of the copy",
+         {"b x b", "b y b"},
+         "bxHxHyb",
+         {},
+         {-1, 0},
+         {"b x b", "b y b"},
+         nullptr,
+         {"b", "x", "b"}},
+        {"repeated last, a held run on either side of the copy",
+         {"b x b", "b y b"},
+         "bxHyHyb",
+         {},
+         {1},
+         {"b x b", "b y b"},
+         nullptr,
+         {"b", "y", "b"}},
+        // Two longer words whose run of b, held over the boundary, is over two held lengths long:
+        // the copies share it, not one copy with an extra cut off it for the second word to be
+        // read on the added word after it ("Ana ama maravilloso").
+        {"added, a run held long over the boundary before",
+         {"b x b", "b y b"},
+         "bxLyb ybef",
+         {},
+         {1},
+         {"b x b", "b y b"},
+         nullptr,
+         {"y", "b", "e", "f"}},
         {"a one-phone word said twice",
          {"a x", "b", "c d"},
          "ax B cd",
@@ -785,12 +817,13 @@ TEST(CtcAlignment, WordsAddedDroppedOrRepeatedLeaveTheOthersTheirFrames) {
                 EXPECT_TRUE(
                     std::count(c.extraAfter.begin(), c.extraAfter.end(), result.extraSpans[0].afterWord))
                     << c.name << " " << result.extraSpans[0].afterWord;
+                if (!c.extras.empty()) EXPECT_EQ(result.extraSpans[0].phonemes, c.extras) << c.name;
             }
             EXPECT_GE(result.nonBlankCoverageRatio, 0.7) << c.name;
             if (!c.heardAs.empty()) EXPECT_EQ(result.heardWordIpas, c.heardAs) << c.name;
             // Every word said as written has its phones on frames that hold them; but the two phones of
             // a held one need a blank between them, which the path takes where it costs least.
-            if (std::string(c.heard).find_first_of("BHDT") != std::string::npos) return;
+            if (std::string(c.heard).find_first_of("BHDLT") != std::string::npos) return;
             for (const auto& word : result.perWord) {
                 const auto j = static_cast<std::size_t>(word.wordIndex);
                 if (j < result.heardWrongly.size() && result.heardWrongly[j]) continue;
