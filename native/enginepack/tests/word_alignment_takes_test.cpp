@@ -291,12 +291,7 @@ const char* const kPlacings[] = {"exact", "spread", "peaky", "trained", "rough"}
 // printed, not failed, so the sweep over seeds (native/testsupport/phone_exact/sweep_seeds) still
 // counts it; any other failing take fails the test, and a known take that passes says so, for its
 // entry to go.
-const std::set<std::string> kKnownFailingTakes = {
-    // A word said twice, added or left out beside a sound held over a word boundary (a word's last phone
-    // and the next one's first alike: "Papa a", "legge e", "Luca ha", "Ana ama", "książki i"): the
-    // copies the held run holds, and whose they are, not where the take has them.
-    "nl-NL rough 174: \"Référé zegt twee keer nee\" added at the middle",
-};
+const std::set<std::string> kKnownFailingTakes = {};
 
 bool seeded(std::string_view placing) {
     return placing == "trained" || placing == "rough";

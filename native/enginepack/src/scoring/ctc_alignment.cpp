@@ -176,11 +176,6 @@ void validateRecognizerInputs(const std::vector<std::string>& vocab, std::int64_
 
 namespace {
 
-bool breathLabel(const std::string& label) {
-    const std::string phone = unicode::nfc(stripCompareMarks(label));
-    return phone == "\u0294" || phone == "\u0259";
-}
-
 // Per label, the other labels that are pieces of the same phone.
 std::vector<std::vector<std::int64_t>> alikeLabels(const std::vector<std::string>& vocab,
                                                    std::int64_t blankId) {

@@ -11,6 +11,11 @@
 
 namespace tarvello::engine::Alignment::search {
 
+bool breathLabel(const std::string& label) {
+    const std::string phone = unicode::nfc(stripCompareMarks(label));
+    return phone == "\u0294" || phone == "\u0259";
+}
+
 std::optional<std::pair<std::int64_t, std::int64_t>> twoLabelsOf(const std::string& phone,
                                                                  const Alignment::VocabMap& map) {
     const std::string bare = unicode::nfc(stripCompareMarks(phone));
@@ -30,6 +35,9 @@ std::optional<std::pair<std::int64_t, std::int64_t>> twoLabelsOf(const std::stri
 SearchGraph searchGraph(const std::vector<WordTarget>& words, const std::vector<std::string>& vocab,
                         const Alignment::VocabMap& map) {
     const SearchCosts& costs = searchCosts();
+    std::vector<std::int64_t> breathIds;
+    for (std::size_t u = 0; u < vocab.size(); ++u)
+        if (breathLabel(vocab[u])) breathIds.push_back(static_cast<std::int64_t>(u));
     SearchGraph graph;
     std::vector<PathState>& states = graph.states;
     // Of the states added now: the held lengths each holds free where the run ends, and goes on.
@@ -67,10 +75,14 @@ SearchGraph searchGraph(const std::vector<WordTarget>& words, const std::vector<
         const std::int32_t breath = add(Reads::breath, Role::gapBreath, -1, j, -1);
         // A breath after a pause among the extras.
         const std::int32_t breathAmong = add(Reads::breath, Role::gapFiller, -1, j, -1);
-        // A word ends on one such sound at most: a second after a pause, the last sound before the
-        // next word, is a breath between words, apart from the extras ("prachtige ʔ twee").
+        // A word ends on one such sound at most (a breath, or an extra phone of its label however
+        // long): a second after a pause, the last sound before the next word, is a breath between
+        // words, apart from the extras ("prachtige ʔ twee"), the first of the ways out of the extras.
         const std::int32_t afterBreath = add(Reads::silence, Role::gapBlank, -1, j, -1);
         const std::int32_t lastBreath = add(Reads::breath, Role::gapBreath, -1, j, -1);
+        std::vector<std::int32_t> breathFillers;
+        for (const std::int64_t id : breathIds)
+            breathFillers.push_back(add(Reads::label, Role::gapFiller, id, j, -1, phoneHere));
         edge(blank, before, 0);
         edge(blank, blank, 0);
         // A breath stands apart, in the pause before the gap's extras: one beside them is of them.
@@ -83,6 +95,7 @@ SearchGraph searchGraph(const std::vector<WordTarget>& words, const std::vector<
         edge(within, within, costs.pauseInExtras);
         edge(within, filler, 0);
         edge(after, after, 0);
+        edge(after, lastBreath, 0);
         edge(after, filler, 0);
         edge(breath, breath, 0);
         edge(breath, before, costs.breath);
@@ -93,12 +106,24 @@ SearchGraph searchGraph(const std::vector<WordTarget>& words, const std::vector<
         edge(after, breathAmong, 0);
         edge(afterBreath, afterBreath, 0);
         edge(afterBreath, breathAmong, 0);
+        for (const std::int32_t as : breathFillers) {
+            // The filler's ways in and out.
+            edge(as, as, 0);
+            edge(as, before, phoneHere + costs.extraSpan);
+            edge(as, blank, phoneHere + costs.extraSpan);
+            edge(as, within, phoneHere);
+            edge(as, breath, phoneHere);
+            edge(within, as, 0);
+            edge(after, as, 0);
+            edge(afterBreath, as, 0);
+        }
         edge(lastBreath, lastBreath, 0);
-        edge(lastBreath, afterBreath, costs.breath);
-        edge(after, lastBreath, 0);
+        edge(lastBreath, afterBreath, 0);
         const std::int32_t gap = junction(j, -1);
-        for (const std::int32_t from : {before, blank, filler, after, breath, breathAmong, lastBreath})
+        edge(gap, lastBreath, 0);
+        for (const std::int32_t from : {before, blank, filler, after, breath, breathAmong})
             edge(gap, from, 0);
+        for (const std::int32_t as : breathFillers) edge(gap, as, 0);
         if (j == words.size()) {
             graph.finish = gap;
             break;

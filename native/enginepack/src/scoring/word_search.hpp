@@ -80,6 +80,9 @@ struct SearchGraph {
     std::int32_t finish = 0;
 };
 
+// A label of a breath of the voice: a glottal stop or a schwa (when short).
+bool breathLabel(const std::string& label);
+
 // Where a sound the lexicon writes as one phone may be written as two labels: its two halves
 // when both are labels ("t" "ʃ" of "tʃ"), or a long vowel's short vowel twice.
 std::optional<std::pair<std::int64_t, std::int64_t>> twoLabelsOf(const std::string& phone,

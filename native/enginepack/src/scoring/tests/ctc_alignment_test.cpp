@@ -409,24 +409,25 @@ TEST(CtcAlignment, ABreathAfterAnAddedWordLeavesTheNextWordItsOwnFrames) {
     EXPECT_EQ(result.extraSpans[0].phonemes, (std::vector<std::string>{"x", "y", "\u0268", "\u0259"}));
 }
 
-// An added word ends on one breath-short schwa at most: a second breath after it, the last sound
-// before the next word, is a breath between words, no phone of the extras ("prachtige ʔ twee").
-// The added word's own last schwa stays its.
+// An added word ends on one schwa at most, short as a breath or long: a breath after it, the last
+// sound before the next word, is a breath between words, no phone of the extras ("prachtige ʔ
+// twee"). The added word's own last schwa stays its.
 TEST(CtcAlignment, ABreathAfterAnAddedWordEndingOnASchwaStandsApartFromTheExtras) {
     const std::vector<std::string> vocab{"_", "a", "b", "c", "d", "x", "y", "\u0259", "\u0294"};
     struct Case {
         const char* name;
-        std::string heard;  // each phone three frames and a blank after it ("@" ə, "?" ʔ one frame)
+        std::string heard;  // each phone three frames and a blank after it ("S" ə; "@" ə, "?" ʔ one frame)
     };
     const Case cases[] = {
         {"the schwa alone", "ab_xy@_cd"},
         {"a glottal stop after it", "ab_xy@_?_cd"},
         {"a schwa after it", "ab_xy@_@_cd"},
+        {"a short schwa after its long one", "ab_xyS_@_cd"},
     };
     for (const Case& c : cases) {
         std::vector<std::int64_t> ids;
         for (const char ch : c.heard) {
-            const auto id = static_cast<std::int64_t>(std::string("_abcdxy@?").find(ch));
+            const auto id = static_cast<std::int64_t>(std::string("_abcdxy@?").find(ch == 'S' ? '@' : ch));
             ids.insert(ids.end(), ch == '_' ? 2 : ch == '@' || ch == '?' ? 1 : 3, id);
             if (ch != '_') ids.push_back(0);
         }
