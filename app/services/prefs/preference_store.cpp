@@ -289,25 +289,19 @@ QSet<QString> PreferenceStore::getKeys() const {
 QFuture<void> PreferenceStore::set(const QString& key, PrefValue value) {
     values_.insert(key, std::move(value));
     reportedKeys_.remove(key);
-    if (isBulkyKey(key)) {
-        bulkyUnread_.remove(key);
-        bulkyKeys_.insert(key);
-        std::lock_guard lock(mutex_);
-        bulkyChanged_.insert(key);
-    }
-    return persist();
+    if (!isBulkyKey(key)) return persist();
+    bulkyUnread_.remove(key);
+    bulkyKeys_.insert(key);
+    return persist(key);
 }
 
 QFuture<void> PreferenceStore::remove(const QString& key) {
     values_.remove(key);
     reportedKeys_.remove(key);
-    if (isBulkyKey(key)) {
-        bulkyUnread_.remove(key);
-        bulkyKeys_.remove(key);
-        std::lock_guard lock(mutex_);
-        bulkyChanged_.insert(key);
-    }
-    return persist();
+    if (!isBulkyKey(key)) return persist();
+    bulkyUnread_.remove(key);
+    bulkyKeys_.remove(key);
+    return persist(key);
 }
 
 QFuture<void> PreferenceStore::flush() {
@@ -339,7 +333,7 @@ QFuture<void> PreferenceStore::clearAndClose() {
     return cleared;
 }
 
-QFuture<void> PreferenceStore::persist() {
+QFuture<void> PreferenceStore::persist(const QString& bulkyKey) {
     if (closed_) return QtFuture::makeReadyFuture();
     auto promise = std::make_shared<QPromise<void>>();
     QFuture<void> future = promise->future();
@@ -348,6 +342,9 @@ QFuture<void> PreferenceStore::persist() {
     bool start = false;
     {
         std::lock_guard lock(mutex_);
+        // Marked with the values that hold it: a write taken up before these values are pending
+        // must not take the mark and write the key's file from older values.
+        if (!bulkyKey.isEmpty()) bulkyChanged_.insert(bulkyKey);
         pending_ =
             std::move(snapshot);  // later writes carry every earlier change: only the newest is written
         waiters_.push_back(std::move(promise));

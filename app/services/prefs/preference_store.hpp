@@ -115,7 +115,8 @@ class PreferenceStore {
     void loadBulky(const QString& key) const;
     // A bulky key's file that cannot be read: reported, and never written from now on.
     void keepUnreadable(const QString& key, const QString& why) const;
-    QFuture<void> persist();
+    // Writes the values as they stand; `bulkyKey`, a bulky key they changed, to its file too.
+    QFuture<void> persist(const QString& bulkyKey = {});
     void drain();
 
     QString path_;

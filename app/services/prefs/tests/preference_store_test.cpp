@@ -216,3 +216,21 @@ TEST(PreferenceStore, AnOwnTextsFileThatCannotBeReadIsNeverWrittenOver) {
     EXPECT_EQ(after.getString("ui"), "fr");
     EXPECT_FALSE(after.containsKey(key));
 }
+
+TEST(PreferenceStore, AnOwnTextWrittenWhileAnotherWriteDrainsReachesItsFile) {
+    // The texts' own file is written by the writer thread from the change it takes up: a text set
+    // as that thread starts on the write before it must still reach the file.
+    QTemporaryDir dir;
+    const QString path = dir.filePath("prefs.json");
+    const QString texts = "library.pastedPassages.v1";
+    PreferenceStore store(path);
+    int lost = 0;
+    for (int i = 0; i < 2000 && lost == 0; ++i) {
+        const QString value = QStringLiteral("[%1]").arg(i);
+        (void)store.setString("ui", QString::number(i));
+        (void)store.setString(texts, value);
+        store.flush().waitForFinished();
+        if (PreferenceStore(path).getString(texts) != value) ++lost;
+    }
+    EXPECT_EQ(lost, 0);
+}
