@@ -87,11 +87,15 @@ SearchGraph searchGraph(const std::vector<WordTarget>& words, const std::vector<
         edge(blank, blank, 0);
         // A breath stands apart, in the pause before the gap's extras: one beside them is of them.
         edge(blank, breath, 0);
-        edge(filler, filler, 0);
-        edge(filler, before, phoneHere + costs.extraSpan);
-        edge(filler, blank, phoneHere + costs.extraSpan);
-        edge(filler, within, phoneHere);
-        edge(filler, breath, phoneHere);
+        // An extra phone's ways in: held, the first of the extras, or after one or a pause among them.
+        const auto extraWays = [&](std::int32_t extra) {
+            edge(extra, extra, 0);
+            edge(extra, before, phoneHere + costs.extraSpan);
+            edge(extra, blank, phoneHere + costs.extraSpan);
+            edge(extra, within, phoneHere);
+            edge(extra, breath, phoneHere);
+        };
+        extraWays(filler);
         edge(within, within, costs.pauseInExtras);
         edge(within, filler, 0);
         edge(after, after, 0);
@@ -107,12 +111,7 @@ SearchGraph searchGraph(const std::vector<WordTarget>& words, const std::vector<
         edge(afterBreath, afterBreath, 0);
         edge(afterBreath, breathAmong, 0);
         for (const std::int32_t as : breathFillers) {
-            // The filler's ways in and out.
-            edge(as, as, 0);
-            edge(as, before, phoneHere + costs.extraSpan);
-            edge(as, blank, phoneHere + costs.extraSpan);
-            edge(as, within, phoneHere);
-            edge(as, breath, phoneHere);
+            extraWays(as);
             edge(within, as, 0);
             edge(after, as, 0);
             edge(afterBreath, as, 0);
