@@ -1,5 +1,6 @@
 #include "engine/lisnor_transcriber.hpp"
 
+#include "common/usable_cores.hpp"
 #include "core/audio_peak.hpp"
 #include "core/language_registry.hpp"
 #include "core/model_folder.hpp"
@@ -8,14 +9,12 @@
 #include "engine/audio_input.hpp"
 #include "engine/ggml_model_header.hpp"
 
-#include <sched.h>
 #include <whisper.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <mutex>
-#include <thread>
 #include <tuple>
 
 namespace tarvello::asrd {
@@ -96,7 +95,7 @@ std::unique_ptr<LisnorTranscriber> LisnorTranscriber::load(const std::filesystem
 }
 
 LisnorTranscriber::LisnorTranscriber(whisper_context* ctx, whisper_state* state, bool dtw)
-    : ctx_(ctx), state_(state), dtw_(dtw), threads_(decodingThreadsFor(usableCores())) {}
+    : ctx_(ctx), state_(state), dtw_(dtw), threads_(decodingThreadsFor(common::usableCores())) {}
 
 LisnorTranscriber::~LisnorTranscriber() {
     whisper_free_state(state_);
@@ -244,14 +243,6 @@ bool isNonSpeechSegment(std::string_view text) {
     if (!((open == '[' && close == ']') || (open == '(' && close == ')'))) return false;
     // One caption: no bracket closes before the end ("(a) and (b)" is two).
     return text.substr(1, text.size() - 2).find_first_of(")]") == std::string_view::npos;
-}
-
-unsigned usableCores() {
-    cpu_set_t allowed;
-    CPU_ZERO(&allowed);
-    if (sched_getaffinity(0, sizeof(allowed), &allowed) == 0 && CPU_COUNT(&allowed) > 0)
-        return static_cast<unsigned>(CPU_COUNT(&allowed));
-    return std::max(1u, std::thread::hardware_concurrency());
 }
 
 int decodingThreadsFor(unsigned cores) {

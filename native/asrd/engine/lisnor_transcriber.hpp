@@ -15,12 +15,9 @@ struct whisper_state;
 
 namespace tarvello::asrd {
 
-// The cores this process may run on. hardware_concurrency() counts the whole machine even
-// when the process is confined to a few (taskset, a container's CPU set); sized by it, four
-// spinning decoder threads on two cores made a short transcription take thirty times as long.
-unsigned usableCores();
-
-// Decoder threads for a process that may run on `cores` cores.
+// Decoder threads for a process that may run on `cores` cores (common::usableCores(): sized by
+// the whole machine's, four spinning decoder threads on two cores made a short transcription
+// take thirty times as long).
 int decodingThreadsFor(unsigned cores);
 
 // True for the text of a segment that holds no speech: whisper.cpp's "[BLANK_AUDIO]" on silence,

@@ -13,6 +13,7 @@
 
 #include "audio/audio_limits.hpp"
 #include "audio/audio_prep_error.hpp"
+#include "common/huge_pages.hpp"
 
 namespace tarvello::engine::AudioPrep {
 namespace {
@@ -76,6 +77,7 @@ MonoAudio AudioFileReader::readMono(int maxSeconds) {
     // lying header costs nothing (a compressed file past that grows as before).
     out.samples.reserve(static_cast<std::size_t>(
         std::max<std::int64_t>(0, std::min({claimedFrames_, maxFrames, fileBytes_ / channels_}))));
+    common::preferHugePages(out.samples.data(), out.samples.capacity() * sizeof(float));
     const float reciprocal = 1.0f / static_cast<float>(channels_);
     for (;;) {
         const sf_count_t got = sf_readf_float(handle_->file, block.data(), kBlockFrames);

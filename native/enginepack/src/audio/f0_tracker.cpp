@@ -10,10 +10,10 @@
 #include <numeric>
 #include <optional>
 #include <span>
-#include <thread>
 
 #include "audio/fft_plan.hpp"
 #include "audio/frame_timing.hpp"
+#include "common/usable_cores.hpp"
 
 namespace tarvello::engine::F0Tracker {
 namespace {
@@ -366,9 +366,9 @@ std::vector<float> f0Contour(std::span<const float> samples, int sampleRate, int
             }
         }
     };
-    // A minute's frames in two parts, two minutes' and more in up to four, as the machine has
+    // A minute's frames in two parts, two minutes' and more in up to four, as the process has
     // cores for them: the first on this thread, the others each on its own.
-    const std::size_t cores = std::max(1U, std::thread::hardware_concurrency());
+    const std::size_t cores = common::usableCores();
     const std::size_t parts =
         frames < kFramesInHalves ? 1 : std::min({frames / kFramesInHalves * 2, kMostParts, cores});
     std::vector<Part> workers;

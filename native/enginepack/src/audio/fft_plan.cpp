@@ -9,6 +9,8 @@
 #include <stdexcept>
 #include <utility>
 
+#include "common/huge_pages.hpp"
+
 namespace tarvello::engine::fft {
 namespace {
 
@@ -32,6 +34,7 @@ std::optional<Buffer> Buffer::unset(std::size_t size) {
     if (size > SIZE_MAX / sizeof(fftw_complex)) return std::nullopt;
     void* memory = fftw_malloc(size * sizeof(fftw_complex));
     if (memory == nullptr) return std::nullopt;
+    common::preferHugePages(memory, size * sizeof(fftw_complex));
     // fftw_complex is laid out as std::complex<double> (FFTW documents this).
     return Buffer(static_cast<std::complex<double>*>(memory), size);
 }

@@ -8,9 +8,9 @@
 #include <cstring>
 #include <future>
 #include <numbers>
-#include <thread>
 
 #include "audio/fft_plan.hpp"
+#include "common/usable_cores.hpp"
 
 namespace tarvello::engine::AudioPrep {
 namespace {
@@ -99,7 +99,7 @@ Pair loadPair(const double* from) {
 }
 
 // From this many samples (a minute at 16 kHz) the loops over a take's blocks and
-// nodes run in parts at once, two minutes' and more in up to four, as the machine has
+// nodes run in parts at once, two minutes' and more in up to four, as the process has
 // cores for them; every block and node is summed on its own, so the parts give what
 // one pass does.
 constexpr std::size_t kPartSamples = std::size_t{1} << 20;
@@ -109,7 +109,7 @@ constexpr std::size_t kMostParts = 4;
 // thread, the others each on its own, when `samples` is long enough; else in one pass.
 template <typename Body>
 void inParts(std::size_t samples, std::size_t count, std::size_t grain, const Body& body) {
-    const std::size_t cores = std::max(1U, std::thread::hardware_concurrency());
+    const std::size_t cores = common::usableCores();
     const std::size_t parts = std::min({samples / kPartSamples * 2, kMostParts, cores, count / grain});
     if (parts < 2) {
         body(std::size_t{0}, count);

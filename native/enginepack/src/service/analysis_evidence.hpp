@@ -76,7 +76,8 @@ std::future<std::optional<HeardAnalysis>> startHeardAnalysis(const AnalysisEvide
                                                              const CalibrationConfig& calibration,
                                                              std::shared_future<void> logProbs);
 
-// The result of the evidence: contours, timeline, trace, heard analysis, diagnostics.
+// The result of the evidence: contours, timeline, trace, heard analysis, diagnostics. The
+// evidence's scores, debug entries, markers and heard phones are moved into it: read nothing after.
 AnalyzeResult assembleAnalyzeResult(AnalysisEvidence& evidence, const ModelBundleInfo& modelBundle);
 
 // Gop::compute with the analysis's thresholds; inputs that contradict each other

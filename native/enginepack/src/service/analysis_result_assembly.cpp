@@ -252,18 +252,20 @@ AnalyzeResult assembleAnalyzeResult(AnalysisEvidence& e, const ModelBundleInfo& 
         });
     }
 
+    // Nothing reads the evidence after this: what the result takes whole is moved, not copied
+    // (the debug entries hold the loudness contour, the scores every phone of the take).
     AnalyzeResult result;
     result.transcript = e.display.text;
     result.recognizedTranscript = std::move(recognized);
     result.actualIpa = e.evidence.ipa;
-    result.actualWordIpas = e.actualWordIpas;
+    result.actualWordIpas = std::move(e.actualWordIpas);
     result.expectedIpa = joinExpectedIpa(front.expectedWordIpas);
     result.expectedWordIpas = front.expectedWordIpas;
-    result.accentMarkers = e.markers;
+    result.accentMarkers = std::move(e.markers);
     result.grammarErrors = e.grammarErrors;
-    result.gopScores = e.wordGops;
+    result.gopScores = std::move(e.wordGops);
     result.utteranceGop = e.utterance;
-    result.phonemeDebug = debug;
+    result.phonemeDebug = std::move(debug);
     result.recordingQuality = prepared.recordingQuality;
     result.preprocessingVersion = prepared.preprocessingVersion;
     result.phonemeFrameRateHz = frameRate;

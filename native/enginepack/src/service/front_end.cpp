@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 
+#include "common/huge_pages.hpp"
 #include "phonetics/espeak.hpp"
 #include "phonetics/unicode_text.hpp"
 #include "service/analysis_helpers.hpp"
@@ -191,6 +192,7 @@ PhonemeRecognizeResponse RecognitionFrontEnd::chunkedRecognize(const std::vector
                 static_cast<std::size_t>(perSample * static_cast<double>(samples.size())) + cuts.size() + 1;
             values.reserve(std::min(expected, samples.size() / 80 + cuts.size() + 1) *
                            static_cast<std::size_t>(std::max<std::int64_t>(vocabSize, 0)));
+            common::preferHugePages(values.data(), values.capacity() * sizeof(float));
         } else if (part.logits.vocabSize() != vocabSize) {
             throw SidecarError::phonemeFailed(
                 "chunk vocabSize drift: chunk=" + std::to_string(part.logits.vocabSize()) +

@@ -46,6 +46,19 @@ void BM_Prepare(benchmark::State& state) {
 }
 BENCHMARK(BM_Prepare)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// A five-minute take of 16 kHz mono as the analysis prepares it: high-passed, its raw samples
+// let go, normalised (the steps on one thread before the recogniser and the pitch can start).
+void BM_PrepareFiveMinuteTake(benchmark::State& state) {
+    testing::TempFolder folder;
+    const auto path = folder / "take.wav";
+    testing::writeAudioFile(path, testing::speechLikeTake(300, 16000, 5), 16000, 1,
+                            SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(AudioPrep::prepare(path, 80.0, 0, AudioPrep::RawSamples::dropped));
+    reportAudioSeconds(state, 300);
+}
+BENCHMARK(BM_PrepareFiveMinuteTake)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_SpectralSubtraction(benchmark::State& state) {
     const auto take = voicedTake(kTakeSeconds, 16000);
     const RecordingQuality noisy{"fair", false, 12.0, "noisy"};
