@@ -141,7 +141,12 @@ inline constexpr double kLostTie = 0.01;
 // A breath is short: a longer run of a schwa or glottal stop is a phone.
 inline constexpr std::int64_t kLongestBreath = 2;
 // How far below the best state of a frame a state may fall before the search stops following it.
-inline constexpr double kSearchBeam = 25;
+// A reading that trails for a while must outlast the one ahead of it: a word left out pays its
+// skip at once, while a reading that lays the word on its neighbour's sounds pays later. On the
+// word-alignment table every word's score holds from 15 up; at 12 "reads" and "старые" left out
+// are read on the next word's sounds. Each nat more keeps more states a frame, and the search's
+// time grows with them (at 25 it took 1.7 times as long).
+inline constexpr double kSearchBeam = 15;
 
 // The costs; QUINDLE_ALIGNMENT_COSTS ("substitution=4 deletion=9", by the names above) sets some
 // otherwise, for the calibration to run the search at a grid of them.
