@@ -175,9 +175,12 @@ PhonemeRecognizeResponse RecognitionFrontEnd::chunkedRecognize(const std::vector
     std::int64_t vocabSize = 0;
     bool first = true;
     const auto cuts = phonemeChunkCuts(samples, maxChunkSamples);
+    // One buffer for every piece: freed, a 5 s piece (320 KB) goes back to the system, so a
+    // buffer of its own each time would be mapped afresh, its pages faulted in anew.
+    std::vector<float> piece;
     for (const auto& [from, to] : cuts) {
-        const std::vector<float> piece(samples.begin() + static_cast<std::ptrdiff_t>(from),
-                                       samples.begin() + static_cast<std::ptrdiff_t>(to));
+        piece.assign(samples.begin() + static_cast<std::ptrdiff_t>(from),
+                     samples.begin() + static_cast<std::ptrdiff_t>(to));
         if (readNoMoreBefore) readNoMoreBefore(to);
         PhonemeRecognizeResponse part = recognize(piece);
         if (first) {

@@ -89,6 +89,24 @@ TEST(ChunkedRecognize, StitchesPiecesAndSkipsEmptyIpa) {
     EXPECT_EQ(out.raw.at("piece"), AnyCodable(2));
 }
 
+// Each piece the recogniser hears is the take's samples between two cuts, whatever it heard
+// before: a longer piece, then a shorter last one.
+TEST(ChunkedRecognize, EachPieceIsTheTakeBetweenItsCuts) {
+    auto take = loud(200000);
+    for (std::size_t i = 0; i < take.size(); ++i) take[i] *= static_cast<float>(i % 997) / 997.0f;
+    std::vector<std::vector<float>> heard;
+    FE::chunkedRecognize(take, 80000, [&](const std::vector<float>& s) {
+        heard.push_back(s);
+        return fakeResponse(s);
+    });
+    const auto cuts = FE::phonemeChunkCuts(take, 80000);
+    ASSERT_EQ(heard.size(), cuts.size());
+    for (std::size_t k = 0; k < cuts.size(); ++k)
+        EXPECT_EQ(heard[k], std::vector<float>(take.begin() + static_cast<std::ptrdiff_t>(cuts[k].first),
+                                               take.begin() + static_cast<std::ptrdiff_t>(cuts[k].second)))
+            << "piece " << k;
+}
+
 TEST(ChunkedRecognize, VocabularyDriftFails) {
     int piece = 0;
     try {
