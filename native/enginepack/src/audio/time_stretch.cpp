@@ -9,6 +9,8 @@
 #include <system_error>
 #include <thread>
 
+#include "common/usable_cores.hpp"
+
 namespace tarvello::engine::TimeStretch {
 namespace {
 
@@ -166,7 +168,7 @@ class SearchTeam {
 
 unsigned teamSize(std::int64_t samples) {
     if (samples < kTeamFromSamples) return 1;
-    const unsigned cores = std::thread::hardware_concurrency();
+    const unsigned cores = common::usableCores();
     return std::clamp(cores, 1u, kMaxTeam);
 }
 

@@ -9,8 +9,8 @@
 #include <future>
 #include <limits>
 #include <optional>
-#include <thread>
 
+#include "common/usable_cores.hpp"
 #include "common/vocab_tokens.hpp"
 #include "phonetics/language_registry.hpp"
 #include "scoring/ctc_alignment.hpp"
@@ -233,7 +233,7 @@ void logSoftmaxInPlace(LogitsBuffer& logits) {
     const auto width = static_cast<std::size_t>(logits.vocabSize());
     const std::span<float> values = logits.mutableValues();
     // Rows are independent: the parts give what one pass does.
-    const std::size_t cores = std::max(1U, std::thread::hardware_concurrency());
+    const std::size_t cores = common::usableCores();
     const std::size_t parts =
         std::clamp<std::size_t>(std::min({frames * width / kSoftmaxPartValues, kMostSoftmaxParts, cores}), 1,
                                 std::max<std::size_t>(frames, 1));
