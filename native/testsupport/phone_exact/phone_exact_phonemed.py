@@ -49,6 +49,18 @@ def similar_to(phone):
     return None
 
 
+def losable_vowel(phones, k):
+    """Whether a trained model may lose the word's phone k: a short vowel (no length mark, no second
+    vowel in its label as a diphthong has, none beside it as where the lexicon writes a long vowel
+    or a diphthong as two labels), and not the one vowel a word of one syllable is built on."""
+    def vowel(phone):
+        return phone[0] in VOWELS
+
+    phone, beside = phones[k], phones[max(k - 1, 0):k] + phones[k + 1:k + 2]
+    return (vowel(phone) and "ː" not in phone and sum(c in VOWELS for c in phone) == 1
+            and not any(vowel(p) for p in beside) and sum(vowel(p) for p in phones) >= 2)
+
+
 def heard_within(first, end, frames):
     """The first frame of a phone's peak. The engine sends a long take in pieces, and a model
     hears a phone said in a piece within that piece: a peak that would fall late past the piece's
@@ -63,13 +75,16 @@ def trained_frames(start_ms, frames):
     three frames with soft shoulders and blank frames between, its centre a few frames off the
     phone's own, a share of some peaks given to a similar phone (one phone split over two
     labels), now and then a short vowel lost, and a marker the best path holds in a pause. Each
-    word's phones are drawn from seeds of the word itself, so a word sounds alike in every take."""
+    word's phones are drawn from seeds of the word itself, so a word sounds alike in every take:
+    whether a vowel is lost too, by the word's labels, never by how long this take says it. A lost
+    vowel is heard under the blank only, on a frame between its neighbours' peaks."""
     noise = random.Random(SEED * 7919 + start_ms)
     rows = [[noise.random() for _ in VOCAB] for _ in range(frames)]
     for row in rows:
         row[0] = 6.0
     taken = [False] * frames
     end = -1  # the last frame of the previous peak
+    traces = []  # (frame, label) of the lost vowels since the previous peak
     for word, k, phone, begin, end_ms in WORD_PHONES:
         centre = (begin + end_ms) / 2
         if not start_ms <= centre < start_ms + frames * FRAME_MS:
@@ -79,8 +94,9 @@ def trained_frames(start_ms, frames):
         width = rng.choice([1, 2, 2, 3])
         partner = similar_to(phone)
         split = partner is not None and rng.random() < 0.3 and k not in word.get("clear", [])
-        lost = (phone[0] in VOWELS and 0 < k < len(word["phones"]) - 1 and end_ms - begin < 90
-                and rng.random() < 0.15)
+        # A phone said wrong is heard clearly, never lost.
+        lost = (0 < k < len(word["phones"]) - 1 and losable_vowel(word["phones"], k)
+                and k not in word.get("clear", []) and rng.random() < 0.15)
         if split:
             width = max(width, 2)
         first = heard_within(max(at - width // 2, end + 2, 0), end, frames)
@@ -88,8 +104,11 @@ def trained_frames(start_ms, frames):
             continue
         v = ID[phone]
         if lost:
-            rows[first][v] = 4.0  # heard under the blank only
+            traces.append((first, v))  # it takes no peak: the next phone may lie where it would
             continue
+        for f, lost_v in traces:
+            rows[min(f, first - 1)][lost_v] = 4.0  # heard under the blank only, before this peak
+        traces = []
         last = min(first + width, frames)
         # The similar phone takes one frame of the peak, its first or its last.
         given = (first if rng.random() < 0.5 else last - 1) if split and last - first >= 2 else -1
@@ -105,6 +124,8 @@ def trained_frames(start_ms, frames):
                 rows[f][v] = max(rows[f][v], 5.0)
                 taken[f] = True
         end = last - 1
+    for f, lost_v in traces:
+        rows[f][lost_v] = 4.0
     for f in range(frames):
         if MARKERS and not taken[f] and noise.random() < 0.03:
             rows[f][ID[noise.choice(MARKERS)]] = 7.0
