@@ -589,13 +589,17 @@ class WordAlignmentTakes : public ::testing::Test {
                     std::istringstream reader(word);
                     std::string phone, heard;
                     const SoundWrong& wrong = *c->soundWrong;
-                    for (int k = 0; reader >> phone; ++k) {
+                    // A sound heard as two labels is two phones of the take, both heard clearly.
+                    for (int k = 0; reader >> phone;) {
                         const bool first = phone == wrong.phone,
                                    second = wrong.phone2 && phone == wrong.phone2;
-                        if (first || second) clear[w].push_back(k);
-                        heard += (heard.empty() ? "" : " ") + (first    ? std::string(wrong.heardAs)
-                                                               : second ? std::string(wrong.heardAs2)
-                                                                        : phone);
+                        const std::string said = first    ? std::string(wrong.heardAs)
+                                                 : second ? std::string(wrong.heardAs2)
+                                                          : phone;
+                        std::istringstream labels(said);
+                        for (std::string label; labels >> label; ++k)
+                            if (first || second) clear[w].push_back(k);
+                        heard += (heard.empty() ? "" : " ") + said;
                     }
                     // Each word of the take holds the sound: else the fixture says nothing.
                     if (heard == word)
